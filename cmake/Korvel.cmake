@@ -1,0 +1,28 @@
+# korvel_library(name folder deps...): a static library of every .cpp directly in
+# the folder. New files are picked up on the next build without touching this file.
+function(korvel_library name folder)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT sources)
+    set(sources ${CMAKE_SOURCE_DIR}/cmake/Empty.cpp)
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARGN})
+endfunction()
+
+# korvel_tests(folder libs...): one GoogleTest binary for every *Test.cpp in
+# tests/<folder>, registered with CTest test by test.
+function(korvel_tests folder)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*Test.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  string(REPLACE "/" "_" exe "test_${folder}")
+  add_executable(${exe} ${sources})
+  target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${exe} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${exe} PRIVATE
+    KORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KORVEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${exe} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES LABELS "unit;${folder}" DISCOVERY_TIMEOUT 60)
+endfunction()

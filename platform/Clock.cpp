@@ -1,0 +1,37 @@
+// steady_clock under the engine's millisecond clock.
+#include "platform/Clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace platform {
+namespace {
+
+std::atomic<uint32_t> fixedStepMs{0};
+std::atomic<uint32_t> steppedNowMs{0};
+
+uint32_t RealMilliseconds() {
+  using namespace std::chrono;
+  static const steady_clock::time_point start = steady_clock::now();
+  return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now() - start).count());
+}
+
+}  // namespace
+
+uint32_t Milliseconds() {
+  const uint32_t step = fixedStepMs.load(std::memory_order_relaxed);
+  if (step != 0) return steppedNowMs.fetch_add(step, std::memory_order_relaxed) + step;
+  return RealMilliseconds();
+}
+
+void SetFixedStep(uint32_t stepMs) {
+  if (stepMs != 0 && fixedStepMs.load() == 0) steppedNowMs.store(RealMilliseconds());
+  fixedStepMs.store(stepMs);
+}
+
+void SleepMilliseconds(uint32_t delayMs) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+}
+
+}  // namespace platform

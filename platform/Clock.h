@@ -1,0 +1,19 @@
+// The one millisecond clock of the engine. Monotonic; for deterministic tests it can
+// be switched to a fixed step, where every read advances it by exactly that step.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// Milliseconds since an arbitrary start, as timeGetTime gave them (wraps at 2^32).
+uint32_t Milliseconds();
+
+// stepMs > 0: every Milliseconds() call returns the previous value plus stepMs.
+// stepMs == 0: back to the real clock. Meant for tests and the fixed-frame setting.
+void SetFixedStep(uint32_t stepMs);
+
+// Sleeps the calling thread.
+void SleepMilliseconds(uint32_t delayMs);
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+#include "core/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class LogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = std::filesystem::temp_directory_path() /
+             ("korvel-log-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    core::OpenLog(folder.c_str());
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+  std::filesystem::path folder;
+};
+
+TEST_F(LogTest, OpenStartsFreshFileWithStartLine) {
+  WriteLog("first");
+  core::OpenLog(folder.c_str());
+  EXPECT_EQ(ReadFile(folder / "log.out"), "Program started.\n");
+}
+
+TEST_F(LogTest, LinesAppendInOrderAndLineBreakSplitsLines) {
+  WriteLog("one\ntwo");
+  WriteLogParams("%d and %d", 3, 7);
+  EXPECT_EQ(ReadFile(folder / "log.out"), "Program started.\none\ntwo\n3 and 7\n");
+}
+
+TEST_F(LogTest, Cp1251TextIsStoredAsUtf8) {
+  WriteLog("\xCF\xF0\xE8\xE2\xE5\xF2");  // "Привет" in Windows-1251
+  EXPECT_EQ(ReadFile(folder / "log.out"), "Program started.\n\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n");
+}
+
+TEST_F(LogTest, OverlongFormattedTextIsCutNotOverflowed) {
+  const std::string big(5000, 'x');
+  WriteLogParams("%s", big.c_str());
+  const std::string text = ReadFile(folder / "log.out");
+  EXPECT_EQ(text, "Program started.\n" + std::string(core::kLogParamsSize - 1, 'x') + "\n");
+}
+
+TEST(LogMissingFolderTest, MissingBaseFolderLosesLinesQuietly) {
+  core::OpenLog("/nonexistent-korvel-folder");
+  WriteLog("lost");  // must not crash; only stderr gets it
+  EXPECT_FALSE(std::filesystem::exists("/nonexistent-korvel-folder/log.out"));
+  EXPECT_EQ(core::LogPath(), "/nonexistent-korvel-folder/log.out");
+}
+
+}  // namespace
