@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -72,13 +74,29 @@ TEST_F(ConsoleConfigTest, DefaultsAreWrittenInTheExactFormat) {
   EXPECT_FALSE(std::filesystem::exists(folder.Path("config.cfg.tmp")));
 }
 
-TEST_F(ConsoleConfigTest, NumbersAreWrittenInTheCLocaleWhateverTheProcessUses) {
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "ru_RU.UTF-8")) {
-    GTEST_SKIP() << "no locale with a decimal comma installed";
-  }
+// A Russian desktop writes "1,5"; the toolkit of the settings dialog switches the
+// process to the user's locale. The locale is built for the test when not installed.
+bool UseDecimalCommaLocale(const TempFolder& folder) {
+  if (std::setlocale(LC_NUMERIC, "ru_RU.UTF-8")) return true;
+  const std::string command = "localedef -i ru_RU -f UTF-8 '" + folder.Path("ru_RU.UTF-8") +
+                              "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return false;
+  ::setenv("LOCPATH", folder.Path().c_str(), 1);
+  return std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") != nullptr;
+}
+
+TEST_F(ConsoleConfigTest, NumbersAreReadAndWrittenInTheCLocaleWhateverTheProcessUses) {
+  if (!UseDecimalCommaLocale(folder)) GTEST_SKIP() << "no locale with a decimal comma";
+  char sample[16];
+  std::snprintf(sample, sizeof sample, "%.1f", 1.5);
+  EXPECT_STREQ(sample, "1,5") << "the process really uses a decimal comma";
   console->ExecuteLine("r_gamma 1.5");
-  ASSERT_TRUE(console->SaveConfig(folder.Path()));
+  EXPECT_FLOAT_EQ(Value("r_gamma"), 1.5f);
+  console->ExecuteLine("r_gamma");
+  EXPECT_EQ(console->LastLine(), "r_gamma = 1.500000");
+  const bool isSaved = console->SaveConfig(folder.Path());
   std::setlocale(LC_NUMERIC, "C");
+  ASSERT_TRUE(isSaved);
   EXPECT_NE(folder.Read("config.cfg").find("\nr_gamma 1.5000\n"), std::string::npos);
 }
 
