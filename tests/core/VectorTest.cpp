@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "core/Trig.h"
 #include "core/MathExpect.h"
+#include "core/Trig.h"
 
 namespace {
 
