@@ -1,5 +1,6 @@
 // vec3_t, the point and direction type of the whole engine, and the dot product.
-// Scripts see the same record under the same name (Assign, Len, normalize, fmul), so it
+// Scripts see the same record under the same name (Assign, Len, normalize, and fmul, which
+// is ScaleAssign here), so it
 // stays three 32-bit floats and nothing else. Matrix transforms live in Matrix.h, the
 // triangle and line tests in Geometry.h.
 //
