@@ -1,8 +1,7 @@
 // vec3_t, the point and direction type of the whole engine, and the dot product.
 // Scripts see the same record under the same name (Assign, Len, normalize, and fmul, which
-// is ScaleAssign here), so it
-// stays three 32-bit floats and nothing else. Matrix transforms live in Matrix.h, the
-// triangle and line tests in Geometry.h.
+// is ScaleAssign here), so it stays three 32-bit floats and nothing else. Matrix
+// transforms live in Matrix.h, the triangle and line tests in Geometry.h.
 //
 // The "out" operations write into a caller's vector and return it; out may be this or an
 // argument. None of them allocates; all are cheap enough for inner loops.
