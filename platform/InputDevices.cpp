@@ -232,7 +232,8 @@ void CloseInputDevices() {
   CloseController();
   if (devices.hasControllerSubsystem) SDL_QuitSubSystem(kControllerSubsystems);
   devices.hasControllerSubsystem = false;
-  if (devices.hasRelativeMouse) SDL_SetRelativeMouseMode(SDL_FALSE);
+  // The window may have gone first; closing the video system ended relative mode then.
+  if (devices.hasRelativeMouse && SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetRelativeMouseMode(SDL_FALSE);
   devices.hasRelativeMouse = false;
   SDL_DelEventWatch(WatchEvent, nullptr);
   SDL_QuitSubSystem(kSubsystems);

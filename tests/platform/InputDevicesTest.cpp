@@ -193,4 +193,20 @@ TEST_F(InputDevicesTest, UnpluggedControllerBecomesAbsent) {
   EXPECT_EQ(pad.x, platform::kAxisAtRest);
 }
 
+// With a video system (the dummy driver: no display needed) the mouse goes to relative
+// mode and what SDL already knows to be held is taken over at opening.
+TEST_F(InputDevicesTest, OpensAndClosesBesideAVideoSystem) {
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("input", 0, 0, 64, 64, 0);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  Open();
+  SdlInputEnvironment::Key(SDL_SCANCODE_SPACE, true);
+  EXPECT_EQ(HeldKey(), 57);
+  platform::CloseInputDevices();
+  EXPECT_FALSE(SDL_GetRelativeMouseMode());
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 }  // namespace
