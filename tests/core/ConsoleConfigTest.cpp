@@ -7,7 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "TempFolder.h"
+#include "FileText.h"
+#include "TestFolder.h"
 #include "core/Console.h"
 #include "core/KeyBindings.h"
 #include "core/Log.h"
@@ -44,7 +45,7 @@ const char* const kDefaultConfig =
 class ConsoleConfigTest : public ::testing::Test {
  protected:
   ConsoleConfigTest() {
-    core::OpenLog(folder.Path().c_str());
+    core::OpenLog(folder.path.c_str());
     core::ClearKeyBindings();
     console = std::make_unique<core::Console>("/korvel/game");
   }
@@ -57,31 +58,31 @@ class ConsoleConfigTest : public ::testing::Test {
 
   // log.out without its first line.
   std::string LogLines() {
-    const std::string log = folder.Read("log.out");
+    const std::string log = ReadText(folder.path / "log.out");
     return log.substr(log.find('\n') + 1);
   }
 
   float Value(const char* name) { return console->FindEntry(name)->Float(); }
 
-  TempFolder folder;
+  TestFolder folder{"korvel-console"};
   std::unique_ptr<core::Console> console;
 };
 
 TEST_F(ConsoleConfigTest, DefaultsAreWrittenInTheExactFormat) {
   core::ApplyDefaultKeyBindings();
-  ASSERT_TRUE(console->SaveConfig(folder.Path()));
-  EXPECT_EQ(folder.Read("config.cfg"), kDefaultConfig);
-  EXPECT_FALSE(std::filesystem::exists(folder.Path("config.cfg.tmp")));
+  ASSERT_TRUE(console->SaveConfig(folder.path.string()));
+  EXPECT_EQ(ReadText(folder.path / "config.cfg"), kDefaultConfig);
+  EXPECT_FALSE(std::filesystem::exists((folder.path / "config.cfg.tmp").string()));
 }
 
 // A Russian desktop writes "1,5"; the toolkit of the settings dialog switches the
 // process to the user's locale. The locale is built for the test when not installed.
-bool UseDecimalCommaLocale(const TempFolder& folder) {
+bool UseDecimalCommaLocale(const TestFolder& folder) {
   if (std::setlocale(LC_NUMERIC, "ru_RU.UTF-8")) return true;
-  const std::string command = "localedef -i ru_RU -f UTF-8 '" + folder.Path("ru_RU.UTF-8") +
-                              "' >/dev/null 2>&1";
+  const std::string target = (folder.path / "ru_RU.UTF-8").string();
+  const std::string command = "localedef -i ru_RU -f UTF-8 '" + target + "' >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) return false;
-  ::setenv("LOCPATH", folder.Path().c_str(), 1);
+  ::setenv("LOCPATH", folder.path.c_str(), 1);
   return std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") != nullptr;
 }
 
@@ -94,10 +95,10 @@ TEST_F(ConsoleConfigTest, NumbersAreReadAndWrittenInTheCLocaleWhateverTheProcess
   EXPECT_FLOAT_EQ(Value("r_gamma"), 1.5f);
   console->ExecuteLine("r_gamma");
   EXPECT_EQ(console->LastLine(), "r_gamma = 1.500000");
-  const bool isSaved = console->SaveConfig(folder.Path());
+  const bool isSaved = console->SaveConfig(folder.path.string());
   std::setlocale(LC_NUMERIC, "C");
   ASSERT_TRUE(isSaved);
-  EXPECT_NE(folder.Read("config.cfg").find("\nr_gamma 1.5000\n"), std::string::npos);
+  EXPECT_NE(ReadText(folder.path / "config.cfg").find("\nr_gamma 1.5000\n"), std::string::npos);
 }
 
 TEST_F(ConsoleConfigTest, SavedFileRoundTripsByteForByte) {
@@ -109,25 +110,25 @@ TEST_F(ConsoleConfigTest, SavedFileRoundTripsByteForByte) {
         "r_field 1", "base_dir \"" + currentDir + "\""}) {
     console->ExecuteLine(line.c_str());
   }
-  ASSERT_TRUE(console->SaveConfig(folder.Path()));
-  const std::string first = folder.Read("config.cfg");
+  ASSERT_TRUE(console->SaveConfig(folder.path.string()));
+  const std::string first = ReadText(folder.path / "config.cfg");
   EXPECT_EQ(first.find("r_field"), std::string::npos) << "r_field is never saved";
   EXPECT_NE(first.find("\nr_effect \"night vision\"\n"), std::string::npos);
 
   core::ClearKeyBindings();
   Restart();
-  console->LoadConfig(folder.Path());
+  console->LoadConfig(folder.path.string());
   EXPECT_FLOAT_EQ(Value("r_gamma"), 1.37f);
   EXPECT_EQ(console->FindEntry("r_effect")->stringValue, "night vision");
   EXPECT_EQ(core::KeyBinding(241), int(core::Action::Jump));
   EXPECT_EQ(core::KeyBinding(17), core::kNoAction);
-  ASSERT_TRUE(console->SaveConfig(folder.Path()));
-  EXPECT_EQ(folder.Read("config.cfg"), first);
+  ASSERT_TRUE(console->SaveConfig(folder.path.string()));
+  EXPECT_EQ(ReadText(folder.path / "config.cfg"), first);
   EXPECT_EQ(LogLines(), "") << "a saved file loads without a complaint";
 }
 
 TEST_F(ConsoleConfigTest, MissingFileGivesDefaultBindingsAndBaseDirIsTheCurrentFolder) {
-  console->LoadConfig(folder.Path());
+  console->LoadConfig(folder.path.string());
   int key1 = 0, key2 = 0;
   core::FindKeysByAction(int(core::Action::WalkForward), key1, key2);
   EXPECT_EQ(key1, 17);
@@ -137,8 +138,8 @@ TEST_F(ConsoleConfigTest, MissingFileGivesDefaultBindingsAndBaseDirIsTheCurrentF
 
 TEST_F(ConsoleConfigTest, FileWithoutBindLinesLeavesEveryKeyUnbound) {
   core::ApplyDefaultKeyBindings();
-  folder.Write("config.cfg", "r_gamma 2\n");
-  console->LoadConfig(folder.Path());
+  WriteText(folder.path / "config.cfg", "r_gamma 2\n");
+  console->LoadConfig(folder.path.string());
   for (int key = 0; key < core::kBindingSlotCount; ++key) {
     EXPECT_EQ(core::KeyBinding(key), core::kNoAction) << key;
   }
@@ -146,8 +147,8 @@ TEST_F(ConsoleConfigTest, FileWithoutBindLinesLeavesEveryKeyUnbound) {
 }
 
 TEST_F(ConsoleConfigTest, CrLfLinesAndAMissingLastLineFeedReadLikeLfLines) {
-  folder.Write("config.cfg", "bind W JUMP\r\nr_gamma 2\r\nr_mode 1");
-  console->LoadConfig(folder.Path());
+  WriteText(folder.path / "config.cfg", "bind W JUMP\r\nr_gamma 2\r\nr_mode 1");
+  console->LoadConfig(folder.path.string());
   EXPECT_EQ(core::KeyBinding(17), int(core::Action::Jump));
   EXPECT_FLOAT_EQ(Value("r_gamma"), 2.0f);
   EXPECT_FLOAT_EQ(Value("r_mode"), 1.0f) << "the last line without a line feed still runs";
@@ -156,7 +157,7 @@ TEST_F(ConsoleConfigTest, CrLfLinesAndAMissingLastLineFeedReadLikeLfLines) {
 
 TEST_F(ConsoleConfigTest, HandWrittenFileLoadsWhatIsValidAndLogsTheRest) {
   const std::string overlong = "s_texturepack \"" + std::string(2000, 'x') + "\"";
-  folder.Write("config.cfg",
+  WriteText(folder.path / "config.cfg",
                "bind W WALK_FORWARD\n"
                "bind Q FLY\n"
                "bind CONTROLLER6 JUMP\n"
@@ -171,7 +172,7 @@ TEST_F(ConsoleConfigTest, HandWrittenFileLoadsWhatIsValidAndLogsTheRest) {
                    "unbind Q\n"
                    "w_ak 1e3 // stronger\n"
                    "# not a comment\n");
-  console->LoadConfig(folder.Path());
+  console->LoadConfig(folder.path.string());
   EXPECT_EQ(core::KeyBinding(17), int(core::Action::WalkForward));
   EXPECT_EQ(core::KeyBinding(16), core::kNoAction);
   EXPECT_FLOAT_EQ(Value("r_gamma"), 2.5f);
@@ -191,17 +192,17 @@ TEST_F(ConsoleConfigTest, HandWrittenFileLoadsWhatIsValidAndLogsTheRest) {
 }
 
 TEST_F(ConsoleConfigTest, SaveReplacesTheOldFileAndFailureKeepsIt) {
-  folder.Write("config.cfg", "old settings\n");
-  ASSERT_TRUE(console->SaveConfig(folder.Path()));
-  EXPECT_NE(folder.Read("config.cfg"), "old settings\n");
+  WriteText(folder.path / "config.cfg", "old settings\n");
+  ASSERT_TRUE(console->SaveConfig(folder.path.string()));
+  EXPECT_NE(ReadText(folder.path / "config.cfg"), "old settings\n");
 
-  folder.Write("config.cfg", "old settings\n");
-  std::filesystem::create_directory(folder.Path("config.cfg.tmp"));  // cannot be opened
-  EXPECT_FALSE(console->SaveConfig(folder.Path()));
-  EXPECT_EQ(folder.Read("config.cfg"), "old settings\n");
+  WriteText(folder.path / "config.cfg", "old settings\n");
+  std::filesystem::create_directory((folder.path / "config.cfg.tmp").string());  // cannot be opened
+  EXPECT_FALSE(console->SaveConfig(folder.path.string()));
+  EXPECT_EQ(ReadText(folder.path / "config.cfg"), "old settings\n");
   EXPECT_NE(LogLines().find("config.cfg.tmp"), std::string::npos);
 
-  EXPECT_FALSE(console->SaveConfig(folder.Path("no/such/folder")));
+  EXPECT_FALSE(console->SaveConfig((folder.path / "no/such/folder").string()));
 }
 
 }  // namespace

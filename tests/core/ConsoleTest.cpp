@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
+#include "FileText.h"
+#include "TestFolder.h"
 #include "core/KeyBindings.h"
 #include "core/Log.h"
 
@@ -15,7 +16,7 @@ namespace {
 class ConsoleTest : public ::testing::Test {
  protected:
   ConsoleTest() : console("/korvel/game") {
-    core::OpenLog(folder.Path().c_str());
+    core::OpenLog(folder.path.c_str());
     core::ClearKeyBindings();
     core::ApplyDefaultKeyBindings();
   }
@@ -36,7 +37,7 @@ class ConsoleTest : public ::testing::Test {
 
   float Value(const char* name) { return console.FindEntry(name)->Float(); }
 
-  TempFolder folder;
+  TestFolder folder{"korvel-console"};
   core::Console console;
 };
 

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "TempFolder.h"
+#include "FileText.h"
+#include "TestFolder.h"
 #include "core/Log.h"
 
 namespace {
@@ -12,11 +13,11 @@ namespace {
 class KeyBindingsTest : public ::testing::Test {
  protected:
   KeyBindingsTest() {
-    core::OpenLog(folder.Path().c_str());
+    core::OpenLog(folder.path.c_str());
     core::ClearKeyBindings();
     core::ApplyDefaultKeyBindings();
   }
-  TempFolder folder;
+  TestFolder folder{"korvel-console"};
 };
 
 TEST_F(KeyBindingsTest, NameTablesAreOrderedAndComplete) {
@@ -64,7 +65,7 @@ TEST_F(KeyBindingsTest, CodesWithoutASlotAreRefusedAndLogged) {
     expectedLog += "Key code " + std::to_string(row.keyCode) +
                    " cannot be bound (codes 0 to 254 have a slot)\n";
   }
-  EXPECT_EQ(folder.Read("log.out"), "Program started.\n" + expectedLog);
+  EXPECT_EQ(ReadText(folder.path / "log.out"), "Program started.\n" + expectedLog);
   EXPECT_TRUE(core::SetKeyBinding(254, int(core::Action::Jump)));
   EXPECT_TRUE(core::SetKeyBinding(0, core::kNoAction));
 }
