@@ -33,7 +33,9 @@ class SdlInputEnvironment {
     SDL_JoystickDetachVirtual(deviceIndex);
   }
   void SetAxis(int axis, Sint16 value) { SDL_JoystickSetVirtualAxis(joystick, axis, value); }
-  void SetButton(int button, bool isDown) { SDL_JoystickSetVirtualButton(joystick, button, isDown); }
+  void SetButton(int button, bool isDown) {
+    SDL_JoystickSetVirtualButton(joystick, button, isDown);
+  }
   void SetHat(int hat, Uint8 value) { SDL_JoystickSetVirtualHat(joystick, hat, value); }
 
   static void Key(SDL_Scancode scancode, bool isDown) {

@@ -295,7 +295,8 @@ TEST_F(ConsoleTest, HelpListsCommandsThenVariablesInNameOrder) {
             "Commands list:\n"
             " bind: bind [KEY] [COMMAND]: bind command to a key\n"
             " bindlist: see binding list\n");
-  const size_t variables = printed.find("Variables list:\n b_god: god mode\n b_noclip: noclip mode\n");
+  const size_t variables =
+      printed.find("Variables list:\n b_god: god mode\n b_noclip: noclip mode\n");
   EXPECT_NE(variables, std::string::npos);
   EXPECT_LT(printed.find(" unbind: unbind [KEY]: unbind command from key"), variables);
   EXPECT_NE(printed.find("\n m_gamespeed: no description\n"), std::string::npos);

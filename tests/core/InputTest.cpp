@@ -238,7 +238,8 @@ TEST_F(ControllerInputTest, ButtonsAreControllerKeysAndBindable) {
   sdl.SetButton(10, true);  // right shoulder
   const core::InputState& state = Frame();
   EXPECT_EQ(state.keys[core::kKeyController1], 1);
-  EXPECT_EQ(state.keys[core::kKeyController1 + 5], 1) << "CONTROLLER6 reads, though it cannot be bound";
+  EXPECT_EQ(state.keys[core::kKeyController1 + 5], 1)
+      << "CONTROLLER6 reads, though it cannot be bound";
   EXPECT_TRUE(core::KeyPressed(core::Action::Jump));
   sdl.SetButton(0, false);
   Frame();
