@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/Log.h"
+#include "TestFolder.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ using core::ShellTarget;
 class ShellExecuteTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("korvel-shellexec-" + std::to_string(::getpid()));
+    root = folder.path;
     game = root / "game";
     fs::create_directories(game / "docs");
     fs::create_directories(root / "outside");
@@ -35,7 +36,7 @@ class ShellExecuteTest : public ::testing::Test {
     fs::create_symlink(game / "readme.txt", game / "inner-link.txt");
     ::mkfifo((game / "pipe").c_str(), 0600);
   }
-  void TearDown() override { fs::remove_all(root); }
+  TestFolder folder{"korvel-shellexec"};
   fs::path root, game;
 };
 

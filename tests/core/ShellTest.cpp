@@ -1,7 +1,6 @@
 #include "core/Shell.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -9,6 +8,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
+#include "TestFolder.h"
 
 namespace {
 
@@ -21,11 +21,7 @@ class ShellTest : public ::testing::Test {
   void SetUp() override {
     platform::SetHeadless(true);
     platform::SetUnattended(true);
-    folder = std::filesystem::temp_directory_path() /
-             ("korvel-shell-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder);
-    settings.baseDir = folder.string();
+    settings.baseDir = folder.path.string();
     settings.isSingleInstance = false;
     settings.width = 640;
     settings.height = 480;
@@ -65,7 +61,6 @@ class ShellTest : public ::testing::Test {
   void TearDown() override {
     platform::SetHeadless(false);
     platform::SetUnattended(false);
-    std::filesystem::remove_all(folder);
   }
 
   int Count(const std::string& call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
@@ -74,7 +69,7 @@ class ShellTest : public ::testing::Test {
     return found == calls.end() ? -1 : static_cast<int>(found - calls.begin());
   }
 
-  std::filesystem::path folder;
+  TestFolder folder{"korvel-shell"};
   core::ShellHooks hooks;
   core::ShellSettings settings;
   std::vector<std::string> calls;
@@ -140,7 +135,7 @@ TEST_F(ShellTest, SettingsCancelEndsWithCodeOneBeforeTheLogOpens) {
   core::Shell shell(hooks, settings);
   EXPECT_EQ(shell.Run("/s "), 1);
   EXPECT_FALSE(isAsked);
-  EXPECT_FALSE(std::filesystem::exists(folder / "log.out"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path / "log.out"));
   EXPECT_EQ(Count("startRender"), 0);
 }
 

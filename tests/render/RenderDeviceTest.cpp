@@ -1,7 +1,6 @@
 #include "render/RenderDevice.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "render/GlTable.h"
+#include "TestFolder.h"
 
 namespace {
 
@@ -67,11 +67,7 @@ class RenderDeviceTest : public ::testing::Test {
   void SetUp() override {
     platform::SetHeadless(true);
     platform::SetUnattended(true);
-    folder = std::filesystem::temp_directory_path() /
-             ("korvel-render-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder);
-    core::OpenLog(folder.c_str());
+    core::OpenLog(folder.path.c_str());
     glCalls.clear();
     missingEntry = "";
   }
@@ -82,15 +78,14 @@ class RenderDeviceTest : public ::testing::Test {
     while (platform::PollEvent(&drain)) {}
     platform::SetHeadless(false);
     platform::SetUnattended(false);
-    std::filesystem::remove_all(folder);
   }
   std::string Log() const {
-    std::ifstream in(folder / "log.out");
+    std::ifstream in(folder.path / "log.out");
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
   }
-  std::filesystem::path folder;
+  TestFolder folder{"korvel-render"};
 };
 
 TEST_F(RenderDeviceTest, TableLoadNamesTheFirstMissingEntryAndKeepsTheOldTable) {
