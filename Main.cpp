@@ -48,16 +48,15 @@ int main(int argc, char** argv) {
   EngineObject<PlaceholderObject> levelLightmap("Level lightmap");
   EngineObject<PlaceholderObject> meshCache("Mesh cache");
   EngineObject<PlaceholderObject> scriptCache("Script cache");
-  PlaceholderObject physicsWorld;
+  [[maybe_unused]] PlaceholderObject physicsWorld;
   EngineObject<PlaceholderObject> resourceList("Resource search list");
   EngineObject<PlaceholderObject> textureManager("Texture manager");
   EngineObject<PlaceholderObject> materialManager("Material manager");
   EngineObject<PlaceholderObject> postProcessManager("Post-process manager");
   render::RenderDevice renderDevice;
   EngineObject<PlaceholderObject> poolList("Pool list");
-  PlaceholderObject wallmarkPools;
-  PlaceholderObject lakeArrays;
-  (void)physicsWorld, (void)wallmarkPools, (void)lakeArrays;
+  [[maybe_unused]] PlaceholderObject wallmarkPools;
+  [[maybe_unused]] PlaceholderObject lakeArrays;
 
   core::ShellHooks hooks;
   hooks.gameSpeed = [&] { return console->gameSpeed; };
