@@ -6,7 +6,6 @@
 
 #include <SDL.h>
 
-#include <atomic>
 #include <csignal>
 #include <deque>
 
