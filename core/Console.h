@@ -54,12 +54,12 @@ struct ConsoleLine {
 // What the console asks of the program around it. Each is optional; a command whose
 // hook is missing says it cannot act yet.
 struct ConsoleHooks {
-  std::function<void()> closeApp;  // "quit": close the main window
+  std::function<void()> closeApp = nullptr;  // "quit": close the main window
   // "map": delete every object of the scene, then load this level file.
-  std::function<void(const char* levelFile)> loadMap;
+  std::function<void(const char* levelFile)> loadMap = nullptr;
   // "spawn": clone the pool object of this name into the dynamic list below the eye;
   // false when there is no such object.
-  std::function<bool(const char* poolObjectName)> spawnItem;
+  std::function<bool(const char* poolObjectName)> spawnItem = nullptr;
 };
 
 constexpr int kConsoleTokenCount = 8;
