@@ -1,15 +1,20 @@
-// Input events pushed into SDL's queue the way the system would deliver them, and
-// virtual joysticks, for the tests of the input devices. Headless: only SDL's event
-// and joystick systems run, no video.
+// Input events pushed into SDL's queue the way the system would deliver them and
+// taken by the engine's event pump, and virtual joysticks, for the tests of the input
+// devices. Headless: SDL's dummy video driver, no display.
 #pragma once
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "platform/Event.h"
 
 class SdlInputEnvironment {
  public:
   SdlInputEnvironment() {
-    EXPECT_EQ(SDL_Init(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    EXPECT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    Flush();
   }
   ~SdlInputEnvironment() {
     if (joystick) SDL_JoystickClose(joystick);
@@ -68,13 +73,16 @@ class SdlInputEnvironment {
   }
 
  private:
-  // The devices see events as they enter the queue; nobody pumps it in a test, so it
-  // is emptied at once to keep it from filling up.
+  // The pump takes the event at once, as the shell's loop would before the next frame.
   static void Push(SDL_Event& event) {
     EXPECT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
     Flush();
   }
-  static void Flush() { SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT); }
+  static void Flush() {
+    platform::Event event;
+    while (platform::PollEvent(&event)) {
+    }
+  }
 
   int deviceIndex = -1;
   SDL_Joystick* joystick = nullptr;

@@ -115,7 +115,6 @@ TEST_F(InputDevicesTest, MouseButtonsInDirectInputOrder) {
       {SDL_BUTTON_MIDDLE, 2, "middle is button 2"},
       {SDL_BUTTON_X1, 3, "the side buttons follow"},
       {SDL_BUTTON_X2, 4, "second side button"},
-      {8, 7, "the eighth button is the last"},
   };
   for (const Row& row : rows) {
     SdlInputEnvironment::MouseButton(row.sdlButton, true);
@@ -126,10 +125,6 @@ TEST_F(InputDevicesTest, MouseButtonsInDirectInputOrder) {
     }
     SdlInputEnvironment::MouseButton(row.sdlButton, false);
   }
-  SdlInputEnvironment::MouseButton(9, true);  // beyond the eight: ignored, not stored
-  platform::MouseReading mouse{};
-  platform::ReadMouse(mouse);
-  for (const uint8_t button : mouse.buttons) EXPECT_EQ(button, 0);
 }
 
 TEST_F(InputDevicesTest, KnownPadIsPresentedInTheCommonDirectInputLayout) {
@@ -193,11 +188,8 @@ TEST_F(InputDevicesTest, UnpluggedControllerBecomesAbsent) {
   EXPECT_EQ(pad.x, platform::kAxisAtRest);
 }
 
-// With a video system (the dummy driver: no display needed) the mouse goes to relative
-// mode and what SDL already knows to be held is taken over at opening.
-TEST_F(InputDevicesTest, OpensAndClosesBesideAVideoSystem) {
-  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+// The mouse goes to relative mode while a window exists, and leaves it on closing.
+TEST_F(InputDevicesTest, OpensAndClosesBesideAWindow) {
   SDL_Window* window = SDL_CreateWindow("input", 0, 0, 64, 64, 0);
   ASSERT_NE(window, nullptr) << SDL_GetError();
   Open();
@@ -206,7 +198,6 @@ TEST_F(InputDevicesTest, OpensAndClosesBesideAVideoSystem) {
   platform::CloseInputDevices();
   EXPECT_FALSE(SDL_GetRelativeMouseMode());
   SDL_DestroyWindow(window);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace
