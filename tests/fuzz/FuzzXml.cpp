@@ -8,7 +8,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::XmlDocument document;
   if (!document.Parse(std::string_view(reinterpret_cast<const char*>(data), size))) {
-    return document.ErrorText().empty() ? 1 : 0;
+    if (document.ErrorText().empty() || document.Root()) __builtin_trap();  // a failure says why, keeps nothing
+    return 0;
   }
   // Depth-first walk without recursion: down, else along, else up and along.
   size_t bytes = 0;
@@ -26,5 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (node && !node->NextSibling()) node = node->Parent();
     if (node) node = node->NextSibling();
   }
-  return bytes == SIZE_MAX;
+  if (bytes == SIZE_MAX) __builtin_trap();  // keeps every read above alive
+  return 0;
 }
