@@ -109,10 +109,9 @@ std::string ResourceList::SaveXml() const {
   return xml + "</resources>\n\r";
 }
 
-std::string ResourceList::FindUnderPath(const ResourceEntry& entry,
-                                        const std::vector<std::string>& nameParts) const {
+std::string ResourceList::FindFile(std::string_view folder, const std::vector<std::string>& nameParts) const {
   std::vector<std::string> parts;
-  if (!FolderInGame(entry.path, gameFolder, parts)) return "";
+  if (!FolderInGame(folder, gameFolder, parts)) return "";
   parts.insert(parts.end(), nameParts.begin(), nameParts.end());
   std::string diskPath = FindOnDisk(gameFolder, parts);
   return platform::IsRegularFile(diskPath) ? diskPath : "";
@@ -138,7 +137,7 @@ bool ResourceList::FindInPack(const PackArchive& archive, std::string_view name,
 
 bool ResourceList::FindSupplier(std::string_view name, ResourceSupplier& supplier) const {
   std::vector<std::string> nameParts;
-  if (name.empty() || !SplitResourceName(name, nameParts)) return false;
+  if (name.empty() || !SplitResourceName(name, nameParts) || nameParts.empty()) return false;
   const std::string listForm = ListForm(name);
   const std::shared_lock lock(mutex);
   for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
@@ -152,10 +151,10 @@ bool ResourceList::FindSupplier(std::string_view name, ResourceSupplier& supplie
         // A single file named in a scene: it supplies every name it contains, and the
         // name itself is what opens, below the game folder.
         supplies = entry.path.find(listForm) != std::string::npos;
-        if (supplies) found.diskPath = FindOnDisk(gameFolder, nameParts);
+        if (supplies) found.diskPath = FindFile("", nameParts);
         break;
       case ResourceKind::PATH:
-        found.diskPath = FindUnderPath(entry, nameParts);
+        found.diskPath = FindFile(entry.path, nameParts);
         supplies = !found.diskPath.empty();
         break;
       case ResourceKind::PACKFILE:

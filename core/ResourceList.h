@@ -78,7 +78,8 @@ class ResourceList {
   int Append(ResourceKind kind, std::string path);
   int FindEntry(ResourceKind kind, const std::string& path) const;
   bool FindInPack(const PackArchive& archive, std::string_view name, int& packIndex) const;
-  std::string FindUnderPath(const ResourceEntry& entry, const std::vector<std::string>& nameParts) const;
+  // The real path of a regular file folder\name below the game folder, or "".
+  std::string FindFile(std::string_view folder, const std::vector<std::string>& nameParts) const;
 
   mutable std::shared_mutex mutex;  // guards both below
   std::string gameFolder;

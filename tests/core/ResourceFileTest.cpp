@@ -163,6 +163,18 @@ TEST_F(ResourceFileTest, SearchFoldersOutsideTheGameFolderAreKeptButNeverRead) {
   EXPECT_NE(log.find("Pack outside the game folder, not read: ..\\outside.ezd"), std::string::npos) << log;
 }
 
+TEST_F(ResourceFileTest, AFolderIsNoFile) {
+  std::filesystem::create_directories(game / "data" / "sub");
+  core::AddDiskFile("data\\sub");
+  core::AddPath("data");
+  for (const char* name : {"data\\sub", "sub", ".", "./"}) {
+    core::ResourceFile file;
+    file.Open(name);
+    EXPECT_EQ(file.GetSize(), 0u) << name;
+    EXPECT_EQ(file.Mode(), core::ResourceFileMode::Closed) << name;
+  }
+}
+
 TEST_F(ResourceFileTest, EmptyFileReadsAsMissing) {
   test::WriteFileBytes(game / "empty.txt", "");
   core::AddPath(".");
