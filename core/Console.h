@@ -120,7 +120,8 @@ class Console {
 
   // Clears every key binding, then runs every line of folder/config.cfg; without the
   // file the default bindings apply. Lines that are refused are logged with their
-  // number. Afterwards base_dir is the current directory, as it always was.
+  // number. Afterwards base_dir is the current folder, as it always was, and that folder
+  // is the resource search list's game folder and its first PATH entry.
   void LoadConfig(std::string_view folder);
   // The lines of a config file already read; name is for the log lines.
   void ExecuteConfigText(std::string_view text, std::string_view name);

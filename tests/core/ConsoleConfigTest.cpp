@@ -12,6 +12,7 @@
 #include "core/Console.h"
 #include "core/KeyBindings.h"
 #include "core/Log.h"
+#include "core/ResourceList.h"
 
 namespace {
 
@@ -134,6 +135,21 @@ TEST_F(ConsoleConfigTest, MissingFileGivesDefaultBindingsAndBaseDirIsTheCurrentF
   EXPECT_EQ(key1, 17);
   EXPECT_EQ(key2, 200);
   EXPECT_EQ(console->FindEntry("base_dir")->stringValue, std::filesystem::current_path().string());
+}
+
+TEST_F(ConsoleConfigTest, CurrentFolderBecomesBaseDirAndIsSearchedForFiles) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder.path);
+  WriteText(folder.path / "thing.txt", "x");
+  WriteText(folder.path / "config.cfg", "base_dir \"/elsewhere\"\n");
+  console->LoadConfig(folder.path.string());
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(console->FindEntry("base_dir")->stringValue, folder.path.string());
+  EXPECT_EQ(core::GetResourceList().GameFolder(), folder.path.string());
+  ASSERT_EQ(core::GetResourceList().Count(), 1);
+  core::ResourceSupplier supplier;
+  EXPECT_TRUE(core::GetResourceList().FindSupplier("THING.TXT", supplier));
+  EXPECT_EQ(LogLines(), "") << "the folder lies inside the game folder";
 }
 
 TEST_F(ConsoleConfigTest, FileWithoutBindLinesLeavesEveryKeyUnbound) {
