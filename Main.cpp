@@ -9,7 +9,9 @@
 #include <string>
 #include <system_error>
 
+#include "core/Console.h"
 #include "core/EngineObject.h"
+#include "core/Input.h"
 #include "core/Shell.h"
 #include "game/Placeholders.h"
 #include "render/RenderDevice.h"
@@ -36,11 +38,28 @@ std::string GameFolder() {
   return error ? std::string(".") : folder.string();
 }
 
+// The console as main holds it: destroyed last of all, and on its way out it writes
+// "config.cfg", so the file holds the values of the very end of the run.
+class ConsoleOwner {
+ public:
+  explicit ConsoleOwner(const std::string& gameFolder) : console(gameFolder), folder(gameFolder) {}
+  ~ConsoleOwner() { (void)console.SaveConfig(folder); }
+  core::Console console;
+
+ private:
+  std::string folder;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  EngineObject<game::ConsolePlaceholder> console("Console");
+  const std::string gameFolder = GameFolder();
+  EngineObject<ConsoleOwner> consoleOwner("Console", gameFolder);
+  core::Console& console = consoleOwner->console;
+  console.SetHooks({.closeApp = core::CloseApp});
   EngineObject<game::ScenePlaceholder> scene("Scene");
+  // The scene reads "config.cfg" through the console as it is made.
+  console.LoadConfig(gameFolder);
   EngineObject<PlaceholderObject> cursorPicker("Cursor picker");
   EngineObject<PlaceholderObject> splineTable("Spline table");
   EngineObject<PlaceholderObject> ezaClipTable("EZA clip table");
@@ -59,26 +78,29 @@ int main(int argc, char** argv) {
   [[maybe_unused]] PlaceholderObject lakeArrays;
 
   core::ShellHooks hooks;
-  hooks.gameSpeed = [&] { return console->gameSpeed; };
-  hooks.setGameSpeed = [&](float speed) { console->gameSpeed = speed; };
-  hooks.soundVolume = [&] { return console->soundVolume; };
+  hooks.gameSpeed = [] { return core::cvar::m_gamespeed->Float(); };
+  hooks.setGameSpeed = [](float speed) { core::cvar::m_gamespeed->floatValue = speed; };
+  hooks.soundVolume = [] { return core::cvar::snd_volume->Float(); };
+  hooks.initInput = core::InitInput;
+  hooks.releaseInput = core::ReleaseInput;
   hooks.startRenderDevice = [&](const core::ViewRect& rect) { return renderDevice.Init(rect); };
   hooks.stopRenderDevice = [&] { renderDevice.Shutdown(); };
   hooks.setViewport = [&](const core::ViewRect& rect) { renderDevice.SetViewport(rect); };
   hooks.loadLevel = [&](const char* name) { scene->LoadLevel(name); };
   hooks.sceneFrame = [&] {
+    core::PollInput();
     scene->Frame();
     renderDevice.ClearFrame();
   };
   hooks.isSwapSkipped = [&] { return scene->IsSwapSkipped(); };
   hooks.deleteAllObjects = [&] { scene->DeleteAllObjects(); };
   // Not wired yet, so the shell skips them: the settings dialog and display modes, the
-  // console's key input, the input devices, the cursor picker, the sound manager's
+  // console's key input (the console display), the cursor picker, the sound manager's
   // master volume, the default camera and the script registration of CloseApp and
   // ShellExecute (core::CloseApp, core::ShellExecute).
 
   core::ShellSettings settings;
-  settings.baseDir = GameFolder();
+  settings.baseDir = core::cvar::base_dir->String();
   core::Shell shell(std::move(hooks), std::move(settings));
   return shell.Run(JoinArguments(argc, argv).c_str());
 }

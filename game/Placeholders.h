@@ -11,13 +11,6 @@ class PlaceholderObject {
   PlaceholderObject() = default;
 };
 
-// The console's variables the shell reads and sets: m_gamespeed and snd_volume.
-class ConsolePlaceholder {
- public:
-  float gameSpeed = 1.0f;    // m_gamespeed
-  float soundVolume = 1.0f;  // snd_volume
-};
-
 // The scene: loading a level is logged and nothing is loaded; its frame does nothing.
 class ScenePlaceholder {
  public:

@@ -35,7 +35,7 @@ MouseButton ButtonFromSdl(uint8_t button) {
     case SDL_BUTTON_RIGHT: return MouseButton::Right;
     case SDL_BUTTON_X1: return MouseButton::X1;
     case SDL_BUTTON_X2: return MouseButton::X2;
-    default: return MouseButton::Left;
+    default: return MouseButton::Left;  // SDL_BUTTON_LEFT; higher buttons never get here
   }
 }
 
@@ -101,6 +101,9 @@ bool Translate(const SDL_Event& sdl, Event* out) {
       return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
+      // Buttons past the fifth have no meaning here; taken as the left one they would fire
+      // the weapon and click in menus.
+      if (sdl.button.button > SDL_BUTTON_X2) return false;
       *out = MakeEvent(sdl.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseButtonDown
                                                        : EventType::MouseButtonUp);
       out->button = ButtonFromSdl(sdl.button.button);

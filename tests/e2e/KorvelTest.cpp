@@ -197,6 +197,36 @@ TEST_F(KorvelTest, RunsFramesRefusesSecondInstanceAndShutsDownInOrderOnSigterm) 
   EXPECT_EQ(std::vector<std::string>(ended + 1, lines.end()), shutdown) << Diagnostics();
 }
 
+TEST_F(KorvelTest, ConfigIsWrittenAtExitAndInForceAtTheNextStart) {
+  const auto runOnce = [&] {
+    fs::remove(game / "log.out");  // WaitForLoop must see this run's log, not the last one's
+    korvel = StartGame();
+    ASSERT_GT(korvel, 0);
+    ASSERT_TRUE(WaitForLoop()) << Diagnostics();
+    ASSERT_EQ(::kill(korvel, SIGTERM), 0);
+    const std::optional<int> status = WaitForExit(korvel, 30s);
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Diagnostics();
+    korvel = -1;
+  };
+  runOnce();
+  const std::string defaults = ReadFile(game / "config.cfg");
+  ASSERT_FALSE(defaults.empty()) << "no config.cfg written at exit";
+  const std::vector<std::string> lines = Lines(defaults);
+  EXPECT_TRUE(lines.front().starts_with("bind ")) << lines.front();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "r_gamma 1.0000"), lines.end()) << defaults;
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "base_dir \"" + game.string() + "\""), lines.end())
+      << defaults;
+
+  // A player edits the file by hand between runs: the new gamma and an extra binding.
+  std::string edited = "bind Q WALK_FORWARD\n" + defaults;
+  edited.replace(edited.find("r_gamma 1.0000"), std::strlen("r_gamma 1.0000"), "r_gamma 2.5");
+  std::ofstream(game / "config.cfg", std::ios::binary | std::ios::trunc) << edited;
+  runOnce();
+  const std::vector<std::string> after = Lines(ReadFile(game / "config.cfg"));
+  EXPECT_NE(std::find(after.begin(), after.end(), "r_gamma 2.5000"), after.end());
+  EXPECT_NE(std::find(after.begin(), after.end(), "bind Q WALK_FORWARD"), after.end());
+}
+
 TEST_F(KorvelTest, WindowShowsTheClearedFrame) {
   korvel = StartGame();
   ASSERT_GT(korvel, 0);

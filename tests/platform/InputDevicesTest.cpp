@@ -127,6 +127,19 @@ TEST_F(InputDevicesTest, MouseButtonsInDirectInputOrder) {
   }
 }
 
+TEST_F(InputDevicesTest, ButtonsPastTheFifthPressNothing) {
+  Open();
+  for (const Uint8 button : {Uint8{6}, Uint8{7}, Uint8{8}}) {
+    SdlInputEnvironment::MouseButton(button, true);
+    platform::MouseReading mouse{};
+    platform::ReadMouse(mouse);
+    for (int i = 0; i < platform::kMouseButtonCount; ++i) {
+      EXPECT_EQ(mouse.buttons[i], 0) << "SDL button " << int{button} << " must not press button " << i;
+    }
+    SdlInputEnvironment::MouseButton(button, false);
+  }
+}
+
 TEST_F(InputDevicesTest, KnownPadIsPresentedInTheCommonDirectInputLayout) {
   sdl.AttachJoystick(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
   Open();
