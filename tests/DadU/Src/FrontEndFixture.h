@@ -1,0 +1,41 @@
+// Shared fixture of the DadU front-end tests: a fresh compile-time memory and error
+// state per test, and a helper that turns a compile error into its message.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DadU/Src/Lexer.h"
+#include "DadU/Src/Memory.h"
+#include "DadU/Src/PendingErrorState.h"
+
+class FrontEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scMem_Forget();
+    scError_Number = 0;
+    scError_Message[0] = 0;
+    scCompilePhase = scPHASE_PREPROCESS;
+    scInComment = 0;
+  }
+  void TearDown() override {
+    scMem_FreeAll();
+    scCurrentLexer = nullptr;
+    scCompilePhase = scPHASE_IDLE;
+  }
+
+  // Runs `step`; returns the compile error's message, or "" when there was none.
+  template <typename Step>
+  std::string ErrorOf(Step step) {
+    scError_Number = 0;
+    scError_Message[0] = 0;
+    try {
+      step();
+    } catch (const scCompileTrap&) {
+      return scError_Message;
+    }
+    return "";
+  }
+};
