@@ -12,6 +12,7 @@
 int scError_Number = 0;
 char scError_Message[kErrorMessageSize] = "";
 char scError_Line[kErrorLineSize] = "";
+scSourcePos (*scCompile_Where)() = nullptr;
 
 namespace {
 
@@ -78,6 +79,10 @@ void scRuntimeError(const char* format, ...) {
   va_start(args, format);
   AppendV(format, args);
   va_end(args);
+}
+
+scSourcePos scCurrentSourcePos() {
+  return scCompile_Where ? scCompile_Where() : scSourcePos{nullptr, 0, nullptr};
 }
 
 void scError_Clear() {

@@ -37,6 +37,12 @@ struct scSourcePos {
   const char* lineText;
 };
 
+// The position of the compile in progress, for errors raised where no lexer is at hand
+// (the instruction encoder). The lexer installs it for the compile; null gives an
+// empty name, line 0 and "<unknown line>".
+extern scSourcePos (*scCompile_Where)();
+scSourcePos scCurrentSourcePos();
+
 // The compile trap: the one exception type of the script language. scCompileError
 // throws it from anywhere inside a compile; only the compile entry catches it, frees
 // the compile's memory (scMem_FreeAll) and returns no image. The state is already
