@@ -68,7 +68,7 @@ namespace {
 void* ReadHexAddress(const char** text) {
   char* end = nullptr;
   const unsigned long long bits = std::strtoull(*text, &end, 16);
-  if (end == *text) scFail(errINTERNAL, "Internal compiler error at function params!");
+  if (end == *text) scFail(kErrorInternal, "Internal compiler error at function params!");
   *text = end;
   return reinterpret_cast<void*>(static_cast<uintptr_t>(bits));
 }
@@ -97,7 +97,7 @@ void scdicFreeSymbol(scSymbolEntry* record) {
         }
         if (*at == ',') { ++at; continue; }
         if (*at == ')') { ++at; break; }
-        scFail(errINTERNAL, "Internal compiler error at function params!");
+        scFail(kErrorInternal, "Internal compiler error at function params!");
       }
     }
     scMem_Free(record->type.params);

@@ -6,18 +6,24 @@
 #include <cstring>
 
 #include "DadU/Src/Lexer.h"
-#include "DadU/Src/PendingErrorState.h"
 
 scLexer* scReportLexer;
 
+scSourcePos sclexWhere() {
+  const scLexer* lexer = scReportLexer ? scReportLexer : scCurrentLexer;
+  if (!lexer) return scSourcePos{nullptr, 0, nullptr};
+  const bool onLine = lexer->line >= 0 && lexer->line <= lexer->last;
+  return scSourcePos{lexer->fileName, lexer->line + lexer->lineOffset + 1,
+                     onLine ? lexer->lines[lexer->line] : nullptr};
+}
+
 void scFail(int errorClass, const char* format, ...) {
-  char text[1024];
+  char text[kErrorMessageSize];
   va_list args;
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  scCompileError(scReportLexer ? scReportLexer : scCurrentLexer, __FILE__, __LINE__, errorClass, "%s", text);
-  throw scCompileTrap{};
+  scCompileError(sclexWhere(), __FILE__, __LINE__, errorClass, "%s", text);
 }
 
 void scFailInternal(const char* condition, const char* file, int line) {
@@ -26,5 +32,5 @@ void scFailInternal(const char* condition, const char* file, int line) {
   char tag[512];
   std::snprintf(tag, sizeof tag, " <%s> %.*s", condition,
                 static_cast<int>(std::strcspn(base, ".")), base);
-  scFail(errINTERNAL, "Internal compiler error%s (%d)", tag, line);
+  scFail(kErrorInternal, "Internal compiler error%s (%d)", tag, line);
 }

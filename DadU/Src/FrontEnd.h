@@ -4,15 +4,7 @@
 // the compile at once; the compile entry catches it and frees the compile's memory.
 #pragma once
 
-// Error classes of compile errors.
-enum : int {
-  errPARSE = 1,
-  errDECLARATION = 2,
-  errCODE = 3,
-  errEXPRESSION = 4,
-  errCONVERSION = 5,
-  errINTERNAL = 255,
-};
+#include "DadU/Src/Error.h"
 
 struct scLexer;
 
@@ -20,7 +12,11 @@ struct scLexer;
 // name the source line: this is that source lexer then, null otherwise.
 extern scLexer* scReportLexer;
 
-// Reports a compile error of the class and leaves the compile.
+// The position compile errors name: the file name and line the lexer shows (its line
+// offset added) and the current line's text. Installed as scCompile_Where.
+scSourcePos sclexWhere();
+
+// Reports a compile error of the class (kError*) and leaves the compile.
 [[noreturn]] void scFail(int errorClass, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 

@@ -75,7 +75,7 @@ void ReadLiteral(scLexer* lexer, int quote) {
     int c = sclexGetChar(lexer);
     if (c == '\\') {
       const int d = sclexGetChar(lexer);
-      if (d == kLexEnd && compiling) scFail(errPARSE, "End of file reached inside string definition");
+      if (d == kLexEnd && compiling) scFail(kErrorParse, "End of file reached inside string definition");
       if (compiling && d == 'n') c = '\n';
       else if (compiling && d == 'r') c = '\r';
       else if (compiling && d == 't') c = '\t';
@@ -87,7 +87,7 @@ void ReadLiteral(scLexer* lexer, int quote) {
       PushLexemeChar(lexer, &length, c);
       continue;
     }
-    if (c == kLexEnd) scFail(errPARSE, "End of file reached inside string definition");
+    if (c == kLexEnd) scFail(kErrorParse, "End of file reached inside string definition");
     if (c == 0 || c == '\r' || c == '\n') {
       PushLexemeChar(lexer, &length, '\n');
       continue;
@@ -167,7 +167,7 @@ int sclexReadRaw(scLexer* lexer) {
       const bool inWord = (w > 0x20 && w < 0x7F && !sclexIsOperatorChar(w)) ||
                           (w == '.' && IsDigit(static_cast<unsigned char>(lexer->lexeme[0])));
       if (!inWord) break;
-      if (length >= kLexWordMax) scFail(errPARSE, "Too long lexema %s", lexer->lexeme);
+      if (length >= kLexWordMax) scFail(kErrorParse, "Too long lexema %s", lexer->lexeme);
       PushLexemeChar(lexer, &length, w);
     }
     sclexUngetChar();

@@ -67,7 +67,7 @@ void EnsureLineSlots(scLexer* lexer, int64_t count) {
   if (count <= lexer->capacity) return;
   int64_t capacity = lexer->capacity > 0 ? lexer->capacity : kFileLineSlots;
   while (capacity < count) capacity += capacity / 2 + 20;
-  if (capacity > INT32_MAX / 2) scFail(errPARSE, "Script text too long");
+  if (capacity > INT32_MAX / 2) scFail(kErrorParse, "Script text too long");
   lexer->lines = static_cast<char**>(
       scMem_Realloc(lexer->lines, capacity * static_cast<int64_t>(sizeof(char*))));
   lexer->capacity = static_cast<int32_t>(capacity);
@@ -90,7 +90,7 @@ void EmptyLine(scLexer* lexer, int32_t index) { lexer->lines[index][0] = 0; }
 
 // Reads a lexeme a directive needs; the end of the text there is a parse error.
 void NeedLexeme(scLexer* lexer) {
-  if (!sclexNext(lexer)) scFail(errPARSE, "Parse error");
+  if (!sclexNext(lexer)) scFail(kErrorParse, "Parse error");
 }
 
 bool Is(const scLexer* lexer, const char* text) { return std::strcmp(lexer->lexeme, text) == 0; }
@@ -151,12 +151,12 @@ void ExpandAt(scLexer* lexer, scSymbolEntry* macro, std::string* lineBuffer) {
     includes.expansionCount = 0;
   }
   if (++includes.expansionCount > kMaxExpansionsPerLine)
-    scFail(errPARSE, "Macro `%s' expands to itself", macro->name);
+    scFail(kErrorParse, "Macro `%s' expands to itself", macro->name);
   const char* expansion = static_cast<const char*>(macro->data);
   if (macro->type.flags == 1) {
     const int32_t column = lexer->column;
     if (lexer->lines[nameLine][column] != '(')
-      scFail(errPARSE, "Macro `%s' requires parameters", macro->name);
+      scFail(kErrorParse, "Macro `%s' requires parameters", macro->name);
     expansion = scppExpandMacro(lexer, macro);
   }
   // A call whose arguments ran over several lines is joined into the line of its name.
@@ -168,7 +168,7 @@ void ExpandAt(scLexer* lexer, scSymbolEntry* macro, std::string* lineBuffer) {
   if (end <= static_cast<int32_t>(std::strlen(rest)) && !(end > 0 && rest[end - 1] == 0))
     lineBuffer->append(rest + end);
   if (lineBuffer->size() > kMaxExpandedLine)
-    scFail(errPARSE, "Macro `%s' expands to itself", macro->name);
+    scFail(kErrorParse, "Macro `%s' expands to itself", macro->name);
   for (int32_t i = nameLine + 1; i <= endLine && i <= lexer->last; ++i) EmptyLine(lexer, i);
   ReplaceLine(lexer, nameLine, *lineBuffer);
   sclexSetPos(lexer, nameLine, start);
@@ -180,8 +180,8 @@ void DefineMacro(scLexer* lexer, bool skipping, scDictionary* macros) {
   if (skipping) return;
   const std::string name = lexer->lexeme;
   if (sclexIsOperatorChar(static_cast<unsigned char>(name[0])))
-    scFail(errPARSE, "Parse error at %s", " macro definition");
-  if (IsMacro(macros, name.c_str())) scFail(errPARSE, "Macro `%s' redefined", name.c_str());
+    scFail(kErrorParse, "Parse error at %s", " macro definition");
+  if (IsMacro(macros, name.c_str())) scFail(kErrorParse, "Macro `%s' redefined", name.c_str());
   const int32_t line = lexer->line;
   const bool hasParams = lexer->lines[line][lexer->column] == '(';
   std::string stored;
@@ -192,7 +192,7 @@ void DefineMacro(scLexer* lexer, bool skipping, scDictionary* macros) {
   } else {
     const std::string text = sclexRestOfLine(lexer, 1);
     const size_t close = text.find(')');
-    if (close == std::string::npos) scFail(errPARSE, "Parse error at %s", " macro definition");
+    if (close == std::string::npos) scFail(kErrorParse, "Parse error at %s", " macro definition");
     size_t bodyStart = close + 1;
     if (bodyStart < text.size() && text[bodyStart] == ' ') ++bodyStart;
     listLength = static_cast<int32_t>(close + 1);
@@ -233,12 +233,12 @@ void IncludeText(scLexer* lexer) {
     text = scppLinesFromText(static_cast<const char*>(header->data));
   } else if (quoted) {
     text = scppLinesFromFile(name.c_str());
-    if (!text) scFail(errPARSE, "Unable to include file `%s'", name.c_str());
+    if (!text) scFail(kErrorParse, "Unable to include file `%s'", name.c_str());
   } else {
-    scFail(errPARSE, "Unable to include internal `%s'", name.c_str());
+    scFail(kErrorParse, "Unable to include internal `%s'", name.c_str());
   }
   if (includes.nesting >= kMaxIncludeNesting)
-    scFail(errPARSE, "Includes nested deeper than %d files", kMaxIncludeNesting);
+    scFail(kErrorParse, "Includes nested deeper than %d files", kMaxIncludeNesting);
   InsertLines(lexer, directiveLine, text);
   char tag[512];
   std::snprintf(tag, sizeof tag, "#! %d \"%.255s\"", 0, name.c_str());
@@ -292,7 +292,7 @@ void RunNested(scLexer* lexer, const Block& outer, bool process, bool chainTaken
   Block inner{true, enclosingSkipped || !process, enclosingSkipped,
               chainTaken || (!enclosingSkipped && process)};
   RunBlock(lexer, inner, lineBuffer, macros);
-  if (!Is(lexer, "endif")) scFail(errPARSE, "#endif missing after #if");
+  if (!Is(lexer, "endif")) scFail(kErrorParse, "#endif missing after #if");
 }
 
 // Carries out one directive; returns true when the block ends here (endif, or an elif
@@ -300,7 +300,7 @@ void RunNested(scLexer* lexer, const Block& outer, bool process, bool chainTaken
 bool Directive(scLexer* lexer, Block* block, std::string* lineBuffer, scDictionary* macros) {
   const int32_t hashLine = lexer->line;
   const int32_t hashColumn = lexer->lexemeStart;
-  if (lexer->lineBreaks <= 0) scFail(errPARSE, "Parse error at %s", "# directive");
+  if (lexer->lineBreaks <= 0) scFail(kErrorParse, "Parse error at %s", "# directive");
   NeedLexeme(lexer);
   const bool skipping = block->skipping;
   if (Is(lexer, "!")) {
@@ -329,7 +329,7 @@ bool Directive(scLexer* lexer, Block* block, std::string* lineBuffer, scDictiona
   } else if (Is(lexer, "undef")) {
     if (skipping) return false;
     NeedLexeme(lexer);
-    if (!IsMacro(macros, lexer->lexeme)) scFail(errPARSE, "Undefining not defined macro");
+    if (!IsMacro(macros, lexer->lexeme)) scFail(kErrorParse, "Undefining not defined macro");
     scDict_Unlink(macros, lexer->lexeme);
   } else if (Is(lexer, "ifdef") || Is(lexer, "ifndef")) {
     const bool wantDefined = Is(lexer, "ifdef");
@@ -340,7 +340,7 @@ bool Directive(scLexer* lexer, Block* block, std::string* lineBuffer, scDictiona
     NeedLexeme(lexer);
     const bool negate = Is(lexer, "!");
     if (negate) NeedLexeme(lexer);
-    if (!Is(lexer, "defined")) scFail(errPARSE, "Unknown #%s directive", lexer->lexeme);
+    if (!Is(lexer, "defined")) scFail(kErrorParse, "Unknown #%s directive", lexer->lexeme);
     bool process = false;
     if (!skipping) {
       NeedLexeme(lexer);
@@ -348,7 +348,7 @@ bool Directive(scLexer* lexer, Block* block, std::string* lineBuffer, scDictiona
     }
     RunNested(lexer, *block, process, false, lineBuffer, macros);
   } else if (Is(lexer, "elif")) {
-    if (!block->inConditional) scFail(errPARSE, "#elif without #if");
+    if (!block->inConditional) scFail(kErrorParse, "#elif without #if");
     NeedLexeme(lexer);
     // As in C: an elif branch runs when no branch before it in the chain did.
     const bool process = !block->enclosingSkipped && !block->chainTaken &&
@@ -358,16 +358,16 @@ bool Directive(scLexer* lexer, Block* block, std::string* lineBuffer, scDictiona
     RunNested(lexer, outer, process, block->chainTaken, lineBuffer, macros);
     return true;
   } else if (Is(lexer, "else")) {
-    if (!block->inConditional) scFail(errPARSE, "#else without #if");
+    if (!block->inConditional) scFail(kErrorParse, "#else without #if");
     block->skipping = block->enclosingSkipped || block->chainTaken;
     block->chainTaken = true;
   } else if (Is(lexer, "endif")) {
-    if (!block->inConditional) scFail(errPARSE, "#endif without #if");
+    if (!block->inConditional) scFail(kErrorParse, "#endif without #if");
     return true;
   } else if (Is(lexer, "include")) {
     if (!skipping) IncludeText(lexer);
   } else if (!skipping) {
-    scFail(errPARSE, "Undefined or invalid # directive");
+    scFail(kErrorParse, "Undefined or invalid # directive");
   }
   return false;
 }
@@ -407,6 +407,7 @@ void RunBlock(scLexer* lexer, Block block, std::string* lineBuffer, scDictionary
 void scppSetFileReader(scppFileReader reader) { fileReader = reader; }
 
 scLexer* scppNewLines() {
+  scCompile_Where = sclexWhere;  // errors raised away from a lexer (the encoder) name it
   auto* lexer = static_cast<scLexer*>(scMem_Alloc(sizeof(scLexer)));
   lexer->last = -1;
   std::snprintf(lexer->fileName, sizeof lexer->fileName, "script");
@@ -545,7 +546,7 @@ char ReadArgument(scLexer* source, std::string* argument) {
   int braces = 0;
   *argument = " ";
   for (;;) {
-    if (!sclexNext(source)) scFail(errPARSE, "Parse error");
+    if (!sclexNext(source)) scFail(kErrorParse, "Parse error");
     if (source->blanks > 0) *argument += ' ';
     const char* lexeme = source->lexeme;
     if (Is(source, "{")) ++braces;
@@ -553,7 +554,7 @@ char ReadArgument(scLexer* source, std::string* argument) {
     else if (Is(source, "(")) ++parens;
     else if (Is(source, ")")) --parens;
     *argument += lexeme;
-    if (argument->size() > kMaxExpandedLine) scFail(errPARSE, "Parse error");
+    if (argument->size() > kMaxExpandedLine) scFail(kErrorParse, "Parse error");
     if (braces != 0) continue;
     if (parens == 1 && Is(source, ",")) break;
     if (parens == 0 && Is(source, ")")) break;
@@ -570,12 +571,12 @@ char ReadFormal(scLexer* source, scSymbolEntry* macro, int32_t* at, std::string*
   scLexer* lexer = text.lexer();
   lexer->column = *at;
   if (!sclexNext(lexer) || sclexIsOperatorChar(static_cast<unsigned char>(lexer->lexeme[0])))
-    scFail(errPARSE, "Parse error at %s", macro->name);
+    scFail(kErrorParse, "Parse error at %s", macro->name);
   *formal = lexer->lexeme;
   if (!sclexNext(lexer) || std::strlen(lexer->lexeme) != 1)
-    scFail(errPARSE, "Parse error at %s", lexer->lexeme);
+    scFail(kErrorParse, "Parse error at %s", lexer->lexeme);
   const char end = lexer->lexeme[0];
-  if (end != ',' && end != ')') scFail(errPARSE, "Parse error at %s", macro->name);
+  if (end != ',' && end != ')') scFail(kErrorParse, "Parse error at %s", macro->name);
   *at = lexer->column;
   return end;
 }
@@ -608,7 +609,7 @@ void Substitute(scLexer* source, std::string* work, const std::string& formal,
         insert = argument;
       }
       work->replace(static_cast<size_t>(from), static_cast<size_t>(lexer->column - from), insert);
-      if (work->size() > kMaxExpandedLine) scFail(errPARSE, "Macro `%s' expands to itself", formal.c_str());
+      if (work->size() > kMaxExpandedLine) scFail(kErrorParse, "Macro `%s' expands to itself", formal.c_str());
       text.Reset(work->data(), from + static_cast<int32_t>(insert.size()));
     } else if (lexeme == "##" && lastFormal) {
       int32_t from = start;
@@ -627,7 +628,7 @@ char* scppExpandMacro(scLexer* lexer, scSymbolEntry* macro) {
   const char* stored = static_cast<const char*>(macro->data);
   std::string work = stored + macro->adr.address + 1;
   int32_t nextFormal = 1;
-  if (!sclexNext(lexer) || !Is(lexer, "(")) scFail(errINTERNAL, "Internal preprocessor error!");
+  if (!sclexNext(lexer) || !Is(lexer, "(")) scFail(kErrorInternal, "Internal preprocessor error!");
   std::string argument;
   std::string formal;
   for (;;) {
@@ -635,9 +636,9 @@ char* scppExpandMacro(scLexer* lexer, scSymbolEntry* macro) {
     const char formalEnd = ReadFormal(lexer, macro, &nextFormal, &formal);
     Substitute(lexer, &work, formal, argument, formalEnd == ')');
     if (argumentEnd == ',' && formalEnd == ')')
-      scFail(errPARSE, "Too many parameters for macro `%s'", macro->name);
+      scFail(kErrorParse, "Too many parameters for macro `%s'", macro->name);
     if (argumentEnd == ')' && formalEnd == ',')
-      scFail(errPARSE, "Too few parameters for macro `%s'", macro->name);
+      scFail(kErrorParse, "Too few parameters for macro `%s'", macro->name);
     if (argumentEnd == ')') return TrackedCopy(work);
   }
 }

@@ -9,14 +9,13 @@
 
 #include "DadU/Src/Lexer.h"
 #include "DadU/Src/Memory.h"
-#include "DadU/Src/PendingErrorState.h"
+#include "DadU/Src/Error.h"
 
 class FrontEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     scMem_Forget();
-    scError_Number = 0;
-    scError_Message[0] = 0;
+    scError_Clear();
     scCompilePhase = scPHASE_PREPROCESS;
     scInComment = 0;
   }
@@ -29,8 +28,7 @@ class FrontEndTest : public ::testing::Test {
   // Runs `step`; returns the compile error's message, or "" when there was none.
   template <typename Step>
   std::string ErrorOf(Step step) {
-    scError_Number = 0;
-    scError_Message[0] = 0;
+    scError_Clear();
     try {
       step();
     } catch (const scCompileTrap&) {
