@@ -28,8 +28,10 @@ constexpr int32_t kTextLineSlots = 1000;
 constexpr int32_t kFileLineSlots = 20;
 // A line in which macros keep expanding past these bounds is a macro that expands to
 // itself, directly or through others (#define A A); without them the loop never ends.
-constexpr int kMaxExpansionsPerLine = 4096;
-constexpr size_t kMaxExpandedLine = 1 << 20;
+// Every expansion copies the line, so the two bounds together keep the work of one line
+// near 64 MiB of copying. Real lines stay far below both (the old line buffer held 4 KiB).
+constexpr int kMaxExpansionsPerLine = 1024;
+constexpr size_t kMaxExpandedLine = 64 * 1024;
 
 scppFileReader fileReader;
 
