@@ -15,6 +15,7 @@
 #include "DadU/Src/Dict.h"
 #include "DadU/Src/FrontEnd.h"
 #include "DadU/Src/Memory.h"
+#include "core/ResourceFile.h"
 
 char scppTitle[128] = "Untitled";
 char scppAuthor[128] = "Anonymous";
@@ -33,7 +34,17 @@ constexpr int32_t kFileLineSlots = 20;
 constexpr int kMaxExpansionsPerLine = 1024;
 constexpr size_t kMaxExpandedLine = 64 * 1024;
 
-scppFileReader fileReader;
+// Quoted includes go through the game's one resolver: any case, either slash, and
+// nothing outside the game folders (".." and absolute names are refused and logged).
+bool ReadResourceFile(const char* name, std::string* bytes) {
+  core::ResourceFile file;
+  if (!file.Locate(name)) return false;
+  file.Open(name);
+  bytes->assign(file.GetSize(), '\0');  // an empty file opens with size 0: an empty text
+  return file.Read(bytes->data(), bytes->size()) == bytes->size();
+}
+
+scppFileReader fileReader = ReadResourceFile;
 
 // Include bookkeeping shared by the nested calls of one compile.
 struct IncludeState {
@@ -406,7 +417,7 @@ void RunBlock(scLexer* lexer, Block block, std::string* lineBuffer, scDictionary
 
 }  // namespace
 
-void scppSetFileReader(scppFileReader reader) { fileReader = reader; }
+void scppSetFileReader(scppFileReader reader) { fileReader = reader ? reader : ReadResourceFile; }
 
 scLexer* scppNewLines() {
   scCompile_Where = sclexWhere;  // errors raised away from a lexer (the encoder) name it

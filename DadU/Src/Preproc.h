@@ -26,9 +26,8 @@ extern char scppAuthor[128];
 // registered.
 extern scDictionary* scHeaderDict;
 
-// Reads a file named by a quoted include into `bytes`; false when it cannot. The host
-// sets it to open files through the game's resource resolver; without it every quoted
-// include of a file fails.
+// Reads a file named by a quoted include into `bytes`; false when it cannot. By default
+// (and after setting null) files are read through the game's resource search list.
 using scppFileReader = bool (*)(const char* name, std::string* bytes);
 void scppSetFileReader(scppFileReader reader);
 

@@ -5,6 +5,8 @@
 
 #include "DadU/Src/Dict.h"
 #include "FrontEndFixture.h"
+#include "core/ResourceList.h"
+#include "core/TempFolder.h"
 
 namespace {
 
@@ -216,6 +218,59 @@ TEST_F(PreprocTest, LongLinesAndManyLinesGrow) {
   scppRun(lexer);
   EXPECT_EQ(lexer->last, 3001);
   EXPECT_EQ(std::string(lexer->lines[3000]).size(), 20 * 100 + 19);
+}
+
+}  // namespace
+
+namespace {
+
+// Quoted includes through the game's search list, with a real folder.
+class PreprocFileTest : public test::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    scMem_Forget();
+    scError_Clear();
+    scCompilePhase = scPHASE_PREPROCESS;
+    game = root / "game";
+    std::filesystem::create_directories(game);
+    core::GetResourceList().SetGameFolder(game.string());
+    core::ResetResourceList(0);
+    core::AddPath("scripts");
+    test::WriteFileBytes(game / "Scripts" / "Lib.H", "int lib;\n");
+    test::WriteFileBytes(game / "Scripts" / "Empty.h", "");
+    test::WriteFileBytes(root / "secret.h", "int secret;\n");
+    scppSetFileReader(nullptr);
+  }
+  void TearDown() override {
+    core::ResetResourceList(0);
+    scMem_FreeAll();
+    scCurrentLexer = nullptr;
+    scCompilePhase = scPHASE_IDLE;
+    TempFolderTest::TearDown();
+  }
+  std::string Run(const char* text) {
+    try {
+      scLexer* lexer = scppRun(scppLinesFromText(text));
+      std::string out;
+      for (int i = 0; i <= lexer->last; ++i) out += std::string("[") + lexer->lines[i] + "]";
+      return out;
+    } catch (const scCompileTrap&) {
+      return scError_Message;
+    }
+  }
+  std::filesystem::path game;
+};
+
+TEST_F(PreprocFileTest, IncludesFilesThroughTheSearchList) {
+  EXPECT_EQ(Run("#include \"lib.h\""),
+            "[#! 0 \"lib.h\"][int lib;][][#! 1 \"!!_internal_Script\"][   ]")
+      << "found by any case under a search folder";
+  EXPECT_EQ(Run("#include \"empty.h\""), "[#! 0 \"empty.h\"][][#! 1 \"!!_internal_Script\"][   ]")
+      << "an empty file is an empty text";
+  EXPECT_EQ(Run("#include \"../secret.h\""),
+            "script(  1) Error :Unable to include file `../secret.h'")
+      << "nothing outside the game folder";
 }
 
 }  // namespace
