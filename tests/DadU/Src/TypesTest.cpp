@@ -191,6 +191,16 @@ TEST_F(TypesTest, HugeTypesAreRefused) {
   EXPECT_EQ(sctypSizeOf(&largest), 16777216);
 }
 
+TEST_F(TypesTest, UnknownKindIsAnInternalError) {
+  scTypeDesc type = Base(valINT);
+  type.flags = 5;
+  EXPECT_EQ(ErrorOf([&] { sctypSizeOf(&type); }), "(  0) Error :internal compiler error");
+  EXPECT_EQ(scError_Number, 255);
+  EXPECT_NE(ErrorOf([&] { sctypGetValType(&type); }).find("<sctypGetValType:kind> Types"),
+            std::string::npos);
+  EXPECT_NE(ErrorOf([&] { sctypSizeOf(nullptr); }).find("<sctypSizeOf:type>"), std::string::npos);
+}
+
 TEST_F(TypesTest, StructHoldingItselfIsAnErrorNotACrash) {
   scSymbolEntry* self = Struct("S", {Symbol("i", Base(valINT))});
   self->type.main.symbol->next = Symbol("s", Named(self));
