@@ -41,6 +41,16 @@ scDictionary* scTypeDict;
 scDictionary* scSymbolDict;
 
 namespace {
+char thisName[] = "this";
+char thisDeclarator[] = "*";
+}  // namespace
+
+scSymbolEntry scThisSymbol = {
+    {-1, 0, {0}}, thisName, nullptr, 0, {typUSERDEFINED, thisDeclarator, {0}},
+    nullptr,      nullptr,  nullptr,
+};
+
+namespace {
 
 // Named types and nested structs are followed by recursion; a struct that holds itself
 // (struct S { S s; }) would recurse without end.
