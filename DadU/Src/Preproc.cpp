@@ -27,11 +27,13 @@ constexpr const char* kEndLine = " /**/ ";
 constexpr const char* kMainScriptTag = "!!_internal_Script";
 constexpr int32_t kTextLineSlots = 1000;
 constexpr int32_t kFileLineSlots = 20;
-// A line in which macros keep expanding past these bounds is a macro that expands to
-// itself, directly or through others (#define A A); without them the loop never ends.
-// Every expansion copies the line, so the two bounds together keep the work of one line
-// near 64 MiB of copying. Real lines stay far below both (the old line buffer held 4 KiB).
-constexpr int kMaxExpansionsPerLine = 1024;
+// A macro that expands to itself, directly or through others (#define A A), would
+// expand without end: the text of an expansion is read again, so its names expand in
+// turn. These bounds stop it: expansions nested inside the text of earlier ones, and the
+// length of a line. Every expansion copies the line, so together they keep the work of
+// one line near 64 MiB of copying; real lines stay far below both (the old line buffer
+// held 4 KiB).
+constexpr int kMaxNestedExpansions = 1024;
 constexpr size_t kMaxExpandedLine = 64 * 1024;
 
 // Quoted includes go through the game's one resolver: any case, either slash, and
@@ -54,7 +56,8 @@ struct IncludeState {
   int nesting = 0;                  // files open inside one another
   std::string mainName;             // the main script's name in errors: "script" or the title
   int32_t expansionLine = -1;       // line of the last macro expansion
-  int expansionCount = 0;           // expansions on that line
+  int64_t expansionEnd = 0;         // where the text expansions made on it ends
+  int expansionDepth = 0;           // expansions made inside earlier ones' text
 };
 IncludeState includes;
 
@@ -161,10 +164,8 @@ void ExpandAt(scLexer* lexer, scSymbolEntry* macro, std::string* lineBuffer) {
   if (start >= LineLength(lexer, nameLine)) return;  // in the cut-off part of a directive
   if (includes.expansionLine != nameLine) {
     includes.expansionLine = nameLine;
-    includes.expansionCount = 0;
+    includes.expansionEnd = 0;
   }
-  if (++includes.expansionCount > kMaxExpansionsPerLine)
-    scFail(kErrorParse, "Macro `%s' expands to itself", macro->name);
   const char* expansion = static_cast<const char*>(macro->data);
   if (macro->type.flags == 1) {
     const int32_t column = lexer->column;
@@ -182,6 +183,18 @@ void ExpandAt(scLexer* lexer, scSymbolEntry* macro, std::string* lineBuffer) {
     lineBuffer->append(rest + end);
   if (lineBuffer->size() > kMaxExpandedLine)
     scFail(kErrorParse, "Macro `%s' expands to itself", macro->name);
+  // A name inside the text of an earlier expansion nests one deeper; one after it
+  // starts afresh, so a long line of many macros is fine.
+  const int64_t grown = static_cast<int64_t>(lineBuffer->size()) - LineLength(lexer, nameLine);
+  const int64_t expansionEnd = start + static_cast<int64_t>(std::strlen(expansion));
+  if (start < includes.expansionEnd) {
+    if (++includes.expansionDepth > kMaxNestedExpansions)
+      scFail(kErrorParse, "Macro `%s' expands to itself", macro->name);
+    includes.expansionEnd = std::max(includes.expansionEnd + grown, expansionEnd);
+  } else {
+    includes.expansionDepth = 1;
+    includes.expansionEnd = expansionEnd;
+  }
   for (int32_t i = nameLine + 1; i <= endLine && i <= lexer->last; ++i) EmptyLine(lexer, i);
   ReplaceLine(lexer, nameLine, *lineBuffer);
   sclexSetPos(lexer, nameLine, start);
