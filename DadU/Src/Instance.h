@@ -44,5 +44,10 @@ constexpr uint32_t kMaxInstanceBytes = 64u << 20;
 // Releases the memory block and the record; no code runs. Null does nothing.
 void scInstance_Release(scInstance* instance);
 
+// Runs code of an idle instance from an empty stack: copies size bytes of block above
+// a free return-address word, runs the machine without slices to the end or to an
+// error, and returns register 0 whatever the outcome. The error state says which.
+int32_t scRun_At(scInstance* instance, uint32_t codeOffset, int32_t size, const void* block);
+
 // The title of the instance's image, or null.
 const char* scGet_Instance_Title(const scInstance* instance);
