@@ -81,9 +81,16 @@ char* scMem_Strdup(const char* text) {
 }
 
 void scMem_Forget() {
-  // Records made outside a compile (host registrations) stay allocated for the process;
-  // only the tracker lets go of them.
-  for (TrackRecord*& head : buckets) head = nullptr;
+  // Blocks made outside a compile (host registrations) stay allocated for the process;
+  // the tracker lets go of them. Their records are freed here rather than dropped, so
+  // they do not leak.
+  for (TrackRecord*& head : buckets) {
+    while (head) {
+      TrackRecord* record = head;
+      head = record->next;
+      std::free(record);
+    }
+  }
 }
 
 void scMem_FreeAll() {
