@@ -2,6 +2,7 @@
 // code, and an instance of it ready to run. For machine tests and benchmarks only.
 #pragma once
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -50,7 +51,9 @@ inline scScript* BuildImage(const ImageParts& parts) {
   PutWord(&bytes, 0);
   const uint32_t importsOffset = static_cast<uint32_t>(bytes.size());
   for (size_t i = 0; i < parts.importSlots.size(); ++i) {
-    PutPaddedText(&bytes, "i" + std::to_string(i));  // 4 bytes: "iN" and padding
+    char name[24];
+    std::snprintf(name, sizeof(name), "i%zu", i);
+    PutPaddedText(&bytes, name);  // 4 bytes: "iN" and padding
     PutWord(&bytes, parts.importSlots[i]);
     PutWord(&bytes, 0);
   }
