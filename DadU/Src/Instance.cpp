@@ -37,9 +37,13 @@ scInstance* scInstance_Alloc(scScript* image) {
   instance->image = image;
   instance->memory = memory;
   instance->speed = -1;
+  const uint32_t imageAddress = scSpace_AddressOf(image);
+  instance->codeAddress = imageAddress + image->codeOffset;
+  instance->codeSize = image->codeSize;
+  instance->importsAddress = imageAddress + image->importsOffset;
+  instance->stackSize = image->stackSize;
 
   uint32_t* reg = scInstance_Registers(instance);
-  const uint32_t imageAddress = scSpace_AddressOf(image);
   reg[R_CODE] = image->codeOffset;
   reg[R_DATA] = memory + kRegisterBytes + image->dataStart;
   reg[R_CONST] = imageAddress + image->constsOffset;
@@ -57,7 +61,7 @@ void scInstance_Release(scInstance* instance) {
 
 int32_t scRun_At(scInstance* instance, uint32_t codeOffset, int32_t size, const void* block) {
   uint32_t* reg = scInstance_Registers(instance);
-  const uint32_t stackSize = instance->image->stackSize;
+  const uint32_t stackSize = instance->stackSize;
   reg[R_SP] = stackSize;
   reg[R_IP] = codeOffset;
   if (size > 0) {

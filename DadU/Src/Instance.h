@@ -25,6 +25,12 @@ struct scInstance {
   scInstance* nextFork;      // next fork of the same root
   scInstance* parent;        // the root of a fork; null for a root
   scInstance* nextRunning;   // next on the running list
+  // The image's layout as validated at creation. Scripts can write into the image, so
+  // the machine runs from these copies and never from the header.
+  uint32_t codeAddress;      // script address of the code
+  uint32_t codeSize;         // bytes
+  uint32_t importsAddress;   // script address of the import table
+  uint32_t stackSize;        // bytes
 };
 
 // The instance the virtual CPU is running, or null. Set on entry to the machine and

@@ -266,12 +266,24 @@ inline bool TakeUnsigned(uint32_t* reg) {
 #define VM_CASE(name) case int(scOp::name):
 #define VM_DISPATCH() goto dispatchSwitch
 #endif
+// Fuzz builds bound every run, since random code loops freely; it ends as a pause.
+#ifdef KORVEL_VCPU_STEP_BUDGET
+#define VM_COUNT_STEP()                 \
+  if (--stepBudget == 0) {              \
+    result = kVcpuPaused;               \
+    goto stop;                          \
+  }
+#else
+#define VM_COUNT_STEP()
+#endif
+
 #define VM_NEXT                         \
   do {                                  \
     if (syncIp) {                       \
       ip = reg[R_IP];                   \
       syncIp = false;                   \
     }                                   \
+    VM_COUNT_STEP()                     \
     VM_FETCH();                         \
     VM_DISPATCH();                      \
   } while (0)
@@ -307,9 +319,9 @@ inline bool TakeUnsigned(uint32_t* reg) {
   VM_CASE(name) {                                \
     VM_DECODE2(int(scOp::name));                 \
     const uint32_t x = VM_A32, y = VM_B32;       \
-    const bool result = TakeUnsigned(reg) ? (x op y) \
+    const bool isTrue = TakeUnsigned(reg) ? (x op y) \
                                           : (static_cast<int32_t>(x) op static_cast<int32_t>(y)); \
-    VM_SET_A(result ? 1u : 0u);                  \
+    VM_SET_A(isTrue ? 1u : 0u);                  \
     VM_NEXT;                                     \
   }
 
@@ -318,12 +330,11 @@ int scVCPU_Execute(scInstance* instance, int32_t slice) {
   uint8_t* const space = scSpace_Base();
   uint32_t spaceEnd = scSpace_End();
   uint32_t* const reg = scInstance_Registers(instance);
-  const scScript* const image = instance->image;
-  const uint8_t* const code = reinterpret_cast<const uint8_t*>(image) + image->codeOffset;
+  const uint8_t* const code = space + instance->codeAddress;
   // Fetches need ip + 4 <= code size: one unsigned compare against codeSize - 3.
-  const uint32_t codeEnd4 = image->codeSize >= 4 ? image->codeSize - 3 : 0;
-  const uint32_t importBase = scSpace_AddressOf(image) + image->importsOffset;
-  const uint32_t stackSize = image->stackSize;
+  const uint32_t codeEnd4 = instance->codeSize >= 4 ? instance->codeSize - 3 : 0;
+  const uint32_t importBase = instance->importsAddress;
+  const uint32_t stackSize = instance->stackSize;
 
   uint32_t ip = reg[R_IP];
   uint32_t wordIp = ip;
@@ -336,6 +347,9 @@ int scVCPU_Execute(scInstance* instance, int32_t slice) {
   uint32_t tmpB[2] = {0, 0};
   uint32_t faultAddress = 0;
   int result = kVcpuError;
+#ifdef KORVEL_VCPU_STEP_BUDGET
+  int64_t stepBudget = KORVEL_VCPU_STEP_BUDGET;
+#endif
 
   auto SpaceHolds = [&](uint32_t address, uint32_t size) {
     return address >= kScriptNullZone && uint64_t{address} + size <= spaceEnd;

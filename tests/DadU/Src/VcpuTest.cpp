@@ -412,6 +412,21 @@ TEST_F(VcpuTest, ForkEndMarkerFreesOnlyAFork) {
   kept->parent = nullptr;  // the test hook freed nothing; the harness releases it
 }
 
+// The image lives in the script space, so a wild store can reach its header. Neither
+// the error message (which reads the title chunk) nor later runs may trust it.
+TEST_F(VcpuTest, ScriptThatOverwritesItsImageHeaderCannotMisleadTheHost) {
+  Machine machine(
+      "MOV [r3+12], 0x7FFFFFFF; MOV [r3+16], 0x7FFFFFF0; MOV [r3+24], 0x7FFFFFF0;"
+      "MOV [r3+40], 4; MOV r0, 1; STI");
+  machine.reg[3] = scSpace_AddressOf(machine.image);
+  EXPECT_EQ(machine.Run(), kVcpuError);
+  EXPECT_STREQ(scError_Message, "Runtime error  in `':multitasking violation")
+      << "the title chunk can no longer be found within the image's block";
+  EXPECT_EQ(machine.Run(), kVcpuError) << "the instance still runs its own code";
+  EXPECT_EQ(machine.reg[0], 1u);
+  EXPECT_FALSE(scImage_IsValid(machine.image)) << "no new instance of the damaged image";
+}
+
 TEST_F(VcpuTest, ErrorKeepsRegistersAtTheFault) {
   Machine machine("MOV r0, 3; MOV r1, 4; STI; MOV r0, 9");
   EXPECT_EQ(machine.Run(), kVcpuError);
