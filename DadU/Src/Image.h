@@ -40,12 +40,18 @@ struct scScript {
 static_assert(sizeof(scScript) == kImageHeaderSize);
 static_assert(offsetof(scScript, importsOffset) == 56 && offsetof(scScript, headerEnd) == 68);
 
-// True when the magic words are right and the code, import table and constant area
-// lie inside imageSize. Cheap; the instance creation calls it before trusting offsets.
+// True when the magic words are right, imageSize matches the image's block in the
+// script space, and the code, import table and constant area lie inside it. Cheap;
+// the instance creation calls it before trusting offsets.
 bool scImage_IsValid(const scScript* image);
 
+// imageSize, bounded by the size of the image's block in the script space (0 for a
+// pointer that is no block there).
+uint32_t scImage_TrustedSize(const scScript* image);
+
 // Offset of a chunk's data within the image, or 0: for a null image or a tag whose
-// length is not 4, when "END!" comes first, or when the walk would leave the image.
+// length is not 4, when "END!" comes first, or when the walk would leave the image's
+// trusted size.
 uint32_t scFind_Chunk(const scScript* image, const char* tag);
 
 // The title text ("TITL" chunk's data), or null. The text is within the image.

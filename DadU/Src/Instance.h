@@ -25,6 +25,12 @@ struct scInstance {
   scInstance* nextFork;      // next fork of the same root
   scInstance* parent;        // the root of a fork; null for a root
   scInstance* nextRunning;   // next on the running list
+  // The image's layout as validated at creation. Scripts can write into the image, so
+  // the machine runs from these copies and never from the header.
+  uint32_t codeAddress;      // script address of the code
+  uint32_t codeSize;         // bytes
+  uint32_t importsAddress;   // script address of the import table
+  uint32_t stackSize;        // bytes
 };
 
 // The instance the virtual CPU is running, or null. Set on entry to the machine and
@@ -43,6 +49,11 @@ constexpr uint32_t kMaxInstanceBytes = 64u << 20;
 
 // Releases the memory block and the record; no code runs. Null does nothing.
 void scInstance_Release(scInstance* instance);
+
+// Runs code of an idle instance from an empty stack: copies size bytes of block above
+// a free return-address word, runs the machine without slices to the end or to an
+// error, and returns register 0 whatever the outcome. The error state says which.
+int32_t scRun_At(scInstance* instance, uint32_t codeOffset, int32_t size, const void* block);
 
 // The title of the instance's image, or null.
 const char* scGet_Instance_Title(const scInstance* instance);

@@ -19,8 +19,10 @@
 
 #include <cstdint>
 
+#include "core/HandleTable.h"
+
 constexpr uint32_t kScriptNullZone = 0x10000;
-constexpr uint32_t kScriptHandleBase = 0xF0000000u;
+constexpr uint32_t kScriptHandleBase = kHandleBase;  // never committed (core/HandleTable.h)
 // Reserves the region on first use. False only when the system refuses the reservation.
 [[nodiscard]] bool scSpace_Init();
 

@@ -27,6 +27,16 @@ constexpr int R_OPTIONS = 251;  // bit 0: the next unsigned-capable instruction 
 
 constexpr uint32_t kStatementBoundary = 0x12345600u;
 
+// Runtime error texts of our own, for what the script space adds to the machine: a
+// memory access outside the space, the stack pointer leaving the stack, an
+// instruction fetch outside the code, integer division by zero and a failed fork.
+#define SC_TEXT_BAD_ACCESS "Memory access outside the script space at 0x%08X in the script at %d!\n"
+#define SC_TEXT_STACK_OVERFLOW "Stack overflow in the script at %d!\n"
+#define SC_TEXT_STACK_UNDERFLOW "Stack underflow in the script at %d!\n"
+#define SC_TEXT_CODE_OUTSIDE "Code offset %u outside the script!\n"
+#define SC_TEXT_DIVISION_BY_ZERO "Division by zero in the script at %d!\n"
+#define SC_TEXT_FORK_FAILED "Fork failed in the script at %d!\n"
+
 // Results of scVCPU_Execute.
 constexpr int kVcpuReturned = 1;  // the outside call returned, or the instance ended itself
 constexpr int kVcpuPaused = 0;    // slice spent, WAIT, or paused by a host function

@@ -17,6 +17,7 @@
 
 #include "DadU/Src/Memory.h"
 #include "DadU/Src/Opcodes.h"
+#include "DadU/Src/Symbols.h"
 
 extern scBuffer scCode;
 extern int32_t scCode_Pos;
@@ -53,6 +54,20 @@ void scvcpuEmitWord(uint32_t word);
 
 // Pads the code with NOP bytes up to a multiple of 4.
 void scvcpuAlign();
+
+// The compiler's entry (scEmit in Vars.h calls it): one instruction with up to two
+// operand values. An opcode whose low byte is 0 is a raw word. The values may be
+// changed: converted, loaded into registers, a constant jump condition resolved.
+void scvcpuEmit(uint32_t opcode, scValue* a, scValue* b);
+
+// The opcode to encode for these operand values, or -1 when nothing is to be encoded
+// (a jump never taken, or an operation already emitted through a register copy). May
+// emit preparatory instructions (OPTIONS 1, loads, conversions).
+int scvcpuSelect(int opcode, scValue* a, scValue* b);
+
+// A value as an encoded operand: its memory area's base (mode & 3), its register, or
+// its immediate (the area offset of a memory operand, else the constant's words).
+scvcpuOperand scvcpuOperandOf(const scValue* value);
 
 // The typed variants of an opcode: the double one (a code-generation error for an
 // opcode without one) and the fixed-point one (the opcode itself when it has none).
