@@ -80,10 +80,12 @@ void ConvertInto(scValue* value, scOp opcode, int kind) {
 void Shift16(scValue* value, scOp opcode, int kind) {
   SC_CHECK(IsBaseType(value), "scvalConv:basetype");
   scvalPutToRegister(value, 1);
-  SetBaseType(value, kind);
+  // Shifted as a plain int: a fixed operand would have the encoder scale the 16 too.
+  SetBaseType(value, valINT);
   scValue sixteen;
   scvalMakeInt(&sixteen, 16);
   Emit(opcode, value, &sixteen);
+  SetBaseType(value, kind);
 }
 
 void IllegalConversion(const char* to) {
