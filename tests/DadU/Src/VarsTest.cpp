@@ -8,6 +8,7 @@
 #include "DadU/Src/Vcpucode.h"
 #include "FrontEndFixture.h"
 #include "tests/DadU/Src/VcpuAsm.h"
+#include "tests/DadU/Src/VcpuHarness.h"
 
 namespace {
 
@@ -258,6 +259,68 @@ TEST_F(VarsTest, ConversionsOfVariables) {
     if (c.to == valDOUBLE) scvalConvToDouble(&c.value);
     EXPECT_EQ(Code(), c.code) << c.why;
     EXPECT_EQ(scvalGetValType(&c.value), c.to) << c.why;
+  }
+}
+
+struct RunCase {
+  int from;
+  uint32_t words[2];  // the variable's bytes in the data area
+  int to;
+  double expected;
+  const char* why;
+};
+
+// The conversion code run on the machine: a variable of one kind in the data area,
+// converted, and the result read from its register.
+TEST_F(VarsTest, ConvertedVariablesComputeOnTheMachine) {
+  uint32_t floatBits;
+  const float twoAndHalf = -2.5f;
+  std::memcpy(&floatBits, &twoAndHalf, 4);
+  uint32_t doubleWords[2];
+  const double minusTwoSeven = -2.7;
+  std::memcpy(doubleWords, &minusTwoSeven, 8);
+  const RunCase cases[] = {
+      {valINT, {3, 0}, valFIXED, 196608, "int to fixed shifts left"},
+      {valFIXED, {98304, 0}, valINT, 1, "fixed to int shifts right"},
+      {valFIXED, {static_cast<uint32_t>(-98304), 0}, valINT, -2, "arithmetic shift of a negative"},
+      {valINT, {static_cast<uint32_t>(-7), 0}, valDOUBLE, -7.0, "int to double"},
+      {valFLOAT, {floatBits, 0}, valINT, -2, "float to int truncates"},
+      {valDOUBLE, {doubleWords[0], doubleWords[1]}, valINT, -2, "double to int truncates"},
+      {valFIXED, {98304, 0}, valDOUBLE, 1.5, "fixed to double"},
+      {valDOUBLE, {doubleWords[0], doubleWords[1]}, valFIXED, -176947, "double to fixed"},
+      {valINT, {5, 0}, valFLOAT, 5.0, "int to float"},
+      {valCHAR, {200, 0}, valDOUBLE, 200.0, "char is read as a byte"},
+  };
+  for (const RunCase& c : cases) {
+    ClearCode();
+    std::memset(scvalRegisters, 0, sizeof scvalRegisters);
+    for (int word = 0; word < 2; ++word) {
+      scValue slot = Memory(valINT, areaDATA, 8 + 4 * word);
+      scValue bits = Constant(valINT, 0);
+      bits.adr.val.i = static_cast<int32_t>(c.words[word]);
+      scEmit(static_cast<uint32_t>(scOp::MOV), &slot, &bits);
+    }
+    scValue value = Memory(c.from, areaDATA, 8);
+    if (c.to == valINT) scvalConvToInt(&value);
+    if (c.to == valFIXED) scvalConvToFixed(&value);
+    if (c.to == valFLOAT) scvalConvToFloat(&value);
+    if (c.to == valDOUBLE) scvalConvToDouble(&value);
+    scEmit(static_cast<uint32_t>(scOp::RET), nullptr, nullptr);
+    scvcpuAlign();
+    vcpuasm::ImageParts parts;
+    parts.code.assign(scCode.data, scCode.data + scCode.length);
+    vcpuasm::Machine machine(parts);
+    ASSERT_EQ(machine.Run(), kVcpuReturned) << c.why << ": " << scError_Message;
+    ASSERT_EQ(value.adr.flags, adrREGISTER) << c.why;
+    const int reg = value.adr.address;
+    double result = static_cast<int32_t>(machine.reg[reg]);
+    if (c.to == valDOUBLE) result = machine.Double(reg);
+    if (c.to == valFLOAT) {
+      float single;
+      std::memcpy(&single, machine.reg + reg, 4);
+      result = single;
+    }
+    EXPECT_EQ(result, c.expected) << c.why << "\n" << Code();
   }
 }
 
