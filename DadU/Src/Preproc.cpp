@@ -143,9 +143,11 @@ void SkipBlockComment(scLexer* lexer) {
   scInComment = 0;
   if (!closed) return;
   const int32_t lastLine = lexer->line;
-  const std::string after = lexer->lines[lastLine] + std::min(lexer->column, LineLength(lexer, lastLine));
+  const std::string after =
+      lexer->lines[lastLine] + std::min(lexer->column, LineLength(lexer, lastLine));
   if (lastLine == firstLine) {
-    const std::string before(lexer->lines[firstLine], std::min(start, LineLength(lexer, firstLine)));
+    const std::string before(lexer->lines[firstLine],
+                             std::min(start, LineLength(lexer, firstLine)));
     ReplaceLine(lexer, firstLine, before + " " + after);
     sclexSetPos(lexer, firstLine, static_cast<int32_t>(before.size()));
     return;
@@ -282,7 +284,8 @@ void IncludeText(scLexer* lexer) {
 // "#!" N name: keeps the include bookkeeping; the compiler reads the tag as well.
 void ReadLineTag(scLexer* lexer, int32_t hashLine) {
   if (!sclexNext(lexer)) return;
-  const bool single = lexer->lexeme[1] == 0 && sclexIsOperatorChar(static_cast<unsigned char>(lexer->lexeme[0]));
+  const bool single =
+      lexer->lexeme[1] == 0 && sclexIsOperatorChar(static_cast<unsigned char>(lexer->lexeme[0]));
   if (lexer->blanks == 0 || single) {
     sclexUnread(lexer);
     return;
@@ -293,8 +296,7 @@ void ReadLineTag(scLexer* lexer, int32_t hashLine) {
   char mainTag[64];
   std::snprintf(mainTag, sizeof mainTag, "\"%s\"", kMainScriptTag);
   const bool toMain = includes.currentFile == mainTag;
-  if (toMain) --includes.depth;
-  else ++includes.depth;
+  includes.depth += toMain ? -1 : 1;
   // Errors found while preprocessing name the file and line the tag gives, as the
   // compiler's do; scppRun puts the main script's name back at the end.
   lexer->lineOffset = static_cast<int32_t>(n - hashLine - 1);
@@ -377,8 +379,8 @@ bool Directive(scLexer* lexer, Block* block, std::string* lineBuffer, scDictiona
     if (!block->inConditional) scFail(kErrorParse, "#elif without #if");
     NeedLexeme(lexer);
     // As in C: an elif branch runs when no branch before it in the chain did.
-    const bool process = !block->enclosingSkipped && !block->chainTaken &&
-                         IsMacro(macros, lexer->lexeme);
+    const bool process =
+        !block->enclosingSkipped && !block->chainTaken && IsMacro(macros, lexer->lexeme);
     Block outer = *block;
     outer.skipping = block->enclosingSkipped;
     RunNested(lexer, outer, process, block->chainTaken, lineBuffer, macros);
@@ -492,12 +494,16 @@ void scppTrimEol(char* line) {
 scLexer* scppRun(scLexer* lines) {
   scDictionary* macros = scDict_New();
   static const char* const predefined[][2] = {
-      {"DadU", "94"},   {"WAIT", "__vcpu(56)"}, {"c_import", "import(1)"},
-      {"NULL", "(void*)0"}, {"MAXINT", "(0x7fffffff)"}, {"bool", "int"},
-      {"true", "1"},    {"false", "0"},
+      {"DadU", "94"},
+      {"WAIT", "__vcpu(56)"},
+      {"c_import", "import(1)"},
+      {"NULL", "(void*)0"},
+      {"MAXINT", "(0x7fffffff)"},
+      {"bool", "int"},
+      {"true", "1"},
+      {"false", "0"},
   };
-  for (const auto& macro : predefined)
-    scDict_Add(macros, macro[0], 0, 0, scMem_Strdup(macro[1]));
+  for (const auto& macro : predefined) scDict_Add(macros, macro[0], 0, 0, scMem_Strdup(macro[1]));
   lines->lineBreaks = -1;
   lines->lineOffset = 0;
   std::snprintf(lines->fileName, sizeof lines->fileName, "script");
@@ -509,8 +515,8 @@ scLexer* scppRun(scLexer* lines) {
   return lines;
 }
 
-scLexer* scppPreprocess(scLexer* lines, int inConditional, int skipping,
-                        std::string* lineBuffer, scDictionary* macros, int firstCall) {
+scLexer* scppPreprocess(scLexer* lines, int inConditional, int skipping, std::string* lineBuffer,
+                        scDictionary* macros, int firstCall) {
   if (firstCall) {
     includes = IncludeState{};
     includes.mainName = lines->fileName;
@@ -575,10 +581,14 @@ char ReadArgument(scLexer* source, std::string* argument) {
     if (!sclexNext(source)) scFail(kErrorParse, "Parse error");
     if (source->blanks > 0) *argument += ' ';
     const char* lexeme = source->lexeme;
-    if (Is(source, "{")) ++braces;
-    else if (Is(source, "}")) --braces;
-    else if (Is(source, "(")) ++parens;
-    else if (Is(source, ")")) --parens;
+    if (Is(source, "{"))
+      ++braces;
+    else if (Is(source, "}"))
+      --braces;
+    else if (Is(source, "("))
+      ++parens;
+    else if (Is(source, ")"))
+      --parens;
     *argument += lexeme;
     if (argument->size() > kMaxExpandedLine) scFail(kErrorParse, "Parse error");
     if (braces != 0) continue;
@@ -635,7 +645,8 @@ void Substitute(scLexer* source, std::string* work, const std::string& formal,
         insert = argument;
       }
       work->replace(static_cast<size_t>(from), static_cast<size_t>(lexer->column - from), insert);
-      if (work->size() > kMaxExpandedLine) scFail(kErrorParse, "Macro `%s' expands to itself", formal.c_str());
+      if (work->size() > kMaxExpandedLine)
+        scFail(kErrorParse, "Macro `%s' expands to itself", formal.c_str());
       text.Reset(work->data(), from + static_cast<int32_t>(insert.size()));
     } else if (lexeme == "##" && lastFormal) {
       int32_t from = start;
