@@ -30,3 +30,6 @@ void scBuf_Append(scBuffer* buffer, int32_t count, const void* bytes);
 void scBuf_AppendInt(scBuffer* buffer, int32_t value);
 void scBuf_AppendString(scBuffer* buffer, const char* text);
 void scBuf_Align4(scBuffer* buffer);
+
+// The compiler's names for the same operations.
+inline void scbufAppendWord(scBuffer* buffer, int32_t word) { scBuf_AppendInt(buffer, word); }

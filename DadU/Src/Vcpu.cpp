@@ -1,0 +1,747 @@
+// The virtual CPU's loop.
+//
+// The instruction pointer, the register file's address, the code's address and the
+// slice counter live in locals; R_IP is written back whenever the machine stops or
+// calls out. A register operand naming R_IP itself syncs through the register file
+// around that one instruction (only hand-written code does that). A memory operand
+// that happens to alias the register file sees R_IP as of the last stop.
+//
+// Each operand is resolved to one host location before the opcode body runs: a
+// register cell, a checked address in the script space, or a temporary holding the
+// immediate (writes to it are lost). How many bytes each opcode touches through a
+// memory operand comes from the opcode list, so the bound check before the body
+// covers the body's access. Everything that is not the common path (faults, host
+// calls, forks) is out of line.
+//
+// Builds with computed goto under GCC and Clang, as a switch elsewhere; the opcode
+// bodies are the same through VM_CASE / VM_NEXT.
+#include "DadU/Src/Vcpu.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "DadU/Src/Error.h"
+#include "DadU/Src/Opcodes.h"
+#include "DadU/Src/ScriptSpace.h"
+
+scDispatcher scDispatchers[kDispatcherCount] = {};
+scVcpuHooks scVcpu_Hooks = {nullptr, nullptr, nullptr, nullptr};
+
+#if defined(__GNUC__) && !defined(KORVEL_VM_SWITCH)
+#define KORVEL_VM_COMPUTED_GOTO 1
+#else
+#define KORVEL_VM_COMPUTED_GOTO 0
+#endif
+
+namespace {
+
+// Descriptor bits of CALLEX.
+constexpr uint32_t kCallNoResult = 1u << 21;
+constexpr uint32_t kCallOtherInstance = 1u << 25;
+constexpr uint32_t kCallDoubleResult = 1u << 26;
+
+// The register a memory operand's base adds: none, R_CONST, R_DATA, R_FRAME.
+constexpr int kBaseRegister[4] = {0, R_CONST, R_DATA, R_FRAME};
+
+inline uint32_t Load32(const uint8_t* at) {
+  uint32_t value;
+  std::memcpy(&value, at, 4);
+  return value;
+}
+inline void Store32(uint8_t* at, uint32_t value) { std::memcpy(at, &value, 4); }
+inline double LoadDouble(const uint8_t* at) {
+  double value;
+  std::memcpy(&value, at, 8);
+  return value;
+}
+inline void StoreDouble(uint8_t* at, double value) { std::memcpy(at, &value, 8); }
+
+// Conversions with the results the original machine's conversions gave where C++
+// leaves them undefined: an out-of-range or NaN double becomes 0x80000000 (the x86
+// "integer indefinite"), a finite double beyond float range becomes the infinity it
+// rounds to, or the largest float when it rounds down to it.
+int32_t DoubleToInt32(double value) {
+  if (!(value > -2147483649.0 && value < 2147483648.0)) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+float DoubleToFloat(double value) {
+  constexpr double kRoundsToInfinity = 0x1.ffffffp127;  // FLT_MAX plus half its ulp
+  if (std::isfinite(value) && std::fabs(value) > FLT_MAX) {
+    const float magnitude = std::fabs(value) >= kRoundsToInfinity ? INFINITY : FLT_MAX;
+    return value < 0 ? -magnitude : magnitude;
+  }
+  return static_cast<float>(value);
+}
+
+// 16.16 fixed point. The product of two 16.16 numbers is 32.32 in 64 bits (it cannot
+// overflow: |a * b| < 2^62); shifting right by 16 gives 16.16 again. The quotient
+// shifts the dividend up first so the fraction survives; b == 0 leaves the shifted
+// dividend, and INT_MIN << 16 / -1 = 2^47 still fits in 64 bits. Low 32 bits kept.
+uint32_t FixedMul(uint32_t a, uint32_t b) {
+  const int64_t product = int64_t{static_cast<int32_t>(a)} * static_cast<int32_t>(b);
+  return static_cast<uint32_t>(product >> 16);
+}
+uint32_t FixedDiv(uint32_t a, uint32_t b) {
+  const int64_t shifted = int64_t{static_cast<int32_t>(a)} * 65536;
+  if (b == 0) return static_cast<uint32_t>(shifted);
+  return static_cast<uint32_t>(shifted / static_cast<int32_t>(b));
+}
+
+// Integer division with defined edges: INT_MIN / -1 wraps to INT_MIN (remainder 0).
+// A zero divisor is caught before these are called.
+uint32_t SignedDiv(uint32_t a, uint32_t b) {
+  if (static_cast<int32_t>(b) == -1) return 0u - a;
+  return static_cast<uint32_t>(static_cast<int32_t>(a) / static_cast<int32_t>(b));
+}
+uint32_t SignedMod(uint32_t a, uint32_t b) {
+  if (static_cast<int32_t>(b) == -1) return 0;
+  return static_cast<uint32_t>(static_cast<int32_t>(a) % static_cast<int32_t>(b));
+}
+
+// Reads R_OPTIONS bit 0 and clears it: OPTIONS 1 affects exactly the next
+// unsigned-capable instruction.
+inline bool TakeUnsigned(uint32_t* reg) {
+  if (!(reg[R_OPTIONS] & 1)) return false;
+  reg[R_OPTIONS] &= ~1u;
+  return true;
+}
+
+// The slow paths. Each formats its runtime error; the loop then stops with -1.
+[[gnu::noinline, gnu::cold]] void FaultUnknownPacked(uint32_t byte, uint32_t wordOffset) {
+  scRuntimeError("Unknown opcode %d in the script at %d!\n", static_cast<int>(byte),
+                 static_cast<int>(wordOffset));
+}
+[[gnu::noinline, gnu::cold]] void FaultUnknown(uint32_t opcode, uint32_t wordOffset) {
+  scRuntimeError("Unknown opcode:%d in the script at %d!\n", static_cast<int>(opcode),
+                 static_cast<int>(wordOffset));
+}
+[[gnu::noinline, gnu::cold]] void FaultAccess(uint32_t address, uint32_t wordOffset) {
+  scRuntimeError(SC_TEXT_BAD_ACCESS, address, static_cast<int>(wordOffset));
+}
+[[gnu::noinline, gnu::cold]] void FaultCode(uint32_t offset) {
+  scRuntimeError(SC_TEXT_CODE_OUTSIDE, offset);
+}
+
+// CALLEX a, b: a host function through its dispatcher, or a function of another
+// instance. Returns kVcpuReturned to go on, kVcpuPaused or kVcpuError to stop.
+[[gnu::noinline]] int CallOut(scInstance* instance, uint32_t* reg, uint32_t importBase,
+                              uint32_t slotOffset, uint32_t descriptor, uint32_t wordIp) {
+  uint8_t* const space = scSpace_Base();
+  const uint32_t slot = importBase + slotOffset;
+  if (!scSpace_IsValid(slot, 4)) {
+    FaultAccess(slot, wordIp);
+    return kVcpuError;
+  }
+  const uint32_t function = Load32(space + slot);
+  scError_Number = 0;
+  const uint32_t index = descriptor >> 28;
+  const int32_t size = static_cast<int32_t>(descriptor & 0xFFFF);
+  if (!scDispatchers[index]) {
+    scRuntimeError("Undefined dispatcher (%d) used!\n", static_cast<int>(index));
+    return kVcpuError;
+  }
+  // The parameter block is what the compiled code pushed: it starts at the stack top.
+  const uint32_t block = reg[R_STACK] + reg[R_SP];
+  if (!scSpace_IsValid(block, static_cast<uint32_t>(size))) {
+    FaultAccess(block, wordIp);
+    return kVcpuError;
+  }
+  if (descriptor & kCallOtherInstance) {
+    // The block's first word is a script-object record: its second word names the
+    // target instance, its word number slotOffset / 4 the handle of the function.
+    const uint32_t record = size >= 4 ? Load32(space + block) : 0;
+    const uint32_t handleAt = record + slotOffset / 4 * 4;
+    if (!scSpace_IsValid(record, 8) || !scSpace_IsValid(handleAt, 4)) {
+      FaultAccess(record, wordIp);
+      return kVcpuError;
+    }
+    scInstance* const target = scVcpu_Hooks.resolveInstance
+                                   ? scVcpu_Hooks.resolveInstance(Load32(space + record + 4))
+                                   : nullptr;
+    if (!target || !scVcpu_Hooks.callInstance) {
+      scRuntimeError("Invalid instance!");
+      return kVcpuError;
+    }
+    scVcpu_Hooks.callInstance(target, static_cast<int32_t>(Load32(space + handleAt)), size,
+                              space + block + 4);
+    scCurrent_Instance = instance;
+    if (scError_Number != 0) return kVcpuError;  // the callee's message stands
+    const uint32_t* targetReg = scInstance_Registers(target);
+    reg[0] = targetReg[0];
+    if (descriptor & kCallDoubleResult) reg[1] = targetReg[1];
+  } else {
+    uint32_t scratch = 0;
+    scDispatchers[index]((descriptor & kCallNoResult) ? &scratch : &reg[0], function,
+                         space + block, size, descriptor);
+  }
+  scCurrent_Instance = instance;
+  reg[R_SP] += static_cast<uint32_t>(size);  // the caller pops the block
+  if (scError_Number == kErrorPriority) {
+    scRuntimeError("Priority violation!");
+    return kVcpuError;
+  }
+  scError_Number = 0;
+  return instance->paused ? kVcpuPaused : kVcpuReturned;
+}
+
+}  // namespace
+
+// Fetches the next word, or leaves for the fault when the offset is outside the code.
+#define VM_FETCH()                               \
+  do {                                           \
+    if (ip >= codeEnd4) goto faultCode;          \
+    wordIp = ip;                                 \
+    word = Load32(code + ip);                    \
+    ip += 4;                                     \
+  } while (0)
+
+#define VM_IMMEDIATE(into)                       \
+  do {                                           \
+    if (ip >= codeEnd4) goto faultCode;          \
+    (into) = Load32(code + ip);                  \
+    ip += 4;                                     \
+  } while (0)
+
+// Resolves the value part of an operand (register cell or immediate temporary) and,
+// for a memory operand, turns it into a checked host address of size bytes.
+#define VM_OPERAND(loc, tmp, isReg, regNum, isMem, base, size, wide) \
+  do {                                                               \
+    if (isReg) {                                                     \
+      loc = reinterpret_cast<uint8_t*>(reg + (regNum));              \
+    } else {                                                         \
+      VM_IMMEDIATE(tmp[0]);                                          \
+      if ((wide) && !(isMem)) {                                      \
+        VM_IMMEDIATE(tmp[1]);                                        \
+      } else {                                                       \
+        tmp[1] = 0;                                                  \
+      }                                                              \
+      loc = reinterpret_cast<uint8_t*>(tmp);                         \
+    }                                                                \
+    if (isMem) {                                                     \
+      uint32_t address = Load32(loc);                                \
+      if ((base) != 0) {                                             \
+        address += reg[kBaseRegister[base]];                         \
+      } else if (!(isReg)) {                                         \
+        /* an import slot: a read-only copy of the word there */     \
+        address += importBase;                                       \
+        if (!SpaceHolds(address, 4)) { faultAddress = address; goto faultAccess; } \
+        tmp[0] = Load32(space + address);                            \
+        tmp[1] = 0;                                                  \
+        loc = reinterpret_cast<uint8_t*>(tmp);                       \
+        break;                                                       \
+      }                                                              \
+      if (!SpaceHolds(address, size)) { faultAddress = address; goto faultAccess; } \
+      loc = space + address;                                         \
+    }                                                                \
+  } while (0)
+
+// Operand decoding of the two instruction forms, with the sizes of the opcode.
+#define VM_DECODE1(op)                                                              \
+  VM_OPERAND(pa, tmpA, (word & 0x200u), ((word >> 16) & 0xFF), (word & 0x100u),     \
+             ((word >> 10) & 3), scOpTable[op].sizeA, scOpTable[op].immediateWords == 2); \
+  syncIp = ((word >> 16) & 0xFF) == R_IP;                                           \
+  if (syncIp) reg[R_IP] = ip
+
+#define VM_DECODE2(op)                                                              \
+  VM_OPERAND(pa, tmpA, (word & 0x100u), ((word >> 16) & 0xFF), (word & 0x40u),      \
+             ((word >> 9) & 3), scOpTable[op].sizeA, false);                         \
+  VM_OPERAND(pb, tmpB, (word & 0x1000u), (word >> 24), (word & 0x80u),              \
+             ((word >> 13) & 3), scOpTable[op].sizeB, scOpTable[op].immediateWords == 2); \
+  syncIp = ((word >> 16) & 0xFF) == R_IP || (word >> 24) == R_IP;                   \
+  if (syncIp) reg[R_IP] = ip
+
+// A jump keeps R_IP in the register file current, so a synced instruction sees it.
+#define VM_JUMP(target) \
+  do {                  \
+    ip = (target);      \
+    reg[R_IP] = ip;     \
+  } while (0)
+
+#if KORVEL_VM_COMPUTED_GOTO
+#define VM_CASE(name) op_##name:
+#define VM_DISPATCH() goto* kDispatch[word & 63]
+#else
+#define VM_CASE(name) case int(scOp::name):
+#define VM_DISPATCH() goto dispatchSwitch
+#endif
+// Fuzz builds bound every run, since random code loops freely; it ends as a pause.
+#ifdef KORVEL_VCPU_STEP_BUDGET
+#define VM_COUNT_STEP()                 \
+  if (--stepBudget == 0) {              \
+    result = kVcpuPaused;               \
+    goto stop;                          \
+  }
+#else
+#define VM_COUNT_STEP()
+#endif
+
+#define VM_NEXT                         \
+  do {                                  \
+    if (syncIp) {                       \
+      ip = reg[R_IP];                   \
+      syncIp = false;                   \
+    }                                   \
+    VM_COUNT_STEP()                     \
+    VM_FETCH();                         \
+    VM_DISPATCH();                      \
+  } while (0)
+
+#define VM_A32 Load32(pa)
+#define VM_B32 Load32(pb)
+#define VM_SET_A(value) Store32(pa, (value))
+// Integer binary operation: a = expression of x (a) and y (b).
+#define VM_BINARY(name, expression)              \
+  VM_CASE(name) {                                \
+    VM_DECODE2(int(scOp::name));                 \
+    const uint32_t x = VM_A32, y = VM_B32;       \
+    VM_SET_A(expression);                        \
+    VM_NEXT;                                     \
+  }
+#define VM_DOUBLE_BINARY(name, expression)       \
+  VM_CASE(name) {                                \
+    VM_DECODE2(int(scOp::name));                 \
+    const double x = LoadDouble(pa), y = LoadDouble(pb); \
+    StoreDouble(pa, expression);                 \
+    VM_NEXT;                                     \
+  }
+// Comparisons of doubles are false when unordered, as C++'s are.
+#define VM_DOUBLE_COMPARE(name, expression)      \
+  VM_CASE(name) {                                \
+    VM_DECODE2(int(scOp::name));                 \
+    const double x = LoadDouble(pa), y = LoadDouble(pb); \
+    VM_SET_A((expression) ? 1u : 0u);            \
+    VM_NEXT;                                     \
+  }
+// Comparisons with an unsigned form after OPTIONS 1.
+#define VM_COMPARE(name, op)                     \
+  VM_CASE(name) {                                \
+    VM_DECODE2(int(scOp::name));                 \
+    const uint32_t x = VM_A32, y = VM_B32;       \
+    const bool isTrue = TakeUnsigned(reg) ? (x op y) \
+                                          : (static_cast<int32_t>(x) op static_cast<int32_t>(y)); \
+    VM_SET_A(isTrue ? 1u : 0u);                  \
+    VM_NEXT;                                     \
+  }
+
+int scVCPU_Execute(scInstance* instance, int32_t slice) {
+  scCurrent_Instance = instance;
+  uint8_t* const space = scSpace_Base();
+  uint32_t spaceEnd = scSpace_End();
+  uint32_t* const reg = scInstance_Registers(instance);
+  const uint8_t* const code = space + instance->codeAddress;
+  // Fetches need ip + 4 <= code size: one unsigned compare against codeSize - 3.
+  const uint32_t codeEnd4 = instance->codeSize >= 4 ? instance->codeSize - 3 : 0;
+  const uint32_t importBase = instance->importsAddress;
+  const uint32_t stackSize = instance->stackSize;
+
+  uint32_t ip = reg[R_IP];
+  uint32_t wordIp = ip;
+  uint32_t word = 0;
+  int32_t sliceLeft = slice;
+  bool syncIp = false;
+  uint8_t* pa = nullptr;
+  uint8_t* pb = nullptr;
+  uint32_t tmpA[2] = {0, 0};
+  uint32_t tmpB[2] = {0, 0};
+  uint32_t faultAddress = 0;
+  int result = kVcpuError;
+#ifdef KORVEL_VCPU_STEP_BUDGET
+  int64_t stepBudget = KORVEL_VCPU_STEP_BUDGET;
+#endif
+
+  auto SpaceHolds = [&](uint32_t address, uint32_t size) {
+    return address >= kScriptNullZone && uint64_t{address} + size <= spaceEnd;
+  };
+
+  // Stack accesses check the stack pointer against the stack and the resulting
+  // address against the space (R_STACK is a register a script can change).
+#define VM_PUSH(value)                                                     \
+  do {                                                                     \
+    const uint32_t sp = reg[R_SP];                                         \
+    if (sp < 4 || sp > stackSize) goto faultStackPush;                     \
+    const uint32_t at = reg[R_STACK] + sp - 4;                             \
+    if (!SpaceHolds(at, 4)) { faultAddress = at; goto faultAccess; }       \
+    Store32(space + at, (value));                                          \
+    reg[R_SP] = sp - 4;                                                    \
+  } while (0)
+#define VM_POP(into)                                                       \
+  do {                                                                     \
+    const uint32_t sp = reg[R_SP];                                         \
+    if (sp > stackSize || stackSize - sp < 4) goto faultStackPop;          \
+    const uint32_t at = reg[R_STACK] + sp;                                 \
+    if (!SpaceHolds(at, 4)) { faultAddress = at; goto faultAccess; }       \
+    (into) = Load32(space + at);                                           \
+    reg[R_SP] = sp + 4;                                                    \
+  } while (0)
+
+#if KORVEL_VM_COMPUTED_GOTO
+  static void* const kDispatch[64] = {
+#define SC_OPCODE_LABEL(name, operands, sizeA, sizeB, wideWords, meaning) &&op_##name,
+      SC_OPCODE_LIST(SC_OPCODE_LABEL)
+#undef SC_OPCODE_LABEL
+      &&op_RET, &&op_RET,  // 62 and 63: packed words too (their bytes are checked)
+  };
+  // Slots 55-63 all start a packed word: the low 6 bits of byte 0 are 55 or more.
+  static_assert(kOpcodeCount == 62);
+#endif
+
+  VM_FETCH();
+  VM_DISPATCH();
+
+#if !KORVEL_VM_COMPUTED_GOTO
+dispatchSwitch:
+  switch (word & 63) {
+#endif
+
+  VM_CASE(NAO) {
+    if (word == kStatementBoundary) {
+      if (sliceLeft > 0) --sliceLeft;
+      if (sliceLeft == 0 && reg[R_CLI] == 0) {
+        result = kVcpuPaused;
+        goto stop;
+      }
+      VM_NEXT;
+    }
+    FaultUnknown(word & 63, wordIp);
+    goto fail;
+  }
+
+  VM_CASE(PUSH) {
+    VM_DECODE1(int(scOp::PUSH));
+    VM_PUSH(VM_A32);
+    VM_NEXT;
+  }
+  VM_CASE(PUSHADR) {
+    VM_DECODE1(int(scOp::PUSHADR));
+    // Registers and memory live in the script space; an immediate has no address.
+    if (pa == reinterpret_cast<uint8_t*>(tmpA)) {
+      faultAddress = tmpA[0];
+      goto faultAccess;
+    }
+    VM_PUSH(static_cast<uint32_t>(pa - space));
+    VM_NEXT;
+  }
+  VM_CASE(DPUSH) {
+    VM_DECODE1(int(scOp::DPUSH));
+    const uint32_t low = Load32(pa), high = Load32(pa + 4);
+    VM_PUSH(high);
+    VM_PUSH(low);
+    VM_NEXT;
+  }
+  VM_CASE(POP) {
+    VM_DECODE1(int(scOp::POP));
+    uint32_t value;
+    VM_POP(value);
+    VM_SET_A(value);
+    VM_NEXT;
+  }
+  VM_CASE(NEG) {
+    VM_DECODE1(int(scOp::NEG));
+    VM_SET_A(0u - VM_A32);
+    VM_NEXT;
+  }
+  VM_CASE(DNEG) {
+    VM_DECODE1(int(scOp::DNEG));
+    StoreDouble(pa, -LoadDouble(pa));
+    VM_NEXT;
+  }
+  VM_CASE(NOT) {
+    VM_DECODE1(int(scOp::NOT));
+    VM_SET_A(VM_A32 == 0 ? 1u : 0u);
+    VM_NEXT;
+  }
+  VM_CASE(OPTIONS) {
+    VM_DECODE1(int(scOp::OPTIONS));
+    reg[R_OPTIONS] = VM_A32;
+    VM_NEXT;
+  }
+  VM_CASE(JMP) {
+    VM_DECODE1(int(scOp::JMP));
+    VM_JUMP(ip + VM_A32);
+    VM_NEXT;
+  }
+  VM_CASE(CALL) {
+    VM_DECODE1(int(scOp::CALL));
+    const uint32_t target = VM_A32;
+    VM_PUSH(ip);
+    if (target == 0xFFFFFFFFu) {
+      scRuntimeError("not defined function called");
+      goto fail;
+    }
+    VM_JUMP(target);
+    VM_NEXT;
+  }
+
+  VM_CASE(MOV) {
+    VM_DECODE2(int(scOp::MOV));
+    VM_SET_A(VM_B32);
+    VM_NEXT;
+  }
+  VM_CASE(XCHG) {
+    FaultUnknown(word & 63, wordIp);
+    goto fail;
+  }
+  VM_CASE(CALLEX) {
+    VM_DECODE2(int(scOp::CALLEX));
+    reg[R_IP] = ip;
+    switch (CallOut(instance, reg, importBase, VM_A32, VM_B32, wordIp)) {
+      case kVcpuError:
+        goto fail;
+      case kVcpuPaused:
+        result = kVcpuPaused;
+        goto stop;
+      default:
+        break;
+    }
+    spaceEnd = scSpace_End();  // the host may have allocated script memory
+    VM_NEXT;
+  }
+  VM_CASE(COPY) {
+    VM_DECODE2(int(scOp::COPY));
+    const int32_t length = static_cast<int32_t>(reg[R_COPYLEN]);
+    if (length > 0) {
+      if (pa == reinterpret_cast<uint8_t*>(tmpA) || pb == reinterpret_cast<uint8_t*>(tmpB)) {
+        faultAddress = pa == reinterpret_cast<uint8_t*>(tmpA) ? tmpA[0] : tmpB[0];
+        goto faultAccess;
+      }
+      const uint32_t to = static_cast<uint32_t>(pa - space), from = static_cast<uint32_t>(pb - space);
+      if (!SpaceHolds(to, static_cast<uint32_t>(length))) { faultAddress = to; goto faultAccess; }
+      if (!SpaceHolds(from, static_cast<uint32_t>(length))) { faultAddress = from; goto faultAccess; }
+      std::memmove(space + to, space + from, static_cast<size_t>(length));
+    }
+    VM_NEXT;
+  }
+  VM_BINARY(ADD, x + y)
+  VM_BINARY(SUB, x - y)
+  VM_BINARY(MUL, x * y)
+  VM_CASE(DIV) {
+    VM_DECODE2(int(scOp::DIV));
+    const uint32_t x = VM_A32, y = VM_B32;
+    const bool isUnsigned = TakeUnsigned(reg);
+    if (y == 0) goto faultDivision;
+    VM_SET_A(isUnsigned ? x / y : SignedDiv(x, y));
+    VM_NEXT;
+  }
+  VM_BINARY(CMPE, x == y ? 1u : 0u)
+  VM_COMPARE(CMPG, >)
+  VM_COMPARE(CMPL, <)
+  VM_COMPARE(CMPNG, <=)
+  VM_COMPARE(CMPNL, >=)
+  VM_CASE(MOD) {
+    VM_DECODE2(int(scOp::MOD));
+    const uint32_t x = VM_A32, y = VM_B32;
+    const bool isUnsigned = TakeUnsigned(reg);
+    if (y == 0) goto faultDivision;
+    VM_SET_A(isUnsigned ? x % y : SignedMod(x, y));
+    VM_NEXT;
+  }
+  VM_BINARY(AND, x & y)
+  VM_BINARY(OR, x | y)
+  VM_BINARY(XOR, x ^ y)
+  VM_BINARY(ANDL, (x != 0 && y != 0) ? 1u : 0u)
+  VM_BINARY(ORL, (x != 0 || y != 0) ? 1u : 0u)
+  VM_BINARY(SHL, x << (y & 31))
+  VM_CASE(SHR) {
+    VM_DECODE2(int(scOp::SHR));
+    const uint32_t x = VM_A32, y = VM_B32 & 31;
+    VM_SET_A(TakeUnsigned(reg) ? x >> y : static_cast<uint32_t>(static_cast<int32_t>(x) >> y));
+    VM_NEXT;
+  }
+  VM_CASE(JTRUE) {
+    VM_DECODE2(int(scOp::JTRUE));
+    if (VM_A32 != 0) VM_JUMP(ip + VM_B32);
+    VM_NEXT;
+  }
+  VM_CASE(JFALSE) {
+    VM_DECODE2(int(scOp::JFALSE));
+    if (VM_A32 == 0) VM_JUMP(ip + VM_B32);
+    VM_NEXT;
+  }
+  VM_DOUBLE_BINARY(DADD, x + y)
+  VM_DOUBLE_BINARY(DSUB, x - y)
+  VM_DOUBLE_BINARY(DMUL, x * y)
+  VM_DOUBLE_BINARY(DDIV, x / y)
+  VM_DOUBLE_COMPARE(DCMPE, x == y)
+  VM_DOUBLE_COMPARE(DCMPG, x > y)
+  VM_DOUBLE_COMPARE(DCMPL, x < y)
+  VM_DOUBLE_COMPARE(DCMPNG, x <= y)
+  VM_DOUBLE_COMPARE(DCMPNL, x >= y)
+  VM_BINARY(FIXMUL, FixedMul(x, y))
+  VM_BINARY(FIXDIV, FixedDiv(x, y))
+  VM_CASE(CMOV) {
+    VM_DECODE2(int(scOp::CMOV));
+    // A plain register (or the temporary) is cleared first: the byte is zero-extended.
+    if (word & 0x40u) {
+      *pa = *pb;
+    } else {
+      VM_SET_A(*pb);
+    }
+    VM_NEXT;
+  }
+  VM_CASE(WMOV) {
+    VM_DECODE2(int(scOp::WMOV));
+    uint16_t half;
+    std::memcpy(&half, pb, 2);
+    if (word & 0x40u) {
+      std::memcpy(pa, &half, 2);
+    } else {
+      VM_SET_A(half);
+    }
+    VM_NEXT;
+  }
+  VM_CASE(DMOV) {
+    VM_DECODE2(int(scOp::DMOV));
+    std::memmove(pa, pb, 8);
+    VM_NEXT;
+  }
+  VM_CASE(IDBL) {
+    VM_DECODE2(int(scOp::IDBL));
+    StoreDouble(pa, static_cast<double>(static_cast<int32_t>(VM_B32)));
+    VM_NEXT;
+  }
+  VM_CASE(DINT) {
+    VM_DECODE2(int(scOp::DINT));
+    VM_SET_A(static_cast<uint32_t>(DoubleToInt32(LoadDouble(pb))));
+    VM_NEXT;
+  }
+  VM_CASE(FDBL) {
+    VM_DECODE2(int(scOp::FDBL));
+    float single;
+    std::memcpy(&single, pb, 4);
+    StoreDouble(pa, static_cast<double>(single));
+    VM_NEXT;
+  }
+  VM_CASE(DFLT) {
+    VM_DECODE2(int(scOp::DFLT));
+    const float single = DoubleToFloat(LoadDouble(pb));
+    std::memcpy(pa, &single, 4);
+    VM_NEXT;
+  }
+  VM_CASE(DFIX) {
+    VM_DECODE2(int(scOp::DFIX));
+    VM_SET_A(static_cast<uint32_t>(DoubleToInt32(LoadDouble(pb) * 65536.0)));
+    VM_NEXT;
+  }
+  VM_CASE(FIXDBL) {
+    VM_DECODE2(int(scOp::FIXDBL));
+    StoreDouble(pa, static_cast<int32_t>(VM_B32) / 65536.0);
+    VM_NEXT;
+  }
+  VM_CASE(FORK) {
+    VM_DECODE2(int(scOp::FORK));
+    // Only the compiler's immediate -1 ends a fork, and only in a fork: a register
+    // that happens to hold -1 forks like any other operand, and a root that meets the
+    // end marker ends its call without being freed (the engine still holds it).
+    const bool isEndMarker = !(word & 0x40u) && !(word & 0x100u) && tmpA[0] == 0xFFFFFFFFu;
+    if (isEndMarker) {
+      if (instance->parent && scVcpu_Hooks.freeFork) {
+        scCurrent_Instance = nullptr;
+        scVcpu_Hooks.freeFork(instance);
+        return kVcpuReturned;  // the instance is gone: touch nothing of it
+      }
+      result = kVcpuReturned;
+      goto stop;
+    }
+    reg[R_IP] = ip;
+    const int32_t forkId =
+        scVcpu_Hooks.forkInstance ? scVcpu_Hooks.forkInstance(instance, slice, ip) : -1;
+    scCurrent_Instance = instance;
+    if (forkId == -1) {
+      scRuntimeError(SC_TEXT_FORK_FAILED, static_cast<int>(wordIp));
+      goto fail;
+    }
+    spaceEnd = scSpace_End();
+    VM_SET_A(static_cast<uint32_t>(forkId));
+    VM_JUMP(VM_B32);
+    VM_NEXT;
+  }
+
+  // Packed words: each byte an operand-less opcode, 55-61.
+  VM_CASE(RET) VM_CASE(WAIT) VM_CASE(CLI) VM_CASE(STI) VM_CASE(ENTER) VM_CASE(LEAVE) VM_CASE(NOP)
+#if !KORVEL_VM_COMPUTED_GOTO
+  case 62: case 63:
+#endif
+  {
+    for (int shift = 0; shift < 32; shift += 8) {
+      const uint32_t byte = (word >> shift) & 0xFF;
+      switch (byte) {
+        case uint32_t(scOp::RET):
+          if (reg[R_SP] == reg[R_BASESP]) {
+            result = kVcpuReturned;
+            goto stop;
+          }
+          {
+            uint32_t target;
+            VM_POP(target);
+            VM_JUMP(target);
+          }
+          goto packedDone;
+        case uint32_t(scOp::WAIT):
+          if (slice > 0) {
+            result = kVcpuPaused;
+            goto stop;
+          }
+          break;
+        case uint32_t(scOp::CLI):
+          ++reg[R_CLI];
+          break;
+        case uint32_t(scOp::STI):
+          if (reg[R_CLI] == 0) {
+            scRuntimeError("multitasking violation");
+            goto fail;
+          }
+          --reg[R_CLI];
+          break;
+        case uint32_t(scOp::ENTER): {
+          VM_PUSH(reg[R_FRAME] - reg[R_STACK]);
+          reg[R_FRAME] = reg[R_STACK] + reg[R_SP];
+          break;
+        }
+        case uint32_t(scOp::LEAVE): {
+          reg[R_SP] = reg[R_FRAME] - reg[R_STACK];
+          uint32_t frame;
+          VM_POP(frame);
+          reg[R_FRAME] = frame + reg[R_STACK];
+          break;
+        }
+        case uint32_t(scOp::NOP):
+          break;
+        default:
+          FaultUnknownPacked(byte, wordIp);
+          goto fail;
+      }
+    }
+  packedDone:
+    VM_NEXT;
+  }
+
+#if !KORVEL_VM_COMPUTED_GOTO
+  }
+#endif
+
+faultCode:
+  FaultCode(ip);
+  goto fail;
+faultAccess:
+  FaultAccess(faultAddress, wordIp);
+  goto fail;
+faultStackPush:
+  scRuntimeError(SC_TEXT_STACK_OVERFLOW, static_cast<int>(wordIp));
+  goto fail;
+faultStackPop:
+  scRuntimeError(SC_TEXT_STACK_UNDERFLOW, static_cast<int>(wordIp));
+  goto fail;
+faultDivision:
+  scRuntimeError(SC_TEXT_DIVISION_BY_ZERO, static_cast<int>(wordIp));
+  goto fail;
+fail:
+  result = kVcpuError;
+stop:
+  reg[R_IP] = ip;
+  scCurrent_Instance = nullptr;
+  return result;
+#undef VM_PUSH
+#undef VM_POP
+}

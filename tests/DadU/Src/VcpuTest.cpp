@@ -1,0 +1,445 @@
+#include "DadU/Src/Vcpu.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "DadU/Src/Error.h"
+#include "tests/DadU/Src/VcpuHarness.h"
+
+namespace {
+
+using vcpuasm::Machine;
+
+class VcpuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scError_Clear();
+    for (auto& slot : scDispatchers) slot = nullptr;
+    scVcpu_Hooks = {};
+  }
+  void TearDown() override {
+    for (auto& slot : scDispatchers) slot = nullptr;
+    scVcpu_Hooks = {};
+  }
+};
+
+struct IntCase {
+  const char* program;  // leaves its result in r0 and returns
+  uint32_t expected;
+  const char* why;
+};
+
+// Runs a case's program to its end and checks register 0 and the empty stack after.
+void ExpectResult(const IntCase& c, vcpuasm::ImageParts parts) {
+  parts.code = vcpuasm::Assemble(c.program);
+  Machine machine(parts);
+  ASSERT_EQ(machine.Run(), kVcpuReturned) << c.why << ": " << scError_Message;
+  EXPECT_EQ(machine.reg[0], c.expected) << c.why;
+  EXPECT_EQ(machine.reg[R_SP], machine.image->stackSize) << c.why;
+  EXPECT_EQ(machine.reg[R_OPTIONS] & 1, 0u) << c.why;
+}
+
+TEST_F(VcpuTest, IntegerOpcodes) {
+  const IntCase cases[] = {
+      {"MOV r0, 7; ADD r0, 5; RET", 12, "add"},
+      {"MOV r0, 0x7FFFFFFF; ADD r0, 1; RET", 0x80000000u, "signed overflow wraps"},
+      {"MOV r0, 3; SUB r0, 5; RET", 0xFFFFFFFEu, "sub below zero"},
+      {"MOV r0, 0x10000; MUL r0, 0x10001; RET", 0x10000u, "mul keeps the low 32 bits"},
+      {"MOV r0, -7; DIV r0, 2; RET", 0xFFFFFFFDu, "div truncates towards zero"},
+      {"MOV r0, 0x80000000; DIV r0, -1; RET", 0x80000000u, "INT_MIN / -1 wraps to INT_MIN"},
+      {"MOV r0, 0x80000000; MOD r0, -1; RET", 0, "INT_MIN % -1 is 0"},
+      {"MOV r0, -7; MOD r0, 2; RET", 0xFFFFFFFFu, "mod takes the sign of a"},
+      {"MOV r0, -7; OPTIONS 1; DIV r0, 2; RET", 0x7FFFFFFCu, "unsigned div after OPTIONS 1"},
+      {"MOV r0, -7; OPTIONS 1; MOD r0, 10; RET", 9, "unsigned mod: 4294967289 % 10"},
+      {"MOV r0, 5; NEG r0; RET", 0xFFFFFFFBu, "neg"},
+      {"MOV r0, 0x80000000; NEG r0; RET", 0x80000000u, "neg of INT_MIN wraps"},
+      {"MOV r0, 0; NOT r0; RET", 1, "not of zero"},
+      {"MOV r0, 9; NOT r0; RET", 0, "not of non-zero"},
+      {"MOV r0, 3; CMPE r0, 3; RET", 1, "equal"},
+      {"MOV r0, -1; CMPL r0, 1; RET", 1, "signed less"},
+      {"MOV r0, -1; OPTIONS 1; CMPL r0, 1; RET", 0, "unsigned less: 0xFFFFFFFF is large"},
+      {"MOV r0, -1; OPTIONS 1; CMPL r0, 1; MOV r0, -1; CMPL r0, 1; RET", 1,
+       "OPTIONS 1 affects one instruction"},
+      {"MOV r0, -1; OPTIONS 1; CMPE r0, 1; MOV r0, -1; CMPL r0, 1; RET", 0,
+       "CMPE ignores the bit and leaves it for the next one"},
+      {"MOV r0, 2; CMPG r0, -3; RET", 1, "signed greater"},
+      {"MOV r0, 2; OPTIONS 1; CMPG r0, -3; RET", 0, "unsigned greater"},
+      {"MOV r0, 2; CMPNG r0, 2; RET", 1, "not greater when equal"},
+      {"MOV r0, 2; CMPNL r0, 3; RET", 0, "not less fails"},
+      {"MOV r0, 0xF0; AND r0, 0x3C; RET", 0x30, "and"},
+      {"MOV r0, 0xF0; OR r0, 0x0F; RET", 0xFF, "or"},
+      {"MOV r0, 0xFF; XOR r0, 0x0F; RET", 0xF0, "xor"},
+      {"MOV r0, 2; ANDL r0, 0; RET", 0, "logical and"},
+      {"MOV r0, 2; ORL r0, 0; RET", 1, "logical or"},
+      {"MOV r0, 1; SHL r0, 33; RET", 2, "shift counts are taken modulo 32"},
+      {"MOV r0, 1; SHL r0, 32; RET", 1, "shift by 32 is by 0"},
+      {"MOV r0, -8; SHR r0, 1; RET", 0xFFFFFFFCu, "arithmetic shift right"},
+      {"MOV r0, -8; OPTIONS 1; SHR r0, 1; RET", 0x7FFFFFFCu, "logical shift right after OPTIONS"},
+      {"MOV r0, -8; SHR r0, 35; RET", 0xFFFFFFFFu, "shift right by 35 is by 3"},
+      {"MOV r0, 0x00018000; FIXMUL r0, 0x00020000; RET", 0x00030000u, "1.5 * 2.0 fixed"},
+      {"MOV r0, 0xFFFF8000; FIXMUL r0, 0x00020000; RET", 0xFFFF0000u, "-0.5 * 2.0 fixed"},
+      {"MOV r0, 0x00030000; FIXDIV r0, 0x00020000; RET", 0x00018000u, "3 / 2 fixed"},
+      {"MOV r0, 3; FIXDIV r0, 0; RET", 0x00030000u, "fixed division by zero shifts"},
+      {"MOV r0, 0x80000000; FIXDIV r0, -1; RET", 0, "fixed INT_MIN / -1 keeps the low bits"},
+      {"MOV r0, 0x12345678; CMOV r0, 0xFF; RET", 0xFF, "CMOV into a register zero-extends"},
+      {"MOV r0, 0x12345678; WMOV r0, 0x8000; RET", 0x8000, "WMOV into a register zero-extends"},
+      {"MOV r0, -5; CMOV r0, r0; RET", 0xFB, "CMOV takes the low byte"},
+  };
+  for (const IntCase& c : cases) ExpectResult(c, {});
+}
+
+struct DoubleCase {
+  const char* program;  // leaves a double in r0:r1 or an integer in r0
+  double expected;
+  bool isInteger;
+  const char* why;
+};
+
+TEST_F(VcpuTest, DoubleAndConversionOpcodes) {
+  const double kNan = std::nan("");
+  (void)kNan;
+  const DoubleCase cases[] = {
+      {"DMOV r0, 1.5; DADD r0, 2.25; RET", 3.75, false, "dadd with an immediate pair"},
+      {"DMOV r0, 1.5; DMOV r2, 0.5; DSUB r0, r2; RET", 1.0, false, "dsub of a register pair"},
+      {"DMOV r0, 1.5; DMUL r0, -2.0; RET", -3.0, false, "dmul"},
+      {"DMOV r0, 1.0; DDIV r0, 0.0; RET", INFINITY, false, "ddiv by zero is an infinity"},
+      {"DMOV r0, 2.5; DNEG r0; RET", -2.5, false, "dneg"},
+      {"DMOV r0, 2.0; DCMPE r0, 2.0; RET", 1, true, "dcmpe"},
+      {"DMOV r0, 2.0; DCMPG r0, 1.0; RET", 1, true, "dcmpg"},
+      {"DMOV r0, 2.0; DCMPL r0, 1.0; RET", 0, true, "dcmpl"},
+      {"DMOV r0, 1.0; DCMPNG r0, 1.0; RET", 1, true, "dcmpng"},
+      {"DMOV r0, 0.0; DDIV r0, 0.0; DCMPE r0, 0.0; RET", 0, true, "NaN is unequal"},
+      {"DMOV r0, 0.0; DDIV r0, 0.0; DCMPNL r0, 0.0; RET", 0, true, "NaN is not not-less"},
+      {"IDBL r0, -3; RET", -3.0, false, "int to double"},
+      {"DINT r0, [const+0]; RET", -2, true, "-2.7 truncates to -2"},
+      {"DMOV r2, 1.0e20; DINT r0, r2; RET", static_cast<double>(INT32_MIN), true,
+       "out-of-range double to int is INT_MIN"},
+      {"DMOV r2, 0.0; DDIV r2, 0.0; DINT r0, r2; RET", static_cast<double>(INT32_MIN), true,
+       "NaN to int is INT_MIN"},
+      {"FDBL r0, 1.5f; RET", 1.5, false, "float to double"},
+      {"DMOV r2, 0.1; DFLT r0, r2; FDBL r0, r0; RET", static_cast<double>(0.1f), false,
+       "double to float rounds"},
+      {"DMOV r2, 1.0e300; DFLT r0, r2; FDBL r0, r0; RET", INFINITY, false,
+       "a double beyond float range becomes infinity"},
+      {"DFIX r0, 1.5; RET", 0x00018000, true, "double to fixed"},
+      {"DFIX r0, 1.0e10; RET", static_cast<double>(INT32_MIN), true,
+       "out-of-range double to fixed is INT_MIN"},
+      {"FIXDBL r0, 0x8000; RET", 0.5, false, "fixed to double"},
+      {"FIXDBL r0, 0xFFFF0000; RET", -1.0, false, "negative fixed to double"},
+  };
+  for (const DoubleCase& c : cases) {
+    vcpuasm::ImageParts parts = Machine::Parts(c.program);
+    const double minus27 = -2.7;
+    parts.consts.resize(8);
+    std::memcpy(parts.consts.data(), &minus27, 8);
+    Machine machine(parts);
+    ASSERT_EQ(machine.Run(), kVcpuReturned) << c.why << ": " << scError_Message;
+    if (c.isInteger) {
+      EXPECT_EQ(static_cast<int32_t>(machine.reg[0]), static_cast<int32_t>(c.expected)) << c.why;
+    } else {
+      EXPECT_EQ(machine.Double(0), c.expected) << c.why;
+    }
+  }
+}
+
+// One operation through every addressing mode, for both operands.
+TEST_F(VcpuTest, AddressingModes) {
+  const IntCase cases[] = {
+      {"MOV [data+8], 40; MOV r0, 2; ADD r0, [data+8]; RET", 42, "data area with an offset"},
+      {"MOV r3, 8; MOV [data+r3], 40; MOV r0, [data+8]; ADD r0, 2; RET", 42, "data area with a register"},
+      {"MOV r0, [const+4]; RET", 0x11223344u, "constant area"},
+      {"MOV r0, [import+4]; RET", 0xCAFEu, "an immediate with base 0 reads the import slot"},
+      {"MOV [import+4], 5; MOV r0, [import+4]; RET", 0xCAFEu, "the import slot copy is read-only"},
+      {"MOV r3, r241; ADD r3, 12; MOV [r3], 42; MOV r0, [data+12]; RET", 42,
+       "absolute address in a register"},
+      {"ENTER; SUB r245, 8; MOV [frame-4], 42; MOV r0, [frame-4]; LEAVE; RET", 42,
+       "frame-relative local"},
+      {"MOV [data+0], 0x11223344; CMOV [data+0], 0xAA; MOV r0, [data+0]; RET", 0x112233AAu,
+       "CMOV into memory writes one byte"},
+      {"MOV [data+0], 0x11223344; WMOV [data+0], 0xBBAA; MOV r0, [data+0]; RET", 0x1122BBAAu,
+       "WMOV into memory writes two bytes"},
+      {"MOV [data+0], 0x11223344; MOV r0, 7; CMOV r0, [data+1]; RET", 0x33, "CMOV from memory"},
+      {"MOV 5, 6; MOV r0, 1; RET", 1, "a write to an immediate is lost"},
+      {"MOV [data+0], 1; MOV [data+4], 2; MOV r247, 8; COPY [data+16], [data+0]; "
+       "MOV r0, [data+20]; RET", 2, "COPY moves R_COPYLEN bytes"},
+      {"MOV [data+0], 1; MOV r247, 0; COPY [data+16], [data+0]; MOV r0, [data+16]; RET", 0,
+       "COPY of zero bytes does nothing"},
+      {"MOV r0, 0; MOV r1, 0; MOV r0, r244; RET", 20, "R_IP reads past the instruction"},
+      {"MOV r244, skip; MOV r0, 1; RET; skip: MOV r0, 2; RET", 2, "writing R_IP jumps"},
+  };
+  vcpuasm::ImageParts parts;
+  parts.consts = {0, 0, 0, 0, 0x44, 0x33, 0x22, 0x11};
+  parts.importSlots = {0xCAFE};
+  ASSERT_EQ(vcpuasm::ImportSlotOffset(0), 4u);
+  for (const IntCase& c : cases) ExpectResult(c, parts);
+}
+
+TEST_F(VcpuTest, StackCallsAndFrames) {
+  const IntCase cases[] = {
+      {"PUSH 5; PUSH 7; POP r0; POP r1; SUB r0, r1; RET", 2, "push and pop are last in, first out"},
+      {"DPUSH 1.5; POP r0; POP r1; DMOV r2, 1.5; CMPE r0, r2; RET", 1,
+       "DPUSH puts the low word at the lower address"},
+      {"PUSHADR [data+4]; POP r0; SUB r0, r241; RET", 4, "PUSHADR pushes the address"},
+      {"PUSH 20; PUSH 22; CALL add; ADD r245, 8; RET; "
+       "add: ENTER; MOV r0, [frame+8]; ADD r0, [frame+12]; LEAVE; RET", 42,
+       "call with arguments through the frame"},
+      {"MOV r0, 0; CALL f; ADD r0, 1; RET; f: MOV r0, 10; RET; NOP; NOP", 11,
+       "RET skips the rest of its packed word"},
+      {"MOV r1, 5; MOV r0, 0; loop: ADD r0, r1; SUB r1, 1; JTRUE r1, loop; RET", 15,
+       "loop with JTRUE"},
+      {"MOV r0, 1; JFALSE r0, skip; MOV r0, 2; skip: RET", 2, "JFALSE falls through on non-zero"},
+      {"MOV r0, 1; JMP skip; MOV r0, 2; skip: RET", 1, "JMP"},
+      {"MOV r0, 0; CLI; CLI; STI; MOV r0, r249; STI; RET", 1, "CLI nesting"},
+  };
+  for (const IntCase& c : cases) ExpectResult(c, {});
+}
+
+TEST_F(VcpuTest, PushAdrOfARegisterIsItsCellInTheRegisterFile) {
+  Machine machine("PUSHADR r7; POP r0; RET");
+  ASSERT_EQ(machine.Run(), kVcpuReturned);
+  EXPECT_EQ(machine.reg[0], machine.instance->memory + 7 * 4);
+}
+
+TEST_F(VcpuTest, SlicesPauseAtStatementBoundaries) {
+  Machine machine(
+      "MOV r0, 1; .word 0x12345600; MOV r0, 2; .word 0x12345600; MOV r0, 3;"
+      ".word 0x12345600; MOV r0, 4; RET");
+  EXPECT_EQ(machine.Run(2), kVcpuPaused);
+  EXPECT_EQ(machine.reg[0], 2u) << "a slice of 2 pauses at the second boundary";
+  EXPECT_EQ(machine.Resume(0), kVcpuPaused);
+  EXPECT_EQ(machine.reg[0], 3u) << "slice 0 pauses at the first boundary";
+  EXPECT_EQ(machine.Resume(-1), kVcpuReturned);
+  EXPECT_EQ(machine.reg[0], 4u);
+  EXPECT_EQ(machine.Run(-1), kVcpuReturned) << "slice -1 never pauses";
+}
+
+TEST_F(VcpuTest, CriticalSectionRunsOnPastBoundaries) {
+  Machine machine(
+      "CLI; MOV r0, 1; .word 0x12345600; MOV r0, 2; .word 0x12345600; STI; MOV r0, 3;"
+      ".word 0x12345600; MOV r0, 4; RET");
+  EXPECT_EQ(machine.Run(1), kVcpuPaused);
+  EXPECT_EQ(machine.reg[0], 3u);
+}
+
+TEST_F(VcpuTest, WaitPausesOnlyUnderASlice) {
+  Machine machine("MOV r0, 1; WAIT; NOP; MOV r0, 2; RET");
+  EXPECT_EQ(machine.Run(-1), kVcpuReturned) << "WAIT under slice -1 does nothing";
+  EXPECT_EQ(machine.Run(5), kVcpuPaused);
+  EXPECT_EQ(machine.reg[0], 1u);
+  EXPECT_EQ(machine.Resume(5), kVcpuReturned);
+  EXPECT_EQ(machine.reg[0], 2u);
+}
+
+// Every runtime error of the machine, and the faults the script space adds; the host
+// goes on after each, and a following run of the same instance works.
+struct ErrorCase {
+  const char* program;
+  const char* message;  // the text after the "Runtime error  in `Test':" prefix
+  const char* why;
+};
+
+uint32_t lastFunction = 0;
+void AddDispatcher(uint32_t* result, uint32_t function, uint8_t* block, int32_t size, uint32_t) {
+  lastFunction = function;
+  uint32_t sum = 0;
+  for (int32_t i = 0; i + 4 <= size; i += 4) {
+    uint32_t word;
+    std::memcpy(&word, block + i, 4);
+    sum += word;
+  }
+  *result = sum;
+}
+void PriorityDispatcher(uint32_t*, uint32_t, uint8_t*, int32_t, uint32_t) {
+  scError_Number = kErrorPriority;
+}
+
+TEST_F(VcpuTest, RuntimeErrorsStopTheMachineAndNotTheHost) {
+  const ErrorCase cases[] = {
+      {".bytes 61 99 61 61", "Unknown opcode 99 in the script at 0!\n", "bad byte in a packed word"},
+      {"MOV r0, 1; .word 0x00000100", "Unknown opcode:0 in the script at 8!\n", "NAO"},
+      {"XCHG r0, r1", "Unknown opcode:12 in the script at 0!\n", "XCHG is not executed"},
+      {"STI", "multitasking violation", "STI without CLI"},
+      {"CALL -1", "not defined function called", "call of an undefined function"},
+      {"PUSH 1; CALLEX 4, 0x30000004", "Undefined dispatcher (3) used!\n", "empty dispatcher slot"},
+      {"CALLEX 4, 0x10000000", "Priority violation!", "error number 102 after a host call"},
+      {"MOV [data+4], 99; PUSHADR [data+0]; CALLEX 4, 0x12000004", "Invalid instance!", "other-instance call without a target"},
+      {"MOV r0, [data+0x7FFFFFF0]", "Memory access outside the script space at 0x", "far data offset"},
+      {"MOV r3, 0; MOV r0, [r3]", "Memory access outside the script space at 0x00000000", "null pointer"},
+      {"MOV r3, 0xFFFF; MOV [r3], 1", "Memory access outside the script space at 0x0000FFFF",
+       "the first 64 KiB are never valid"},
+      {"MOV r3, 0xF0000010; MOV r0, [r3]", "Memory access outside the script space at 0xF0000010",
+       "handles are never memory"},
+      {"MOV r3, -2; MOV r0, [r3]", "Memory access outside the script space at 0xFFFFFFFE",
+       "an access that wraps past 2^32"},
+      {"MOV r247, 0x10000000; COPY [data+0], [data+4]", "Memory access outside the script space",
+       "COPY longer than the space"},
+      {"MOV r247, 4; COPY [data+0], 12", "Memory access outside the script space at 0x0000000C",
+       "COPY from an immediate has no address"},
+      {"loop: PUSH 1; JMP loop", "Stack overflow in the script at 0!\n", "runaway pushes"},
+      {"loop: CALL loop", "Stack overflow in the script at 0!\n", "runaway recursion"},
+      {"POP r0", "Stack underflow in the script at 0!\n", "pop of an empty stack"},
+      {"MOV r245, 0x7FFFFFFF; PUSH 1", "Stack overflow in the script at 8!\n", "stack pointer above the stack"},
+      {"MOV r0, 1; JMP 1000", "Code offset 1016 outside the script!\n", "jump past the code"},
+      {"CALL 0x7FFFFFF0", "Code offset 2147483632 outside the script!\n", "call far outside the code"},
+      {"MOV r0, 1", "Code offset 8 outside the script!\n", "running off the end of the code"},
+      {"MOV r244, -4", "Code offset 4294967292 outside the script!\n", "R_IP written far away"},
+      {"MOV r0, 5; DIV r0, 0", "Division by zero in the script at 8!\n", "division by zero"},
+      {"MOV r0, 5; OPTIONS 1; MOD r0, 0", "Division by zero in the script at 16!\n", "unsigned mod by zero"},
+      {"FORK r0, 0", "Fork failed in the script at 0!\n", "no fork service"},
+  };
+  scDispatchers[1] = PriorityDispatcher;
+  for (const ErrorCase& c : cases) {
+    scError_Clear();
+    vcpuasm::ImageParts parts = Machine::Parts(c.program);
+    parts.importSlots = {77};
+    Machine machine(parts);
+    ASSERT_NE(machine.instance, nullptr);
+    EXPECT_EQ(machine.Run(), kVcpuError) << c.why;
+    // A host function reporting a priority violation leaves number 102 with an empty
+    // message, so the runtime error continues it after ",\n".
+    const bool isPriority = std::strcmp(c.message, "Priority violation!") == 0;
+    EXPECT_EQ(scError_Number, isPriority ? kErrorPriority : kErrorRuntime) << c.why;
+    const std::string expected =
+        std::string(isPriority ? ",\n" : "") + "Runtime error  in `Test':" + c.message;
+    EXPECT_EQ(std::string(scError_Message).substr(0, expected.size()), expected) << c.why;
+    EXPECT_EQ(scCurrent_Instance, nullptr) << c.why;
+  }
+}
+
+TEST_F(VcpuTest, ErrorInAForkNamesTheForkNumber) {
+  Machine machine("STI");
+  scInstance root{};
+  machine.instance->parent = &root;
+  machine.instance->forkId = 2;
+  EXPECT_EQ(machine.Run(), kVcpuError);
+  EXPECT_STREQ(scError_Message, "Runtime error  in `Test'(2):multitasking violation");
+  machine.instance->parent = nullptr;
+}
+
+TEST_F(VcpuTest, SecondRuntimeErrorAppendsToTheFirst) {
+  Machine machine("STI");
+  EXPECT_EQ(machine.Run(), kVcpuError);
+  EXPECT_EQ(machine.Run(), kVcpuError);
+  EXPECT_STREQ(scError_Message,
+               "Runtime error  in `Test':multitasking violation,\n"
+               "Runtime error  in `Test':multitasking violation");
+}
+
+TEST_F(VcpuTest, CallexPassesTheBlockAndPopsIt) {
+  scDispatchers[0] = AddDispatcher;
+  vcpuasm::ImageParts parts = Machine::Parts("PUSH 40; PUSH 2; CALLEX 4, 0x00000008; RET");
+  parts.importSlots = {1234};
+  Machine machine(parts);
+  ASSERT_EQ(machine.Run(), kVcpuReturned) << scError_Message;
+  EXPECT_EQ(machine.reg[0], 42u);
+  EXPECT_EQ(lastFunction, 1234u) << "the import slot word reaches the dispatcher";
+  EXPECT_EQ(machine.reg[R_SP], machine.image->stackSize) << "the block is popped";
+}
+
+TEST_F(VcpuTest, CallexWithoutResultLeavesRegisterZero) {
+  scDispatchers[0] = AddDispatcher;
+  vcpuasm::ImageParts parts = Machine::Parts("MOV r0, 9; PUSH 40; CALLEX 4, 0x00200004; RET");
+  parts.importSlots = {1};
+  Machine machine(parts);
+  ASSERT_EQ(machine.Run(), kVcpuReturned);
+  EXPECT_EQ(machine.reg[0], 9u);
+}
+
+scInstance* pausedBy = nullptr;
+void PausingDispatcher(uint32_t*, uint32_t, uint8_t*, int32_t, uint32_t) {
+  pausedBy->paused = 1;
+}
+
+TEST_F(VcpuTest, HostFunctionCanPauseTheMachine) {
+  scDispatchers[0] = PausingDispatcher;
+  vcpuasm::ImageParts parts = Machine::Parts("CALLEX 4, 0; MOV r0, 5; RET");
+  parts.importSlots = {1};
+  Machine machine(parts);
+  pausedBy = machine.instance;
+  machine.reg[0] = 0;
+  EXPECT_EQ(machine.Run(), kVcpuPaused);
+  EXPECT_EQ(machine.reg[0], 0u);
+  machine.instance->paused = 0;
+  EXPECT_EQ(machine.Resume(), kVcpuReturned);
+  EXPECT_EQ(machine.reg[0], 5u);
+}
+
+struct ForkLog {
+  int forks = 0;
+  int frees = 0;
+  uint32_t startOffset = 0;
+};
+ForkLog forkLog;
+
+TEST_F(VcpuTest, ForkStoresTheIdAndContinuesAtTheTarget) {
+  forkLog = {};
+  scVcpu_Hooks.forkInstance = [](scInstance*, int32_t, uint32_t start) -> int32_t {
+    ++forkLog.forks;
+    forkLog.startOffset = start;
+    return 7;
+  };
+  scVcpu_Hooks.freeFork = [](scInstance*) { ++forkLog.frees; };
+  // A register holding -1 is an ordinary fork target: only the immediate -1 ends a fork.
+  Machine machine("MOV r0, -1; FORK r0, after; MOV r1, 1; FORK -1, -1; after: RET");
+  ASSERT_EQ(machine.Run(), kVcpuReturned) << scError_Message;
+  EXPECT_EQ(machine.reg[0], 7u);
+  EXPECT_EQ(machine.reg[1], 0u) << "the forking instance skips the forked block";
+  EXPECT_EQ(forkLog.forks, 1);
+  EXPECT_EQ(forkLog.frees, 0);
+  EXPECT_EQ(forkLog.startOffset, 16u) << "the fork starts after the FORK instruction";
+}
+
+TEST_F(VcpuTest, ForkEndMarkerFreesOnlyAFork) {
+  forkLog = {};
+  scVcpu_Hooks.freeFork = [](scInstance*) { ++forkLog.frees; };
+  {
+    Machine root("FORK -1, -1; MOV r0, 1; RET");
+    root.reg[0] = 0;
+    EXPECT_EQ(root.Run(), kVcpuReturned);
+    EXPECT_EQ(forkLog.frees, 0) << "a root meeting the end marker is not freed";
+    EXPECT_EQ(root.reg[0], 0u) << "but its call ends there";
+  }
+  Machine fork("FORK -1, -1; MOV r0, 1; RET");
+  scInstance parent{};
+  fork.instance->parent = &parent;
+  scInstance* const kept = fork.instance;
+  scVcpu_Hooks.freeFork = [](scInstance*) { ++forkLog.frees; };
+  EXPECT_EQ(fork.Run(), kVcpuReturned);
+  EXPECT_EQ(forkLog.frees, 1);
+  kept->parent = nullptr;  // the test hook freed nothing; the harness releases it
+}
+
+// The image lives in the script space, so a wild store can reach its header. Neither
+// the error message (which reads the title chunk) nor later runs may trust it.
+TEST_F(VcpuTest, ScriptThatOverwritesItsImageHeaderCannotMisleadTheHost) {
+  Machine machine(
+      "MOV [r3+12], 0x7FFFFFFF; MOV [r3+16], 0x7FFFFFF0; MOV [r3+24], 0x7FFFFFF0;"
+      "MOV [r3+40], 4; MOV r0, 1; STI");
+  machine.reg[3] = scSpace_AddressOf(machine.image);
+  EXPECT_EQ(machine.Run(), kVcpuError);
+  EXPECT_STREQ(scError_Message, "Runtime error  in `':multitasking violation")
+      << "the title chunk can no longer be found within the image's block";
+  EXPECT_EQ(machine.Run(), kVcpuError) << "the instance still runs its own code";
+  EXPECT_EQ(machine.reg[0], 1u);
+  EXPECT_FALSE(scImage_IsValid(machine.image)) << "no new instance of the damaged image";
+}
+
+TEST_F(VcpuTest, ErrorKeepsRegistersAtTheFault) {
+  Machine machine("MOV r0, 3; MOV r1, 4; STI; MOV r0, 9");
+  EXPECT_EQ(machine.Run(), kVcpuError);
+  EXPECT_EQ(machine.reg[0], 3u);
+  EXPECT_EQ(machine.reg[R_IP], 20u) << "R_IP points past the failing word";
+}
+
+TEST_F(VcpuTest, RunAtCopiesTheBlockAndReturnsRegisterZero) {
+  Machine machine("ENTER; MOV r0, [frame+8]; SUB r0, [frame+12]; LEAVE; RET");
+  const int32_t block[2] = {50, 8};
+  EXPECT_EQ(scRun_At(machine.instance, 0, 8, block), 42);
+  EXPECT_EQ(machine.reg[R_BASESP], 0u);
+  EXPECT_EQ(scError_Number, 0);
+}
+
+}  // namespace
