@@ -187,7 +187,9 @@ TEST_F(VcpuTest, StackCallsAndFrames) {
        "add: ENTER; MOV r0, [frame+8]; ADD r0, [frame+12]; LEAVE; RET", 42,
        "call with arguments through the frame"},
       {"MOV r0, 0; CALL f; ADD r0, 1; RET; f: MOV r0, 10; RET; NOP; NOP", 11,
-       "RET skips the rest of its packed word"},
+       "RET returns past the CALL"},
+      {"CALL f; MOV r0, r249; RET; f: .bytes 55 57 57 57", 0,
+       "RET skips the rest of its packed word: no CLI runs"},
       {"MOV r1, 5; MOV r0, 0; loop: ADD r0, r1; SUB r1, 1; JTRUE r1, loop; RET", 15,
        "loop with JTRUE"},
       {"MOV r0, 1; JFALSE r0, skip; MOV r0, 2; skip: RET", 2, "JFALSE falls through on non-zero"},
@@ -365,6 +367,29 @@ TEST_F(VcpuTest, HostFunctionCanPauseTheMachine) {
   machine.instance->paused = 0;
   EXPECT_EQ(machine.Resume(), kVcpuReturned);
   EXPECT_EQ(machine.reg[0], 5u);
+}
+
+scInstance* otherInstance = nullptr;
+int32_t otherHandle = 0;
+
+TEST_F(VcpuTest, CallexIntoAnotherInstanceCopiesItsDoubleResult) {
+  Machine callee("RET");
+  otherInstance = callee.instance;
+  scDispatchers[1] = PriorityDispatcher;  // the slot must be filled; it is not called
+  scVcpu_Hooks.resolveInstance = [](uint32_t word) { return word == 5 ? otherInstance : nullptr; };
+  scVcpu_Hooks.callInstance = [](scInstance* target, int32_t handle, int32_t, const void*) {
+    otherHandle = handle;
+    const double result = 2.5;
+    std::memcpy(scInstance_Registers(target), &result, 8);
+    return int32_t{0};
+  };
+  // The record: word 1 names the instance, word 2 (slot offset 8 / 4) the function.
+  Machine caller(
+      "MOV [data+4], 5; MOV [data+8], 123; PUSHADR [data+0]; CALLEX 8, 0x16000004; RET");
+  ASSERT_EQ(caller.Run(), kVcpuReturned) << scError_Message;
+  EXPECT_EQ(otherHandle, 123);
+  EXPECT_EQ(caller.Double(0), 2.5);
+  EXPECT_EQ(caller.reg[R_SP], caller.image->stackSize);
 }
 
 struct ForkLog {
