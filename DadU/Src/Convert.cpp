@@ -42,11 +42,16 @@ void FoldConstant(scValue* value, int from, int to) {
   SC_CHECK(IsBaseType(value), "scvalConv:basetype");
   auto& val = value->adr.val;
   double number = 0;
-  if (IsIntLike(from)) number = val.i;
-  else if (from == valFIXED) number = val.i / 65536.0;
-  else if (from == valFLOAT) number = val.f;
-  else if (from == valDOUBLE) number = val.d;
-  else scFailInternal("scvalConv:kind", __FILE__, __LINE__);
+  if (IsIntLike(from))
+    number = val.i;
+  else if (from == valFIXED)
+    number = val.i / 65536.0;
+  else if (from == valFLOAT)
+    number = val.f;
+  else if (from == valDOUBLE)
+    number = val.d;
+  else
+    scFailInternal("scvalConv:kind", __FILE__, __LINE__);
   val.words[0] = val.words[1] = 0;
   switch (to) {
     case valINT:
@@ -54,8 +59,9 @@ void FoldConstant(scValue* value, int from, int to) {
       val.i = from == valFIXED ? static_cast<int32_t>(std::floor(number)) : TruncateToInt(number);
       break;
     case valFIXED:
-      val.i = IsIntLike(from) ? static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(number)) << 16)
-                              : TruncateToInt(number * 65536.0);
+      val.i = IsIntLike(from)
+                  ? static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(number)) << 16)
+                  : TruncateToInt(number * 65536.0);
       break;
     case valFLOAT:
       val.f = static_cast<float>(number);
@@ -80,10 +86,12 @@ void ConvertInto(scValue* value, scOp opcode, int kind) {
 void Shift16(scValue* value, scOp opcode, int kind) {
   SC_CHECK(IsBaseType(value), "scvalConv:basetype");
   scvalPutToRegister(value, 1);
-  SetBaseType(value, kind);
+  // Shifted as a plain int: a fixed operand would have the encoder scale the 16 too.
+  SetBaseType(value, valINT);
   scValue sixteen;
   scvalMakeInt(&sixteen, 16);
   Emit(opcode, value, &sixteen);
+  SetBaseType(value, kind);
 }
 
 void IllegalConversion(const char* to) {
@@ -190,16 +198,20 @@ int scvalConvToTypeOf(scValue* a, scValue* b) {
 
 void scvalPromoteToDouble(scValue* a, scValue* b) {
   if ((a->adr.flags & adrAREA) || (b->adr.flags & adrAREA)) return;
-  if (scvalGetValType(a) == valDOUBLE) scvalConvToDouble(b);
-  else if (scvalGetValType(b) == valDOUBLE) scvalConvToDouble(a);
+  if (scvalGetValType(a) == valDOUBLE)
+    scvalConvToDouble(b);
+  else if (scvalGetValType(b) == valDOUBLE)
+    scvalConvToDouble(a);
 }
 
 void scvalUnifyConstants(scValue* a, scValue* b) {
   if (!scvalIsImmediate(a) || !scvalIsImmediate(b)) return;
   const bool aDouble = scvalGetValType(a) == valDOUBLE;
   const bool bDouble = scvalGetValType(b) == valDOUBLE;
-  if (aDouble && !bDouble) scvalConvToDouble(b);
-  else if (bDouble && !aDouble) scvalConvToDouble(a);
+  if (aDouble && !bDouble)
+    scvalConvToDouble(b);
+  else if (bDouble && !aDouble)
+    scvalConvToDouble(a);
 }
 
 void scvalCast(scValue* value, scSymbolEntry* target) {
@@ -224,12 +236,16 @@ void scvalCast(scValue* value, scSymbolEntry* target) {
     case valFLOAT:
     case valDOUBLE:
       if (!fromNumber) scFail(kErrorExpression, "Illegal cast %s", "");
-      if (to == valFIXED) scvalConvToFixed(value);
-      else if (to == valFLOAT) scvalConvToFloat(value);
-      else scvalConvToDouble(value);
+      if (to == valFIXED)
+        scvalConvToFixed(value);
+      else if (to == valFLOAT)
+        scvalConvToFloat(value);
+      else
+        scvalConvToDouble(value);
       break;
     case valPOINTER:
-      if (scvalIsFloating(from)) scFail(kErrorExpression, "Illegal cast %s", "from floating to pointer");
+      if (scvalIsFloating(from))
+        scFail(kErrorExpression, "Illegal cast %s", "from floating to pointer");
       if (scvalSizeOf(value) != 4) scFail(kErrorExpression, "Illegal cast %s", "to pointer");
       value->type = target->type;
       return;

@@ -15,12 +15,10 @@ int scCompilePhase;
 int scInComment;
 
 const char* const scTokenTable[] = {
-    "<<=", ">>=",
-    "..", "\\\\", "##", "\\'", "\\\"", "->", "||", "&&", "//", "/*", "*/", "+=", "-=",
-    "/=", "*=", "%=", "&=", "|=", "^=", ">>", "<<", "==", "!=", "<=", ">=", "++", "--",
-    "[]", "::",
-    "!", "~", "{", "}", "[", "]", "(", ")", "*", "+", "-", "/", "%", "&", "|", ".", "\"",
-    "'", ";", "?", ":", "#",
+    "<<=", ">>=", "..", "\\\\", "##", "\\'", "\\\"", "->", "||", "&&", "//", "/*", "*/", "+=",
+    "-=",  "/=",  "*=", "%=",   "&=", "|=",  "^=",   ">>", "<<", "==", "!=", "<=", ">=", "++",
+    "--",  "[]",  "::", "!",    "~",  "{",   "}",    "[",  "]",  "(",  ")",  "*",  "+",  "-",
+    "/",   "%",   "&",  "|",    ".",  "\"",  "'",    ";",  "?",  ":",  "#",
 };
 const int scTokenCount = static_cast<int>(sizeof scTokenTable / sizeof scTokenTable[0]);
 
@@ -41,8 +39,7 @@ bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
 bool InTokenTable(const char* text, size_t length) {
   for (int i = 0; i < scTokenCount; ++i) {
-    if (std::strlen(scTokenTable[i]) == length &&
-        std::memcmp(scTokenTable[i], text, length) == 0)
+    if (std::strlen(scTokenTable[i]) == length && std::memcmp(scTokenTable[i], text, length) == 0)
       return true;
   }
   return false;
@@ -75,11 +72,16 @@ void ReadLiteral(scLexer* lexer, int quote) {
     int c = sclexGetChar(lexer);
     if (c == '\\') {
       const int d = sclexGetChar(lexer);
-      if (d == kLexEnd && compiling) scFail(kErrorParse, "End of file reached inside string definition");
-      if (compiling && d == 'n') c = '\n';
-      else if (compiling && d == 'r') c = '\r';
-      else if (compiling && d == 't') c = '\t';
-      else if (compiling && (d == '\\' || d == '"' || d == '\'')) c = d;
+      if (d == kLexEnd && compiling)
+        scFail(kErrorParse, "End of file reached inside string definition");
+      if (compiling && d == 'n')
+        c = '\n';
+      else if (compiling && d == 'r')
+        c = '\r';
+      else if (compiling && d == 't')
+        c = '\t';
+      else if (compiling && (d == '\\' || d == '"' || d == '\''))
+        c = d;
       else {
         PushLexemeChar(lexer, &length, '\\');
         c = d;
@@ -102,8 +104,8 @@ void ReadLiteral(scLexer* lexer, int quote) {
 int sclexIsBlank(int c) {
   // Control characters other than 26 (the end of a text) count as blanks too: before,
   // a stray one gave an empty lexeme without advancing and the reader never ended.
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0 ||
-         (c < 0x20 && c != kLexEnd) || c == 0x7F;
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0 || (c < 0x20 && c != kLexEnd) ||
+         c == 0x7F;
 }
 
 int sclexIsOperatorChar(int c) {
@@ -203,8 +205,10 @@ int sclexNext(scLexer* lexer) {
   if ((lexeme[0] == '"' || lexeme[0] == '\'') && lexeme[1] == 0 && !scInComment) {
     ReadLiteral(lexer, lexeme[0]);
   } else if (std::strcmp(lexeme, "..") == 0) {
-    if (sclexGetChar(lexer) == '.') sclexSetLexeme(lexer, "...", 3);
-    else sclexUngetChar();
+    if (sclexGetChar(lexer) == '.')
+      sclexSetLexeme(lexer, "...", 3);
+    else
+      sclexUngetChar();
   }
   return 1;
 }

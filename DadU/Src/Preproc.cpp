@@ -27,11 +27,13 @@ constexpr const char* kEndLine = " /**/ ";
 constexpr const char* kMainScriptTag = "!!_internal_Script";
 constexpr int32_t kTextLineSlots = 1000;
 constexpr int32_t kFileLineSlots = 20;
-// A line in which macros keep expanding past these bounds is a macro that expands to
-// itself, directly or through others (#define A A); without them the loop never ends.
-// Every expansion copies the line, so the two bounds together keep the work of one line
-// near 64 MiB of copying. Real lines stay far below both (the old line buffer held 4 KiB).
-constexpr int kMaxExpansionsPerLine = 1024;
+// A macro that expands to itself, directly or through others (#define A A), would
+// expand without end: the text of an expansion is read again, so its names expand in
+// turn. These bounds stop it: expansions nested inside the text of earlier ones, and the
+// length of a line. Every expansion copies the line, so together they keep the work of
+// one line near 64 MiB of copying; real lines stay far below both (the old line buffer
+// held 4 KiB).
+constexpr int kMaxNestedExpansions = 1024;
 constexpr size_t kMaxExpandedLine = 64 * 1024;
 
 // Quoted includes go through the game's one resolver: any case, either slash, and
@@ -54,7 +56,8 @@ struct IncludeState {
   int nesting = 0;                  // files open inside one another
   std::string mainName;             // the main script's name in errors: "script" or the title
   int32_t expansionLine = -1;       // line of the last macro expansion
-  int expansionCount = 0;           // expansions on that line
+  int64_t expansionEnd = 0;         // where the text expansions made on it ends
+  int expansionDepth = 0;           // expansions made inside earlier ones' text
 };
 IncludeState includes;
 
@@ -140,9 +143,11 @@ void SkipBlockComment(scLexer* lexer) {
   scInComment = 0;
   if (!closed) return;
   const int32_t lastLine = lexer->line;
-  const std::string after = lexer->lines[lastLine] + std::min(lexer->column, LineLength(lexer, lastLine));
+  const std::string after =
+      lexer->lines[lastLine] + std::min(lexer->column, LineLength(lexer, lastLine));
   if (lastLine == firstLine) {
-    const std::string before(lexer->lines[firstLine], std::min(start, LineLength(lexer, firstLine)));
+    const std::string before(lexer->lines[firstLine],
+                             std::min(start, LineLength(lexer, firstLine)));
     ReplaceLine(lexer, firstLine, before + " " + after);
     sclexSetPos(lexer, firstLine, static_cast<int32_t>(before.size()));
     return;
@@ -161,10 +166,8 @@ void ExpandAt(scLexer* lexer, scSymbolEntry* macro, std::string* lineBuffer) {
   if (start >= LineLength(lexer, nameLine)) return;  // in the cut-off part of a directive
   if (includes.expansionLine != nameLine) {
     includes.expansionLine = nameLine;
-    includes.expansionCount = 0;
+    includes.expansionEnd = 0;
   }
-  if (++includes.expansionCount > kMaxExpansionsPerLine)
-    scFail(kErrorParse, "Macro `%s' expands to itself", macro->name);
   const char* expansion = static_cast<const char*>(macro->data);
   if (macro->type.flags == 1) {
     const int32_t column = lexer->column;
@@ -182,6 +185,18 @@ void ExpandAt(scLexer* lexer, scSymbolEntry* macro, std::string* lineBuffer) {
     lineBuffer->append(rest + end);
   if (lineBuffer->size() > kMaxExpandedLine)
     scFail(kErrorParse, "Macro `%s' expands to itself", macro->name);
+  // A name inside the text of an earlier expansion nests one deeper; one after it
+  // starts afresh, so a long line of many macros is fine.
+  const int64_t grown = static_cast<int64_t>(lineBuffer->size()) - LineLength(lexer, nameLine);
+  const int64_t expansionEnd = start + static_cast<int64_t>(std::strlen(expansion));
+  if (start < includes.expansionEnd) {
+    if (++includes.expansionDepth > kMaxNestedExpansions)
+      scFail(kErrorParse, "Macro `%s' expands to itself", macro->name);
+    includes.expansionEnd = std::max(includes.expansionEnd + grown, expansionEnd);
+  } else {
+    includes.expansionDepth = 1;
+    includes.expansionEnd = expansionEnd;
+  }
   for (int32_t i = nameLine + 1; i <= endLine && i <= lexer->last; ++i) EmptyLine(lexer, i);
   ReplaceLine(lexer, nameLine, *lineBuffer);
   sclexSetPos(lexer, nameLine, start);
@@ -269,7 +284,8 @@ void IncludeText(scLexer* lexer) {
 // "#!" N name: keeps the include bookkeeping; the compiler reads the tag as well.
 void ReadLineTag(scLexer* lexer, int32_t hashLine) {
   if (!sclexNext(lexer)) return;
-  const bool single = lexer->lexeme[1] == 0 && sclexIsOperatorChar(static_cast<unsigned char>(lexer->lexeme[0]));
+  const bool single =
+      lexer->lexeme[1] == 0 && sclexIsOperatorChar(static_cast<unsigned char>(lexer->lexeme[0]));
   if (lexer->blanks == 0 || single) {
     sclexUnread(lexer);
     return;
@@ -280,8 +296,7 @@ void ReadLineTag(scLexer* lexer, int32_t hashLine) {
   char mainTag[64];
   std::snprintf(mainTag, sizeof mainTag, "\"%s\"", kMainScriptTag);
   const bool toMain = includes.currentFile == mainTag;
-  if (toMain) --includes.depth;
-  else ++includes.depth;
+  includes.depth += toMain ? -1 : 1;
   // Errors found while preprocessing name the file and line the tag gives, as the
   // compiler's do; scppRun puts the main script's name back at the end.
   lexer->lineOffset = static_cast<int32_t>(n - hashLine - 1);
@@ -364,8 +379,8 @@ bool Directive(scLexer* lexer, Block* block, std::string* lineBuffer, scDictiona
     if (!block->inConditional) scFail(kErrorParse, "#elif without #if");
     NeedLexeme(lexer);
     // As in C: an elif branch runs when no branch before it in the chain did.
-    const bool process = !block->enclosingSkipped && !block->chainTaken &&
-                         IsMacro(macros, lexer->lexeme);
+    const bool process =
+        !block->enclosingSkipped && !block->chainTaken && IsMacro(macros, lexer->lexeme);
     Block outer = *block;
     outer.skipping = block->enclosingSkipped;
     RunNested(lexer, outer, process, block->chainTaken, lineBuffer, macros);
@@ -479,12 +494,16 @@ void scppTrimEol(char* line) {
 scLexer* scppRun(scLexer* lines) {
   scDictionary* macros = scDict_New();
   static const char* const predefined[][2] = {
-      {"DadU", "94"},   {"WAIT", "__vcpu(56)"}, {"c_import", "import(1)"},
-      {"NULL", "(void*)0"}, {"MAXINT", "(0x7fffffff)"}, {"bool", "int"},
-      {"true", "1"},    {"false", "0"},
+      {"DadU", "94"},
+      {"WAIT", "__vcpu(56)"},
+      {"c_import", "import(1)"},
+      {"NULL", "(void*)0"},
+      {"MAXINT", "(0x7fffffff)"},
+      {"bool", "int"},
+      {"true", "1"},
+      {"false", "0"},
   };
-  for (const auto& macro : predefined)
-    scDict_Add(macros, macro[0], 0, 0, scMem_Strdup(macro[1]));
+  for (const auto& macro : predefined) scDict_Add(macros, macro[0], 0, 0, scMem_Strdup(macro[1]));
   lines->lineBreaks = -1;
   lines->lineOffset = 0;
   std::snprintf(lines->fileName, sizeof lines->fileName, "script");
@@ -496,8 +515,8 @@ scLexer* scppRun(scLexer* lines) {
   return lines;
 }
 
-scLexer* scppPreprocess(scLexer* lines, int inConditional, int skipping,
-                        std::string* lineBuffer, scDictionary* macros, int firstCall) {
+scLexer* scppPreprocess(scLexer* lines, int inConditional, int skipping, std::string* lineBuffer,
+                        scDictionary* macros, int firstCall) {
   if (firstCall) {
     includes = IncludeState{};
     includes.mainName = lines->fileName;
@@ -562,10 +581,14 @@ char ReadArgument(scLexer* source, std::string* argument) {
     if (!sclexNext(source)) scFail(kErrorParse, "Parse error");
     if (source->blanks > 0) *argument += ' ';
     const char* lexeme = source->lexeme;
-    if (Is(source, "{")) ++braces;
-    else if (Is(source, "}")) --braces;
-    else if (Is(source, "(")) ++parens;
-    else if (Is(source, ")")) --parens;
+    if (Is(source, "{"))
+      ++braces;
+    else if (Is(source, "}"))
+      --braces;
+    else if (Is(source, "("))
+      ++parens;
+    else if (Is(source, ")"))
+      --parens;
     *argument += lexeme;
     if (argument->size() > kMaxExpandedLine) scFail(kErrorParse, "Parse error");
     if (braces != 0) continue;
@@ -622,7 +645,8 @@ void Substitute(scLexer* source, std::string* work, const std::string& formal,
         insert = argument;
       }
       work->replace(static_cast<size_t>(from), static_cast<size_t>(lexer->column - from), insert);
-      if (work->size() > kMaxExpandedLine) scFail(kErrorParse, "Macro `%s' expands to itself", formal.c_str());
+      if (work->size() > kMaxExpandedLine)
+        scFail(kErrorParse, "Macro `%s' expands to itself", formal.c_str());
       text.Reset(work->data(), from + static_cast<int32_t>(insert.size()));
     } else if (lexeme == "##" && lastFormal) {
       int32_t from = start;

@@ -29,16 +29,26 @@ const scBaseType scBaseTypes[] = {
 };
 
 const char* const scKeywords[] = {
-    "if",       "else",    "for",     "while",   "switch",  "case",    "return",
-    "do",       "typedef", "struct",  "union",   "enum",    "register", "const",
-    "sizeof",   "break",   "default", "unsigned", "signed", "static",  "this",
-    "class",    "public",  "private", "protected", "operator", "new",  "delete",
-    "import",   "export",  "secured", "inherit", "__vcpu",  "typeof",  "script",
+    "if",     "else",    "for",     "while",     "switch",   "case",     "return",
+    "do",     "typedef", "struct",  "union",     "enum",     "register", "const",
+    "sizeof", "break",   "default", "unsigned",  "signed",   "static",   "this",
+    "class",  "public",  "private", "protected", "operator", "new",      "delete",
+    "import", "export",  "secured", "inherit",   "__vcpu",   "typeof",   "script",
 };
 static_assert(sizeof scKeywords / sizeof scKeywords[0] == kKeywordCount);
 
 scDictionary* scTypeDict;
 scDictionary* scSymbolDict;
+
+namespace {
+char thisName[] = "this";
+char thisDeclarator[] = "*";
+}  // namespace
+
+scSymbolEntry scThisSymbol = {
+    {-1, 0, {0}}, thisName, nullptr, 0, {typUSERDEFINED, thisDeclarator, {0}},
+    nullptr,      nullptr,  nullptr,
+};
 
 namespace {
 
@@ -183,8 +193,8 @@ void RenderParams(const char** at, std::string* out) {
       const auto bits = std::strtoull(item, &end, 16);
       SC_CHECK(end != item, "scvalTypeOfStr:param");
       std::string param;
-      scvalTypeOfStr(&reinterpret_cast<scSymbolEntry*>(static_cast<uintptr_t>(bits))->type,
-                     nullptr, &param);
+      scvalTypeOfStr(&reinterpret_cast<scSymbolEntry*>(static_cast<uintptr_t>(bits))->type, nullptr,
+                     &param);
       *out += param;
       item = end;
       if (*item == '=') {
@@ -216,7 +226,8 @@ void RenderBase(const scTypeDesc* type, const char* name, std::string* out) {
     case typSCRIPT:
       *out = Kind(type) == typSTRUCT ? "struct{" : "script{";
       for (const scSymbolEntry* member = type->main.symbol; member; member = member->next)
-        if (!(member->adr.flags & adrTYPENAME)) *out += std::string(member->name ? member->name : "") + ";";
+        if (!(member->adr.flags & adrTYPENAME))
+          *out += std::string(member->name ? member->name : "") + ";";
       *out += "}";
       return;
     default:
@@ -301,8 +312,10 @@ void scvalGoDeeper(scTypeDesc* type) {
   sctypUnfold(type);
   const char* at = Params(type);
   const char* rest = nullptr;
-  if (*at == '*' || *at == '&') rest = at + 1;
-  else if (*at == '[') rest = SkipBracket(at);
+  if (*at == '*' || *at == '&')
+    rest = at + 1;
+  else if (*at == '[')
+    rest = SkipBracket(at);
   if (!rest) scFail(kErrorExpression, "Invalid operand%s to %s", "", "unary `*' (not a pointer)");
   type->params = scMem_Strdup(rest);
 }
@@ -336,8 +349,8 @@ int getStructMemberFromName(char* name, scSymbolEntry** structure) {
 }
 
 const char* sctypValTypeName(int kind) {
-  static const char* const names[] = {"int",   "union or enum", "char",  "fixed",
-                                      "float", "double",        "short", "union or enum",
+  static const char* const names[] = {"int",   "union or enum", "char",   "fixed",
+                                      "float", "double",        "short",  "union or enum",
                                       "void",  "pointer",       "struct", "script"};
   return kind >= 0 && kind < 12 ? names[kind] : "?";
 }

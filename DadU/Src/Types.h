@@ -37,6 +37,12 @@ constexpr int64_t kMaxTypeSize = int64_t{16} << 20;
 extern scDictionary* scTypeDict;
 extern scDictionary* scSymbolDict;
 
+// The implicit `this`: a pointer to the struct whose body is being read or whose member
+// function is being compiled (type.main and data both hold that struct; data is null
+// outside). Its name and declarator are constant texts: never free them. The type
+// reader saves the whole record around a body and restores it afterwards.
+extern scSymbolEntry scThisSymbol;
+
 int sctypGetValType(const scTypeDesc* type);
 int32_t sctypSizeOf(const scTypeDesc* type);  // at most kMaxTypeSize, else a compile error
 int sctypInsistsAlignment(const scTypeDesc* type);  // 0 (none), 2 or 4

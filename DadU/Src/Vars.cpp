@@ -38,11 +38,16 @@ scValue IntRegister(int reg) {
 // The base register of a memory area, or -1 for an area reached through a register.
 int BaseRegister(uint32_t area) {
   switch (area) {
-    case areaCONST: return R_CONST;
-    case areaDATA: return R_DATA;
-    case areaFRAME: return R_FRAME;
-    case areaCODE: return R_CODE;
-    default: return -1;
+    case areaCONST:
+      return R_CONST;
+    case areaDATA:
+      return R_DATA;
+    case areaFRAME:
+      return R_FRAME;
+    case areaCODE:
+      return R_CODE;
+    default:
+      return -1;
   }
 }
 
@@ -128,8 +133,10 @@ void scvalPutToRegister(scValue* value, int release) {
     if (!(flags & adrIMMEDIATE)) return;
     const int kind = scvalGetValType(value);
     scValue target;
-    if (kind == valDOUBLE) scvalMakeRegister(&target, valDOUBLE, scvalAllocRegisterPair(value));
-    else scvalMakeRegister(&target, kind == valFIXED ? valFIXED : valINT, scvalAllocRegister(value));
+    if (kind == valDOUBLE)
+      scvalMakeRegister(&target, valDOUBLE, scvalAllocRegisterPair(value));
+    else
+      scvalMakeRegister(&target, kind == valFIXED ? valFIXED : valINT, scvalAllocRegister(value));
     Emit(scOp::MOV, &target, value);
     value->adr = target.adr;
     return;
@@ -253,9 +260,12 @@ void scvalMakeImmediate(scValue* value, int kind, double number) {
   std::memset(value, 0, sizeof *value);
   value->adr.address = -1;
   value->adr.flags = adrIMMEDIATE;
-  if (kind == valDOUBLE) value->adr.val.d = number;
-  else if (kind == valFLOAT) value->adr.val.f = static_cast<float>(number);
-  else value->adr.val.i = static_cast<int32_t>(number);
+  if (kind == valDOUBLE)
+    value->adr.val.d = number;
+  else if (kind == valFLOAT)
+    value->adr.val.f = static_cast<float>(number);
+  else
+    value->adr.val.i = static_cast<int32_t>(number);
   value->type = BaseType(kind);
 }
 

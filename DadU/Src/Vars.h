@@ -49,7 +49,9 @@ int scvalIsImmediate(const scValue* value);  // a constant: adrIMMEDIATE and no 
 int scvalIsImmediateOf(scValue* value, int kind);
 double scvalImmidiateValue(scValue* value);
 inline int scvalIsConstant(const scValue* value) { return scvalIsImmediate(value); }
-inline int scvalIsConstantOfKind(scValue* value, int kind) { return scvalIsImmediateOf(value, kind); }
+inline int scvalIsConstantOfKind(scValue* value, int kind) {
+  return scvalIsImmediateOf(value, kind);
+}
 
 void scvalMakeImmediate(scValue* value, int kind, double number);
 void scvalMakeInt(scValue* value, int32_t number);

@@ -215,6 +215,14 @@ TEST_F(PreprocTest, LinesFromTextSplitsAtEveryLineEnd) {
   EXPECT_EQ(Lines(scppLinesFromText(nullptr)), "[ /**/ ]");
 }
 
+TEST_F(PreprocTest, ManyMacrosOnOneLineAreNoRecursion) {
+  std::string text = "#define R 1\n#define N(a) a\n";
+  for (int i = 0; i < 3000; ++i) text += "R,N(R),";
+  scLexer* lexer = scppLinesFromText(text.c_str());
+  EXPECT_EQ(ErrorOf([&] { scppRun(lexer); }), "");
+  EXPECT_EQ(std::string(lexer->lines[2]).substr(0, 12), "1, 1 ,1, 1 ,");
+}
+
 TEST_F(PreprocTest, LongLinesAndManyLinesGrow) {
   std::string text = "#define W " + std::string(9000, 'w').substr(0, 100) + "\n";
   for (int i = 0; i < 3000; ++i) text += "W W W W W W W W W W W W W W W W W W W W\n";

@@ -234,6 +234,19 @@ TEST_F(TypesTest, StructBehindTypedefsAndDottedNames) {
   scTypeDict = nullptr;
 }
 
+TEST_F(TypesTest, ThisPointsAtTheStructBeingCompiled) {
+  EXPECT_STREQ(scThisSymbol.name, "this");
+  scSymbolEntry* structure = Struct("S", {Symbol("i", Base(valINT))});
+  const scSymbolEntry saved = scThisSymbol;
+  scThisSymbol.type.main.symbol = structure;
+  scThisSymbol.data = structure;
+  EXPECT_EQ(sctypGetValType(&scThisSymbol.type), valPOINTER);
+  std::string text;
+  scvalTypeOfStr(&scThisSymbol.type, "this", &text);
+  EXPECT_EQ(text, "struct S* this");
+  scThisSymbol = saved;
+}
+
 TEST_F(TypesTest, ValidNames) {
   struct Case { const char* text; int valid; const char* why; };
   const Case cases[] = {

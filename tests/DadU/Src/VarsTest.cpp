@@ -3,47 +3,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
-#include "DadU/Src/Opcodes.h"
 #include "DadU/Src/Types.h"
+#include "DadU/Src/Vcpucode.h"
 #include "FrontEndFixture.h"
-
-// Until the encoder's value layer is linked in, the instructions are recorded as text:
-// "MOV r2, 8", "ADD r2, r246", "FDBL r2, [data+4]" (a double constant as "1.5").
-std::vector<std::string> emitted;
-
-namespace {
-
-std::string OperandText(const scValue* value) {
-  if (!value) return "";
-  const uint32_t flags = value->adr.flags;
-  const uint32_t area = flags & adrAREA;
-  char text[64];
-  if (area == areaNONE && (flags & adrREGISTER)) {
-    std::snprintf(text, sizeof text, "r%d", value->adr.address);
-  } else if (area == areaNONE) {
-    const bool isDouble = (value->type.flags & typTYPE) == typPREDEFINED &&
-                          value->type.main.index == valDOUBLE;
-    if (isDouble) std::snprintf(text, sizeof text, "%g", value->adr.val.d);
-    else std::snprintf(text, sizeof text, "%d", value->adr.val.i);
-  } else if (area == areaREGISTER) {
-    std::snprintf(text, sizeof text, "[r%d]", value->adr.address);
-  } else {
-    static const char* const bases[] = {"", "const", "data", "frame", "", "code"};
-    std::snprintf(text, sizeof text, "[%s+%d]", bases[area], value->adr.address);
-  }
-  return text;
-}
-
-}  // namespace
-
-void scEmit(uint32_t opcode, scValue* a, scValue* b) {
-  std::string line = scOpName(static_cast<int>(opcode));
-  if (a) line += " " + OperandText(a);
-  if (b) line += ", " + OperandText(b);
-  emitted.push_back(line);
-}
+#include "tests/DadU/Src/VcpuAsm.h"
+#include "tests/DadU/Src/VcpuHarness.h"
 
 namespace {
 
@@ -54,7 +19,7 @@ class VarsTest : public FrontEndTest {
     scCompilePhase = scPHASE_COMPILE;
     std::memset(scvalRegisters, 0, sizeof scvalRegisters);
     scBuf_Init(&scConstArea, 1023);
-    emitted.clear();
+    scvcpuBegin();
   }
   static scTypeDesc Base(int kind, const char* params = nullptr) {
     scTypeDesc type{};
@@ -81,11 +46,16 @@ class VarsTest : public FrontEndTest {
     symbol->type.flags |= flags;
     return symbol;
   }
+  // What the encoder wrote, one instruction per "; ".
   static std::string Code() {
-    std::string text;
-    for (const std::string& line : emitted) text += line + "; ";
+    scvcpuAlign();
+    std::string text = vcpuasm::Disassemble({scCode.data, scCode.data + scCode.length});
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at))
+      text.replace(at, 1, "; ");
     return text;
   }
+  static bool NothingEmitted() { return scCode_Pos == 0; }
+  static void ClearCode() { scvcpuBegin(); }
 };
 
 TEST_F(VarsTest, RegisterAllocationTakesTheLowestFree) {
@@ -154,16 +124,16 @@ TEST_F(VarsTest, PutToRegisterByLocation) {
   import.adr.flags |= adrIMPORT;
   const Case cases[] = {
       {Memory(valINT, areaDATA, 4), "MOV r2, [data+4]; ", valINT, "int global"},
-      {Memory(valCHAR, areaFRAME, -4), "MOV r2, [frame+-4]; ", valCHAR, "char keeps its type"},
+      {Memory(valCHAR, areaFRAME, -4), "CMOV r2, [frame+-4]; ", valCHAR, "char keeps its type"},
       {Memory(valFLOAT, areaDATA, 8), "FDBL r2, [data+8]; ", valDOUBLE, "a float becomes a pair"},
-      {Memory(valDOUBLE, areaDATA, 8), "MOV r2, [data+8]; ", valDOUBLE, "a double takes a pair"},
+      {Memory(valDOUBLE, areaDATA, 8), "DMOV r2, [data+8]; ", valDOUBLE, "a double takes a pair"},
       {Constant(valINT, 7), "MOV r2, 7; ", valINT, "constant"},
-      {Constant(valDOUBLE, 1.5), "MOV r2, 1.5; ", valDOUBLE, "double constant takes a pair"},
+      {Constant(valDOUBLE, 1.5), "DMOV r2, 1.5; ", valDOUBLE, "double constant takes a pair"},
       {special, "MOV r2, r245; ", valINT, "special registers are copied"},
       {import, "MOV r2, [data+12]; ", valINT, "an import is reached through its slot"},
   };
   for (Case c : cases) {
-    emitted.clear();
+    ClearCode();
     std::memset(scvalRegisters, 0, sizeof scvalRegisters);
     scvalPutToRegister(&c.value, 1);
     EXPECT_EQ(Code(), c.code) << c.why;
@@ -207,7 +177,7 @@ TEST_F(VarsTest, ReferencesAndArrays) {
   EXPECT_EQ(scvalGetValType(&reference), valDOUBLE);
   EXPECT_STREQ(reference.type.params, "");
 
-  emitted.clear();
+  ClearCode();
   scSymbolEntry* array = TypeSymbol(valINT, "[3]");
   scValue table = Memory(valINT, areaDATA, 16, "[3]");
   table.sym = array;
@@ -259,7 +229,7 @@ TEST_F(VarsTest, ConstantsFoldInPlace) {
     if (c.to == valDOUBLE) scvalConvToDouble(&value);
     EXPECT_EQ(scvalGetValType(&value), c.to) << c.why;
     EXPECT_EQ(scvalImmidiateValue(&value), c.expected) << c.why;
-    EXPECT_TRUE(emitted.empty()) << c.why;
+    EXPECT_TRUE(NothingEmitted()) << c.why;
   }
   scValue fixed = Constant(valDOUBLE, 1.5);
   scvalConvToFixed(&fixed);
@@ -276,12 +246,12 @@ TEST_F(VarsTest, ConversionsOfVariables) {
       {Memory(valFLOAT, areaDATA, 4), valINT, "FDBL r2, [data+4]; DINT r4, r2; ", "float to int through double"},
       {Memory(valFIXED, areaDATA, 4), valINT, "MOV r2, [data+4]; SHR r2, 16; ", "fixed to int"},
       {Memory(valINT, areaDATA, 4), valFIXED, "MOV r2, [data+4]; SHL r2, 16; ", "int to fixed"},
-      {Memory(valCHAR, areaDATA, 4), valDOUBLE, "MOV r2, [data+4]; IDBL r3, r2; ", "char widens first"},
+      {Memory(valCHAR, areaDATA, 4), valDOUBLE, "CMOV r2, [data+4]; IDBL r3, r2; ", "char widens first"},
       {Memory(valFIXED, areaDATA, 4), valDOUBLE, "FIXDBL r2, [data+4]; ", "fixed to double"},
       {Memory(valDOUBLE, areaDATA, 4), valFIXED, "DFIX r2, [data+4]; ", "double to fixed"},
   };
   for (Case c : cases) {
-    emitted.clear();
+    ClearCode();
     std::memset(scvalRegisters, 0, sizeof scvalRegisters);
     if (c.to == valINT) scvalConvToInt(&c.value);
     if (c.to == valFIXED) scvalConvToFixed(&c.value);
@@ -289,6 +259,68 @@ TEST_F(VarsTest, ConversionsOfVariables) {
     if (c.to == valDOUBLE) scvalConvToDouble(&c.value);
     EXPECT_EQ(Code(), c.code) << c.why;
     EXPECT_EQ(scvalGetValType(&c.value), c.to) << c.why;
+  }
+}
+
+struct RunCase {
+  int from;
+  uint32_t words[2];  // the variable's bytes in the data area
+  int to;
+  double expected;
+  const char* why;
+};
+
+// The conversion code run on the machine: a variable of one kind in the data area,
+// converted, and the result read from its register.
+TEST_F(VarsTest, ConvertedVariablesComputeOnTheMachine) {
+  uint32_t floatBits;
+  const float twoAndHalf = -2.5f;
+  std::memcpy(&floatBits, &twoAndHalf, 4);
+  uint32_t doubleWords[2];
+  const double minusTwoSeven = -2.7;
+  std::memcpy(doubleWords, &minusTwoSeven, 8);
+  const RunCase cases[] = {
+      {valINT, {3, 0}, valFIXED, 196608, "int to fixed shifts left"},
+      {valFIXED, {98304, 0}, valINT, 1, "fixed to int shifts right"},
+      {valFIXED, {static_cast<uint32_t>(-98304), 0}, valINT, -2, "arithmetic shift of a negative"},
+      {valINT, {static_cast<uint32_t>(-7), 0}, valDOUBLE, -7.0, "int to double"},
+      {valFLOAT, {floatBits, 0}, valINT, -2, "float to int truncates"},
+      {valDOUBLE, {doubleWords[0], doubleWords[1]}, valINT, -2, "double to int truncates"},
+      {valFIXED, {98304, 0}, valDOUBLE, 1.5, "fixed to double"},
+      {valDOUBLE, {doubleWords[0], doubleWords[1]}, valFIXED, -176947, "double to fixed"},
+      {valINT, {5, 0}, valFLOAT, 5.0, "int to float"},
+      {valCHAR, {200, 0}, valDOUBLE, 200.0, "char is read as a byte"},
+  };
+  for (const RunCase& c : cases) {
+    ClearCode();
+    std::memset(scvalRegisters, 0, sizeof scvalRegisters);
+    for (int word = 0; word < 2; ++word) {
+      scValue slot = Memory(valINT, areaDATA, 8 + 4 * word);
+      scValue bits = Constant(valINT, 0);
+      bits.adr.val.i = static_cast<int32_t>(c.words[word]);
+      scEmit(static_cast<uint32_t>(scOp::MOV), &slot, &bits);
+    }
+    scValue value = Memory(c.from, areaDATA, 8);
+    if (c.to == valINT) scvalConvToInt(&value);
+    if (c.to == valFIXED) scvalConvToFixed(&value);
+    if (c.to == valFLOAT) scvalConvToFloat(&value);
+    if (c.to == valDOUBLE) scvalConvToDouble(&value);
+    scEmit(static_cast<uint32_t>(scOp::RET), nullptr, nullptr);
+    scvcpuAlign();
+    vcpuasm::ImageParts parts;
+    parts.code.assign(scCode.data, scCode.data + scCode.length);
+    vcpuasm::Machine machine(parts);
+    ASSERT_EQ(machine.Run(), kVcpuReturned) << c.why << ": " << scError_Message;
+    ASSERT_EQ(value.adr.flags, adrREGISTER) << c.why;
+    const int reg = value.adr.address;
+    double result = static_cast<int32_t>(machine.reg[reg]);
+    if (c.to == valDOUBLE) result = machine.Double(reg);
+    if (c.to == valFLOAT) {
+      float single;
+      std::memcpy(&single, machine.reg + reg, 4);
+      result = single;
+    }
+    EXPECT_EQ(result, c.expected) << c.why << "\n" << Code();
   }
 }
 
@@ -310,7 +342,7 @@ TEST_F(VarsTest, ConvToTypeOf) {
   scValue a = Memory(valINT, areaDATA, 4);
   scValue pointer = Memory(valINT, areaDATA, 8, "*");
   EXPECT_EQ(scvalConvToTypeOf(&a, &pointer), 1);
-  EXPECT_TRUE(emitted.empty()) << "int and pointer pass unchanged";
+  EXPECT_TRUE(NothingEmitted()) << "int and pointer pass unchanged";
   scValue structure = Memory(valINT, areaDATA, 8);
   structure.type.flags = typSTRUCT;
   structure.type.main.symbol = nullptr;
