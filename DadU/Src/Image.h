@@ -40,6 +40,10 @@ struct scScript {
 static_assert(sizeof(scScript) == kImageHeaderSize);
 static_assert(offsetof(scScript, importsOffset) == 56 && offsetof(scScript, headerEnd) == 68);
 
+// n rounded up to a multiple of 4: chunk lengths and the padding of names in the
+// export and import tables.
+inline int32_t scRoundUp4(int32_t n) { return (n + 3) & ~3; }
+
 // True when the magic words are right, imageSize matches the image's block in the
 // script space, and the code, import table and constant area lie inside it. Cheap;
 // the instance creation calls it before trusting offsets.

@@ -57,7 +57,7 @@ inline double LoadDouble(const uint8_t* at) {
 }
 inline void StoreDouble(uint8_t* at, double value) { std::memcpy(at, &value, 8); }
 
-// Conversions with the results the original machine's conversions gave where C++
+// Conversions with the results the x86 conversion instructions give where C++
 // leaves them undefined: an out-of-range or NaN double becomes 0x80000000 (the x86
 // "integer indefinite"), a finite double beyond float range becomes the infinity it
 // rounds to, or the largest float when it rounds down to it.

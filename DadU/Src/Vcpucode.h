@@ -55,8 +55,8 @@ void scvcpuEmitWord(uint32_t word);
 // Pads the code with NOP bytes up to a multiple of 4.
 void scvcpuAlign();
 
-// The compiler's entry (scEmit in Vars.h calls it): one instruction with up to two
-// operand values. An opcode whose low byte is 0 is a raw word. The values may be
+// One instruction with up to two operand values; scEmit (declared with the values in
+// Vars.h) is this. An opcode whose low byte is 0 is a raw word. The values may be
 // changed: converted, loaded into registers, a constant jump condition resolved.
 void scvcpuEmit(uint32_t opcode, scValue* a, scValue* b);
 

@@ -219,3 +219,5 @@ void scvcpuEmit(uint32_t opcode, scValue* a, scValue* b) {
   const scvcpuOperand second = count >= 2 ? scvcpuOperandOf(b) : scvcpuOperand{};
   scvcpuEncode(op, count >= 1 ? &first : nullptr, count >= 2 ? &second : nullptr);
 }
+
+void scEmit(uint32_t opcode, scValue* a, scValue* b) { scvcpuEmit(opcode, a, b); }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "DadU/Src/Error.h"
 #include "tests/DadU/Src/VcpuHarness.h"
@@ -187,7 +189,9 @@ TEST_F(VcpuTest, StackCallsAndFrames) {
        "add: ENTER; MOV r0, [frame+8]; ADD r0, [frame+12]; LEAVE; RET", 42,
        "call with arguments through the frame"},
       {"MOV r0, 0; CALL f; ADD r0, 1; RET; f: MOV r0, 10; RET; NOP; NOP", 11,
-       "RET skips the rest of its packed word"},
+       "RET returns past the CALL"},
+      {"CALL f; MOV r0, r249; RET; f: .bytes 55 57 57 57", 0,
+       "RET skips the rest of its packed word: no CLI runs"},
       {"MOV r1, 5; MOV r0, 0; loop: ADD r0, r1; SUB r1, 1; JTRUE r1, loop; RET", 15,
        "loop with JTRUE"},
       {"MOV r0, 1; JFALSE r0, skip; MOV r0, 2; skip: RET", 2, "JFALSE falls through on non-zero"},
@@ -367,6 +371,29 @@ TEST_F(VcpuTest, HostFunctionCanPauseTheMachine) {
   EXPECT_EQ(machine.reg[0], 5u);
 }
 
+scInstance* otherInstance = nullptr;
+int32_t otherHandle = 0;
+
+TEST_F(VcpuTest, CallexIntoAnotherInstanceCopiesItsDoubleResult) {
+  Machine callee("RET");
+  otherInstance = callee.instance;
+  scDispatchers[1] = PriorityDispatcher;  // the slot must be filled; it is not called
+  scVcpu_Hooks.resolveInstance = [](uint32_t word) { return word == 5 ? otherInstance : nullptr; };
+  scVcpu_Hooks.callInstance = [](scInstance* target, int32_t handle, int32_t, const void*) {
+    otherHandle = handle;
+    const double result = 2.5;
+    std::memcpy(scInstance_Registers(target), &result, 8);
+    return int32_t{0};
+  };
+  // The record: word 1 names the instance, word 2 (slot offset 8 / 4) the function.
+  Machine caller(
+      "MOV [data+4], 5; MOV [data+8], 123; PUSHADR [data+0]; CALLEX 8, 0x16000004; RET");
+  ASSERT_EQ(caller.Run(), kVcpuReturned) << scError_Message;
+  EXPECT_EQ(otherHandle, 123);
+  EXPECT_EQ(caller.Double(0), 2.5);
+  EXPECT_EQ(caller.reg[R_SP], caller.image->stackSize);
+}
+
 struct ForkLog {
   int forks = 0;
   int frees = 0;
@@ -440,6 +467,38 @@ TEST_F(VcpuTest, RunAtCopiesTheBlockAndReturnsRegisterZero) {
   EXPECT_EQ(scRun_At(machine.instance, 0, 8, block), 42);
   EXPECT_EQ(machine.reg[R_BASESP], 0u);
   EXPECT_EQ(scError_Number, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The seeds of the machine's fuzz target are these programs, assembled, after one
+// byte that picks the slice (2 for the loop, -1 otherwise). Regenerate a seed from
+// its row when the encoding changes.
+TEST(VcpuFuzzSeedTest, SeedsAreTheAssembledPrograms) {
+  const char* const programs[][2] = {
+      {"ret", "MOV r0, 1; RET"},
+      {"loop", "MOV r1, 10; loop: .word 0x12345600; ADD r0, r1; SUB r1, 1; JTRUE r1, loop; RET"},
+      {"call", "PUSH 20; PUSH 22; CALL add; ADD r245, 8; RET; add: ENTER; MOV r0, [frame+8]; "
+               "ADD r0, [frame+12]; LEAVE; RET"},
+      {"callex", "PUSH 1; PUSH 2; CALLEX 4, 0x00000008; RET"},
+      {"memory", "MOV [data+0], 5; MOV r247, 8; COPY [data+8], [const+0]; DMOV r2, [data+8]; "
+                 "DINT r0, r2; CMOV [data+3], r0; RET"},
+      {"fork", "FORK r3, after; MOV r0, 1; FORK -1, -1; after: CLI; STI; WAIT; RET"},
+      {"double", "DMOV r0, 1.5; DMUL r0, -2.0; DFIX r2, r0; FIXDBL r4, r2; DCMPE r0, r4; RET"},
+  };
+  for (const auto& program : programs) {
+    std::vector<uint8_t> expected = vcpuasm::Assemble(program[1]);
+    expected.insert(expected.begin(), static_cast<uint8_t>(program[0][0] == 'l' ? 2 : -1));
+    const std::string path = std::string(KORVEL_SOURCE_DIR) + "/tests/fuzz/corpus/Vcpu/" + program[0];
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr) << path;
+    std::vector<uint8_t> actual(4096);
+    actual.resize(std::fread(actual.data(), 1, actual.size(), file));
+    std::fclose(file);
+    EXPECT_EQ(actual, expected) << program[0];
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The encoder's value layer: which instructions come out for which operand values.
-// Loads and conversions that the value operations emit themselves go through scEmit;
-// these tests read what the encoder wrote into the code buffer.
+// Loads and conversions that the value operations emit come back through scEmit, so
+// the code buffer holds the whole sequence.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -143,10 +143,9 @@ TEST_F(VcpucodeSelectTest, OneOperandForms) {
 }
 
 TEST_F(VcpucodeSelectTest, OperationOnACharInMemoryStoresBackWithCmov) {
-  // The load of the copy goes out through scEmit; the operation and the store follow.
   Emit(scOp::ADD, Memory(valCHAR, areaDATA, 4), Constant(valINT, 1));
-  const std::string listing = Listing();
-  EXPECT_NE(listing.find("ADD r2, 1\nCMOV [data+4], r2\n"), std::string::npos) << listing;
+  EXPECT_EQ(Listing(), "CMOV r2, [data+4]\nADD r2, 1\nCMOV [data+4], r2\n")
+      << "load into a register, operate, store the byte back";
 }
 
 TEST_F(VcpucodeSelectTest, CodeGenerationErrors) {
