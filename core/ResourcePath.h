@@ -16,9 +16,10 @@ namespace core {
 // part is refused: false, and one log line naming the name.
 [[nodiscard]] bool SplitResourceName(std::string_view name, std::vector<std::string>& parts);
 
-// The parts of a search-list folder below the game folder. The path may be relative (to
-// the game folder) or absolute, when it lies inside the game folder: the engine adds
-// base_dir and its subfolders that way. False, without a log line, for anything else.
+// The parts of a search-list folder below the game folder (or of a file a level asks the
+// desktop to open). The path may be relative (to the game folder) or absolute, when it
+// lies inside the game folder: the engine adds base_dir and its subfolders that way.
+// False, without a log line, for anything else.
 [[nodiscard]] bool FolderInGame(std::string_view path, const std::string& gameFolder,
                                 std::vector<std::string>& parts);
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <system_error>
+#include <vector>
 
 #include "core/Cp1251.h"
 #include "core/Log.h"
+#include "core/ResourcePath.h"
 #include "platform/Process.h"
 
 namespace core {
@@ -48,14 +50,19 @@ ShellDecision Refuse(const char* reason) {
   return decision;
 }
 
+// The name is looked up by the file resolver's rules, as every file a level names is: any
+// case, either slash, no "..", absolute only when inside the game folder. The text stays
+// UTF-8 here, the spelling file names have on this disk. The resolver works on names,
+// so the real path is checked again once links are followed.
 ShellDecision DecideFile(const std::string& text, const fs::path& gameFolder) {
-  std::string name = text;
-  std::replace(name.begin(), name.end(), '\\', '/');
   std::error_code error;
   const fs::path folder = fs::canonical(gameFolder, error);
   if (error) return Refuse("the game folder cannot be resolved");
-  const fs::path wanted = fs::path(name).is_absolute() ? fs::path(name) : folder / name;
-  const fs::path real = fs::canonical(wanted, error);
+  std::vector<std::string> parts;
+  if (!FolderInGame(text, folder.string(), parts)) return Refuse("outside the game folder");
+  const std::string found = FindOnDisk(folder.string(), parts);
+  if (found.empty()) return Refuse("no such file or folder");
+  const fs::path real = fs::canonical(found, error);
   if (error) return Refuse("no such file or folder");
   if (!IsInside(real, folder)) return Refuse("outside the game folder");
   const fs::file_status status = fs::status(real, error);

@@ -24,7 +24,8 @@ struct ShellDecision {
 };
 
 // Decides what to do with a UTF-8 text. gameFolder must be an absolute path. A file
-// name may use "\" or "/"; a relative name counts from the game folder. Symbolic links
+// name is found as the file resolver finds names (core/ResourcePath.h): any case, "\"
+// or "/", no "..", relative to the game folder or absolute inside it. Symbolic links
 // are followed before the check, so a link cannot lead out of the folder.
 ShellDecision DecideShellTarget(const std::string& utf8Text, const std::filesystem::path& gameFolder);
 

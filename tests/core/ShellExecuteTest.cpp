@@ -27,6 +27,7 @@ class ShellExecuteTest : public ::testing::Test {
     fs::create_directories(root / "outside");
     std::ofstream(game / "readme.txt") << "text";
     std::ofstream(game / "docs" / "manual.html") << "<html/>";
+    std::ofstream(game / "docs" / "readme.txt") << "text";
     std::ofstream(game / "tool.sh") << "#!/bin/sh\n";
     fs::permissions(game / "tool.sh", fs::perms::owner_exec, fs::perm_options::add);
     std::ofstream(game / "group.sh") << "#!/bin/sh\n";
@@ -72,6 +73,13 @@ TEST_F(ShellExecuteTest, OnlySafeAddressesAndPlainFilesInsideTheGameFolderAreOpe
       {"pipe", ShellTarget::Refused, "neither a file nor a folder"},
       {"/etc/hostname", ShellTarget::Refused, "an absolute path outside"},
       {"-readme.txt", ShellTarget::Refused, "no option-like name exists to open"},
+      {"Docs\\Readme.TXT", ShellTarget::File, "any case and backslashes, as levels written on Windows name files"},
+      {"README.TXT", ShellTarget::File, "a file in another case"},
+      {"DOCS", ShellTarget::File, "a folder in another case"},
+      {"Tool.SH", ShellTarget::Refused, "an executable found by another case is still refused"},
+      {"LINK.TXT", ShellTarget::Refused, "a link found by another case still may not lead outside"},
+      {"Docs\\..\\..\\outside\\secret.txt", ShellTarget::Refused, "climbing out with backslashes"},
+      {"\\etc\\hostname", ShellTarget::Refused, "an absolute path outside, with backslashes"},
   };
   for (const Row& row : rows) {
     const core::ShellDecision decision = core::DecideShellTarget(row.text, game);
@@ -87,6 +95,12 @@ TEST_F(ShellExecuteTest, FilesArePassedAsFullPathsSoTheOpenerNeverSeesAnOption) 
   const core::ShellDecision decision = core::DecideShellTarget("docs\\manual.html", game);
   ASSERT_EQ(decision.target, ShellTarget::File);
   EXPECT_EQ(decision.argument, fs::canonical(game / "docs" / "manual.html").string());
+}
+
+TEST_F(ShellExecuteTest, NameInAnotherCaseIsPassedAsSpelledOnDisk) {
+  const core::ShellDecision decision = core::DecideShellTarget("Docs\\Readme.TXT", game);
+  ASSERT_EQ(decision.target, ShellTarget::File);
+  EXPECT_EQ(decision.argument, fs::canonical(game / "docs" / "readme.txt").string());
 }
 
 TEST_F(ShellExecuteTest, AbsolutePathInsideTheGameFolderIsOpened) {
