@@ -13,6 +13,7 @@
 #include "core/EngineObject.h"
 #include "core/Input.h"
 #include "core/Shell.h"
+#include "DadU/Src/ScriptSpace.h"
 #include "game/Placeholders.h"
 #include "render/RenderDevice.h"
 
@@ -58,8 +59,10 @@ int main(int argc, char** argv) {
   core::Console& console = consoleOwner->console;
   console.SetHooks({.closeApp = core::CloseApp});
   EngineObject<game::ScenePlaceholder> scene("Scene");
-  // The scene reads "config.cfg" through the console as it is made.
+  // The scene reads "config.cfg" through the console as it is made, and the script
+  // space that compiled scripts and their instances live in is reserved with it.
   console.LoadConfig(gameFolder);
+  if (!scSpace_Init()) WriteLog("The script space could not be reserved; scripts will not run.");
   EngineObject<PlaceholderObject> cursorPicker("Cursor picker");
   EngineObject<PlaceholderObject> splineTable("Spline table");
   EngineObject<PlaceholderObject> ezaClipTable("EZA clip table");
@@ -86,6 +89,7 @@ int main(int argc, char** argv) {
   hooks.startRenderDevice = [&](const core::ViewRect& rect) { return renderDevice.Init(rect); };
   hooks.stopRenderDevice = [&] { renderDevice.Shutdown(); };
   hooks.setViewport = [&](const core::ViewRect& rect) { renderDevice.SetViewport(rect); };
+  hooks.setDefaultCamera = [&] { renderDevice.SetDefaultCamera(); };
   hooks.loadLevel = [&](const char* name) { scene->LoadLevel(name); };
   hooks.sceneFrame = [&] {
     core::PollInput();
@@ -96,8 +100,8 @@ int main(int argc, char** argv) {
   hooks.deleteAllObjects = [&] { scene->DeleteAllObjects(); };
   // Not wired yet, so the shell skips them: the settings dialog and display modes, the
   // console's key input (the console display), the cursor picker, the sound manager's
-  // master volume, the default camera and the script registration of CloseApp and
-  // ShellExecute (core::CloseApp, core::ShellExecute).
+  // master volume, the script registration of CloseApp and ShellExecute
+  // (core::CloseApp, core::ShellExecute).
 
   core::ShellSettings settings;
   settings.baseDir = core::cvar::base_dir->String();

@@ -63,3 +63,17 @@ void RenderDevice::ClearFrame() {
 }
 
 }  // namespace render
+
+namespace render {
+
+void RenderDevice::SetDefaultCamera() {
+  view.Identity();
+  fieldOfViewDeg = 55.0f;
+  view.Rotate(90.0f, 0.0f, 1.0f, 0.0f);
+  view.Rotate(-90.0f, 1.0f, 0.0f, 0.0f);
+  // The camera move translates the view by the negated vector.
+  const float distance = 200.0f;
+  view.Translate(-distance * view.m[2], -distance * view.m[6], -distance * view.m[10]);
+}
+
+}  // namespace render

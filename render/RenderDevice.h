@@ -1,11 +1,12 @@
 // The render device: owns the GL context of the game window and everything living as
 // long as it. This is its first form: context, entry-point table, default state,
-// viewport and the clear of each frame. Render paths, targets, shaders and the camera
-// grow here later.
+// viewport, the clear of each frame and the camera record. Render paths, targets and
+// shaders grow here later.
 #pragma once
 
 #include <cstdint>
 
+#include "core/Matrix.h"
 #include "core/Shell.h"
 
 namespace render {
@@ -37,6 +38,15 @@ class RenderDevice {
 
   // Clears colour and depth of the back buffer.
   void ClearFrame();
+
+  // The camera of the shell's start: identity view, field of view 55, turned 90 degrees
+  // about y and -90 about x, then moved 200 units back along its viewing axis.
+  void SetDefaultCamera();
+
+  // The one camera: view matrix (column order), scale and vertical field of view.
+  core::Matrix4x4 view;
+  float scale = 1.0f;
+  float fieldOfViewDeg = 55.0f;
 
   int Width() const { return width; }
   int Height() const { return height; }

@@ -131,3 +131,20 @@ TEST_F(RenderDeviceTest, StartWithoutEntryPointsShowsWhichOneAndFails) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RenderDeviceCameraTest, DefaultCameraLooksAlongXFromTwoHundredUnitsBack) {
+  render::RenderDevice device;
+  device.view.Translate(5.0f, 6.0f, 7.0f);  // whatever was there before is replaced
+  device.fieldOfViewDeg = 70.0f;
+  device.SetDefaultCamera();
+  // Ry(90) * Rx(-90) by hand, rows (0 -1 0), (0 0 1), (-1 0 0); the move of 200 along the
+  // third row (-1, 0, 0), negated, lands on column 0, giving the translation (0, 0, -200).
+  const float expected[16] = {0, 0, -1, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -200, 1};
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(device.view.m[i], expected[i], 1e-4f) << "element " << i;
+  EXPECT_EQ(device.fieldOfViewDeg, 55.0f);
+  EXPECT_EQ(device.scale, 1.0f);
+}
+
+}  // namespace
