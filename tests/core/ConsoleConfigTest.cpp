@@ -48,6 +48,7 @@ class ConsoleConfigTest : public ::testing::Test {
   ConsoleConfigTest() {
     core::OpenLog(folder.path.c_str());
     core::ClearKeyBindings();
+    core::ResetResourceList(0);  // each test starts with the empty list of a fresh run
     console = std::make_unique<core::Console>("/korvel/game");
   }
 
