@@ -1,0 +1,158 @@
+// What the sound tests share: sounds made in memory by the tone encoder, a file opener
+// over them, a host that records end messages, the log of a private folder, and
+// measures of rendered sample blocks.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/Log.h"
+#include "sound/Sound.h"
+#include "tools/tone/ToneEncoder.h"
+
+namespace soundtest {
+
+// An in-memory file, read as the resolver's files are.
+class MemoryFile : public sound::SoundFile {
+ public:
+  explicit MemoryFile(const std::vector<uint8_t>& bytes) : bytes(bytes) {}
+  size_t Read(void* destination, size_t byteCount) override {
+    const size_t count = std::min(byteCount, bytes.size() - std::min(position, bytes.size()));
+    if (count > 0) std::memcpy(destination, bytes.data() + position, count);
+    position += count;
+    return count;
+  }
+  bool Seek(int64_t offset, int whence) override {
+    const int64_t base = whence == 0 ? 0 : whence == 1 ? static_cast<int64_t>(position)
+                                                       : static_cast<int64_t>(bytes.size());
+    if (base + offset < 0 || base + offset > static_cast<int64_t>(bytes.size())) return false;
+    position = static_cast<size_t>(base + offset);
+    return true;
+  }
+  int64_t Tell() override { return static_cast<int64_t>(position); }
+
+ private:
+  const std::vector<uint8_t>& bytes;
+  size_t position = 0;
+};
+
+// Files by exact name ("shot.ogg"); the opener counts how often each is opened.
+struct MemoryFiles {
+  std::map<std::string, std::vector<uint8_t>> files;
+  std::map<std::string, int> openCounts;
+
+  sound::SoundFileOpener Opener() {
+    return [this](const char* name) -> std::unique_ptr<sound::SoundFile> {
+      const auto found = files.find(name);
+      if (found == files.end()) return nullptr;
+      ++openCounts[name];
+      return std::make_unique<MemoryFile>(found->second);
+    };
+  }
+};
+
+inline std::vector<uint8_t> Tone(int rate, int channels, int64_t samples, float frequencyHz,
+                                 float amplitude = 0.5f) {
+  tone::ToneSpec spec;
+  spec.sampleRate = rate;
+  spec.channels = channels;
+  spec.sampleCount = samples;
+  spec.frequencyHz = frequencyHz;
+  spec.amplitude = amplitude;
+  return tone::EncodeTone(spec);
+}
+
+// Records the end messages; thread-safe, as the watchdog may post.
+class RecordingHost : public sound::SoundHost {
+ public:
+  struct End {
+    sound::SoundOwner owner;
+    int handle;
+  };
+  sound::SoundPosition OwnerPosition(sound::SoundOwner owner) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto found = positions.find(owner);
+    return found == positions.end() ? sound::SoundPosition{} : found->second;
+  }
+  void PostSoundEnd(sound::SoundOwner owner, sound::SoundPosition, int handle) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    ends.push_back({owner, handle});
+  }
+  std::vector<End> Ends() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return ends;
+  }
+  void Place(sound::SoundOwner owner, sound::SoundPosition position) {
+    std::lock_guard<std::mutex> lock(mutex);
+    positions[owner] = position;
+  }
+
+ private:
+  std::mutex mutex;
+  std::map<sound::SoundOwner, sound::SoundPosition> positions;
+  std::vector<End> ends;
+};
+
+// The log of this test process, in a folder of its own.
+class LogFolder {
+ public:
+  LogFolder() {
+    folder = std::filesystem::temp_directory_path() /
+             ("korvel-sound-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder);
+    core::OpenLog(folder.c_str());
+  }
+  ~LogFolder() { std::filesystem::remove_all(folder); }
+  std::string Text() const {
+    std::ifstream in(folder / "log.out", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::filesystem::path folder;
+};
+
+// Rendered stereo frames: one channel taken out.
+inline std::vector<float> LeftChannel(const std::vector<int16_t>& stereo) {
+  std::vector<float> left(stereo.size() / 2);
+  for (size_t i = 0; i < left.size(); ++i) left[i] = stereo[2 * i] / 32768.0f;
+  return left;
+}
+
+inline double Rms(const std::vector<float>& samples, size_t begin, size_t end) {
+  double sum = 0.0;
+  for (size_t i = begin; i < end; ++i) sum += samples[i] * samples[i];
+  return end > begin ? std::sqrt(sum / static_cast<double>(end - begin)) : 0.0;
+}
+
+// Frequency of a steady tone from its rising zero crossings: crossings over the span
+// between the first and the last one.
+inline double ToneFrequency(const std::vector<float>& samples, size_t begin, size_t end, int rate) {
+  std::vector<size_t> rises;
+  for (size_t i = begin + 1; i < end; ++i) {
+    if (samples[i - 1] < 0.0f && samples[i] >= 0.0f) rises.push_back(i);
+  }
+  if (rises.size() < 2) return 0.0;
+  return static_cast<double>(rises.size() - 1) * rate / static_cast<double>(rises.back() - rises.front());
+}
+
+// Index just past the last sample louder than threshold; 0 when none is.
+inline size_t SoundEnd(const std::vector<float>& samples, float threshold) {
+  for (size_t i = samples.size(); i > 0; --i) {
+    if (std::fabs(samples[i - 1]) > threshold) return i;
+  }
+  return 0;
+}
+
+}  // namespace soundtest
