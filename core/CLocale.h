@@ -1,0 +1,21 @@
+// Numbers in text the way the C locale writes them, whatever locale the process runs
+// in: the settings dialog's toolkit switches LC_NUMERIC to the user's, and a German
+// desktop would otherwise write "1,0000" into config.cfg and read "0.2" as 0.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+
+namespace core {
+
+// atof in the C locale: the leading number of the text (blanks skipped, sign, decimals,
+// exponent, inf and nan as strtod takes them), 0 when there is none. Null reads as 0.
+// isWhole, when given, tells whether the number took the whole text.
+double ParseDoubleC(const char* text, bool* isWhole = nullptr);
+
+// snprintf in the C locale. Returns what snprintf returns; the result is always
+// terminated and cut to size.
+int FormatC(char* buffer, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+int VFormatC(char* buffer, size_t size, const char* format, va_list args);
+
+}  // namespace core
