@@ -1,0 +1,261 @@
+#include "core/ResourceFile.h"
+
+#include <gtest/gtest.h>
+
+#include "TempFolder.h"
+#include "core/ResourceList.h"
+#include "tools/ezd/PackBuilder.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// The game folder is root/game; root itself holds what must stay out of reach.
+class ResourceFileTest : public test::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    game = root / "game";
+    std::filesystem::create_directories(game);
+    core::GetResourceList().SetGameFolder(game.string());
+    core::ResetResourceList(0);
+    core::OpenLog(root.c_str());
+  }
+  void TearDown() override {
+    core::ResetResourceList(0);
+    TempFolderTest::TearDown();
+  }
+  // Opens the name and reads it whole; "<missing>" when it does not open.
+  static std::string ReadWhole(std::string_view name) {
+    core::ResourceFile file;
+    file.Open(name);
+    if (file.GetSize() == 0) return "<missing>";
+    std::string text(file.GetSize(), '\0');
+    EXPECT_EQ(file.Read(text.data(), text.size() + 10), text.size());
+    return text;
+  }
+  void WritePack(const std::string& name, const std::vector<ezd::PackSource>& sources) {
+    test::WriteFileBytes(game / name, ezd::BuildPack(sources));
+  }
+  std::filesystem::path game;
+};
+
+TEST_F(ResourceFileTest, AddPathStoresLowerCaseWithBackslashAndFindsItAgain) {
+  EXPECT_EQ(core::AddPath("Data\\Levels"), 0);
+  EXPECT_EQ(core::GetResourceList().Entry(0).path, "data\\levels\\");
+  EXPECT_EQ(core::AddPath("data\\levels\\"), 0);
+  EXPECT_EQ(core::AddPath("DATA/LEVELS/"), 0);
+  EXPECT_EQ(core::AddDiskFile("a.xml"), 1);
+  EXPECT_EQ(core::AddDiskFile("a.xml"), 2) << "disk files are appended without a check";
+  EXPECT_EQ(core::AddPackFile("P.ezd"), 3);
+  EXPECT_EQ(core::AddPackFile("p.EZD"), 3);
+}
+
+TEST_F(ResourceFileTest, FindsFilesOnDiskUnderPathsAndInPacksByAnyCaseAndSlash) {
+  test::WriteFileBytes(game / "Maps" / "Level1.xml", "disk file");
+  test::WriteFileBytes(game / "Data" / "Textures" / "Wall.DDS", "under a path");
+  WritePack("Packed.ezd", {{"Sounds\\Shot.ogg", Bytes("in a pack"), true}});
+  core::AddDiskFile("maps\\level1.xml");
+  core::AddPath("data");
+  core::AddPackFile("packed.ezd");
+  struct Case {
+    const char* name;
+    const char* content;
+    const char* reason;
+  } cases[] = {
+      {"maps\\level1.xml", "disk file", "a disk file, lower case against a mixed-case disk name"},
+      {"Maps/Level1.XML", "disk file", "a disk file by another case and the other slash"},
+      {"textures\\wall.dds", "under a path", "under a path, every folder matched by any case"},
+      {"TEXTURES/WALL.dds", "under a path", "under a path with forward slashes"},
+      {"textures\\\\wall.dds", "under a path", "an empty folder part is dropped"},
+      {"sounds\\shot.ogg", "in a pack", "inside a pack"},
+      {"SOUNDS/Shot.OGG", "in a pack", "inside a pack by any case and slash"},
+      {"sounds\\none.ogg", "<missing>", "found nowhere"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadWhole(c.name), c.content) << c.reason;
+  EXPECT_EQ(LogText(), "");
+}
+
+TEST_F(ResourceFileTest, ModeAndNameTellWhereTheFileCameFrom) {
+  test::WriteFileBytes(game / "Data" / "a.txt", "folder");
+  WritePack("p.ezd", {{"B.TXT", Bytes("pack"), false}});
+  core::AddPath("data");
+  core::AddPackFile("p.ezd");
+  core::ResourceFile file;
+  file.Open("A.txt");
+  EXPECT_EQ(file.Mode(), core::ResourceFileMode::PathFile);
+  EXPECT_EQ(file.Name(), "A.txt");
+  EXPECT_EQ(file.ListIndex(), 0);
+  file.Open("b.txt");
+  EXPECT_EQ(file.Mode(), core::ResourceFileMode::Memory);
+  EXPECT_EQ(file.Name(), "b.txt") << "a pack entry keeps its own lower-case name";
+  EXPECT_EQ(file.ListIndex(), 1);
+}
+
+TEST_F(ResourceFileTest, EarlierEntryWinsOverALaterOne) {
+  test::WriteFileBytes(game / "a.txt", "folder");
+  WritePack("a.ezd", {{"a.txt", Bytes("pack"), false}});
+  core::AddPath(game.string());
+  core::AddPackFile((game / "a.ezd").string());
+  EXPECT_EQ(ReadWhole("a.txt"), "folder");
+  core::ResetResourceList(0);
+  core::AddPackFile("a.ezd");
+  core::AddPath(".");
+  EXPECT_EQ(ReadWhole("a.txt"), "pack");
+}
+
+TEST_F(ResourceFileTest, PackEntryFoundByBareNameOnlyThroughAShortRelativePath) {
+  WritePack("t.ezd", {{"textures\\wall.dds", Bytes("wall"), false}});
+  struct Case {
+    const char* path;
+    const char* content;
+    const char* reason;
+  } cases[] = {
+      {".\\textures\\", "wall", "the folder part after .\\ names the pack directory"},
+      {"\\textures\\", "wall", "the folder part after a leading backslash names it too"},
+      {"c:\\game\\textures\\", "<missing>", "a first backslash past the second character never does"},
+      {".\\sky\\", "<missing>", "another folder does not"},
+  };
+  for (const Case& c : cases) {
+    core::ResetResourceList(0);
+    core::AddPackFile("t.ezd");
+    core::AddPath(c.path);
+    EXPECT_EQ(ReadWhole("wall.dds"), c.content) << c.reason;
+    EXPECT_EQ(ReadWhole("textures\\wall.dds"), "wall") << c.reason;
+  }
+}
+
+TEST_F(ResourceFileTest, NamesLeavingTheGameFolderAreRefusedAndLogged) {
+  test::WriteFileBytes(root / "secret.txt", "secret");
+  test::WriteFileBytes(game / "data" / "a.txt", "a");
+  core::AddPath("data");
+  core::AddDiskFile("..\\secret.txt");
+  const std::string names[] = {
+      "../secret.txt", "..\\secret.txt", "data/../../secret.txt",
+      "data\\..\\a.txt",  // stays inside, but ".." is refused wherever it stands
+      (root / "secret.txt").string(), "\\secret.txt", "c:\\secret.txt",
+  };
+  for (const std::string& name : names) {
+    core::OpenLog(root.c_str());
+    core::ResourceFile file;
+    EXPECT_FALSE(file.Locate(name)) << name;
+    EXPECT_EQ(ReadWhole(name), "<missing>") << name;
+    EXPECT_NE(LogText().find("File name leaves the game folder, refused: "), std::string::npos) << name;
+  }
+}
+
+TEST_F(ResourceFileTest, SearchFoldersOutsideTheGameFolderAreKeptButNeverRead) {
+  test::WriteFileBytes(root / "secret.txt", "secret");
+  test::WriteFileBytes(root / "outside.ezd", ezd::BuildPack({{"packed.txt", Bytes("secret"), false}}));
+  test::WriteFileBytes(game / "sub" / "inside.txt", "inside");
+  EXPECT_EQ(core::AddPath(".."), 0);
+  EXPECT_EQ(core::AddPath(root.string()), 1);
+  EXPECT_EQ(core::AddPackFile("..\\outside.ezd"), 2);
+  EXPECT_EQ(core::AddPath((game / "Sub").string()), 3) << "absolute inside the game folder is fine";
+  EXPECT_EQ(ReadWhole("secret.txt"), "<missing>");
+  EXPECT_EQ(ReadWhole("packed.txt"), "<missing>");
+  EXPECT_EQ(ReadWhole("inside.txt"), "inside");
+  const std::string log = LogText();
+  EXPECT_NE(log.find("Folder outside the game folder, not searched: ..\\"), std::string::npos) << log;
+  EXPECT_NE(log.find("Pack outside the game folder, not read: ..\\outside.ezd"), std::string::npos) << log;
+}
+
+TEST_F(ResourceFileTest, EmptyFileReadsAsMissing) {
+  test::WriteFileBytes(game / "empty.txt", "");
+  core::AddPath(".");
+  core::ResourceFile file;
+  EXPECT_TRUE(file.Locate("empty.txt"));
+  file.Open("empty.txt");
+  EXPECT_EQ(file.GetSize(), 0u);
+}
+
+TEST_F(ResourceFileTest, DamagedPackEntryIsMissingAndNotLookedForFurther) {
+  std::vector<uint8_t> pack = ezd::BuildPack({{"a.txt", Bytes(std::string(500, 'a')), true}});
+  pack[pack.size() - 10] ^= 0xFF;
+  test::WriteFileBytes(game / "bad.ezd", pack);
+  test::WriteFileBytes(game / "a.txt", "on disk");
+  core::AddPackFile("bad.ezd");
+  core::AddPath(".");
+  core::ResourceFile file;
+  file.Open("a.txt");
+  EXPECT_EQ(file.GetSize(), 0u);
+  EXPECT_EQ(file.ListIndex(), 0) << "the pack claims the name";
+  char byte;
+  EXPECT_EQ(file.Read(&byte, 1), 0u);
+  EXPECT_EQ(file.Seek(0, 0), -1);
+  EXPECT_NE(LogText().find("input data was corrupted"), std::string::npos) << LogText();
+}
+
+TEST_F(ResourceFileTest, MemoryCopyReadSeekAndTell) {
+  WritePack("p.ezd", {{"ten.bin", Bytes("0123456789"), true}});
+  core::AddPackFile("p.ezd");
+  core::ResourceFile file;
+  file.Open("ten.bin");
+  ASSERT_EQ(file.GetSize(), 10u);
+  char buffer[16] = {};
+  EXPECT_EQ(file.Read(buffer, 4), 4u);
+  EXPECT_EQ(file.Tell(), 4u);
+  struct Case {
+    int32_t offset;
+    int whence;
+    int32_t result;
+    uint32_t position;
+    const char* reason;
+  } cases[] = {
+      {3, 0, 1, 3, "from the start, inside"},
+      {2, 1, 1, 5, "from the position, inside"},
+      {0, 2, 0, 10, "from the end by 0 is at the end: not inside"},
+      {1, 2, 1, 9, "from the end by 1"},
+      {-10, 1, 0, 0xFFFFFFFFu, "before the start wraps and reads nothing"},
+      {11, 0, 0, 11, "past the end"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(file.Seek(c.offset, c.whence), c.result) << c.reason;
+    EXPECT_EQ(file.Tell(), c.position) << c.reason;
+    if (c.position >= 10) {
+      EXPECT_EQ(file.Read(buffer, 4), 0u) << c.reason;
+    }
+  }
+  file.Seek(8, 0);
+  EXPECT_EQ(file.Read(buffer, 16), 2u);
+  EXPECT_EQ(std::string(buffer, 2), "89");
+  file.Close();
+  EXPECT_EQ(file.GetSize(), 0u);
+  EXPECT_EQ(file.Tell(), 0u);
+  EXPECT_EQ(file.Seek(0, 0), -1);
+}
+
+TEST_F(ResourceFileTest, DiskFileSeekAndTellAreTheStreams) {
+  test::WriteFileBytes(game / "d" / "f.bin", "abcdef");
+  core::AddPath("d");
+  core::ResourceFile file;
+  file.Open("f.bin");
+  ASSERT_EQ(file.GetSize(), 6u);
+  EXPECT_EQ(file.Seek(-2, 2), 0);
+  EXPECT_EQ(file.Tell(), 4u);
+  char buffer[4];
+  EXPECT_EQ(file.Read(buffer, 4), 2u);
+  EXPECT_EQ(std::string(buffer, 2), "ef");
+}
+
+TEST_F(ResourceFileTest, ResetKeepsTheFirstEntriesAndLogsTheirPaths) {
+  for (const char* path : {"a", "b", "c", "d", "e", "f", "g"}) core::AddPath(path);
+  core::OpenLog(root.c_str());
+  core::ResetResourceList(4);
+  EXPECT_EQ(core::GetResourceList().Count(), 4);
+  EXPECT_EQ(LogText(), "a\\\nb\\\nc\\\nd\\\n");
+}
+
+TEST_F(ResourceFileTest, SavedListSpellsEachKindAsScenesDo) {
+  core::AddPath("Data");
+  core::AddPackFile("Shaders.ezd");
+  core::AddDiskFile("Maps\\One.xml");
+  EXPECT_EQ(core::SaveResourceListXML(),
+            "<resources>\n\r"
+            "<PATH path=\"data\\\"/>\n\r"
+            "<PACKFILE path = \"shaders.ezd\"/>\n\r"
+            "<DISKFILE path = \"maps\\one.xml\"/>\n\r"
+            "</resources>\n\r");
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// ezd: makes, lists and unpacks .ezd pack archives for tests and the sample game.
+//   ezd build [-store] ARCHIVE FOLDER   every file below FOLDER, by its path in FOLDER;
+//                                       zlib streams unless -store
+//   ezd list ARCHIVE                    one line per entry: kind, size, stored size, path
+//   ezd extract ARCHIVE FOLDER          every entry into FOLDER; names that would leave
+//                                       FOLDER are refused
+// Reading goes through the engine's own reader, so what the tool lists is what the game
+// sees. Exit status 0 on success, 1 on any failure.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/PackArchive.h"
+#include "core/ResourcePath.h"
+#include "tools/ezd/PackBuilder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int Usage() {
+  std::fputs("usage: ezd build [-store] ARCHIVE FOLDER | ezd list ARCHIVE | ezd extract ARCHIVE FOLDER\n", stderr);
+  return 1;
+}
+
+int Build(const fs::path& archivePath, const fs::path& folder, bool isCompressed) {
+  std::error_code error;
+  std::vector<fs::path> files;
+  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (it->is_regular_file()) files.push_back(it->path());
+  }
+  if (error) {
+    std::fprintf(stderr, "ezd: cannot read %s: %s\n", folder.c_str(), error.message().c_str());
+    return 1;
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<ezd::PackSource> sources;
+  for (const fs::path& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    std::string path = fs::relative(file, folder).generic_string();
+    std::replace(path.begin(), path.end(), '/', '\\');
+    sources.push_back({path, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), isCompressed});
+  }
+  const std::vector<uint8_t> archive = ezd::BuildPack(sources);
+  std::ofstream out(archivePath, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+  if (!out) {
+    std::fprintf(stderr, "ezd: cannot write %s\n", archivePath.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int List(const core::PackArchive& archive) {
+  for (const core::PackEntry& entry : archive.Entries()) {
+    std::printf("%s %10u %10u %s%s\n", entry.packed ? "zlib  " : "stored", entry.size,
+                entry.packed ? entry.packedSize : entry.size, entry.directory.c_str(), entry.fileName.c_str());
+  }
+  return 0;
+}
+
+int Extract(const core::PackArchive& archive, const fs::path& folder) {
+  int status = 0;
+  for (int i = 0; i < archive.EntryCount(); ++i) {
+    const std::string name = archive.EntryDirectory(i) + archive.EntryFileName(i);
+    std::vector<std::string> parts;
+    std::vector<uint8_t> data;
+    if (!core::SplitResourceName(name, parts) || parts.empty() || !archive.LoadPackEntry(i, data)) {
+      status = 1;
+      continue;
+    }
+    fs::path target = folder;
+    for (const std::string& part : parts) target /= part;
+    std::error_code error;
+    fs::create_directories(target.parent_path(), error);
+    std::ofstream out(target, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    if (!out) {
+      std::fprintf(stderr, "ezd: cannot write %s\n", target.c_str());
+      status = 1;
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() >= 3 && args[0] == "build") {
+    const bool isStored = args[1] == "-store";
+    if (args.size() != (isStored ? 4u : 3u)) return Usage();
+    return Build(args[args.size() - 2], args.back(), !isStored);
+  }
+  if ((args.size() == 2 && args[0] == "list") || (args.size() == 3 && args[0] == "extract")) {
+    if (!fs::is_regular_file(args[1])) {
+      std::fprintf(stderr, "ezd: no archive %s\n", args[1].c_str());
+      return 1;
+    }
+    const core::PackArchive archive(args[1]);
+    return args[0] == "list" ? List(archive) : Extract(archive, args[2]);
+  }
+  return Usage();
+}
