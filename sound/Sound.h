@@ -14,6 +14,10 @@
 #include <memory>
 #include <string>
 
+namespace core {
+struct ConsoleEntry;
+}
+
 namespace sound {
 
 // Flags of CreateSource, as scripts see them (SND_NOFADEIN is the engine's own).
@@ -80,20 +84,20 @@ class SoundFile {
 // resolver. Null when the name cannot be found.
 using SoundFileOpener = std::function<std::unique_ptr<SoundFile>(const char* fileName)>;
 
-// A console variable as the manager reads it: the value and whether it changed since
-// the manager last applied it (the manager clears the flag).
-struct SoundVariable {
-  float value = 0.0f;
-  bool isModified = false;
-};
+// The sound files of the game's search list (core/ResourceFile.h): what main gives
+// the manager. Tests give an opener of their own.
+SoundFileOpener ResourceSoundFiles();
 
-// What the manager reads of the game's settings. The variables are owned by the console
-// and outlive the manager; null entries take the defaults.
+// What the manager reads of the game's settings. The console variables (snd_volume,
+// snd_music, snd_device: value and modified flag) are owned by the console and outlive
+// the manager; null ones take their defaults. The update pass may read and clear them
+// from the watchdog thread, which runs only while the main thread is held up.
 struct SoundSettings {
-  SoundVariable* volume = nullptr;  // snd_volume, listener gain, default 1.0
-  SoundVariable* music = nullptr;   // snd_music, volume of group 0, default 0.8
-  SoundVariable* device = nullptr;  // snd_device, index into the device list, default -1
-  bool useReverb = true;            // room environments through OpenAL's reverb effect
+  core::ConsoleEntry* volume = nullptr;  // snd_volume, listener gain, default 1.0
+  core::ConsoleEntry* music = nullptr;   // snd_music, volume of group 0, default 0.8
+  core::ConsoleEntry* device = nullptr;  // snd_device, index into the device list, default -1
+  // Room environments through OpenAL's reverb effect; off, they do nothing.
+  bool useReverb = true;
 };
 
 class SoundSystem;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/Console.h"
 #include "sound/Sound.h"
 
 struct OggVorbis_File;
@@ -191,7 +192,7 @@ class SoundSystem {
   void SetListenerGain(float gain);
   void ApplyEnvironment(int environment);
   SoundPosition OwnerPosition(SoundOwner owner, SoundPosition fallback);
-  float VariableOr(const SoundVariable* variable, float fallback) const;
+  static float VariableOr(const core::ConsoleEntry* variable, float fallback);
 
   const SoundFileOpener files;
   const SoundSettings settings;

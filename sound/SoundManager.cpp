@@ -36,7 +36,7 @@ void SoundWatchdogThread(SoundManager* manager, SoundSystem* system) {
 }
 
 // The device named by snd_device in OpenAL's device list, or empty for the default.
-std::string ChooseDeviceName(const SoundVariable* choice) {
+std::string ChooseDeviceName(const core::ConsoleEntry* choice) {
   if (!alcIsExtensionPresent(nullptr, "ALC_ENUMERATION_EXT")) return {};
   const char* defaultName = alcGetString(nullptr, ALC_DEFAULT_DEVICE_SPECIFIER);
   const char* list = alcGetString(nullptr, ALC_DEVICE_SPECIFIER);
@@ -55,7 +55,7 @@ std::string ChooseDeviceName(const SoundVariable* choice) {
   if (nameCount == 0) return {};
   // Truncated toward zero, as the setting was always read; anything out of the list
   // falls back to the default device's entry.
-  const float value = choice ? choice->value : -1.0f;
+  const float value = choice ? choice->Float() : -1.0f;
   const int index = value > -1.0f && value < static_cast<float>(nameCount) ? static_cast<int>(value) : -1;
   return names[index >= 0 ? index : defaultIndex];
 }

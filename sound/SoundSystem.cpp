@@ -10,7 +10,7 @@
 namespace sound {
 
 SoundSystem::SoundSystem(SoundFileOpener fileOpener, SoundSettings soundSettings, SoundHost* soundHost)
-    : files(std::move(fileOpener)),
+    : files(fileOpener ? std::move(fileOpener) : ResourceSoundFiles()),
       settings(soundSettings),
       host(soundHost),
       buffers(kSlotCount),
@@ -20,8 +20,8 @@ SoundSystem::SoundSystem(SoundFileOpener fileOpener, SoundSettings soundSettings
 
 SoundSystem::~SoundSystem() = default;
 
-float SoundSystem::VariableOr(const SoundVariable* variable, float fallback) const {
-  return variable ? variable->value : fallback;
+float SoundSystem::VariableOr(const core::ConsoleEntry* variable, float fallback) {
+  return variable ? variable->Float() : fallback;
 }
 
 // Steps after a device is open: context current, distance model, gains, reverb.
@@ -50,14 +50,14 @@ void SoundSystem::SetListenerGain(float gain) {
 void SoundSystem::UpdatePass(uint32_t nowMs) {
   // Console values out of 0..1 are clamped when applied, and the variable keeps the
   // clamped value.
-  const auto takeClamped = [](SoundVariable& variable) {
-    variable.value = variable.value < 0.0f ? 0.0f : variable.value > 1.0f ? 1.0f : variable.value;
-    variable.isModified = false;
-    return variable.value;
+  const auto takeClamped = [](core::ConsoleEntry& variable) {
+    variable.floatValue = variable.ClampedFloat(0.0f, 1.0f);
+    variable.modified = false;
+    return variable.floatValue;
   };
-  if (settings.volume && settings.volume->isModified) SetListenerGain(takeClamped(*settings.volume));
+  if (settings.volume && settings.volume->modified) SetListenerGain(takeClamped(*settings.volume));
   // While a solo mutes the music the change waits for the solo's end.
-  if (settings.music && settings.music->isModified && groups[SND_GRP_MUSIC].isAudible) {
+  if (settings.music && settings.music->modified && groups[SND_GRP_MUSIC].isAudible) {
     SetGroupVolume(SND_GRP_MUSIC, takeClamped(*settings.music));
   }
   clockMs = nowMs;

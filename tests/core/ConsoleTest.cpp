@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
+#include "../TempFolder.h"  // the shared one; tests/core has its own of that name
 #include "core/KeyBindings.h"
 #include "core/Log.h"
 

@@ -18,6 +18,13 @@ using soundtest::Tone;
 
 constexpr int kRate = 44100;
 
+// A console variable as the console leaves it: read, not modified since.
+core::ConsoleEntry Variable(float value) {
+  core::ConsoleEntry entry;
+  entry.floatValue = value;
+  return entry;
+}
+
 class LoopbackTest : public ::testing::Test {
  protected:
   void Open(int sourceLimit = 64) {
@@ -77,9 +84,9 @@ class LoopbackTest : public ::testing::Test {
 
   soundtest::MemoryFiles files;
   soundtest::RecordingHost host;
-  sound::SoundVariable volume{1.0f, false};
-  sound::SoundVariable music{0.8f, false};
-  sound::SoundVariable device{-1.0f, false};
+  core::ConsoleEntry volume = Variable(1.0f);
+  core::ConsoleEntry music = Variable(0.8f);
+  core::ConsoleEntry device = Variable(-1.0f);
   std::unique_ptr<SoundManager> manager;
 };
 
@@ -150,20 +157,21 @@ TEST_F(LoopbackTest, LongNamesAreCutAndNeverShared) {
 }
 
 TEST_F(LoopbackTest, GroupVolumesAndSoloFollowTheirRules) {
-  using Step = std::function<void(SoundManager&, sound::SoundVariable& music)>;
+  using Step = std::function<void(SoundManager&, core::ConsoleEntry& music)>;
   struct Case {
     std::vector<Step> steps;
     std::array<float, sound::kGroupCount> volumes;
     const char* reason;
   };
-  const auto solo = [](int g) { return Step([g](SoundManager& m, sound::SoundVariable&) { m.GroupSolo(g); }); };
-  const auto unsolo = Step([](SoundManager& m, sound::SoundVariable&) { m.GroupUnsolo(); });
+  const auto solo = [](int g) { return Step([g](SoundManager& m, core::ConsoleEntry&) { m.GroupSolo(g); }); };
+  const auto unsolo = Step([](SoundManager& m, core::ConsoleEntry&) { m.GroupUnsolo(); });
   const auto setVolume = [](int g, float v) {
-    return Step([g, v](SoundManager& m, sound::SoundVariable&) { m.GroupVolume(g, v); });
+    return Step([g, v](SoundManager& m, core::ConsoleEntry&) { m.GroupVolume(g, v); });
   };
   const auto setMusic = [](float v) {
-    return Step([v](SoundManager& m, sound::SoundVariable& music) {
-      music = {v, true};
+    return Step([v](SoundManager& m, core::ConsoleEntry& music) {
+      music.floatValue = v;
+      music.modified = true;
       m.Update(10);
     });
   };
@@ -182,7 +190,7 @@ TEST_F(LoopbackTest, GroupVolumesAndSoloFollowTheirRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
-    music = {0.8f, false};
+    music = Variable(0.8f);
     manager.reset();
     Open();
     for (const Step& step : c.steps) step(*manager, music);
@@ -232,11 +240,12 @@ TEST_F(LoopbackTest, MasterVolumeAndSndVolumeSetTheListenerGain) {
   };
   manager->MasterVolume(0.0f);
   EXPECT_FLOAT_EQ(listenerGain(), 0.0f);
-  EXPECT_FLOAT_EQ(volume.value, 1.0f) << "muting leaves the variable alone";
-  volume = {1.5f, true};
+  EXPECT_FLOAT_EQ(volume.floatValue, 1.0f) << "muting leaves the variable alone";
+  volume.floatValue = 1.5f;
+  volume.modified = true;
   manager->Update(10);
-  EXPECT_FLOAT_EQ(volume.value, 1.0f);
-  EXPECT_FALSE(volume.isModified);
+  EXPECT_FLOAT_EQ(volume.floatValue, 1.0f);
+  EXPECT_FALSE(volume.modified);
   EXPECT_FLOAT_EQ(listenerGain(), 1.0f);
 }
 
