@@ -116,9 +116,8 @@ class SoundManager {
   // no device or no context; the manager then stays silent and every call still works.
   [[nodiscard]] bool InitDevice();
   // A loopback device that renders only when asked (RenderLoopback), at sampleRate,
-  // 16-bit stereo, with at most sourceLimit OpenAL sources. For tests and offline
-  // rendering.
-  [[nodiscard]] bool InitLoopbackDevice(int sampleRate, int sourceLimit);
+  // 16-bit stereo. For tests and offline rendering.
+  [[nodiscard]] bool InitLoopbackDevice(int sampleRate);
   // Renders frameCount stereo frames of a loopback device into out (2 shorts a frame).
   void RenderLoopback(int16_t* out, int frameCount);
 

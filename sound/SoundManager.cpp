@@ -97,7 +97,7 @@ bool SoundManager::InitDevice() {
   return system->FinishDeviceSetup(name.empty() ? "the default device" : name.c_str());
 }
 
-bool SoundManager::InitLoopbackDevice(int sampleRate, int sourceLimit) {
+bool SoundManager::InitLoopbackDevice(int sampleRate) {
   std::lock_guard<std::mutex> lock(system->busy);
   if (system->device) return false;
   const auto openLoopback =
@@ -113,8 +113,6 @@ bool SoundManager::InitLoopbackDevice(int sampleRate, int sourceLimit) {
                                ALC_FREQUENCY,            sampleRate,
                                ALC_HRTF_SOFT,            ALC_FALSE,
                                ALC_OUTPUT_LIMITER_SOFT,  ALC_FALSE,
-                               ALC_MONO_SOURCES,         sourceLimit,
-                               ALC_STEREO_SOURCES,       0,
                                0};
   system->context = alcCreateContext(system->device, attributes);
   return system->FinishDeviceSetup("the loopback device");

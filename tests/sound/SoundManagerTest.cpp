@@ -27,13 +27,14 @@ core::ConsoleEntry Variable(float value) {
 
 class LoopbackTest : public ::testing::Test {
  protected:
-  void Open(int sourceLimit = 64) {
+  void Open() {
+    soundtest::UseQuietOpenAl();
     sound::SoundSettings settings;
     settings.volume = &volume;
     settings.music = &music;
     settings.device = &device;
     manager = std::make_unique<SoundManager>(files.Opener(), settings, &host);
-    ASSERT_TRUE(manager->InitLoopbackDevice(kRate, sourceLimit));
+    ASSERT_TRUE(manager->InitLoopbackDevice(kRate));
   }
   void SetUp() override {
     files.files["tone.ogg"] = Tone(kRate, 1, kRate / 2, 440.0f);   // 0.5 s

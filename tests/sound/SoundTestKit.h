@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -60,6 +61,12 @@ struct MemoryFiles {
     };
   }
 };
+
+// Keeps OpenAL Soft from probing the machine's sound servers when it starts (once per
+// process, at its first call): the tests use its loopback device, and the probes only
+// bring threads of libraries that ThreadSanitizer cannot see into. A driver chosen in
+// the environment stays.
+inline void UseQuietOpenAl() { ::setenv("ALSOFT_DRIVERS", "null", 0); }
 
 inline std::vector<uint8_t> Tone(int rate, int channels, int64_t samples, float frequencyHz,
                                  float amplitude = 0.5f) {
