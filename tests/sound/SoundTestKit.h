@@ -19,33 +19,10 @@
 
 #include "core/Log.h"
 #include "sound/Sound.h"
+#include "tests/sound/MemorySoundFile.h"
 #include "tools/tone/ToneEncoder.h"
 
 namespace soundtest {
-
-// An in-memory file, read as the resolver's files are.
-class MemoryFile : public sound::SoundFile {
- public:
-  explicit MemoryFile(const std::vector<uint8_t>& bytes) : bytes(bytes) {}
-  size_t Read(void* destination, size_t byteCount) override {
-    const size_t count = std::min(byteCount, bytes.size() - std::min(position, bytes.size()));
-    if (count > 0) std::memcpy(destination, bytes.data() + position, count);
-    position += count;
-    return count;
-  }
-  bool Seek(int64_t offset, int whence) override {
-    const int64_t base = whence == 0 ? 0 : whence == 1 ? static_cast<int64_t>(position)
-                                                       : static_cast<int64_t>(bytes.size());
-    if (base + offset < 0 || base + offset > static_cast<int64_t>(bytes.size())) return false;
-    position = static_cast<size_t>(base + offset);
-    return true;
-  }
-  int64_t Tell() override { return static_cast<int64_t>(position); }
-
- private:
-  const std::vector<uint8_t>& bytes;
-  size_t position = 0;
-};
 
 // Files by exact name ("shot.ogg"); the opener counts how often each is opened.
 struct MemoryFiles {
@@ -57,7 +34,7 @@ struct MemoryFiles {
       const auto found = files.find(name);
       if (found == files.end()) return nullptr;
       ++openCounts[name];
-      return std::make_unique<MemoryFile>(found->second);
+      return std::make_unique<MemorySoundFile>(found->second);
     };
   }
 };
