@@ -134,6 +134,9 @@ class SoundManager {
   // Releases every source owned by owner. Call it before the owner is freed: a pass on
   // the watchdog thread asks the host for the owner's position.
   void ReleaseByOwner(SoundOwner owner);
+  // The same for every object of a subtree that is about to be deleted, in one walk of
+  // the slots: the scene collects the owners first, releases, then frees the objects.
+  void ReleaseByOwners(const SoundOwner* owners, int ownerCount);
   // Releases every source and every buffer and ends a solo: at every scene clear.
   void ReleaseAll();
 

@@ -3,6 +3,7 @@
 // SoundSystem, which never locks; so no call holds the lock while calling another.
 #include <AL/alext.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/Log.h"
@@ -163,11 +164,14 @@ void SoundManager::Update(uint32_t nowMs) {
   system->UpdatePass(nowMs);
 }
 
-void SoundManager::ReleaseByOwner(SoundOwner owner) {
+void SoundManager::ReleaseByOwner(SoundOwner owner) { ReleaseByOwners(&owner, 1); }
+
+void SoundManager::ReleaseByOwners(const SoundOwner* owners, int ownerCount) {
   std::lock_guard<std::mutex> lock(system->busy);
   for (int i = 1; i < kSlotCount; ++i) {
     SoundSource& source = system->sources[i];
-    if (source.isInUse && source.owner == owner) source.Release(*system);
+    if (!source.isInUse || !source.owner) continue;
+    if (std::find(owners, owners + ownerCount, source.owner) != owners + ownerCount) source.Release(*system);
   }
 }
 

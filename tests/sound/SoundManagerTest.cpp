@@ -327,9 +327,18 @@ TEST_F(LoopbackTest, ReleaseByOwnerAndReleaseAllFreeWhatTheyShould) {
   EXPECT_EQ(manager->SourceFileName(a), "");
   EXPECT_EQ(manager->SourceFileName(b), "");
   EXPECT_EQ(manager->SourceFileName(c), "long");
+  // A deleted subtree: its objects' sounds go, the others' stay.
+  int child = 0, grandchild = 0, bystander = 0;
+  const int d = Create("long", 4, sound::SND_RELATIVE, {}, 1.0f, &child);
+  const int e = Create("long", 4, sound::SND_RELATIVE | sound::SND_PERSISTENT, {}, 1.0f, &grandchild);
+  const int f = Create("long", 4, sound::SND_RELATIVE, {}, 1.0f, &bystander);
+  const sound::SoundOwner subtree[] = {&second, &child, &grandchild};
+  manager->ReleaseByOwners(subtree, 3);
+  for (int gone : {c, d, e}) EXPECT_EQ(manager->SourceFileName(gone), "") << gone;
+  EXPECT_EQ(manager->SourceFileName(f), "long");
   manager->GroupSolo(2);
   manager->ReleaseAll();
-  EXPECT_EQ(manager->SourceFileName(c), "");
+  EXPECT_EQ(manager->SourceFileName(f), "");
   Inspect([](sound::SoundSystem& system) {
     EXPECT_EQ(system.soloGroup, -1);
     for (const sound::SoundBuffer& buffer : system.buffers) EXPECT_EQ(buffer.name[0], '\0');
