@@ -121,10 +121,8 @@ bool SoundManager::InitLoopbackDevice(int sampleRate) {
 
 void SoundManager::RenderLoopback(int16_t* out, int frameCount) {
   std::lock_guard<std::mutex> lock(system->busy);
-  static LPALCRENDERSAMPLESSOFT render = nullptr;
-  if (!render) {
-    render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-  }
+  const auto render =
+      reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(system->device, "alcRenderSamplesSOFT"));
   if (system->isLoopback && system->device && render) {
     render(system->device, out, frameCount);
   } else {

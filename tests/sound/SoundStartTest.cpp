@@ -1,6 +1,8 @@
 // Start-up of sound on real OpenAL outputs: none at all, the null output, and the wave
 // writer whose file is measured afterwards. OpenAL Soft picks its output once per
-// process, so each case runs in a child process of its own with its own environment.
+// process, so each case runs in a fresh process of this program with its own
+// environment: the disabled test SoundStartChild.DISABLED_<case>, which the parent test
+// starts and whose exit code it checks.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -21,72 +23,99 @@ namespace {
 
 constexpr int kRate = 44100;
 
-// Runs body in a child with the environment set; the child's exit code, or -1.
-int RunInChild(const std::vector<std::pair<const char*, std::string>>& environment,
-               const std::function<int()>& body) {
+constexpr const char* kFolderVariable = "KORVEL_SOUND_TEST_FOLDER";
+
+// Runs SoundStartChild.DISABLED_<name> in a fresh process with the environment set and
+// the folder named in it; the process's exit code (0: the child test passed), or -1.
+int RunChildTest(const std::string& name, const std::string& folder,
+                 std::vector<std::pair<const char*, std::string>> environment) {
+  environment.emplace_back(kFolderVariable, folder);
+  const std::string filter = "--gtest_filter=SoundStartChild.DISABLED_" + name;
   std::fflush(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
-    for (const auto& [name, value] : environment) ::setenv(name, value.c_str(), 1);
-    ::_exit(body());
+    for (const auto& [variable, value] : environment) ::setenv(variable, value.c_str(), 1);
+    ::execl("/proc/self/exe", "test_sound", filter.c_str(), "--gtest_also_run_disabled_tests",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
   }
   int status = 0;
   if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
 }
 
-class SoundStartTest : public ::testing::Test {
- protected:
-  void SetUp() override { files.files["tone.ogg"] = soundtest::Tone(kRate, 1, kRate / 2, 440.0f); }
-
-  TempFolder folder;
+// What a child test works with: the parent's folder, the log in it, the test tone.
+struct ChildKit {
+  ChildKit() : folder(std::getenv(kFolderVariable) ? std::getenv(kFolderVariable) : ".") {
+    core::OpenLog(folder.c_str());
+    files.files["tone.ogg"] = soundtest::Tone(kRate, 1, kRate / 2, 440.0f);
+  }
+  std::string folder;
   soundtest::MemoryFiles files;
 };
 
-TEST_F(SoundStartTest, WithoutADeviceTheBoxIsShownAndTheGameGoesOnSilent) {
-  const int result = RunInChild({{"ALSOFT_DRIVERS", "no-such-output"}}, [this] {
-    core::OpenLog(folder.Path().c_str());
-    sound::SoundManager manager(files.Opener(), {}, nullptr);
-    std::string boxText, boxCaption;
-    sound::StartSound(manager, [&](const char* text, const char* caption) {
-      boxText = text;
-      boxCaption = caption;
-    });
-    if (boxText != sound::kNoSoundDeviceText || boxCaption != sound::kNoSoundDeviceCaption) return 1;
-    // Everything still answers; a one-shot that cannot start does not keep its slot.
-    const int handle = manager.CreateSource(nullptr, "tone", 1, sound::SND_RELATIVE, 0, {}, 1.0f);
-    if (handle == 0 || !manager.SourceFileName(handle).empty()) return 2;
-    manager.SetRoomEnvironment(3);
-    manager.SetEnvironment(5);
-    manager.Update(platform::Milliseconds());
-    return manager.IsSourcePlaying(handle) ? 3 : 0;
+TEST(SoundStartChild, DISABLED_NoDevice) {
+  ChildKit kit;
+  sound::SoundManager manager(kit.files.Opener(), {}, nullptr);
+  std::string boxText, boxCaption;
+  sound::StartSound(manager, [&](const char* text, const char* caption) {
+    boxText = text;
+    boxCaption = caption;
   });
-  EXPECT_EQ(result, 0);
+  EXPECT_EQ(boxText, sound::kNoSoundDeviceText);
+  EXPECT_EQ(boxCaption, sound::kNoSoundDeviceCaption);
+  // Everything still answers; a one-shot that cannot start does not keep its slot.
+  const int handle = manager.CreateSource(nullptr, "tone", 1, sound::SND_RELATIVE, 0, {}, 1.0f);
+  EXPECT_NE(handle, 0);
+  EXPECT_EQ(manager.SourceFileName(handle), "");
+  manager.SetRoomEnvironment(3);
+  manager.SetEnvironment(5);
+  manager.Update(platform::Milliseconds());
+  EXPECT_FALSE(manager.IsSourcePlaying(handle));
+}
+
+TEST(SoundStartChild, DISABLED_NullOutput) {
+  ChildKit kit;
+  core::ConsoleEntry device;
+  device.floatValue = 5.0f;  // past the end of the list: the default device's entry
+  sound::SoundSettings settings;
+  settings.device = &device;
+  auto manager = std::make_unique<sound::SoundManager>(kit.files.Opener(), settings, nullptr);
+  bool isBoxShown = false;
+  sound::StartSound(*manager, [&](const char*, const char*) { isBoxShown = true; });
+  EXPECT_FALSE(isBoxShown);
+  const int handle = manager->CreateSource(nullptr, "tone", 1, sound::SND_RELATIVE, 0, {}, 1.0f);
+  EXPECT_TRUE(manager->IsSourcePlaying(handle));
+  manager->Update(platform::Milliseconds());
+  // The watchdog is woken to stop, not waited out for its 600 ms.
+  const auto start = std::chrono::steady_clock::now();
+  manager.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+}
+
+TEST(SoundStartChild, DISABLED_WaveOutput) {
+  ChildKit kit;
+  sound::SoundManager manager(kit.files.Opener(), {}, nullptr);
+  ASSERT_TRUE(manager.InitDevice());
+  ASSERT_NE(manager.CreateSource(nullptr, "tone", 1, sound::SND_RELATIVE, 0, {}, 1.0f), 0);
+  // The wave writer runs in real time: a second covers the half-second tone.
+  for (int i = 0; i < 20; ++i) {
+    platform::SleepMilliseconds(50);
+    manager.Update(platform::Milliseconds());
+  }
+}
+
+TEST(SoundStartTest, WithoutADeviceTheBoxIsShownAndTheGameGoesOnSilent) {
+  TempFolder folder;
+  EXPECT_EQ(RunChildTest("NoDevice", folder.Path(), {{"ALSOFT_DRIVERS", "no-such-output"}}), 0);
   const std::string log = folder.Read("log.out");
   EXPECT_NE(log.find("Sound: using "), std::string::npos) << log;
   EXPECT_NE(log.find("В системе не найдено звуковой карты! Вывод звука невозможен."), std::string::npos) << log;
 }
 
-TEST_F(SoundStartTest, NullOutputStartsWithoutABoxAndStopsPromptly) {
-  const int result = RunInChild({{"ALSOFT_DRIVERS", "null"}}, [this] {
-    core::OpenLog(folder.Path().c_str());
-    core::ConsoleEntry device;
-    device.floatValue = 5.0f;  // past the end of the list: the default device's entry
-    sound::SoundSettings settings;
-    settings.device = &device;
-    auto manager = std::make_unique<sound::SoundManager>(files.Opener(), settings, nullptr);
-    bool isBoxShown = false;
-    sound::StartSound(*manager, [&](const char*, const char*) { isBoxShown = true; });
-    if (isBoxShown) return 1;
-    const int handle = manager->CreateSource(nullptr, "tone", 1, sound::SND_RELATIVE, 0, {}, 1.0f);
-    if (!manager->IsSourcePlaying(handle)) return 2;
-    manager->Update(platform::Milliseconds());
-    // The watchdog is woken to stop, not waited out for its 600 ms.
-    const auto start = std::chrono::steady_clock::now();
-    manager.reset();
-    return std::chrono::steady_clock::now() - start < std::chrono::milliseconds(300) ? 0 : 3;
-  });
-  EXPECT_EQ(result, 0);
+TEST(SoundStartTest, NullOutputStartsWithoutABoxAndStopsPromptly) {
+  TempFolder folder;
+  EXPECT_EQ(RunChildTest("NullOutput", folder.Path(), {{"ALSOFT_DRIVERS", "null"}}), 0);
   const std::string log = folder.Read("log.out");
   EXPECT_NE(log.find("Sound: using device "), std::string::npos) << log;
   EXPECT_NE(log.find("Sound: provider - "), std::string::npos) << log;
@@ -114,22 +143,13 @@ std::vector<float> LeftChannelOfWave(const std::string& bytes) {
   return left;
 }
 
-TEST_F(SoundStartTest, WaveOutputHoldsTheToneThatWasPlayed) {
+TEST(SoundStartTest, WaveOutputHoldsTheToneThatWasPlayed) {
+  TempFolder folder;
   folder.Write("alsoft.conf",
                "[general]\ndrivers=wave\nchannels=stereo\nsample-type=int16\nfrequency=44100\n"
                "[wave]\nfile=" + folder.Path("out.wav") + "\n");
-  const int result = RunInChild({{"ALSOFT_CONF", folder.Path("alsoft.conf")}, {"ALSOFT_DRIVERS", "wave"}}, [this] {
-    core::OpenLog(folder.Path().c_str());
-    sound::SoundManager manager(files.Opener(), {}, nullptr);
-    if (!manager.InitDevice()) return 1;
-    if (manager.CreateSource(nullptr, "tone", 1, sound::SND_RELATIVE, 0, {}, 1.0f) == 0) return 2;
-    // The wave writer runs in real time: a second covers the half-second tone.
-    for (int i = 0; i < 20; ++i) {
-      platform::SleepMilliseconds(50);
-      manager.Update(platform::Milliseconds());
-    }
-    return 0;
-  });
+  const int result = RunChildTest("WaveOutput", folder.Path(),
+                                  {{"ALSOFT_CONF", folder.Path("alsoft.conf")}, {"ALSOFT_DRIVERS", "wave"}});
   ASSERT_EQ(result, 0);
   const std::vector<float> left = LeftChannelOfWave(folder.Read("out.wav"));
   ASSERT_GT(left.size(), static_cast<size_t>(kRate / 2));
