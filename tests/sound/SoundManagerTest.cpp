@@ -33,6 +33,7 @@ class LoopbackTest : public ::testing::Test {
     settings.volume = &volume;
     settings.music = &music;
     settings.device = &device;
+    settings.useReverb = useReverb;
     manager = std::make_unique<SoundManager>(files.Opener(), settings, &host);
     ASSERT_TRUE(manager->InitLoopbackDevice(kRate));
   }
@@ -88,6 +89,7 @@ class LoopbackTest : public ::testing::Test {
   core::ConsoleEntry volume = Variable(1.0f);
   core::ConsoleEntry music = Variable(0.8f);
   core::ConsoleEntry device = Variable(-1.0f);
+  bool useReverb = true;
   std::unique_ptr<SoundManager> manager;
 };
 
@@ -364,6 +366,41 @@ TEST_F(LoopbackTest, BadHandlesAndGroupsAreIgnored) {
   EXPECT_EQ(Create("missing", 1, 0), 0);
   EXPECT_NE(log.Text().find("group 8 is not one of 0..7"), std::string::npos);
   EXPECT_NE(log.Text().find("Звук не найден: missing.ogg"), std::string::npos);
+}
+
+TEST_F(LoopbackTest, RoomEnvironmentAddsAReverbTailUnlessSwitchedOff) {
+  struct Case {
+    bool useReverb;
+    int roomEnvironment;
+    int forcedEnvironment;  // -2: none forced
+    bool hasTail;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {true, 8, -2, true, "a cave rings on after the sound"},
+      {true, 1, -2, false, "a padded cell dies away at once"},
+      {true, 1, 8, true, "a forced environment wins over the room's"},
+      {true, 8, 1, false, "...both ways"},
+      {true, 1, sound::SND_ENV_DEFAULT, false, "SND_ENV_DEFAULT goes back to the room's"},
+      {false, 8, -2, false, "the setting switches environments off"},
+      {true, 26, -2, true, "a number past the list is refused: generic, set at start, stays"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    useReverb = c.useReverb;
+    manager.reset();
+    Open();
+    manager->SetRoomEnvironment(c.roomEnvironment);
+    if (c.forcedEnvironment != -2) manager->SetEnvironment(c.forcedEnvironment);
+    ASSERT_NE(Create("blip", 4, 0, {0, 0, -100}), 0);  // positional, 0.1 s
+    const std::vector<float> out = Render(kRate * 6 / 10);
+    const double tail = soundtest::Rms(out, kRate * 2 / 10, kRate * 5 / 10);
+    if (c.hasTail) {
+      EXPECT_GT(tail, 1e-3);
+    } else {
+      EXPECT_LT(tail, 1e-4);
+    }
+  }
 }
 
 // OpenAL with room for two sources: who gives way to whom.
