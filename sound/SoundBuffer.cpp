@@ -65,14 +65,15 @@ bool SoundBuffer::Load(SoundSystem& system, const char* newName, bool isNewStrea
     dataSize = kStreamChunkBytes;
     return true;
   }
-  const int64_t bytes = soundFile->sampleCount * soundFile->channels * 2;
-  if (soundFile->sampleCount < 0 || bytes > kMaxWholeBytes) {
+  // The length comes from the file's last page: checked before it sizes anything.
+  const int64_t frameBytes = soundFile->channels * 2;
+  if (soundFile->sampleCount < 0 || soundFile->sampleCount > kMaxWholeBytes / frameBytes) {
     WriteLogParams("Sound: %s.ogg is too long or of unknown length to decode whole", name);
     Empty();
     return false;
   }
   alBufferCount = 1;
-  dataSize = static_cast<uint32_t>(bytes);
+  dataSize = static_cast<uint32_t>(soundFile->sampleCount * frameBytes);
   return true;
 }
 

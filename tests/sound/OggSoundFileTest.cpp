@@ -8,20 +8,6 @@ namespace {
 using soundtest::MemoryFiles;
 using soundtest::Tone;
 
-// Splits an Ogg file into its pages: 27 header bytes, the segment table, the body.
-std::vector<std::vector<uint8_t>> OggPages(const std::vector<uint8_t>& file) {
-  std::vector<std::vector<uint8_t>> pages;
-  size_t at = 0;
-  while (at + 27 <= file.size()) {
-    const int segments = file[at + 26];
-    size_t size = 27 + segments;
-    for (int i = 0; i < segments; ++i) size += file[at + 27 + i];
-    pages.emplace_back(file.begin() + at, file.begin() + at + size);
-    at += size;
-  }
-  return pages;
-}
-
 std::vector<int16_t> DecodeAll(sound::OggSoundFile& ogg) {
   std::vector<int16_t> pcm(static_cast<size_t>(ogg.sampleCount) * ogg.channels + 4096);
   const int bytes = ogg.Decode(reinterpret_cast<uint8_t*>(pcm.data()), static_cast<int>(pcm.size() * 2));
@@ -119,7 +105,7 @@ TEST(OggSoundFileTest, DecodingGoesOnOverALostPage) {
   spec.sampleCount = 44100 * 2;
   spec.pageSamples = 4410;
   const std::vector<uint8_t> whole = tone::EncodeTone(spec);
-  const auto pages = OggPages(whole);
+  const auto pages = soundtest::OggPages(whole);
   ASSERT_GT(pages.size(), 8u);
   std::vector<uint8_t> gapped;
   const size_t lost = pages.size() / 2;

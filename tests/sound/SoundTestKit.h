@@ -56,6 +56,20 @@ inline std::vector<uint8_t> Tone(int rate, int channels, int64_t samples, float 
   return tone::EncodeTone(spec);
 }
 
+// Splits an Ogg file into its pages: 27 header bytes, the segment table, the body.
+inline std::vector<std::vector<uint8_t>> OggPages(const std::vector<uint8_t>& file) {
+  std::vector<std::vector<uint8_t>> pages;
+  size_t at = 0;
+  while (at + 27 <= file.size()) {
+    const int segments = file[at + 26];
+    size_t size = 27 + segments;
+    for (int i = 0; i < segments; ++i) size += file[at + 27 + i];
+    pages.emplace_back(file.begin() + at, file.begin() + at + size);
+    at += size;
+  }
+  return pages;
+}
+
 // Records the end messages; thread-safe, as the watchdog may post.
 class RecordingHost : public sound::SoundHost {
  public:
