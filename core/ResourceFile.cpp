@@ -27,16 +27,14 @@ bool ResourceFile::Locate(std::string_view fileName) {
 
 void ResourceFile::Open(std::string_view fileName) {
   Close();
-  const ResourceList& list = GetResourceList();
   ResourceSupplier supplier;
-  if (!list.FindSupplier(fileName, supplier)) return;
+  if (!GetResourceList().FindSupplier(fileName, supplier)) return;
   listIndex = supplier.listIndex;
-  const ResourceEntry& entry = list.Entry(supplier.listIndex);
-  if (entry.kind == ResourceKind::PACKFILE) {
+  if (supplier.kind == ResourceKind::PACKFILE) {
     // A listed entry that cannot be unpacked is missing; it is not looked for further
     // down the list, as the archive claims the name.
-    if (!entry.archive->LoadPackEntry(supplier.packIndex, memory)) return;
-    name = entry.archive->EntryFileName(supplier.packIndex);
+    if (!supplier.archive->LoadPackEntry(supplier.packIndex, memory)) return;
+    name = supplier.archive->EntryFileName(supplier.packIndex);
     size = static_cast<uint32_t>(memory.size());
     position = 0;
     mode = size ? ResourceFileMode::Memory : ResourceFileMode::Closed;
@@ -45,7 +43,7 @@ void ResourceFile::Open(std::string_view fileName) {
   if (supplier.diskPath.empty()) return;
   file = std::fopen(supplier.diskPath.c_str(), "rb");
   if (!file) return;
-  if (entry.kind == ResourceKind::PATH) {
+  if (supplier.kind == ResourceKind::PATH) {
     streamBuffer.resize(kPathStreamBufferSize);
     std::setvbuf(file, streamBuffer.data(), _IOFBF, streamBuffer.size());
   }
@@ -60,7 +58,7 @@ void ResourceFile::Open(std::string_view fileName) {
   name = fileName;
   size = static_cast<uint32_t>(length);
   position = 0;
-  mode = entry.kind == ResourceKind::PATH ? ResourceFileMode::PathFile : ResourceFileMode::DiskFile;
+  mode = supplier.kind == ResourceKind::PATH ? ResourceFileMode::PathFile : ResourceFileMode::DiskFile;
 }
 
 size_t ResourceFile::Read(void* buffer, size_t byteCount) {

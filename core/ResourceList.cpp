@@ -1,5 +1,7 @@
 #include "core/ResourceList.h"
 
+#include <mutex>
+
 #include "core/Cp1251.h"
 #include "core/Log.h"
 #include "core/ResourcePath.h"
@@ -22,34 +24,46 @@ std::string ListForm(std::string_view path) {
 ResourceList::ResourceList() : gameFolder(platform::CurrentFolder()) {}
 
 void ResourceList::SetGameFolder(std::string folder) {
+  const std::unique_lock lock(mutex);
   while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
   gameFolder = folder.empty() ? platform::CurrentFolder() : std::move(folder);
 }
 
+std::string ResourceList::GameFolder() const {
+  const std::shared_lock lock(mutex);
+  return gameFolder;
+}
+
+int ResourceList::Count() const {
+  const std::shared_lock lock(mutex);
+  return static_cast<int>(entries.size());
+}
+
+std::string ResourceList::EntryPath(int index) const {
+  const std::shared_lock lock(mutex);
+  return index >= 0 && index < static_cast<int>(entries.size()) ? entries[index].path : "";
+}
+
 int ResourceList::Append(ResourceKind kind, std::string path) {
   entries.push_back(ResourceEntry{kind, std::move(path), nullptr});
-  return Count() - 1;
+  return static_cast<int>(entries.size()) - 1;
 }
 
 int ResourceList::FindEntry(ResourceKind kind, const std::string& path) const {
-  for (int i = 0; i < Count(); ++i) {
+  for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
     if (entries[i].kind == kind && entries[i].path == path) return i;
   }
   return -1;
 }
 
-std::string ResourceList::DiskPathOf(std::string_view entryPath) const {
-  std::vector<std::string> parts;
-  if (!FolderInGame(entryPath, gameFolder, parts)) return "";
-  return FindOnDisk(gameFolder, parts);
-}
-
 int ResourceList::AddDiskFile(std::string_view path) {
+  const std::unique_lock lock(mutex);
   return Append(ResourceKind::DISKFILE, ListForm(path));
 }
 
 int ResourceList::AddPackFile(std::string_view path) {
   std::string listPath = ListForm(path);
+  const std::unique_lock lock(mutex);
   const int existing = FindEntry(ResourceKind::PACKFILE, listPath);
   if (existing >= 0) return existing;
   std::vector<std::string> parts;
@@ -57,13 +71,14 @@ int ResourceList::AddPackFile(std::string_view path) {
   if (!inGame) WriteLogParams("Pack outside the game folder, not read: %.200s", listPath.c_str());
   const std::string diskPath = inGame ? FindOnDisk(gameFolder, parts) : "";
   const int index = Append(ResourceKind::PACKFILE, std::move(listPath));
-  entries[index].archive = std::make_unique<PackArchive>(diskPath);
+  entries[index].archive = std::make_shared<const PackArchive>(diskPath);
   return index;
 }
 
 int ResourceList::AddPath(std::string_view path) {
   std::string listPath = ListForm(path);
   if (listPath.empty() || listPath.back() != '\\') listPath += '\\';
+  const std::unique_lock lock(mutex);
   const int existing = FindEntry(ResourceKind::PATH, listPath);
   if (existing >= 0) return existing;
   std::vector<std::string> parts;
@@ -74,13 +89,15 @@ int ResourceList::AddPath(std::string_view path) {
 }
 
 void ResourceList::Reset(int count) {
+  const std::unique_lock lock(mutex);
   if (count < 0) count = 0;
-  if (count < Count()) entries.resize(count);
+  if (count < static_cast<int>(entries.size())) entries.resize(count);
   entries.shrink_to_fit();
   for (const ResourceEntry& entry : entries) WriteLog(entry.path.c_str());
 }
 
 std::string ResourceList::SaveXml() const {
+  const std::shared_lock lock(mutex);
   std::string xml = "<resources>\n\r";
   for (const ResourceEntry& entry : entries) {
     switch (entry.kind) {
@@ -92,10 +109,9 @@ std::string ResourceList::SaveXml() const {
   return xml + "</resources>\n\r";
 }
 
-std::string ResourceList::FindUnderPath(const ResourceEntry& entry,
-                                        const std::vector<std::string>& nameParts) const {
+std::string ResourceList::FindFile(std::string_view folder, const std::vector<std::string>& nameParts) const {
   std::vector<std::string> parts;
-  if (!FolderInGame(entry.path, gameFolder, parts)) return "";
+  if (!FolderInGame(folder, gameFolder, parts)) return "";
   parts.insert(parts.end(), nameParts.begin(), nameParts.end());
   std::string diskPath = FindOnDisk(gameFolder, parts);
   return platform::IsRegularFile(diskPath) ? diskPath : "";
@@ -121,26 +137,29 @@ bool ResourceList::FindInPack(const PackArchive& archive, std::string_view name,
 
 bool ResourceList::FindSupplier(std::string_view name, ResourceSupplier& supplier) const {
   std::vector<std::string> nameParts;
-  if (name.empty() || !SplitResourceName(name, nameParts)) return false;
+  if (name.empty() || !SplitResourceName(name, nameParts) || nameParts.empty()) return false;
   const std::string listForm = ListForm(name);
-  for (int i = 0; i < Count(); ++i) {
+  const std::shared_lock lock(mutex);
+  for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
     const ResourceEntry& entry = entries[i];
     ResourceSupplier found;
     found.listIndex = i;
+    found.kind = entry.kind;
     bool supplies = false;
     switch (entry.kind) {
       case ResourceKind::DISKFILE:
         // A single file named in a scene: it supplies every name it contains, and the
         // name itself is what opens, below the game folder.
         supplies = entry.path.find(listForm) != std::string::npos;
-        if (supplies) found.diskPath = FindOnDisk(gameFolder, nameParts);
+        if (supplies) found.diskPath = FindFile("", nameParts);
         break;
       case ResourceKind::PATH:
-        found.diskPath = FindUnderPath(entry, nameParts);
+        found.diskPath = FindFile(entry.path, nameParts);
         supplies = !found.diskPath.empty();
         break;
       case ResourceKind::PACKFILE:
         supplies = entry.archive && FindInPack(*entry.archive, listForm, found.packIndex);
+        found.archive = entry.archive;
         break;
     }
     if (supplies) {

@@ -2,7 +2,9 @@
 // folders through which every file of the game is found (core/ResourceFile.h opens
 // them). The first entry that can supply a name wins. Filled at start (base_dir, the
 // renderer's folders and shader pack), by the resources element of every scene file,
-// and cut back when a level is freed. Main thread only; no lock guards it.
+// and cut back when a level is freed. The main thread changes it; the sound watchdog
+// may open files through it at the same time, so a reader-writer lock guards it and an
+// archive lives on while a file found in it is being read.
 //
 // Paths are kept lower case with backslashes, as scene files and saves spell them. On
 // disk they resolve below the game folder only (core/ResourcePath.h): a folder or pack
@@ -12,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,15 +29,17 @@ enum class ResourceKind : int32_t { DISKFILE = 1, PACKFILE = 2, PATH = 4 };
 struct ResourceEntry {
   ResourceKind kind;
   std::string path;                      // lower case, backslashes; a PATH ends with one
-  std::unique_ptr<PackArchive> archive;  // PACKFILE only, owned
+  std::shared_ptr<const PackArchive> archive;  // PACKFILE only
 };
 
 // Where a name was found: the supplying entry and, by its kind, the file on disk or the
 // archive entry.
 struct ResourceSupplier {
   int listIndex = -1;
-  std::string diskPath;  // DISKFILE, PATH: the real path ("" when the file is not there)
-  int packIndex = -1;    // PACKFILE: the archive entry
+  ResourceKind kind = ResourceKind::PATH;
+  std::string diskPath;                        // DISKFILE, PATH: the real path ("" when not there)
+  std::shared_ptr<const PackArchive> archive;  // PACKFILE
+  int packIndex = -1;                          // PACKFILE: the archive entry
 };
 
 class ResourceList {
@@ -45,7 +50,7 @@ class ResourceList {
   // Relative paths of the list and of a DISKFILE's names resolve against this folder, and
   // absolute ones must lie inside it. The console sets it to base_dir.
   void SetGameFolder(std::string folder);
-  const std::string& GameFolder() const { return gameFolder; }
+  std::string GameFolder() const;
 
   // Each returns the entry's index. AddDiskFile always appends; AddPackFile and AddPath
   // return the existing entry of the same kind and path. AddPackFile reads the archive's
@@ -65,16 +70,18 @@ class ResourceList {
   // False when none does, or when the name is refused (absolute or with "..", logged).
   [[nodiscard]] bool FindSupplier(std::string_view name, ResourceSupplier& supplier) const;
 
-  int Count() const { return static_cast<int>(entries.size()); }
-  const ResourceEntry& Entry(int index) const { return entries[index]; }
+  int Count() const;
+  // The path of an entry as kept; empty outside the list.
+  std::string EntryPath(int index) const;
 
  private:
   int Append(ResourceKind kind, std::string path);
   int FindEntry(ResourceKind kind, const std::string& path) const;
   bool FindInPack(const PackArchive& archive, std::string_view name, int& packIndex) const;
-  std::string FindUnderPath(const ResourceEntry& entry, const std::vector<std::string>& nameParts) const;
-  std::string DiskPathOf(std::string_view entryPath) const;
+  // The real path of a regular file folder\name below the game folder, or "".
+  std::string FindFile(std::string_view folder, const std::vector<std::string>& nameParts) const;
 
+  mutable std::shared_mutex mutex;  // guards both below
   std::string gameFolder;
   std::vector<ResourceEntry> entries;
 };

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "core/Vector.h"
+
 namespace core {
 struct ConsoleEntry;
 }
@@ -51,12 +53,6 @@ extern const char* const kSoundScriptHeader;
 extern const char* const kNoSoundDeviceText;
 extern const char* const kNoSoundDeviceCaption;
 
-struct SoundPosition {
-  float x = 0.0f;
-  float y = 0.0f;
-  float z = 0.0f;
-};
-
 // An object sounds belong to (a scene object). The manager never looks inside it: it
 // asks the host for the position and hands it back in the end message.
 using SoundOwner = const void*;
@@ -67,10 +63,10 @@ using SoundOwner = const void*;
 class SoundHost {
  public:
   // World position of the owner: the centre of its bone 0 through that bone's matrix.
-  virtual SoundPosition OwnerPosition(SoundOwner owner) = 0;
+  virtual core::vec3_t OwnerPosition(SoundOwner owner) = 0;
   // A source of owner ended: post EM_SOUND (13) to it with the position's bit patterns
   // in lparam, rparam and i[0] and the handle in i[2].
-  virtual void PostSoundEnd(SoundOwner owner, SoundPosition position, int handle) = 0;
+  virtual void PostSoundEnd(SoundOwner owner, core::vec3_t position, int handle) = 0;
 
  protected:
   ~SoundHost() = default;
@@ -127,8 +123,8 @@ class SoundManager {
   void RenderLoopback(int16_t* out, int frameCount);
 
   // Called each frame with the camera (and once at start-up with the origin).
-  void SetListenerPosition(SoundPosition position);
-  void SetListenerOrientation(SoundPosition at, SoundPosition up);
+  void SetListenerPosition(core::vec3_t position);
+  void SetListenerOrientation(core::vec3_t at, core::vec3_t up);
   // The listener's room changed: its environment number (0..25), 16 at start-up.
   void SetRoomEnvironment(int environment);
 
@@ -152,7 +148,7 @@ class SoundManager {
   void MasterVolume(float volume);  // 0 mutes; the console variable is not changed
   // A source of filename (without ".ogg") in group; returns its handle, 0 on failure.
   int CreateSource(SoundOwner owner, const char* filename, int group, int flags,
-                   int loopDelayMs, SoundPosition position, float volume = 1.0f);
+                   int loopDelayMs, core::vec3_t position, float volume = 1.0f);
   void PlaySource(int handle, bool fromStart);
   void StopSource(int handle);
   void DeleteSource(int handle);

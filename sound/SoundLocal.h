@@ -107,7 +107,7 @@ struct SoundSource {
   bool Attach(SoundSystem& system, SoundBuffer* newBuffer);
   void Release(SoundSystem& system);
   void SetOwner(SoundOwner newOwner) { owner = newOwner; }
-  void SetPosition(SoundPosition newPosition, bool isNewPositional);
+  void SetPosition(core::vec3_t newPosition, bool isNewPositional);
   void SetVolume(SoundSystem& system, float newVolume);
   void SetDistanceFactor(SoundSystem& system, float factor);
   bool GenAlSource(SoundSystem& system);
@@ -131,7 +131,7 @@ struct SoundSource {
   SoundBuffer* buffer = nullptr;
   int queuedChunks = 0;  // stream chunks still to play out at the end of a stream
   bool isPositional = true;
-  SoundPosition position;  // world position, or offset from the listener
+  core::vec3_t position;  // world position, or offset from the listener
   float distanceFactor = 1.0f;
   ALuint alSource = 0;
   int group = 0;  // 0..7, checked on creation
@@ -184,14 +184,14 @@ class SoundSystem {
   SoundSource* AllocSource(const char* name, int group, bool isStreamed);
   SoundBuffer* FindBuffer(const char* name, bool isStreamed);
   int CreateSource(SoundOwner owner, const char* filename, int group, int flags,
-                   int loopDelayMs, SoundPosition position, float volume);
+                   int loopDelayMs, core::vec3_t position, float volume);
   SoundSource* SlotOf(int handle);  // in-use slot or null
   void SetGroupVolume(int group, float volume);
   void Solo(int group);
   void Unsolo();
   void SetListenerGain(float gain);
   void ApplyEnvironment(int environment);
-  SoundPosition OwnerPosition(SoundOwner owner, SoundPosition fallback);
+  core::vec3_t OwnerPosition(SoundOwner owner, core::vec3_t fallback);
   static float VariableOr(const core::ConsoleEntry* variable, float fallback);
 
   const SoundFileOpener files;
@@ -211,7 +211,7 @@ class SoundSystem {
   int forcedEnvironment = -1;
   int roomEnvironment = 0;
   float masterVolume = 1.0f;
-  SoundPosition listenerPosition;
+  core::vec3_t listenerPosition;
   uint32_t clockMs = 0;                  // the clock of the last pass: "now" for sources
   std::atomic<uint32_t> lastPassMs{0};   // read by the watchdog without the lock
 

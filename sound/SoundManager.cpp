@@ -130,13 +130,13 @@ void SoundManager::RenderLoopback(int16_t* out, int frameCount) {
   }
 }
 
-void SoundManager::SetListenerPosition(SoundPosition position) {
+void SoundManager::SetListenerPosition(core::vec3_t position) {
   std::lock_guard<std::mutex> lock(system->busy);
   system->listenerPosition = position;
   alListener3f(AL_POSITION, position.x, position.y, position.z);
 }
 
-void SoundManager::SetListenerOrientation(SoundPosition at, SoundPosition up) {
+void SoundManager::SetListenerOrientation(core::vec3_t at, core::vec3_t up) {
   std::lock_guard<std::mutex> lock(system->busy);
   const ALfloat orientation[6] = {at.x, at.y, at.z, up.x, up.y, up.z};
   alListenerfv(AL_ORIENTATION, orientation);
@@ -208,7 +208,7 @@ void SoundManager::MasterVolume(float volume) {
 }
 
 int SoundManager::CreateSource(SoundOwner owner, const char* filename, int group, int flags,
-                               int loopDelayMs, SoundPosition position, float volume) {
+                               int loopDelayMs, core::vec3_t position, float volume) {
   std::lock_guard<std::mutex> lock(system->busy);
   return system->CreateSource(owner, filename, group, flags, loopDelayMs, position, volume);
 }
@@ -269,7 +269,7 @@ void StartSound(SoundManager& manager,
     WriteLog(kNoSoundDeviceText);
     if (showMessageBox) showMessageBox(kNoSoundDeviceText, kNoSoundDeviceCaption);
   }
-  manager.SetListenerPosition(SoundPosition{});
+  manager.SetListenerPosition(core::vec3_t{});
   manager.SetRoomEnvironment(kStartEnvironment);
 }
 

@@ -2,8 +2,6 @@
 // looping rule and owner. A slot holds an OpenAL source only while it plays; when
 // OpenAL has none left, one is taken from a less important slot. The gain is always
 // group volume x distance factor x source volume.
-#include <cmath>
-
 #include "core/Log.h"
 #include "sound/SoundLocal.h"
 
@@ -46,7 +44,7 @@ void SoundSource::Release(SoundSystem& system) {
   isPositional = true;
 }
 
-void SoundSource::SetPosition(SoundPosition newPosition, bool isNewPositional) {
+void SoundSource::SetPosition(core::vec3_t newPosition, bool isNewPositional) {
   position = newPosition;
   isPositional = isNewPositional;
   if (alSource == 0) return;
@@ -69,11 +67,8 @@ void SoundSource::SetDistanceFactor(SoundSystem& system, float factor) {
 }
 
 bool SoundSource::ApplyDistanceRule(SoundSystem& system) {
-  const SoundPosition& listener = system.listenerPosition;
-  const float dx = position.x - listener.x;
-  const float dy = position.y - listener.y;
-  const float dz = position.z - listener.z;
-  const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+  core::vec3_t offset;
+  const float distance = position.Sub(offset, system.listenerPosition).Len();
   if (distance > kFadeFar * volume) return false;
   // (2500 - d / volume) x 0.0005 runs from 1 at 500 x volume to 0 at 2500 x volume.
   if (distance > kFadeNear * volume) SetDistanceFactor(system, (kFadeFar - distance / volume) * 0.0005f);

@@ -91,7 +91,7 @@ SoundSource* SoundSystem::SlotOf(int handle) {
   return &sources[handle];
 }
 
-SoundPosition SoundSystem::OwnerPosition(SoundOwner owner, SoundPosition fallback) {
+core::vec3_t SoundSystem::OwnerPosition(SoundOwner owner, core::vec3_t fallback) {
   return host ? host->OwnerPosition(owner) : fallback;
 }
 
@@ -152,7 +152,7 @@ SoundSource* SoundSystem::AllocSource(const char* name, int group, bool isStream
 }
 
 int SoundSystem::CreateSource(SoundOwner owner, const char* filename, int group, int flags,
-                              int loopDelayMs, SoundPosition position, float volume) {
+                              int loopDelayMs, core::vec3_t position, float volume) {
   // Scripts pass the group; it indexes the group table.
   if (group < 0 || group >= kGroupCount) {
     WriteLogParams("Sound: %s: group %d is not one of 0..%d", filename ? filename : "", group,

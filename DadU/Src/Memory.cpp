@@ -80,22 +80,29 @@ char* scMem_Strdup(const char* text) {
   return copy;
 }
 
-void scMem_Forget() {
-  // Records made outside a compile (host registrations) stay allocated for the process;
-  // only the tracker lets go of them.
-  for (TrackRecord*& head : buckets) head = nullptr;
-}
+namespace {
 
-void scMem_FreeAll() {
+// Empties the tracker, freeing its records and, when asked, the blocks they track.
+void DropRecords(bool isFreeingBlocks) {
   for (TrackRecord*& head : buckets) {
     while (head) {
       TrackRecord* record = head;
       head = record->next;
-      std::free(record->block);
+      if (isFreeingBlocks) std::free(record->block);
       std::free(record);
     }
   }
 }
+
+}  // namespace
+
+void scMem_Forget() {
+  // Records made outside a compile (host registrations) stay allocated for the process;
+  // only the tracker lets go of them.
+  DropRecords(false);
+}
+
+void scMem_FreeAll() { DropRecords(true); }
 
 int scBuf_Init(scBuffer* buffer, int32_t capacity) {
   if (capacity < 0) capacity = 0;

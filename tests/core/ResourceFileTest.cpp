@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "TempFolder.h"
 #include "core/ResourceList.h"
 #include "tools/ezd/PackBuilder.h"
@@ -42,7 +45,7 @@ class ResourceFileTest : public test::TempFolderTest {
 
 TEST_F(ResourceFileTest, AddPathStoresLowerCaseWithBackslashAndFindsItAgain) {
   EXPECT_EQ(core::AddPath("Data\\Levels"), 0);
-  EXPECT_EQ(core::GetResourceList().Entry(0).path, "data\\levels\\");
+  EXPECT_EQ(core::GetResourceList().EntryPath(0), "data\\levels\\");
   EXPECT_EQ(core::AddPath("data\\levels\\"), 0);
   EXPECT_EQ(core::AddPath("DATA/LEVELS/"), 0);
   EXPECT_EQ(core::AddDiskFile("a.xml"), 1);
@@ -160,6 +163,18 @@ TEST_F(ResourceFileTest, SearchFoldersOutsideTheGameFolderAreKeptButNeverRead) {
   EXPECT_NE(log.find("Pack outside the game folder, not read: ..\\outside.ezd"), std::string::npos) << log;
 }
 
+TEST_F(ResourceFileTest, AFolderIsNoFile) {
+  std::filesystem::create_directories(game / "data" / "sub");
+  core::AddDiskFile("data\\sub");
+  core::AddPath("data");
+  for (const char* name : {"data\\sub", "sub", ".", "./"}) {
+    core::ResourceFile file;
+    file.Open(name);
+    EXPECT_EQ(file.GetSize(), 0u) << name;
+    EXPECT_EQ(file.Mode(), core::ResourceFileMode::Closed) << name;
+  }
+}
+
 TEST_F(ResourceFileTest, EmptyFileReadsAsMissing) {
   test::WriteFileBytes(game / "empty.txt", "");
   core::AddPath(".");
@@ -236,6 +251,27 @@ TEST_F(ResourceFileTest, DiskFileSeekAndTellAreTheStreams) {
   char buffer[4];
   EXPECT_EQ(file.Read(buffer, 4), 2u);
   EXPECT_EQ(std::string(buffer, 2), "ef");
+}
+
+// The sound watchdog opens streams while a level load changes the list.
+TEST_F(ResourceFileTest, FilesOpenOnAnotherThreadWhileTheListChanges) {
+  WritePack("p.ezd", {{"music.ogg", Bytes("stream"), true}});
+  core::AddPackFile("p.ezd");
+  std::atomic<bool> isDone = false;
+  std::atomic<int> failures = 0;
+  std::thread watchdog([&] {
+    while (!isDone) {
+      if (ReadWhole("music.ogg") != "stream") ++failures;
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    core::AddPath("level" + std::to_string(i));
+    core::AddPackFile("level" + std::to_string(i) + ".ezd");
+    if (i % 20 == 19) core::ResetResourceList(1);
+  }
+  isDone = true;
+  watchdog.join();
+  EXPECT_EQ(failures, 0);
 }
 
 TEST_F(ResourceFileTest, ResetKeepsTheFirstEntriesAndLogsTheirPaths) {

@@ -12,7 +12,7 @@
 namespace {
 
 using sound::SoundManager;
-using sound::SoundPosition;
+
 using soundtest::LeftChannel;
 using soundtest::Tone;
 
@@ -79,7 +79,7 @@ class LoopbackTest : public ::testing::Test {
     alGenSources(1, source);
     if (alGetError() != AL_NO_ERROR) *source = 0;
   }
-  int Create(const char* name, int group, int flags, SoundPosition position = {}, float gain = 1.0f,
+  int Create(const char* name, int group, int flags, core::vec3_t position = {}, float gain = 1.0f,
              sound::SoundOwner owner = nullptr, int loopDelayMs = 0) {
     return manager->CreateSource(owner, name, group, flags, loopDelayMs, position, gain);
   }

@@ -77,12 +77,12 @@ class RecordingHost : public sound::SoundHost {
     sound::SoundOwner owner;
     int handle;
   };
-  sound::SoundPosition OwnerPosition(sound::SoundOwner owner) override {
+  core::vec3_t OwnerPosition(sound::SoundOwner owner) override {
     std::lock_guard<std::mutex> lock(mutex);
     const auto found = positions.find(owner);
-    return found == positions.end() ? sound::SoundPosition{} : found->second;
+    return found == positions.end() ? core::vec3_t{} : found->second;
   }
-  void PostSoundEnd(sound::SoundOwner owner, sound::SoundPosition, int handle) override {
+  void PostSoundEnd(sound::SoundOwner owner, core::vec3_t, int handle) override {
     std::lock_guard<std::mutex> lock(mutex);
     ends.push_back({owner, handle});
   }
@@ -90,14 +90,14 @@ class RecordingHost : public sound::SoundHost {
     std::lock_guard<std::mutex> lock(mutex);
     return ends;
   }
-  void Place(sound::SoundOwner owner, sound::SoundPosition position) {
+  void Place(sound::SoundOwner owner, core::vec3_t position) {
     std::lock_guard<std::mutex> lock(mutex);
     positions[owner] = position;
   }
 
  private:
   std::mutex mutex;
-  std::map<sound::SoundOwner, sound::SoundPosition> positions;
+  std::map<sound::SoundOwner, core::vec3_t> positions;
   std::vector<End> ends;
 };
 

@@ -1,0 +1,61 @@
+// vec3_t, the point and direction type of the whole engine, and the dot product.
+// Scripts see the same record under the same name (Assign, Len, normalize, and fmul, which
+// is ScaleAssign here), so it stays three 32-bit floats and nothing else. Matrix
+// transforms live in Matrix.h, the triangle and line tests in Geometry.h.
+//
+// The "out" operations write into a caller's vector and return it; out may be this or an
+// argument. None of them allocates; all are cheap enough for inner loops.
+#pragma once
+
+#include <cstddef>
+#include <type_traits>
+
+namespace core {
+
+struct Matrix4x4;
+
+struct vec3_t {
+  float x;
+  float y;
+  float z;
+
+  // All zero; also the element constructor of vector arrays.
+  constexpr vec3_t() : x(0.0f), y(0.0f), z(0.0f) {}
+  constexpr vec3_t(float xValue, float yValue, float zValue) : x(xValue), y(yValue), z(zValue) {}
+
+  vec3_t& Add(vec3_t& out, const vec3_t& b) const;   // out = this + b
+  vec3_t& Sub(vec3_t& out, const vec3_t& b) const;   // out = this - b
+  vec3_t& Negated(vec3_t& out) const;                // out = -this
+  vec3_t& Scaled(vec3_t& out, float s) const;        // out = this * s
+  // out = this * (1 / s): one reciprocal, three products. s = 0 gives infinities (or NaN
+  // for a zero component); callers that can meet a zero check it first.
+  vec3_t& Div(vec3_t& out, float s) const;
+  // out = this x b = (y*b.z - z*b.y, z*b.x - x*b.z, x*b.y - y*b.x).
+  vec3_t& Cross(vec3_t& out, const vec3_t& b) const;
+  // out = M * (x, y, z, 1): the point carried by a column-major transform. The operation
+  // the engine does most; defined beside Matrix4x4.
+  vec3_t& Transform(const Matrix4x4& m, vec3_t& out) const;
+
+  void AddAssign(const vec3_t& b);
+  void SubAssign(const vec3_t& b);
+  void ScaleAssign(float s);
+
+  void Assign(float xValue, float yValue, float zValue);
+  float Len() const;  // sqrt(x^2 + y^2 + z^2)
+  // Divides by the length. A zero vector is left as it is (there is no direction to keep),
+  // so callers need not test for it first.
+  void normalize();
+};
+
+// Shared with scripts: three 32-bit floats in this order, nothing more.
+static_assert(sizeof(vec3_t) == 12);
+static_assert(offsetof(vec3_t, x) == 0 && offsetof(vec3_t, y) == 4 && offsetof(vec3_t, z) == 8);
+static_assert(std::is_standard_layout_v<vec3_t> && std::is_trivially_copyable_v<vec3_t>);
+
+// a . b = a.x*b.x + a.y*b.y + a.z*b.z, summed in that order.
+inline float Dot(const vec3_t& a, const vec3_t& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+}  // namespace core
+
+using core::Dot;
+using core::vec3_t;

@@ -1,0 +1,151 @@
+// The game window and its GL context on SDL2.
+#include "platform/Window.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "platform/Event.h"
+
+namespace platform {
+namespace {
+
+bool headless = false;
+bool hasHeadlessWindow = false;
+SDL_Window* window = nullptr;
+SDL_GLContext context = nullptr;
+
+void ReportSdlError(const char* what) { std::fprintf(stderr, "%s: %s\n", what, SDL_GetError()); }
+
+// The attributes must be set before the window is made: SDL picks the X visual from them.
+void SetContextAttributes() {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  // Multisampling belongs to the off-screen main target, never to the window.
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+}
+
+Event FocusGainedEvent() {
+  Event event;
+  event.type = EventType::FocusGained;
+  return event;
+}
+
+}  // namespace
+
+void SetHeadless(bool isHeadless) { headless = isHeadless; }
+bool IsHeadless() { return headless; }
+
+WindowError CreateGameWindow(const char* utf8Title, int width, int height) {
+  if (headless) {
+    hasHeadlessWindow = true;
+    return WindowError::None;
+  }
+  // The game keeps the display awake itself; SDL's default already does, said here
+  // because the window procedure used to swallow the screen-saver command for it.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+  // A focus loss minimises the window; SDL must not do it a second time on its own.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    ReportSdlError("Video start failed");
+    return WindowError::NoVideo;
+  }
+  SetContextAttributes();
+  window = SDL_CreateWindow(utf8Title, 0, 0, width, height,
+                            SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+  if (!window) {
+    ReportSdlError("Window creation failed");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return WindowError::NoWindow;
+  }
+  return WindowError::None;
+}
+
+void DestroyGameWindow() {
+  DestroyGLContext();
+  hasHeadlessWindow = false;
+  if (window) {
+    SDL_DestroyWindow(window);
+    window = nullptr;
+  }
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool HasGameWindow() { return window != nullptr || hasHeadlessWindow; }
+
+bool CreateGLContext() {
+  if (headless) return hasHeadlessWindow;
+  if (!window) return false;
+  context = SDL_GL_CreateContext(window);
+  if (!context) {
+    ReportSdlError("GL context creation failed");
+    return false;
+  }
+  if (SDL_GL_MakeCurrent(window, context) != 0) {
+    ReportSdlError("GL context not made current");
+    DestroyGLContext();
+    return false;
+  }
+  // Frames run back to back; the swap may wait for the display if the driver wants.
+  return true;
+}
+
+void DestroyGLContext() {
+  if (!context) return;
+  SDL_GL_MakeCurrent(window, nullptr);
+  SDL_GL_DeleteContext(context);
+  context = nullptr;
+}
+
+void* GetGLProcAddress(const char* name) {
+  if (headless || !context) return nullptr;
+  return SDL_GL_GetProcAddress(name);
+}
+
+void SwapWindowBuffers() {
+  if (window && context) SDL_GL_SwapWindow(window);
+}
+
+void ShowAndFocusWindow() {
+  if (headless) {
+    if (hasHeadlessWindow) PostEvent(FocusGainedEvent());
+    return;
+  }
+  if (!window) return;
+  SDL_ShowWindow(window);
+  SDL_RaiseWindow(window);
+  // With no window manager nobody hands out the focus; ask the X server for it. With a
+  // window manager this is the same request the manager would grant anyway.
+  SDL_SetWindowInputFocus(window);
+}
+
+void ShowAndRaiseWindow() {
+  if (!window) return;
+  SDL_RestoreWindow(window);
+  SDL_ShowWindow(window);
+  SDL_RaiseWindow(window);
+}
+
+void MinimizeWindow() {
+  if (window) SDL_MinimizeWindow(window);
+}
+
+void RestoreWindow(int width, int height) {
+  if (!window) return;
+  SDL_RestoreWindow(window);
+  SDL_SetWindowPosition(window, 0, 0);
+  SDL_SetWindowSize(window, width, height);
+}
+
+void HideMouseCursor() {
+  if (window) SDL_ShowCursor(SDL_DISABLE);
+}
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+// The one game window with its OpenGL context, in place of the Win32 window and WGL.
+// The window is a borderless popup at (0, 0); the context is an OpenGL compatibility
+// context (double buffered, RGBA8, depth 24, stencil 8, never multisampled). What to do
+// when the window gains or loses the focus is the shell's decision, not this layer's.
+//
+// Headless mode (tests): no window system is touched; the window "exists", showing it
+// queues a FocusGained event, the context is a stand-in and buffer swaps do nothing.
+#pragma once
+
+namespace platform {
+
+void SetHeadless(bool isHeadless);
+bool IsHeadless();
+
+enum class WindowError { None, NoVideo, NoWindow };
+
+// Starts the video system and creates the hidden window. NoVideo: there is no display
+// or it refused us; NoWindow: the window could not be made. The reason goes to stderr.
+WindowError CreateGameWindow(const char* utf8Title, int width, int height);
+
+// Destroys the context (if any) and the window, and stops the video system. Safe to
+// call when nothing was created.
+void DestroyGameWindow();
+
+bool HasGameWindow();
+
+// Creates the GL context on the window and makes it current. False when the driver
+// cannot give one; the reason goes to stderr.
+bool CreateGLContext();
+void DestroyGLContext();
+
+// The address of a GL entry point of the current context, null when absent. Headless:
+// always null.
+void* GetGLProcAddress(const char* name);
+
+// Presents the back buffer. Costs a frame's wait when the driver syncs to the display.
+void SwapWindowBuffers();
+
+// Shows the window, raises it and gives it the keyboard focus. Without a window
+// manager (a bare X server such as Xvfb) the window is focused directly, so it still
+// becomes active.
+void ShowAndFocusWindow();
+
+// Shows the window in front again (a second start asked for it).
+void ShowAndRaiseWindow();
+
+// Minimised on focus loss; shown at (0, 0) with the given size on focus gain.
+void MinimizeWindow();
+void RestoreWindow(int width, int height);
+
+void HideMouseCursor();
+
+}  // namespace platform

@@ -1,0 +1,236 @@
+// The real korvel program on its own Xvfb display with Mesa's software OpenGL, in a
+// temporary game folder: it starts, runs frames, refuses a second instance, ends on
+// SIGTERM through its shutdown road, and its window shows the cleared frame.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestFolder.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+
+struct SpawnOptions {
+  std::vector<std::string> environment;  // "NAME=value" entries added to ours
+  std::string folder;                    // working folder, ours when empty
+  std::string outputFile;                // stdout and stderr, inherited when empty
+  int keepFd = -1;                       // a descriptor the child keeps open
+};
+
+pid_t Spawn(const std::vector<std::string>& arguments, const SpawnOptions& options) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+  for (const std::string& added : options.environment) {
+    const std::string name = added.substr(0, added.find('=') + 1);
+    std::erase_if(environment, [&](const std::string& entry) { return entry.starts_with(name); });
+    environment.push_back(added);
+  }
+  std::vector<char*> argv, envp;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!options.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.folder.c_str());
+  if (!options.outputFile.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, options.outputFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  }
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// The exit status once the child has ended; nothing when it still runs after the wait.
+std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+    if (std::chrono::steady_clock::now() > end) return std::nullopt;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A private X server for one test, on a display number it picks itself.
+class KorvelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game = folder.path / "game";
+    fs::create_directories(game);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    SpawnOptions options;
+    options.outputFile = (folder.path / "xvfb.txt").string();
+    xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                  std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
+                  "-nolisten", "tcp"},
+                 options);
+    ::close(fds[1]);
+    ASSERT_GT(xvfb, 0) << "Xvfb could not be started";
+    std::string number;
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    ASSERT_FALSE(number.empty()) << ReadFile(folder.path / "xvfb.txt");
+    display = ":" + number;
+  }
+
+  void TearDown() override {
+    for (pid_t pid : {korvel, xvfb}) {
+      if (pid > 0 && !WaitForExit(pid, 0ms)) {
+        ::kill(pid, SIGKILL);
+        WaitForExit(pid, 5s);
+      }
+    }
+  }
+
+  SpawnOptions GameOptions() const {
+    SpawnOptions options;
+    options.environment = {"DISPLAY=" + display, "LIBGL_ALWAYS_SOFTWARE=1",
+                           "KORVEL_UNATTENDED=1", "XDG_RUNTIME_DIR=" + folder.path.string()};
+    options.folder = game.string();
+    options.outputFile = (folder.path / "korvel.txt").string();
+    return options;
+  }
+
+  pid_t StartGame() { return Spawn({KORVEL_EXE}, GameOptions()); }
+
+  // Waits until the first empty pass of the loop has asked for the first level.
+  bool WaitForLoop() {
+    for (int i = 0; i < 3000; ++i) {
+      if (ReadFile(game / "log.out").find("LoadLevel(Start.XML)") != std::string::npos) return true;
+      if (WaitForExit(korvel, 0ms)) return false;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+
+  std::string Diagnostics() const {
+    return "log.out:\n" + ReadFile(game / "log.out") + "\noutput:\n" + ReadFile(folder.path / "korvel.txt");
+  }
+
+  TestFolder folder{"korvel-e2e"};
+  fs::path game;
+  std::string display;
+  pid_t xvfb = -1;
+  pid_t korvel = -1;
+};
+
+TEST_F(KorvelTest, RunsFramesRefusesSecondInstanceAndShutsDownInOrderOnSigterm) {
+  korvel = StartGame();
+  ASSERT_GT(korvel, 0);
+  ASSERT_TRUE(WaitForLoop()) << Diagnostics();
+
+  const pid_t second = StartGame();
+  ASSERT_GT(second, 0);
+  const std::optional<int> secondStatus = WaitForExit(second, 10s);
+  ASSERT_TRUE(secondStatus) << "the second instance did not end at once";
+  EXPECT_TRUE(WIFEXITED(*secondStatus) && WEXITSTATUS(*secondStatus) == 0);
+  EXPECT_FALSE(WaitForExit(korvel, 0ms)) << "the first instance ended too";
+
+  // Software GL draws this frame in a few milliseconds; 3 s leave room for a busy machine.
+  std::this_thread::sleep_for(3s);
+  ASSERT_EQ(::kill(korvel, SIGTERM), 0);
+  const std::optional<int> status = WaitForExit(korvel, 30s);
+  ASSERT_TRUE(status) << "no exit after SIGTERM";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Diagnostics();
+  korvel = -1;
+
+  const std::vector<std::string> lines = Lines(ReadFile(game / "log.out"));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "Program started.");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Program started."), 1)
+      << "the second instance must not touch the log";
+
+  // The frame count, then the engine-wide objects in the reverse of their start order.
+  const std::vector<std::string> shutdown = {
+      "Pool list destroyed.",      "Post-process manager destroyed.", "Material manager destroyed.",
+      "Texture manager destroyed.", "Resource search list destroyed.", "Script cache destroyed.",
+      "Mesh cache destroyed.",     "Level lightmap destroyed.",       "Font table destroyed.",
+      "EZA clip table destroyed.", "Spline table destroyed.",         "Cursor picker destroyed.",
+      "Scene destroyed.",          "Console destroyed."};
+  const auto ended = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("Main loop ended after ");
+  });
+  ASSERT_NE(ended, lines.end()) << Diagnostics();
+  EXPECT_GE(std::atoi(ended->c_str() + std::strlen("Main loop ended after ")), 100) << *ended;
+  EXPECT_EQ(std::vector<std::string>(ended + 1, lines.end()), shutdown) << Diagnostics();
+}
+
+TEST_F(KorvelTest, WindowShowsTheClearedFrame) {
+  korvel = StartGame();
+  ASSERT_GT(korvel, 0);
+  ASSERT_TRUE(WaitForLoop()) << Diagnostics();
+  std::this_thread::sleep_for(500ms);
+
+  const fs::path shot = folder.path / "screen.rgb";
+  SpawnOptions options;
+  options.environment = {"DISPLAY=" + display};
+  options.outputFile = (folder.path / "import.txt").string();
+  const pid_t grab = Spawn({"import", "-window", "root", "-depth", "8", "rgb:" + shot.string()}, options);
+  ASSERT_GT(grab, 0);
+  const std::optional<int> grabStatus = WaitForExit(grab, 30s);
+  ASSERT_TRUE(grabStatus && WIFEXITED(*grabStatus) && WEXITSTATUS(*grabStatus) == 0)
+      << ReadFile(folder.path / "import.txt");
+
+  const std::string pixels = ReadFile(shot);
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kScreenWidth * kScreenHeight * 3));
+  // The clear colour (0.1, 0.2, 0.4) in 8 bits, within 3 for rounding in the driver.
+  const int expected[3] = {26, 51, 102};
+  const int points[][2] = {{0, 0}, {kScreenWidth - 1, 0}, {kScreenWidth / 2, kScreenHeight / 2},
+                           {0, kScreenHeight - 1}, {kScreenWidth - 1, kScreenHeight - 1}};
+  for (const auto& point : points) {
+    const size_t at = (static_cast<size_t>(point[1]) * kScreenWidth + point[0]) * 3;
+    for (int channel = 0; channel < 3; ++channel) {
+      const int value = static_cast<unsigned char>(pixels[at + channel]);
+      EXPECT_NEAR(value, expected[channel], 3) << "pixel " << point[0] << "," << point[1] << " channel " << channel;
+    }
+  }
+  ::kill(korvel, SIGTERM);
+  const std::optional<int> status = WaitForExit(korvel, 30s);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  korvel = -1;
+}
+
+}  // namespace
