@@ -282,19 +282,23 @@ TEST_F(LoopbackTest, DistanceRuleFadesCullsAndFadesLoopsIn) {
   EXPECT_EQ(manager->SourceFileName(follower), "") << "out of range: the one-shot is stopped and freed";
 }
 
+// On the real clock, as the watchdog may run a pass of its own in between.
 TEST_F(LoopbackTest, LoopWithDelayEndsTellsItsOwnerAndStartsAgainAfterTheDelay) {
   Open();
   int owner = 0;
-  manager->Update(1000);
+  manager->Update(platform::Milliseconds());
   const int handle = Create("blip", 2, sound::SND_LOOPING | sound::SND_RELATIVE, {}, 1.0f, &owner, 2000);
   ASSERT_NE(handle, 0);
   Render(kRate / 5);
-  manager->Update(1100);
+  const uint32_t endMs = platform::Milliseconds();
+  manager->Update(endMs);
   EXPECT_FALSE(manager->IsSourcePlaying(handle));
   EXPECT_EQ(host.Ends().size(), 1u);
-  manager->Update(3099);
-  EXPECT_FALSE(manager->IsSourcePlaying(handle)) << "1999 ms after the end";
-  manager->Update(3100);
+  platform::SleepMilliseconds(1000);
+  manager->Update(platform::Milliseconds());
+  EXPECT_FALSE(manager->IsSourcePlaying(handle)) << "a second after its end";
+  while (platform::Milliseconds() - endMs < 2000) platform::SleepMilliseconds(10);
+  manager->Update(platform::Milliseconds());
   EXPECT_TRUE(manager->IsSourcePlaying(handle));
   const std::vector<float> again = Render(kRate / 5);
   EXPECT_NEAR(soundtest::ToneFrequency(again, 500, 4000, kRate), 880.0, 3.0);
