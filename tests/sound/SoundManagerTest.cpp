@@ -221,7 +221,8 @@ TEST_F(LoopbackTest, GainIsGroupTimesDistanceTimesVolumeAndFollowsTheGroupAtOnce
 
 TEST_F(LoopbackTest, HalfTheGroupVolumeIsHalfTheLoudness) {
   Open();
-  // Below 0.9: OpenAL Soft's loopback mix tops out there with this tone.
+  // At distance 0 the inverse-distance model gives 100 / (100 + 0.1 x (0 - 100)) = 1.11,
+  // and OpenAL caps a source's gain at 1: below 0.9 the cap stays out of the way.
   ASSERT_NE(Create("long", 3, sound::SND_RELATIVE, {}, 0.8f), 0);
   Render(4410);  // OpenAL ramps every gain change, the start too
   const double full = soundtest::Rms(Render(4410), 0, 4410);
