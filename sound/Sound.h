@@ -4,9 +4,9 @@
 // message queue). Nothing of OpenAL or vorbisfile shows here; SoundLocal.h holds that.
 //
 // Threads: the main thread makes every call; the manager's own watchdog thread runs
-// only Update. One mutex keeps the two apart: Update takes it without waiting and skips
-// its pass while it is held, every other call waits for it. No call here calls another
-// while holding it.
+// only update passes. One mutex keeps the two apart: a pass takes it without waiting
+// and is skipped while it is held, every other call waits for it. No call here calls
+// another while holding it.
 #pragma once
 
 #include <cstdint>
@@ -91,8 +91,8 @@ SoundFileOpener ResourceSoundFiles();
 
 // What the manager reads of the game's settings. The console variables (snd_volume,
 // snd_music, snd_device: value and modified flag) are owned by the console and outlive
-// the manager; null ones take their defaults. The update pass may read and clear them
-// from the watchdog thread, which runs only while the main thread is held up.
+// the manager; null ones take their defaults. Only the main thread's calls read them
+// (the frame's Update applies changes); the watchdog's passes leave them alone.
 struct SoundSettings {
   core::ConsoleEntry* volume = nullptr;  // snd_volume, listener gain, default 1.0
   core::ConsoleEntry* music = nullptr;   // snd_music, volume of group 0, default 0.8

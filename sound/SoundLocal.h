@@ -177,7 +177,10 @@ class SoundSystem {
   ~SoundSystem();
 
   bool FinishDeviceSetup(const char* what);
-  void UpdatePass(uint32_t nowMs);
+  // One pass over every slot; applyVariables: first take changed console variables
+  // (main thread only).
+  void UpdatePass(uint32_t nowMs, bool applyVariables);
+  void ApplyChangedVariables();
   void Shutdown();
   void ReleaseAllSlots();
   void EmptyAllBuffers();

@@ -22,17 +22,21 @@ namespace {
 constexpr int kMaxListedDevices = 32;
 
 // Keeps streams fed while the main thread is away (a level load, or before the first
-// frame): every 600 ms, a pass when the last one is 501 ms old or older.
-void SoundWatchdogThread(SoundManager* manager, SoundSystem* system) {
+// frame): every 600 ms, a pass when the last one is 501 ms old or older. Its passes
+// leave the console variables alone: the console belongs to the main thread, whose
+// next pass applies them.
+void SoundWatchdogThread(SoundSystem* system) {
   std::unique_lock<std::mutex> wait(system->watchdogMutex);
   while (!system->watchdogWake.wait_for(wait, std::chrono::milliseconds(kWatchdogPeriodMs),
                                         [system] { return system->isStopping; })) {
     const uint32_t now = platform::Milliseconds();
-    if (now - system->lastPassMs.load(std::memory_order_relaxed) >= kWatchdogStaleMs) {
-      wait.unlock();
-      manager->Update(now);
-      wait.lock();
+    if (now - system->lastPassMs.load(std::memory_order_relaxed) < kWatchdogStaleMs) continue;
+    wait.unlock();
+    {
+      std::unique_lock<std::mutex> lock(system->busy, std::try_to_lock);
+      if (lock.owns_lock()) system->UpdatePass(now, false);
     }
+    wait.lock();
   }
 }
 
@@ -65,7 +69,7 @@ std::string ChooseDeviceName(const core::ConsoleEntry* choice) {
 
 SoundManager::SoundManager(SoundFileOpener files, SoundSettings settings, SoundHost* host)
     : system(std::make_unique<SoundSystem>(std::move(files), settings, host)) {
-  system->watchdog = std::thread(SoundWatchdogThread, this, system.get());
+  system->watchdog = std::thread(SoundWatchdogThread, system.get());
 }
 
 SoundManager::~SoundManager() {
@@ -159,7 +163,7 @@ void SoundManager::SetEnvironment(int environment) {
 void SoundManager::Update(uint32_t nowMs) {
   std::unique_lock<std::mutex> lock(system->busy, std::try_to_lock);
   if (!lock.owns_lock()) return;  // the other thread is inside: this pass is skipped
-  system->UpdatePass(nowMs);
+  system->UpdatePass(nowMs, true);
 }
 
 void SoundManager::ReleaseByOwner(SoundOwner owner) { ReleaseByOwners(&owner, 1); }

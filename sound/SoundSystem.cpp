@@ -47,7 +47,7 @@ void SoundSystem::SetListenerGain(float gain) {
   alListenerf(AL_GAIN, gain);
 }
 
-void SoundSystem::UpdatePass(uint32_t nowMs) {
+void SoundSystem::ApplyChangedVariables() {
   // Console values out of 0..1 are clamped when applied, and the variable keeps the
   // clamped value.
   const auto takeClamped = [](core::ConsoleEntry& variable) {
@@ -60,6 +60,10 @@ void SoundSystem::UpdatePass(uint32_t nowMs) {
   if (settings.music && settings.music->modified && groups[SND_GRP_MUSIC].isAudible) {
     SetGroupVolume(SND_GRP_MUSIC, takeClamped(*settings.music));
   }
+}
+
+void SoundSystem::UpdatePass(uint32_t nowMs, bool applyVariables) {
+  if (applyVariables) ApplyChangedVariables();
   clockMs = nowMs;
   lastPassMs.store(nowMs, std::memory_order_relaxed);
   for (int i = 1; i < kSlotCount; ++i) {

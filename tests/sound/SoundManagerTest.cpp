@@ -456,6 +456,27 @@ TEST_F(LoopbackTest, StealingTakesFromHigherGroupsOnlyAndNeverFromLoops) {
   }
 }
 
+// The console belongs to the main thread: the watchdog's passes leave its variables to
+// the frame's next pass.
+TEST_F(LoopbackTest, WatchdogPassesLeaveConsoleVariablesToTheFrame) {
+  Open();
+  music.floatValue = 0.3f;
+  music.modified = true;
+  platform::SleepMilliseconds(1300);  // two watchdog periods, no frame
+  EXPECT_TRUE(music.modified);
+  Inspect([](sound::SoundSystem& system) {
+    EXPECT_FLOAT_EQ(system.groups[0].volume, 0.8f);
+    EXPECT_GT(system.lastPassMs.load(), 0u) << "the watchdog did run its passes";
+    return 0;
+  });
+  manager->Update(platform::Milliseconds());
+  EXPECT_FALSE(music.modified);
+  Inspect([](sound::SoundSystem& system) {
+    EXPECT_FLOAT_EQ(system.groups[0].volume, 0.3f);
+    return 0;
+  });
+}
+
 // Nobody calls Update: the watchdog alone keeps an 8 s stream fed for 5 s, while three
 // chunks hold only 3 s.
 TEST_F(LoopbackTest, WatchdogFeedsAStreamWhileTheFrameDoesNotRun) {
