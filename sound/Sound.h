@@ -57,9 +57,11 @@ extern const char* const kNoSoundDeviceCaption;
 // asks the host for the position and hands it back in the end message.
 using SoundOwner = const void*;
 
-// What the game gives the manager. Both calls are made under the manager's lock and may
-// come from the watchdog thread while the main thread is busy (a level load): the host
-// must make them safe there (a locked queue, or a hand-over to the main thread).
+// What the game gives the manager. Both calls are made under the manager's lock.
+// OwnerPosition may come from the watchdog thread while the main thread is held up (a
+// level load): the owners it asks about must stay readable then. PostSoundEnd comes on
+// the main thread only: ends that a watchdog pass sees are held for the frame's next
+// Update, and dropped when their owner's sounds are released.
 class SoundHost {
  public:
   // World position of the owner: the centre of its bone 0 through that bone's matrix.

@@ -169,6 +169,13 @@ class RoomReverb {
   LPALAUXILIARYEFFECTSLOTI slotApplyi = nullptr;
 };
 
+// A sound's end, on its way to the owner's EM_SOUND.
+struct SoundEnd {
+  SoundOwner owner;
+  core::vec3_t position;
+  int handle;
+};
+
 // The manager's state. SoundManager locks busy and calls the functions below; the
 // functions never lock and never call the SoundManager.
 class SoundSystem {
@@ -177,10 +184,15 @@ class SoundSystem {
   ~SoundSystem();
 
   bool FinishDeviceSetup(const char* what);
-  // One pass over every slot; applyVariables: first take changed console variables
-  // (main thread only).
-  void UpdatePass(uint32_t nowMs, bool applyVariables);
+  // One pass over every slot. The main thread's pass first delivers held ends and takes
+  // changed console variables; the watchdog's touches neither.
+  void UpdatePass(uint32_t nowMs, bool isMainThread);
   void ApplyChangedVariables();
+  // Hands an end to the host on the main thread; a watchdog pass holds it for the
+  // frame's next pass, since the scene's queue belongs to the main thread.
+  void PostSoundEnd(const SoundEnd& end);
+  void DeliverHeldEnds();
+  void ReleaseByOwners(const SoundOwner* owners, int ownerCount);
   void Shutdown();
   void ReleaseAllSlots();
   void EmptyAllBuffers();
@@ -216,6 +228,8 @@ class SoundSystem {
   float masterVolume = 1.0f;
   core::vec3_t listenerPosition;
   uint32_t clockMs = 0;                  // the clock of the last pass: "now" for sources
+  bool isWatchdogPass = false;           // set while the watchdog's pass runs
+  std::vector<SoundEnd> heldEnds;        // ends seen by watchdog passes, oldest first
   std::atomic<uint32_t> lastPassMs{0};   // read by the watchdog without the lock
 
   // Watchdog thread: wakes every kWatchdogPeriodMs until isStopping.

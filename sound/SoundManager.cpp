@@ -3,7 +3,6 @@
 // SoundSystem, which never locks; so no call holds the lock while calling another.
 #include <AL/alext.h>
 
-#include <algorithm>
 #include <cstring>
 
 #include "core/Log.h"
@@ -23,8 +22,8 @@ constexpr int kMaxListedDevices = 32;
 
 // Keeps streams fed while the main thread is away (a level load, or before the first
 // frame): every 600 ms, a pass when the last one is 501 ms old or older. Its passes
-// leave the console variables alone: the console belongs to the main thread, whose
-// next pass applies them.
+// leave the console variables and the scene's queue alone: both belong to the main
+// thread, whose next pass applies the one and posts the ends it held to the other.
 void SoundWatchdogThread(SoundSystem* system) {
   std::unique_lock<std::mutex> wait(system->watchdogMutex);
   while (!system->watchdogWake.wait_for(wait, std::chrono::milliseconds(kWatchdogPeriodMs),
@@ -170,11 +169,7 @@ void SoundManager::ReleaseByOwner(SoundOwner owner) { ReleaseByOwners(&owner, 1)
 
 void SoundManager::ReleaseByOwners(const SoundOwner* owners, int ownerCount) {
   std::lock_guard<std::mutex> lock(system->busy);
-  for (int i = 1; i < kSlotCount; ++i) {
-    SoundSource& source = system->sources[i];
-    if (!source.isInUse || !source.owner) continue;
-    if (std::find(owners, owners + ownerCount, source.owner) != owners + ownerCount) source.Release(*system);
-  }
+  system->ReleaseByOwners(owners, ownerCount);
 }
 
 void SoundManager::ReleaseAll() {
@@ -182,6 +177,7 @@ void SoundManager::ReleaseAll() {
   system->ReleaseAllSlots();
   system->EmptyAllBuffers();
   system->Unsolo();
+  system->heldEnds.clear();  // their owners go with the scene
 }
 
 void SoundManager::GroupSolo(int group) {

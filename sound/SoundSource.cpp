@@ -193,7 +193,7 @@ void SoundSource::FreeAlSource() {
 }
 
 void SoundSource::PostSoundEnd(SoundSystem& system) {
-  if (owner && system.host) system.host->PostSoundEnd(owner, position, handle);
+  if (owner) system.PostSoundEnd({owner, position, handle});
 }
 
 void SoundSource::Update(SoundSystem& system) {

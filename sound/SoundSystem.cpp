@@ -2,6 +2,7 @@
 // groups and their solo, the listener, the environments and the source operations that
 // scripts and game code reach by handle. Everything here runs with the manager's lock
 // held by the caller (SoundManager.cpp), so none of it locks.
+#include <algorithm>
 #include <cstring>
 
 #include "core/Log.h"
@@ -62,13 +63,44 @@ void SoundSystem::ApplyChangedVariables() {
   }
 }
 
-void SoundSystem::UpdatePass(uint32_t nowMs, bool applyVariables) {
-  if (applyVariables) ApplyChangedVariables();
+void SoundSystem::UpdatePass(uint32_t nowMs, bool isMainThread) {
+  isWatchdogPass = !isMainThread;
+  if (isMainThread) {
+    DeliverHeldEnds();
+    ApplyChangedVariables();
+  }
   clockMs = nowMs;
   lastPassMs.store(nowMs, std::memory_order_relaxed);
   for (int i = 1; i < kSlotCount; ++i) {
     if (sources[i].isInUse) sources[i].Update(*this);
   }
+  isWatchdogPass = false;
+}
+
+void SoundSystem::PostSoundEnd(const SoundEnd& end) {
+  if (!host) return;
+  if (isWatchdogPass) {
+    heldEnds.push_back(end);
+  } else {
+    host->PostSoundEnd(end.owner, end.position, end.handle);
+  }
+}
+
+void SoundSystem::DeliverHeldEnds() {
+  for (const SoundEnd& end : heldEnds) host->PostSoundEnd(end.owner, end.position, end.handle);
+  heldEnds.clear();
+}
+
+// The owners are about to be freed: their slots go, and so do ends held for them, which
+// would otherwise reach the scene after the objects are gone.
+void SoundSystem::ReleaseByOwners(const SoundOwner* owners, int ownerCount) {
+  const auto isOwnedHere = [owners, ownerCount](SoundOwner owner) {
+    return owner && std::find(owners, owners + ownerCount, owner) != owners + ownerCount;
+  };
+  for (int i = 1; i < kSlotCount; ++i) {
+    if (sources[i].isInUse && isOwnedHere(sources[i].owner)) sources[i].Release(*this);
+  }
+  std::erase_if(heldEnds, [&](const SoundEnd& end) { return isOwnedHere(end.owner); });
 }
 
 void SoundSystem::ReleaseAllSlots() {

@@ -477,6 +477,26 @@ TEST_F(LoopbackTest, WatchdogPassesLeaveConsoleVariablesToTheFrame) {
   });
 }
 
+// The scene's queue belongs to the main thread: ends a watchdog pass sees wait for the
+// frame, and an owner deleted meanwhile never hears of its sound.
+TEST_F(LoopbackTest, EndsSeenByTheWatchdogReachOwnersAtTheNextFrame) {
+  Open();
+  int kept = 0, deleted = 0;
+  const int keptHandle = Create("blip", 4, sound::SND_RELATIVE, {}, 1.0f, &kept);
+  const int deletedHandle = Create("blip", 4, sound::SND_RELATIVE, {}, 1.0f, &deleted);
+  ASSERT_TRUE(keptHandle && deletedHandle);
+  Render(kRate / 5);
+  platform::SleepMilliseconds(1300);  // the watchdog's passes see both ends
+  EXPECT_TRUE(host.Ends().empty());
+  EXPECT_EQ(manager->SourceFileName(keptHandle), "") << "the watchdog freed the one-shot";
+  manager->ReleaseByOwner(&deleted);
+  manager->Update(platform::Milliseconds());
+  const auto ends = host.Ends();
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0].owner, &kept);
+  EXPECT_EQ(ends[0].handle, keptHandle);
+}
+
 // Nobody calls Update: the watchdog alone keeps an 8 s stream fed for 5 s, while three
 // chunks hold only 3 s.
 TEST_F(LoopbackTest, WatchdogFeedsAStreamWhileTheFrameDoesNotRun) {
