@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/Log.h"
+#include "platform/Clock.h"
 #include "sound/SoundLocal.h"
 
 namespace sound {
@@ -17,6 +18,9 @@ SoundSystem::SoundSystem(SoundFileOpener fileOpener, SoundSettings soundSettings
       buffers(kSlotCount),
       sources(kSlotCount) {
   for (int i = 0; i < kGroupCount; ++i) groups[i].index = i;
+  // No pass has run yet: the watchdog's first wake finds the last one stale. (The clock
+  // may start at this very call, so 0 would look fresh for the first 500 ms.)
+  lastPassMs.store(platform::Milliseconds() - kWatchdogStaleMs);
 }
 
 SoundSystem::~SoundSystem() = default;

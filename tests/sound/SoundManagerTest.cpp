@@ -460,13 +460,14 @@ TEST_F(LoopbackTest, StealingTakesFromHigherGroupsOnlyAndNeverFromLoops) {
 // the frame's next pass.
 TEST_F(LoopbackTest, WatchdogPassesLeaveConsoleVariablesToTheFrame) {
   Open();
+  const uint32_t startPassMs = Inspect([](sound::SoundSystem& system) { return system.lastPassMs.load(); });
   music.floatValue = 0.3f;
   music.modified = true;
   platform::SleepMilliseconds(1300);  // two watchdog periods, no frame
   EXPECT_TRUE(music.modified);
-  Inspect([](sound::SoundSystem& system) {
+  Inspect([startPassMs](sound::SoundSystem& system) {
     EXPECT_FLOAT_EQ(system.groups[0].volume, 0.8f);
-    EXPECT_GT(system.lastPassMs.load(), 0u) << "the watchdog did run its passes";
+    EXPECT_NE(system.lastPassMs.load(), startPassMs) << "the watchdog did run its passes";
     return 0;
   });
   manager->Update(platform::Milliseconds());

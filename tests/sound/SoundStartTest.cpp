@@ -87,10 +87,6 @@ TEST(SoundStartChild, DISABLED_NullOutput) {
   const int handle = manager->CreateSource(nullptr, "tone", 1, sound::SND_RELATIVE, 0, {}, 1.0f);
   EXPECT_TRUE(manager->IsSourcePlaying(handle));
   manager->Update(platform::Milliseconds());
-  // The watchdog is woken to stop, not waited out for its 600 ms.
-  const auto start = std::chrono::steady_clock::now();
-  manager.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
 }
 
 TEST(SoundStartChild, DISABLED_WaveOutput) {
@@ -105,6 +101,14 @@ TEST(SoundStartChild, DISABLED_WaveOutput) {
   }
 }
 
+// Just made, the watchdog has begun its 600 ms wait: it is woken to stop, not waited out.
+TEST(SoundStartTest, ManagerStopsItsWatchdogPromptly) {
+  soundtest::MemoryFiles files;
+  const auto start = std::chrono::steady_clock::now();
+  { sound::SoundManager manager(files.Opener(), {}, nullptr); }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+}
+
 TEST(SoundStartTest, WithoutADeviceTheBoxIsShownAndTheGameGoesOnSilent) {
   TempFolder folder;
   EXPECT_EQ(RunChildTest("NoDevice", folder.Path(), {{"ALSOFT_DRIVERS", "no-such-output"}}), 0);
@@ -113,7 +117,7 @@ TEST(SoundStartTest, WithoutADeviceTheBoxIsShownAndTheGameGoesOnSilent) {
   EXPECT_NE(log.find("В системе не найдено звуковой карты! Вывод звука невозможен."), std::string::npos) << log;
 }
 
-TEST(SoundStartTest, NullOutputStartsWithoutABoxAndStopsPromptly) {
+TEST(SoundStartTest, NullOutputStartsWithoutABox) {
   TempFolder folder;
   EXPECT_EQ(RunChildTest("NullOutput", folder.Path(), {{"ALSOFT_DRIVERS", "null"}}), 0);
   const std::string log = folder.Read("log.out");
