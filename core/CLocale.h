@@ -15,7 +15,8 @@ double ParseDoubleC(const char* text, bool* isWhole = nullptr);
 
 // snprintf in the C locale. Returns what snprintf returns; the result is always
 // terminated and cut to size.
-int FormatC(char* buffer, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+int FormatC(char* buffer, size_t size, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 int VFormatC(char* buffer, size_t size, const char* format, va_list args);
 
 }  // namespace core

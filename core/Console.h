@@ -54,12 +54,12 @@ struct ConsoleLine {
 // What the console asks of the program around it. Each is optional; a command whose
 // hook is missing says it cannot act yet.
 struct ConsoleHooks {
-  std::function<void()> closeApp;  // "quit": close the main window
+  std::function<void()> closeApp = nullptr;  // "quit": close the main window
   // "map": delete every object of the scene, then load this level file.
-  std::function<void(const char* levelFile)> loadMap;
+  std::function<void(const char* levelFile)> loadMap = nullptr;
   // "spawn": clone the pool object of this name into the dynamic list below the eye;
   // false when there is no such object.
-  std::function<bool(const char* poolObjectName)> spawnItem;
+  std::function<bool(const char* poolObjectName)> spawnItem = nullptr;
 };
 
 constexpr int kConsoleTokenCount = 8;
@@ -120,7 +120,8 @@ class Console {
 
   // Clears every key binding, then runs every line of folder/config.cfg; without the
   // file the default bindings apply. Lines that are refused are logged with their
-  // number. Afterwards base_dir is the current directory, as it always was.
+  // number. Afterwards base_dir is the current folder, as it always was, and that folder
+  // is the resource search list's game folder and its first PATH entry.
   void LoadConfig(std::string_view folder);
   // The lines of a config file already read; name is for the log lines.
   void ExecuteConfigText(std::string_view text, std::string_view name);

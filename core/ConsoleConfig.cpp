@@ -5,13 +5,14 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "core/CLocale.h"
 #include "core/Console.h"
 #include "core/KeyBindings.h"
 #include "core/Log.h"
+#include "core/ResourceList.h"
+#include "platform/FileLookup.h"
 
 namespace core {
 namespace {
@@ -96,9 +97,12 @@ void Console::LoadConfig(std::string_view folder) {
   } else {
     ApplyDefaultKeyBindings();
   }
-  std::error_code error;
-  const std::filesystem::path currentDir = std::filesystem::current_path(error);
-  if (!error && cvar::base_dir) cvar::base_dir->stringValue = currentDir.string();
+  // base_dir is the folder the game runs in, whatever the file said: the game's files
+  // are found from there first.
+  const std::string currentFolder = platform::CurrentFolder();
+  if (cvar::base_dir) cvar::base_dir->stringValue = currentFolder;
+  GetResourceList().SetGameFolder(currentFolder);
+  AddPath(currentFolder);
 }
 
 bool Console::SaveConfig(std::string_view folder) const {

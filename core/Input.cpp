@@ -112,7 +112,9 @@ void ApplyMouseFilter(int32_t x, int32_t y) {
 }
 
 void ApplyMouseKeys(const platform::MouseReading& mouse) {
-  const auto held = [&mouse](int button) -> uint8_t { return (mouse.buttons[button] & 0x80) ? 1 : 0; };
+  const auto held = [&mouse](int button) -> uint8_t {
+    return (mouse.buttons[button] & 0x80) ? 1 : 0;
+  };
   state.keys[kKeyMouse0] = held(0);
   state.keys[kKeyMouse1] = held(1);
   state.keys[kKeyMouse2] = held(2);

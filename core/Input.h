@@ -51,7 +51,8 @@ const uint8_t* MouseButtonMirror();
 // Opens the keyboard, the mouse (relative mode) and the first game controller that
 // opens. Called when the window is created and on every focus gain; a second call while
 // ready keeps the open devices and returns true. False when the devices cannot be
-// opened: the game then runs without input.
+// opened: the game then runs without input. Keyboard and mouse events arrive through
+// the event pump's listener, which the devices hold while open.
 bool InitInput();
 
 // Closes the devices (focus loss, window destruction); the state keeps its contents.

@@ -165,7 +165,7 @@ void ApplyDefaultKeyBindings() {
   }
 }
 
-void ForEachKeyBinding(const std::function<void(const char*, const char*)>& visit) {
+void ForEachKeyBinding(const BindingVisitor& visit) {
   for (int key = 0; key < kBindingSlotCount; ++key) {
     if (keyBindings[key] == kNoAction) continue;
     const char* keyName = GetKeyName(key);

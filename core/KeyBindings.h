@@ -86,6 +86,7 @@ void ApplyDefaultKeyBindings();
 
 // Calls visit(key name, action name) for every bound key in ascending key code,
 // skipping keys and actions without a name: "bindlist" and config.cfg.
-void ForEachKeyBinding(const std::function<void(const char* keyName, const char* actionName)>& visit);
+using BindingVisitor = std::function<void(const char* keyName, const char* actionName)>;
+void ForEachKeyBinding(const BindingVisitor& visit);
 
 }  // namespace core

@@ -1,10 +1,10 @@
 // SDL in the place of DirectInput's keyboard, mouse and joystick devices.
 //
-// Keyboard and mouse: an event watch keeps a live copy of the keyboard by DirectInput
-// code and gathers mouse movement, wheel and buttons as events enter SDL's queue; the
-// reads copy that out once per frame. SDL's own keyboard state would miss events pushed
-// into the queue, and the window's pump owns the queue, so watching is the one place
-// that sees everything without taking events from the pump.
+// Keyboard and mouse: the event pump's listener (platform/Event.h) keeps a live copy of
+// the keyboard by DirectInput code and gathers mouse movement, wheel and buttons from
+// every event the pump takes; the reads copy that out once per frame. So input pushed
+// into SDL's queue or posted to the pump counts like the real thing, and nobody has to
+// forward anything.
 //
 // Controller: read from SDL's joystick state at the read. A pad SDL knows the layout of
 // is presented as the common DirectInput pad was: left stick X/Y, right stick Z/Rz,
@@ -16,22 +16,19 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
+#include <iterator>
 
+#include "platform/Event.h"
 #include "platform/InputDevicesLocal.h"
 
 namespace platform {
 namespace {
 
 constexpr uint8_t kHeld = 0x80;
-constexpr uint32_t kSubsystems = SDL_INIT_EVENTS;
 constexpr uint32_t kControllerSubsystems = SDL_INIT_GAMECONTROLLER;
 
-// Filled by the event watch, emptied by the reads. The watch runs on the thread that
-// adds the event, which is the main thread unless someone pushes from elsewhere; the
-// lock keeps that case sound.
+// Filled by the pump's listener, emptied by the reads; main thread only, like the pump.
 struct LiveInput {
-  std::mutex lock;
   uint8_t keyboard[kKeyboardStateSize] = {};
   int32_t mouseX = 0, mouseY = 0, wheel = 0;
   uint8_t mouseButtons[kMouseButtonCount] = {};
@@ -65,37 +62,33 @@ void SetMouseButton(int sdlButton, bool isDown) {
   if (index >= 0 && index < kMouseButtonCount) live.mouseButtons[index] = isDown ? kHeld : 0;
 }
 
-int WatchEvent(void*, SDL_Event* event) {
-  std::lock_guard<std::mutex> guard(live.lock);
-  switch (event->type) {
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      if (const int code = DirectInputCodeOfScancode(event->key.keysym.scancode)) {
-        live.keyboard[code] = event->type == SDL_KEYDOWN ? kHeld : 0;
+void OnEvent(const Event& event, void*) {
+  switch (event.type) {
+    case EventType::KeyDown:
+    case EventType::KeyUp:
+      if (const int code = DirectInputCodeOfScancode(event.scancode)) {
+        live.keyboard[code] = event.type == EventType::KeyDown ? kHeld : 0;
       }
       break;
-    case SDL_MOUSEMOTION:
-      live.mouseX += event->motion.xrel;
-      live.mouseY += event->motion.yrel;
+    case EventType::MouseMove:
+      live.mouseX += event.dx;
+      live.mouseY += event.dy;
       break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      SetMouseButton(event->button.button, event->type == SDL_MOUSEBUTTONDOWN);
+    case EventType::MouseButtonDown:
+    case EventType::MouseButtonUp:
+      SetMouseButton(int(event.button), event.type == EventType::MouseButtonDown);
       break;
-    case SDL_MOUSEWHEEL:
-      live.wheel += event->wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event->wheel.y
-                                                                     : event->wheel.y;
+    case EventType::MouseWheel:
+      live.wheel += event.wheel;
       break;
     default:
       break;
   }
-  return 0;
 }
 
 // What is held at the moment the devices open counts, as a fresh DirectInput device
 // reported it.
 void SeedLiveInput() {
-  std::lock_guard<std::mutex> guard(live.lock);
   std::memset(live.keyboard, 0, sizeof live.keyboard);
   std::memset(live.mouseButtons, 0, sizeof live.mouseButtons);
   live.mouseX = live.mouseY = live.wheel = 0;
@@ -215,9 +208,8 @@ void ReadJoystick(ControllerReading& reading) {
 
 bool OpenInputDevices() {
   if (devices.isOpen) return true;
-  if (SDL_InitSubSystem(kSubsystems) != 0) return false;
   SeedLiveInput();
-  SDL_AddEventWatch(WatchEvent, nullptr);
+  SetEventListener(OnEvent, nullptr);
   // Relative mode needs a video system; headless tests have only the event queue.
   if (SDL_WasInit(SDL_INIT_VIDEO)) {
     devices.hasRelativeMouse = SDL_SetRelativeMouseMode(SDL_TRUE) == 0;
@@ -232,20 +224,18 @@ void CloseInputDevices() {
   CloseController();
   if (devices.hasControllerSubsystem) SDL_QuitSubSystem(kControllerSubsystems);
   devices.hasControllerSubsystem = false;
-  if (devices.hasRelativeMouse) SDL_SetRelativeMouseMode(SDL_FALSE);
+  // The window may have gone first; closing the video system ended relative mode then.
+  if (devices.hasRelativeMouse && SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetRelativeMouseMode(SDL_FALSE);
   devices.hasRelativeMouse = false;
-  SDL_DelEventWatch(WatchEvent, nullptr);
-  SDL_QuitSubSystem(kSubsystems);
+  SetEventListener(nullptr, nullptr);
   devices.isOpen = false;
 }
 
 void ReadKeyboard(uint8_t* state) {
-  std::lock_guard<std::mutex> guard(live.lock);
   std::memcpy(state, live.keyboard, kKeyboardStateSize);
 }
 
 void ReadMouse(MouseReading& reading) {
-  std::lock_guard<std::mutex> guard(live.lock);
   reading.x = live.mouseX;
   reading.y = live.mouseY;
   reading.wheel = live.wheel;

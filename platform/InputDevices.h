@@ -5,8 +5,8 @@
 // what a reading means; core/Input.cpp does. Non-exclusive: other programs keep their
 // input, and only the focused window's events arrive.
 //
-// Events are seen as they enter SDL's queue (an event watch), so whoever pumps the
-// queue needs to do nothing for input; events pushed by tests count like real ones.
+// Keyboard and mouse events are seen through the event pump's one listener
+// (platform/Event.h), which the open devices hold; the shell pumps as it always does.
 // Main thread only, like the window.
 #pragma once
 
@@ -46,7 +46,8 @@ struct ControllerReading {
 };
 
 // Opens the keyboard and the mouse (the mouse in relative mode when a window exists)
-// and the first game controller that opens. False when SDL's event system cannot start.
+// and the first game controller that opens; a missing controller is simply absent.
+// Always succeeds on this platform; the result stays for the callers' sake.
 bool OpenInputDevices();
 void CloseInputDevices();
 

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../TempFolder.h"  // the shared one; tests/core has its own of that name
+#include "FileText.h"
+#include "TestFolder.h"
 #include "core/KeyBindings.h"
 #include "core/Log.h"
 
@@ -15,7 +16,7 @@ namespace {
 class ConsoleTest : public ::testing::Test {
  protected:
   ConsoleTest() : console("/korvel/game") {
-    core::OpenLog(folder.Path().c_str());
+    core::OpenLog(folder.path.c_str());
     core::ClearKeyBindings();
     core::ApplyDefaultKeyBindings();
   }
@@ -36,7 +37,7 @@ class ConsoleTest : public ::testing::Test {
 
   float Value(const char* name) { return console.FindEntry(name)->Float(); }
 
-  TempFolder folder;
+  TestFolder folder{"korvel-console"};
   core::Console console;
 };
 
@@ -294,7 +295,8 @@ TEST_F(ConsoleTest, HelpListsCommandsThenVariablesInNameOrder) {
             "Commands list:\n"
             " bind: bind [KEY] [COMMAND]: bind command to a key\n"
             " bindlist: see binding list\n");
-  const size_t variables = printed.find("Variables list:\n b_god: god mode\n b_noclip: noclip mode\n");
+  const size_t variables =
+      printed.find("Variables list:\n b_god: god mode\n b_noclip: noclip mode\n");
   EXPECT_NE(variables, std::string::npos);
   EXPECT_LT(printed.find(" unbind: unbind [KEY]: unbind command from key"), variables);
   EXPECT_NE(printed.find("\n m_gamespeed: no description\n"), std::string::npos);

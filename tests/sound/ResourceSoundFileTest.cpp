@@ -2,7 +2,7 @@
 // entries of a pack archive (read from memory, where seeks answer differently).
 #include <gtest/gtest.h>
 
-#include "TempFolder.h"
+#include "TestFolder.h"
 #include "core/ResourceList.h"
 #include "sound/SoundLocal.h"
 #include "SoundTestKit.h"
@@ -16,7 +16,7 @@ class ResourceSoundFileTest : public ::testing::Test {
     std::filesystem::create_directories(folder.path / "game" / "sounds");
     core::GetResourceList().SetGameFolder((folder.path / "game").string());
     core::ResetResourceList(0);
-    core::OpenLog(folder.Path().c_str());
+    core::OpenLog(folder.path.c_str());
   }
   void TearDown() override { core::ResetResourceList(0); }
   void WriteGameFile(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -24,7 +24,7 @@ class ResourceSoundFileTest : public ::testing::Test {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
 
-  TempFolder folder;
+  TestFolder folder{"korvel-sound-files"};
 };
 
 TEST_F(ResourceSoundFileTest, DecodesSoundsFromFoldersAndPacksWholeAndExact) {
@@ -61,7 +61,7 @@ TEST_F(ResourceSoundFileTest, MissingAndEmptyFilesAreNotFound) {
     sound::OggSoundFile ogg;
     EXPECT_FALSE(ogg.Open(sound::ResourceSoundFiles(), name)) << name;
   }
-  EXPECT_NE(folder.Read("log.out").find("Звук не найден: empty.ogg"), std::string::npos);
+  EXPECT_NE(ReadText(folder.path / "log.out").find("Звук не найден: empty.ogg"), std::string::npos);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "TempFolder.h"
+#include "TestFolder.h"
 #include "core/Console.h"
 #include "platform/Clock.h"
 #include "SoundTestKit.h"
@@ -110,17 +110,17 @@ TEST(SoundStartTest, ManagerStopsItsWatchdogPromptly) {
 }
 
 TEST(SoundStartTest, WithoutADeviceTheBoxIsShownAndTheGameGoesOnSilent) {
-  TempFolder folder;
-  EXPECT_EQ(RunChildTest("NoDevice", folder.Path(), {{"ALSOFT_DRIVERS", "no-such-output"}}), 0);
-  const std::string log = folder.Read("log.out");
+  TestFolder folder("korvel-sound-start");
+  EXPECT_EQ(RunChildTest("NoDevice", folder.path.string(), {{"ALSOFT_DRIVERS", "no-such-output"}}), 0);
+  const std::string log = ReadText(folder.path / "log.out");
   EXPECT_NE(log.find("Sound: using "), std::string::npos) << log;
   EXPECT_NE(log.find("В системе не найдено звуковой карты! Вывод звука невозможен."), std::string::npos) << log;
 }
 
 TEST(SoundStartTest, NullOutputStartsWithoutABox) {
-  TempFolder folder;
-  EXPECT_EQ(RunChildTest("NullOutput", folder.Path(), {{"ALSOFT_DRIVERS", "null"}}), 0);
-  const std::string log = folder.Read("log.out");
+  TestFolder folder("korvel-sound-start");
+  EXPECT_EQ(RunChildTest("NullOutput", folder.path.string(), {{"ALSOFT_DRIVERS", "null"}}), 0);
+  const std::string log = ReadText(folder.path / "log.out");
   EXPECT_NE(log.find("Sound: using device "), std::string::npos) << log;
   EXPECT_NE(log.find("Sound: provider - "), std::string::npos) << log;
 }
@@ -148,14 +148,14 @@ std::vector<float> LeftChannelOfWave(const std::string& bytes) {
 }
 
 TEST(SoundStartTest, WaveOutputHoldsTheToneThatWasPlayed) {
-  TempFolder folder;
-  folder.Write("alsoft.conf",
-               "[general]\ndrivers=wave\nchannels=stereo\nsample-type=int16\nfrequency=44100\n"
-               "[wave]\nfile=" + folder.Path("out.wav") + "\n");
-  const int result = RunChildTest("WaveOutput", folder.Path(),
-                                  {{"ALSOFT_CONF", folder.Path("alsoft.conf")}, {"ALSOFT_DRIVERS", "wave"}});
+  TestFolder folder("korvel-sound-start");
+  WriteText(folder.path / "alsoft.conf",
+            "[general]\ndrivers=wave\nchannels=stereo\nsample-type=int16\nfrequency=44100\n"
+            "[wave]\nfile=" + (folder.path / "out.wav").string() + "\n");
+  const int result = RunChildTest("WaveOutput", folder.path.string(),
+                                  {{"ALSOFT_CONF", (folder.path / "alsoft.conf").string()}, {"ALSOFT_DRIVERS", "wave"}});
   ASSERT_EQ(result, 0);
-  const std::vector<float> left = LeftChannelOfWave(folder.Read("out.wav"));
+  const std::vector<float> left = LeftChannelOfWave(ReadText(folder.path / "out.wav"));
   ASSERT_GT(left.size(), static_cast<size_t>(kRate / 2));
   size_t first = 0;
   while (first < left.size() && std::fabs(left[first]) < 0.01f) ++first;

@@ -9,14 +9,13 @@
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "FileText.h"
+#include "TestFolder.h"
 #include "core/Log.h"
 #include "sound/Sound.h"
 #include "tests/sound/MemorySoundFile.h"
@@ -104,21 +103,10 @@ class RecordingHost : public sound::SoundHost {
 // The log of this test process, in a folder of its own.
 class LogFolder {
  public:
-  LogFolder() {
-    folder = std::filesystem::temp_directory_path() /
-             ("korvel-sound-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder);
-    core::OpenLog(folder.c_str());
-  }
-  ~LogFolder() { std::filesystem::remove_all(folder); }
-  std::string Text() const {
-    std::ifstream in(folder / "log.out", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  std::filesystem::path folder;
+  LogFolder() : folder("korvel-sound-log") { core::OpenLog(folder.path.c_str()); }
+  std::string Text() const { return ReadText(folder.path / "log.out"); }
+
+  TestFolder folder;
 };
 
 // Rendered stereo frames: one channel taken out.
