@@ -101,10 +101,10 @@ TEST(OggSoundFileTest, OpenRefusesBadFilesWithOneLogLine) {
 }
 
 TEST(OggSoundFileTest, DecodingGoesOnOverALostPage) {
-  tone::ToneSpec spec;
-  spec.sampleCount = 44100 * 2;
-  spec.pageSamples = 4410;
-  const std::vector<uint8_t> whole = tone::EncodeTone(spec);
+  tone::ToneShape shape;
+  shape.sampleCount = 44100 * 2;
+  shape.pageSamples = 4410;
+  const std::vector<uint8_t> whole = tone::EncodeTone(shape);
   const auto pages = soundtest::OggPages(whole);
   ASSERT_GT(pages.size(), 8u);
   std::vector<uint8_t> gapped;

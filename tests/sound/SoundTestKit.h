@@ -46,13 +46,13 @@ inline void UseQuietOpenAl() { ::setenv("ALSOFT_DRIVERS", "null", 0); }
 
 inline std::vector<uint8_t> Tone(int rate, int channels, int64_t samples, float frequencyHz,
                                  float amplitude = 0.5f) {
-  tone::ToneSpec spec;
-  spec.sampleRate = rate;
-  spec.channels = channels;
-  spec.sampleCount = samples;
-  spec.frequencyHz = frequencyHz;
-  spec.amplitude = amplitude;
-  return tone::EncodeTone(spec);
+  tone::ToneShape shape;
+  shape.sampleRate = rate;
+  shape.channels = channels;
+  shape.sampleCount = samples;
+  shape.frequencyHz = frequencyHz;
+  shape.amplitude = amplitude;
+  return tone::EncodeTone(shape);
 }
 
 // Splits an Ogg file into its pages: 27 header bytes, the segment table, the body.

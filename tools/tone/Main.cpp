@@ -14,27 +14,27 @@ int main(int argc, char** argv) {
                  "            [--freq HZ] [--amplitude A] [--quality Q]\n");
     return 2;
   }
-  tone::ToneSpec spec;
+  tone::ToneShape shape;
   double seconds = -1.0;
   for (int i = 2; i + 1 < argc; i += 2) {
     const char* option = argv[i];
     const char* value = argv[i + 1];
-    if (!std::strcmp(option, "--rate")) spec.sampleRate = std::atoi(value);
-    else if (!std::strcmp(option, "--channels")) spec.channels = std::atoi(value);
+    if (!std::strcmp(option, "--rate")) shape.sampleRate = std::atoi(value);
+    else if (!std::strcmp(option, "--channels")) shape.channels = std::atoi(value);
     else if (!std::strcmp(option, "--seconds")) seconds = std::atof(value);
-    else if (!std::strcmp(option, "--samples")) spec.sampleCount = std::atoll(value);
-    else if (!std::strcmp(option, "--freq")) spec.frequencyHz = static_cast<float>(std::atof(value));
-    else if (!std::strcmp(option, "--amplitude")) spec.amplitude = static_cast<float>(std::atof(value));
-    else if (!std::strcmp(option, "--quality")) spec.quality = static_cast<float>(std::atof(value));
+    else if (!std::strcmp(option, "--samples")) shape.sampleCount = std::atoll(value);
+    else if (!std::strcmp(option, "--freq")) shape.frequencyHz = static_cast<float>(std::atof(value));
+    else if (!std::strcmp(option, "--amplitude")) shape.amplitude = static_cast<float>(std::atof(value));
+    else if (!std::strcmp(option, "--quality")) shape.quality = static_cast<float>(std::atof(value));
     else {
       std::fprintf(stderr, "tone: unknown option %s\n", option);
       return 2;
     }
   }
-  if (seconds >= 0.0) spec.sampleCount = static_cast<int64_t>(seconds * spec.sampleRate + 0.5);
-  const std::vector<uint8_t> ogg = tone::EncodeTone(spec);
+  if (seconds >= 0.0) shape.sampleCount = static_cast<int64_t>(seconds * shape.sampleRate + 0.5);
+  const std::vector<uint8_t> ogg = tone::EncodeTone(shape);
   if (ogg.empty()) {
-    std::fprintf(stderr, "tone: the encoder refused %d channels at %d Hz\n", spec.channels, spec.sampleRate);
+    std::fprintf(stderr, "tone: the encoder refused %d channels at %d Hz\n", shape.channels, shape.sampleRate);
     return 1;
   }
   FILE* file = std::fopen(argv[1], "wb");

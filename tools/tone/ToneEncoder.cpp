@@ -18,11 +18,11 @@ void AppendPage(std::vector<uint8_t>& out, const ogg_page& page) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodeTone(const ToneSpec& spec) {
+std::vector<uint8_t> EncodeTone(const ToneShape& shape) {
   std::vector<uint8_t> out;
   vorbis_info info;
   vorbis_info_init(&info);
-  if (vorbis_encode_init_vbr(&info, spec.channels, spec.sampleRate, spec.quality) != 0) {
+  if (vorbis_encode_init_vbr(&info, shape.channels, shape.sampleRate, shape.quality) != 0) {
     vorbis_info_clear(&info);
     return out;
   }
@@ -44,17 +44,17 @@ std::vector<uint8_t> EncodeTone(const ToneSpec& spec) {
   while (ogg_stream_flush(&stream, &page) != 0) AppendPage(out, page);
 
   constexpr int kBlock = 1024;
-  const double step = 2.0 * M_PI * spec.frequencyHz / spec.sampleRate;
+  const double step = 2.0 * M_PI * shape.frequencyHz / shape.sampleRate;
   int64_t written = 0;
   int64_t pageStart = 0;
   bool isDone = false;
   while (!isDone) {
-    const int count = static_cast<int>(std::min<int64_t>(kBlock, spec.sampleCount - written));
+    const int count = static_cast<int>(std::min<int64_t>(kBlock, shape.sampleCount - written));
     if (count > 0) {
       float** channels = vorbis_analysis_buffer(&dsp, count);
       for (int i = 0; i < count; ++i) {
-        const float value = static_cast<float>(spec.amplitude * std::sin(step * static_cast<double>(written + i)));
-        for (int c = 0; c < spec.channels; ++c) channels[c][i] = value;
+        const float value = static_cast<float>(shape.amplitude * std::sin(step * static_cast<double>(written + i)));
+        for (int c = 0; c < shape.channels; ++c) channels[c][i] = value;
       }
       written += count;
     }
@@ -65,7 +65,7 @@ std::vector<uint8_t> EncodeTone(const ToneSpec& spec) {
       ogg_packet packet;
       while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1) {
         ogg_stream_packetin(&stream, &packet);
-        const bool isPageFull = spec.pageSamples > 0 && packet.granulepos - pageStart >= spec.pageSamples;
+        const bool isPageFull = shape.pageSamples > 0 && packet.granulepos - pageStart >= shape.pageSamples;
         if (isPageFull) pageStart = packet.granulepos;
         while (isPageFull ? ogg_stream_flush(&stream, &page) != 0 : ogg_stream_pageout(&stream, &page) != 0) {
           AppendPage(out, page);

@@ -7,7 +7,7 @@
 
 namespace tone {
 
-struct ToneSpec {
+struct ToneShape {
   int sampleRate = 44100;
   int channels = 1;            // every channel carries the same tone
   int64_t sampleCount = 44100;  // per channel
@@ -17,7 +17,7 @@ struct ToneSpec {
   int64_t pageSamples = 0;  // > 0: end an Ogg page every that many samples (tests cut pages)
 };
 
-// The whole Ogg Vorbis file; empty when libvorbisenc refuses the spec.
-std::vector<uint8_t> EncodeTone(const ToneSpec& spec);
+// The whole Ogg Vorbis file; empty when libvorbisenc refuses the shape.
+std::vector<uint8_t> EncodeTone(const ToneShape& shape);
 
 }  // namespace tone
