@@ -126,12 +126,14 @@ bool Shell::CreateGLWindow() {
 }
 
 void Shell::KillGLWindow() {
-  if (hasFocus) OnFocusLost();  // a destroyed window loses its focus on the way out
   if (isRenderStarted) {
     Call(hooks.stopRenderDevice);
     isRenderStarted = false;
     isRenderReady = false;
   }
+  // Destroying the window takes its focus on the way out, after the device has gone:
+  // the display mode comes back and the speed, the volume and the input are let go.
+  if (hasFocus) OnFocusLost();
   platform::DestroyGameWindow();
 }
 

@@ -89,12 +89,14 @@ TEST_F(ShellTest, LoopRunsFramesLoadsStartOnceAndEndsThroughShutdownRoad) {
   EXPECT_EQ(IndexOf("load Start.XML"), IndexOf("frame") + 1);
   // Input started once: the focus gain that follows the start must not start it again.
   EXPECT_EQ(Count("initInput"), 1);
-  // Shutdown: objects deleted, then the window's focus loss, then the device stops.
+  // Shutdown: objects deleted, then the device stops, then the destroyed window loses
+  // its focus (speed and volume zeroed, input released).
   const int deleteAll = IndexOf("deleteAll");
   ASSERT_GE(deleteAll, 0);
-  EXPECT_LT(deleteAll, IndexOf("releaseInput"));
-  EXPECT_LT(IndexOf("releaseInput"), IndexOf("stopRender"));
-  EXPECT_EQ(calls.back(), "stopRender");
+  EXPECT_LT(deleteAll, IndexOf("stopRender"));
+  ASSERT_GE(calls.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(calls.end() - 4, calls.end()),
+            (std::vector<std::string>{"stopRender", "speed 0", "volume 0", "releaseInput"}));
 }
 
 TEST_F(ShellTest, InactiveWindowAtFirstEmptyPassLoadsStartWithoutFrame) {
