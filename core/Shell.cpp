@@ -142,6 +142,7 @@ void Shell::EnsureInput() {
 }
 
 void Shell::OnFocusGained() {
+  WriteLogParams("Window got the focus after %u frames.", frameCount);
   isActive = true;
   hasFocus = true;
   if (!CallOr(true, hooks.switchToFullscreen)) WriteLog("Display mode not switched.");
@@ -152,6 +153,7 @@ void Shell::OnFocusGained() {
 }
 
 void Shell::OnFocusLost() {
+  WriteLogParams("Window lost the focus after %u frames.", frameCount);
   isActive = false;
   hasFocus = false;
   Call(hooks.restoreDisplayMode);
@@ -178,6 +180,7 @@ void Shell::HandleEvent(const platform::Event& event) {
       platform::PostQuit();
       break;
     case EventType::ShowRequest:
+      WriteLogParams("Another start asked for the window after %u frames.", frameCount);
       platform::ShowAndRaiseWindow();
       break;
     case EventType::KeyDown:

@@ -6,6 +6,10 @@
 // The shell sits in core/ and reaches the subsystems above it (scene, renderer,
 // cursor picker, sound, console, input devices) only through ShellHooks, which main
 // fills in. The window system is reached through platform/.
+//
+// Focus changes, requests from another start and the end of the loop are logged with
+// the number of frames run so far: log.out then tells a game frozen without the focus
+// from a slow one.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -145,6 +146,45 @@ class KorvelTest : public ::testing::Test {
     return false;
   }
 
+  // The frame count of the last log line "<prefix>N frames.", -1 when there is none.
+  int LastFrameCount(const std::string& prefix) const {
+    int count = -1;
+    for (const std::string& line : Lines(ReadFile(game / "log.out"))) {
+      if (line.starts_with(prefix)) count = std::atoi(line.c_str() + prefix.size());
+    }
+    return count;
+  }
+
+  // Starts korvel again while the first one runs: the second start must end at once with
+  // 0, and the first must log the request and go on. Returns the first one's frame count
+  // at the request, -1 when any of this failed.
+  int StartSecondInstance() {
+    const size_t requests = CountLines(kShowRequest);
+    const pid_t second = StartGame();
+    if (second <= 0) return -1;
+    const std::optional<int> status = WaitForExit(second, 30s);
+    if (!status) {
+      ::kill(second, SIGKILL);
+      WaitForExit(second, 5s);
+      ADD_FAILURE() << "the second instance did not end at once";
+      return -1;
+    }
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    for (int i = 0; i < 3000 && CountLines(kShowRequest) == requests; ++i) {
+      std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_FALSE(WaitForExit(korvel, 0ms)) << "the first instance ended too";
+    return CountLines(kShowRequest) > requests ? LastFrameCount(kShowRequest) : -1;
+  }
+
+  size_t CountLines(const std::string& prefix) const {
+    const std::vector<std::string> lines = Lines(ReadFile(game / "log.out"));
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& line) { return line.starts_with(prefix); });
+  }
+
+  static constexpr const char* kShowRequest = "Another start asked for the window after ";
+
   std::string Diagnostics() const {
     return "log.out:\n" + ReadFile(game / "log.out") + "\noutput:\n" + ReadFile(folder.path / "korvel.txt");
   }
@@ -161,15 +201,18 @@ TEST_F(KorvelTest, RunsFramesRefusesSecondInstanceAndShutsDownInOrderOnSigterm) 
   ASSERT_GT(korvel, 0);
   ASSERT_TRUE(WaitForLoop()) << Diagnostics();
 
-  const pid_t second = StartGame();
-  ASSERT_GT(second, 0);
-  const std::optional<int> secondStatus = WaitForExit(second, 10s);
-  ASSERT_TRUE(secondStatus) << "the second instance did not end at once";
-  EXPECT_TRUE(WIFEXITED(*secondStatus) && WEXITSTATUS(*secondStatus) == 0);
-  EXPECT_FALSE(WaitForExit(korvel, 0ms)) << "the first instance ended too";
-
-  // Software GL draws this frame in a few milliseconds; 3 s leave room for a busy machine.
-  std::this_thread::sleep_for(3s);
+  // Every further start is refused and reported to the first, with its frame count so
+  // far: start again until it has run 100 frames, however slow the machine is.
+  int frames = StartSecondInstance();
+  ASSERT_GE(frames, 0) << Diagnostics();
+  const auto limit = std::chrono::steady_clock::now() + 120s;
+  while (frames < 100 && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(200ms);
+    const int later = StartSecondInstance();
+    ASSERT_GE(later, frames) << Diagnostics();
+    frames = later;
+  }
+  ASSERT_GE(frames, 100) << Diagnostics();
   ASSERT_EQ(::kill(korvel, SIGTERM), 0);
   const std::optional<int> status = WaitForExit(korvel, 30s);
   ASSERT_TRUE(status) << "no exit after SIGTERM";
@@ -182,18 +225,21 @@ TEST_F(KorvelTest, RunsFramesRefusesSecondInstanceAndShutsDownInOrderOnSigterm) 
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "Program started."), 1)
       << "the second instance must not touch the log";
 
-  // The frame count, then the engine-wide objects in the reverse of their start order.
+  // The frame count; the destroyed window gives up its focus; then the engine-wide
+  // objects in the reverse of their start order.
+  const auto ended = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("Main loop ended after ");
+  });
+  ASSERT_NE(ended, lines.end()) << Diagnostics();
+  const int framesRun = std::atoi(ended->c_str() + std::strlen("Main loop ended after "));
+  EXPECT_GE(framesRun, frames) << *ended;
   const std::vector<std::string> shutdown = {
+      "Window lost the focus after " + std::to_string(framesRun) + " frames.",
       "Pool list destroyed.",      "Post-process manager destroyed.", "Material manager destroyed.",
       "Texture manager destroyed.", "Resource search list destroyed.", "Script cache destroyed.",
       "Mesh cache destroyed.",     "Level lightmap destroyed.",       "Font table destroyed.",
       "EZA clip table destroyed.", "Spline table destroyed.",         "Cursor picker destroyed.",
       "Scene destroyed.",          "Console destroyed."};
-  const auto ended = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
-    return line.starts_with("Main loop ended after ");
-  });
-  ASSERT_NE(ended, lines.end()) << Diagnostics();
-  EXPECT_GE(std::atoi(ended->c_str() + std::strlen("Main loop ended after ")), 100) << *ended;
   EXPECT_EQ(std::vector<std::string>(ended + 1, lines.end()), shutdown) << Diagnostics();
 }
 
