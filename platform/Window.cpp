@@ -127,10 +127,10 @@ void ShowAndFocusWindow() {
 }
 
 void ShowAndRaiseWindow() {
-  if (!window) return;
-  SDL_RestoreWindow(window);
-  SDL_ShowWindow(window);
-  SDL_RaiseWindow(window);
+  if (window) SDL_RestoreWindow(window);
+  // The focus too: a window that lost it stays inactive until somebody hands it back,
+  // and with no window manager nobody else would.
+  ShowAndFocusWindow();
 }
 
 void MinimizeWindow() {

@@ -41,7 +41,8 @@ void SwapWindowBuffers();
 // becomes active.
 void ShowAndFocusWindow();
 
-// Shows the window in front again (a second start asked for it).
+// Restores the window if it was minimised and shows it in front with the keyboard
+// focus again, as ShowAndFocusWindow does (a second start asked for it).
 void ShowAndRaiseWindow();
 
 // Minimised on focus loss; shown at (0, 0) with the given size on focus gain.

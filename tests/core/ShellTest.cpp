@@ -171,10 +171,13 @@ class WindowProcedureTest : public ShellTest {
  protected:
   void Start(core::Shell& shell) {
     ASSERT_TRUE(shell.CreateGLWindow());
-    Event gained;
-    gained.type = EventType::FocusGained;
-    shell.HandleEvent(gained);
+    HandlePending(shell);  // the focus the new window was given
+    ASSERT_TRUE(shell.IsActive());
     calls.clear();
+  }
+  static void HandlePending(core::Shell& shell) {
+    Event event;
+    while (platform::PollEvent(&event)) shell.HandleEvent(event);
   }
   void TearDown() override {
     platform::DestroyGameWindow();
@@ -251,6 +254,22 @@ TEST_F(WindowProcedureTest, FocusLossFreezesAndMutesAndRegainRestoresTheValuesOf
   shell.HandleEvent(gained);
   EXPECT_TRUE(shell.IsActive());
   EXPECT_EQ(calls, (std::vector<std::string>{"speed 5", "volume 3", "initInput"}));
+}
+
+TEST_F(WindowProcedureTest, ShowRequestOfAnotherStartGivesTheFocusBack) {
+  core::Shell shell(hooks, settings);
+  Start(shell);
+  gameSpeed = 0.5f;
+  Event lost;
+  lost.type = EventType::FocusLost;
+  shell.HandleEvent(lost);
+  Event show;
+  show.type = EventType::ShowRequest;
+  shell.HandleEvent(show);
+  HandlePending(shell);
+  EXPECT_TRUE(shell.IsActive()) << "the window was shown but left inactive: no frame would run";
+  EXPECT_EQ(Count("speed 5"), 1);
+  EXPECT_EQ(Count("initInput"), 1);
 }
 
 TEST_F(WindowProcedureTest, RepeatedFocusGainStartsInputOnlyOnce) {

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "OtherXClient.h"
 #include "TestFolder.h"
 
 extern char** environ;
@@ -241,6 +242,40 @@ TEST_F(KorvelTest, RunsFramesRefusesSecondInstanceAndShutsDownInOrderOnSigterm) 
       "EZA clip table destroyed.", "Spline table destroyed.",         "Cursor picker destroyed.",
       "Scene destroyed.",          "Console destroyed."};
   EXPECT_EQ(std::vector<std::string>(ended + 1, lines.end()), shutdown) << Diagnostics();
+}
+
+// Another X client takes the keyboard focus: the game runs no frame until it has the
+// focus again, and a second start gives it back even with no window manager around.
+TEST_F(KorvelTest, RunsNoFrameWithoutTheFocusAndTheNextStartGivesItBack) {
+  constexpr const char* kGot = "Window got the focus after ";
+  constexpr const char* kLost = "Window lost the focus after ";
+  korvel = StartGame();
+  ASSERT_GT(korvel, 0);
+  ASSERT_TRUE(WaitForLoop()) << Diagnostics();
+  ASSERT_EQ(CountLines(kGot), 1u) << Diagnostics();
+
+  ASSERT_TRUE(TakeKeyboardFocus(display));
+  for (int i = 0; i < 3000 && CountLines(kLost) == 0; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(CountLines(kLost), 1u) << Diagnostics();
+  const int lostAt = LastFrameCount(kLost);
+
+  std::this_thread::sleep_for(500ms);  // an active window would run frames meanwhile
+  EXPECT_EQ(StartSecondInstance(), lostAt) << "frames ran without the focus";
+  for (int i = 0; i < 3000 && CountLines(kGot) == 1; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(CountLines(kGot), 2u) << "the second start did not give the focus back\n" << Diagnostics();
+  EXPECT_EQ(LastFrameCount(kGot), lostAt);
+
+  int frames = lostAt;
+  const auto limit = std::chrono::steady_clock::now() + 60s;
+  while (frames == lostAt && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(200ms);
+    frames = StartSecondInstance();
+  }
+  EXPECT_GT(frames, lostAt) << "no frame ran after the focus came back\n" << Diagnostics();
+  ASSERT_EQ(::kill(korvel, SIGTERM), 0);
+  const std::optional<int> status = WaitForExit(korvel, 30s);
+  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Diagnostics();
+  korvel = -1;
 }
 
 TEST_F(KorvelTest, ConfigIsWrittenAtExitAndInForceAtTheNextStart) {
