@@ -32,6 +32,16 @@ void SetContextAttributes() {
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
 }
 
+// With no display to reach, SDL falls back to a driver that draws nowhere. A window there
+// is one nobody sees or closes, so it counts as no display, unless asked for by name.
+bool IsDrawingNowhere() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver) return true;
+  const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+  if (chosen && chosen[0] != '\0') return false;
+  return SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0;
+}
+
 Event FocusGainedEvent() {
   Event event;
   event.type = EventType::FocusGained;
@@ -55,6 +65,11 @@ WindowError CreateGameWindow(const char* utf8Title, int width, int height) {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     ReportSdlError("Video start failed");
+    return WindowError::NoVideo;
+  }
+  if (IsDrawingNowhere()) {
+    std::fprintf(stderr, "Video start failed: no display\n");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return WindowError::NoVideo;
   }
   SetContextAttributes();

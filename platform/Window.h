@@ -15,7 +15,8 @@ bool IsHeadless();
 enum class WindowError { None, NoVideo, NoWindow };
 
 // Starts the video system and creates the hidden window. NoVideo: there is no display
-// or it refused us; NoWindow: the window could not be made. The reason goes to stderr.
+// or it refused us (SDL's offscreen and dummy drivers count as none unless named in
+// SDL_VIDEODRIVER); NoWindow: the window could not be made. The reason goes to stderr.
 WindowError CreateGameWindow(const char* utf8Title, int width, int height);
 
 // Destroys the context (if any) and the window, and stops the video system. Safe to

@@ -278,6 +278,23 @@ TEST_F(KorvelTest, RunsNoFrameWithoutTheFocusAndTheNextStartGivesItBack) {
   korvel = -1;
 }
 
+TEST_F(KorvelTest, NoDisplayShowsTheWindowClassErrorAndEndsWithZero) {
+  SpawnOptions options = GameOptions();
+  options.environment.push_back("DISPLAY=");
+  options.environment.push_back("WAYLAND_DISPLAY=");
+  korvel = Spawn({KORVEL_EXE}, options);
+  ASSERT_GT(korvel, 0);
+  const std::optional<int> status = WaitForExit(korvel, 30s);
+  ASSERT_TRUE(status) << "a game with no display must not run on, unseen";
+  korvel = -1;
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Diagnostics();
+  const std::vector<std::string> lines = Lines(ReadFile(game / "log.out"));
+  ASSERT_GE(lines.size(), 2u) << Diagnostics();
+  EXPECT_EQ(lines[0], "Program started.");
+  EXPECT_EQ(lines[1], "ERROR: Failed To Register The Window Class.");
+  EXPECT_EQ(CountLines("Main loop ended"), 0u) << "no loop runs without a window";
+}
+
 TEST_F(KorvelTest, ConfigIsWrittenAtExitAndInForceAtTheNextStart) {
   const auto runOnce = [&] {
     fs::remove(game / "log.out");  // WaitForLoop must see this run's log, not the last one's
