@@ -53,7 +53,9 @@ TEST_F(LogTest, OverlongFormattedTextIsCutNotOverflowed) {
 
 TEST(LogMissingFolderTest, MissingBaseFolderLosesLinesQuietly) {
   core::OpenLog("/nonexistent-korvel-folder");
-  WriteLog("lost");  // must not crash; only stderr gets it
+  testing::internal::CaptureStderr();
+  WriteLog("lost");  // must not crash; only the debugger copy on stderr gets it
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "lost\n");
   EXPECT_FALSE(std::filesystem::exists("/nonexistent-korvel-folder/log.out"));
   EXPECT_EQ(core::LogPath(), "/nonexistent-korvel-folder/log.out");
 }
