@@ -20,9 +20,13 @@ void OpenLog(const char* baseDir) {
   std::string path = baseDir ? baseDir : "";
   if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
   path += "log.out";
-  // The path buffer held 260 bytes with its terminator; a longer path is cut, as the
-  // original cut it, rather than overflowing.
-  if (path.size() > kLogPathSize - 1) path.resize(kLogPathSize - 1);
+  // The path held 260 bytes with its terminator. A longer one is not cut: the cut name
+  // would be another file, perhaps in another folder. Lines then reach stderr only.
+  if (path.size() > kLogPathSize - 1) {
+    logPath.clear();
+    platform::DebugOutput("Log path too long; no log.out is written.\n");
+    return;
+  }
   logPath = path;
   if (FILE* file = std::fopen(logPath.c_str(), "w")) {
     std::fputs("Program started.\n", file);

@@ -13,7 +13,8 @@ constexpr int kLogParamsSize = 1024;  // formatted text of WriteLogParams, with 
 
 // Starts a fresh "log.out" in baseDir with the line "Program started.". Before this
 // lines reach only the debugger output. A folder that cannot be written loses lines
-// silently but keeps the path set.
+// silently but keeps the path set; a path longer than kLogPathSize - 1 is not used at
+// all (the path stays empty).
 void OpenLog(const char* baseDir);
 
 // The full path of the log, empty before OpenLog.

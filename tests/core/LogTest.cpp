@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -58,6 +59,22 @@ TEST(LogMissingFolderTest, MissingBaseFolderLosesLinesQuietly) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "lost\n");
   EXPECT_FALSE(std::filesystem::exists("/nonexistent-korvel-folder/log.out"));
   EXPECT_EQ(core::LogPath(), "/nonexistent-korvel-folder/log.out");
+}
+
+TEST(LogLongPathTest, PathTooLongForTheLogWritesNoFileRatherThanACutName) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("korvel-log-long-" + std::to_string(::getpid()));
+  // The whole path is one byte too long; cut, it would name "log.ou" beside the folder.
+  const std::string name(core::kLogPathSize - folder.string().size() - std::strlen("//a/log.out"), 'a');
+  const std::filesystem::path longFolder = folder / name / "a";
+  std::filesystem::create_directories(longFolder);
+  ASSERT_EQ((longFolder / "log.out").string().size(), static_cast<size_t>(core::kLogPathSize));
+  core::OpenLog(longFolder.c_str());
+  WriteLog("kept on stderr");
+  EXPECT_EQ(core::LogPath(), "");
+  EXPECT_FALSE(std::filesystem::exists(longFolder / "log.out"));
+  EXPECT_FALSE(std::filesystem::exists(longFolder / "log.ou"));
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
