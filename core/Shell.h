@@ -70,7 +70,10 @@ struct ShellHooks {
   // Scene.
   std::function<void(const char* fileName)> loadLevel;
   std::function<void()> sceneFrame;
-  std::function<bool()> isSwapSkipped;  // the two frames after a level load
+  // Asked after each scene frame: true holds that frame back (drawn, not presented).
+  // The scene's swap-skip counter answers it, so the frames after a level load are not
+  // shown while the loader drew its progress into the front buffer.
+  std::function<bool()> isSwapSkipped;
   std::function<void()> deleteAllObjects;
 
   // Registers the script functions "CloseApp" and "ShellExecute".

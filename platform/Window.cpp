@@ -14,6 +14,7 @@ bool headless = false;
 bool hasHeadlessWindow = false;
 SDL_Window* window = nullptr;
 SDL_GLContext context = nullptr;
+uint32_t swapCount = 0;  // frames presented since start
 
 void ReportSdlError(const char* what) { std::fprintf(stderr, "%s: %s\n", what, SDL_GetError()); }
 
@@ -125,8 +126,15 @@ void* GetGLProcAddress(const char* name) {
 }
 
 void SwapWindowBuffers() {
-  if (window && context) SDL_GL_SwapWindow(window);
+  if (window && context) {
+    SDL_GL_SwapWindow(window);
+    ++swapCount;
+  } else if (hasHeadlessWindow) {
+    ++swapCount;
+  }
 }
+
+uint32_t SwapCount() { return swapCount; }
 
 void ShowAndFocusWindow() {
   if (headless) {

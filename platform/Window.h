@@ -7,6 +7,8 @@
 // queues a FocusGained event, the context is a stand-in and buffer swaps do nothing.
 #pragma once
 
+#include <cstdint>
+
 namespace platform {
 
 void SetHeadless(bool isHeadless);
@@ -36,6 +38,9 @@ void* GetGLProcAddress(const char* name);
 
 // Presents the back buffer. Costs a frame's wait when the driver syncs to the display.
 void SwapWindowBuffers();
+
+// Frames presented since start, the headless window's included (tests count them).
+uint32_t SwapCount();
 
 // Shows the window, raises it and gives it the keyboard focus. Without a window
 // manager (a bare X server such as Xvfb) the window is focused directly, so it still

@@ -99,6 +99,30 @@ TEST_F(ShellTest, LoopRunsFramesLoadsStartOnceAndEndsThroughShutdownRoad) {
             (std::vector<std::string>{"stopRender", "speed 0", "volume 0", "releaseInput"}));
 }
 
+TEST_F(ShellTest, FramesTheSceneHoldsBackAreDrawnButNotPresented) {
+  // The scene holds back the third and fourth frames, deciding during each frame (a
+  // level load during a frame holds back that frame itself): the shell asks after the
+  // scene frame.
+  bool isHeldBack = false;
+  std::vector<uint32_t> swapsAtFrameStart;
+  hooks.sceneFrame = [&] {
+    swapsAtFrameStart.push_back(platform::SwapCount());
+    ++frames;
+    isHeldBack = frames == 3 || frames == 4;
+    if (frames == 6) core::CloseApp();
+  };
+  hooks.isSwapSkipped = [&] { return isHeldBack; };
+  core::Shell shell(hooks, settings);
+  EXPECT_EQ(shell.Run(""), 0);
+  ASSERT_EQ(swapsAtFrameStart.size(), 6u);
+  swapsAtFrameStart.push_back(platform::SwapCount());
+  std::vector<uint32_t> presented;
+  for (size_t i = 0; i + 1 < swapsAtFrameStart.size(); ++i) {
+    presented.push_back(swapsAtFrameStart[i + 1] - swapsAtFrameStart[i]);
+  }
+  EXPECT_EQ(presented, (std::vector<uint32_t>{1, 1, 0, 0, 1, 1}));
+}
+
 TEST_F(ShellTest, InactiveWindowAtFirstEmptyPassLoadsStartWithoutFrame) {
   // The focus goes away before the loop starts and comes back only after the load.
   hooks.registerScriptFunctions = [] {
