@@ -178,6 +178,23 @@ class KorvelTest : public ::testing::Test {
     return CountLines(kShowRequest) > requests ? LastFrameCount(kShowRequest) : -1;
   }
 
+  // Starts again and again (each start is refused and tells the first one's frame count)
+  // until at least `frames` frames have run, however slow the machine. Returns the last
+  // count, or -1 when a start failed.
+  int WaitForFrames(int frames) {
+    int count = StartSecondInstance();
+    const auto limit = std::chrono::steady_clock::now() + 120s;
+    while (count >= 0 && count < frames && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(100ms);
+      const int later = StartSecondInstance();
+      if (later >= 0) {
+        EXPECT_GE(later, count) << "the frame count went back";
+      }
+      count = later;
+    }
+    return count;
+  }
+
   size_t CountLines(const std::string& prefix) const {
     const std::vector<std::string> lines = Lines(ReadFile(game / "log.out"));
     return std::count_if(lines.begin(), lines.end(),
@@ -202,17 +219,8 @@ TEST_F(KorvelTest, RunsFramesRefusesSecondInstanceAndShutsDownInOrderOnSigterm) 
   ASSERT_GT(korvel, 0);
   ASSERT_TRUE(WaitForLoop()) << Diagnostics();
 
-  // Every further start is refused and reported to the first, with its frame count so
-  // far: start again until it has run 100 frames, however slow the machine is.
-  int frames = StartSecondInstance();
-  ASSERT_GE(frames, 0) << Diagnostics();
-  const auto limit = std::chrono::steady_clock::now() + 120s;
-  while (frames < 100 && std::chrono::steady_clock::now() < limit) {
-    std::this_thread::sleep_for(200ms);
-    const int later = StartSecondInstance();
-    ASSERT_GE(later, frames) << Diagnostics();
-    frames = later;
-  }
+  // Every further start is refused and reported to the first, which goes on.
+  const int frames = WaitForFrames(100);
   ASSERT_GE(frames, 100) << Diagnostics();
   ASSERT_EQ(::kill(korvel, SIGTERM), 0);
   const std::optional<int> status = WaitForExit(korvel, 30s);
@@ -265,13 +273,8 @@ TEST_F(KorvelTest, RunsNoFrameWithoutTheFocusAndTheNextStartGivesItBack) {
   ASSERT_EQ(CountLines(kGot), 2u) << "the second start did not give the focus back\n" << Diagnostics();
   EXPECT_EQ(LastFrameCount(kGot), lostAt);
 
-  int frames = lostAt;
-  const auto limit = std::chrono::steady_clock::now() + 60s;
-  while (frames == lostAt && std::chrono::steady_clock::now() < limit) {
-    std::this_thread::sleep_for(200ms);
-    frames = StartSecondInstance();
-  }
-  EXPECT_GT(frames, lostAt) << "no frame ran after the focus came back\n" << Diagnostics();
+  EXPECT_GT(WaitForFrames(lostAt + 1), lostAt) << "no frame ran after the focus came back\n"
+                                               << Diagnostics();
   ASSERT_EQ(::kill(korvel, SIGTERM), 0);
   const std::optional<int> status = WaitForExit(korvel, 30s);
   ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Diagnostics();
@@ -329,7 +332,7 @@ TEST_F(KorvelTest, WindowShowsTheClearedFrame) {
   korvel = StartGame();
   ASSERT_GT(korvel, 0);
   ASSERT_TRUE(WaitForLoop()) << Diagnostics();
-  std::this_thread::sleep_for(500ms);
+  ASSERT_GE(WaitForFrames(3), 3) << "no frame presented yet\n" << Diagnostics();
 
   const fs::path shot = folder.path / "screen.rgb";
   SpawnOptions options;
