@@ -171,11 +171,9 @@ class KorvelTest : public ::testing::Test {
       return -1;
     }
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-    for (int i = 0; i < 3000 && CountLines(kShowRequest) == requests; ++i) {
-      std::this_thread::sleep_for(10ms);
-    }
+    const bool isReported = WaitForLines(kShowRequest, requests + 1);
     EXPECT_FALSE(WaitForExit(korvel, 0ms)) << "the first instance ended too";
-    return CountLines(kShowRequest) > requests ? LastFrameCount(kShowRequest) : -1;
+    return isReported ? LastFrameCount(kShowRequest) : -1;
   }
 
   // Starts again and again (each start is refused and tells the first one's frame count)
@@ -193,6 +191,12 @@ class KorvelTest : public ::testing::Test {
       count = later;
     }
     return count;
+  }
+
+  // Waits up to 30 s until log.out holds `count` lines that start with prefix.
+  bool WaitForLines(const std::string& prefix, size_t count) const {
+    for (int i = 0; i < 3000 && CountLines(prefix) < count; ++i) std::this_thread::sleep_for(10ms);
+    return CountLines(prefix) >= count;
   }
 
   size_t CountLines(const std::string& prefix) const {
@@ -260,17 +264,16 @@ TEST_F(KorvelTest, RunsNoFrameWithoutTheFocusAndTheNextStartGivesItBack) {
   korvel = StartGame();
   ASSERT_GT(korvel, 0);
   ASSERT_TRUE(WaitForLoop()) << Diagnostics();
-  ASSERT_EQ(CountLines(kGot), 1u) << Diagnostics();
+  ASSERT_TRUE(WaitForLines(kGot, 1)) << Diagnostics();  // may come after the first pass
 
   ASSERT_TRUE(TakeKeyboardFocus(display));
-  for (int i = 0; i < 3000 && CountLines(kLost) == 0; ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_EQ(CountLines(kLost), 1u) << Diagnostics();
+  ASSERT_TRUE(WaitForLines(kLost, 1)) << Diagnostics();
   const int lostAt = LastFrameCount(kLost);
 
   std::this_thread::sleep_for(500ms);  // an active window would run frames meanwhile
   EXPECT_EQ(StartSecondInstance(), lostAt) << "frames ran without the focus";
-  for (int i = 0; i < 3000 && CountLines(kGot) == 1; ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_EQ(CountLines(kGot), 2u) << "the second start did not give the focus back\n" << Diagnostics();
+  ASSERT_TRUE(WaitForLines(kGot, 2)) << "the second start did not give the focus back\n"
+                                     << Diagnostics();
   EXPECT_EQ(LastFrameCount(kGot), lostAt);
 
   EXPECT_GT(WaitForFrames(lostAt + 1), lostAt) << "no frame ran after the focus came back\n"
