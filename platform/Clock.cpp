@@ -11,10 +11,12 @@ namespace {
 std::atomic<uint32_t> fixedStepMs{0};
 std::atomic<uint32_t> steppedNowMs{0};
 
+// Counted from the system's start (steady_clock is CLOCK_MONOTONIC here), as timeGetTime
+// counted: the window's start seeds the random generator with a reading, and one taken
+// from the program's own start would be near 0, the same seed every run.
 uint32_t RealMilliseconds() {
   using namespace std::chrono;
-  static const steady_clock::time_point start = steady_clock::now();
-  return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now() - start).count());
+  return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 
 namespace platform {
 
-// Milliseconds since an arbitrary start, as timeGetTime gave them (wraps at 2^32).
+// Milliseconds since the system started, as timeGetTime gave them (wraps at 2^32, so
+// compare readings only by their unsigned difference).
 uint32_t Milliseconds();
 
 // stepMs > 0: every Milliseconds() call returns the previous value plus stepMs.
