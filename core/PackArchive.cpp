@@ -63,18 +63,21 @@ bool PackArchive::OpenPackArchive() {
   if (!file) return false;
   const int64_t length = FileLength(file.get());
   uint8_t header[kPackHeaderSize];
-  if (length < kPackHeaderSize || !ReadExactly(file.get(), header, sizeof header) ||
+  if (length < static_cast<int64_t>(sizeof kPackMagic) || !ReadExactly(file.get(), header, sizeof kPackMagic) ||
       std::memcmp(header, kPackMagic, sizeof kPackMagic) != 0) {
     WriteLog("file corrupt !!!");
+    return false;
+  }
+  // An archive cut inside its header is cut short like any other: its size is wrong.
+  if (length < kPackHeaderSize ||
+      !ReadExactly(file.get(), header + sizeof kPackMagic, kPackHeaderSize - sizeof kPackMagic) ||
+      ReadU32(header + 12) != length) {
+    WriteLog("Wrong data size !!!");
     return false;
   }
   const uint32_t count = ReadU32(header + 4);
   const uint32_t directorySize = ReadU32(header + 8);
   fileSize = ReadU32(header + 12);
-  if (fileSize != length) {
-    WriteLog("Wrong data size !!!");
-    return false;
-  }
   if (directorySize < 12 || directorySize - 12 > fileSize - kPackHeaderSize ||
       count > (directorySize - 12) / kMinRecordSize) {
     WriteLogParams("%.200s: directory of %u entries in %u bytes does not fit the file", path.c_str(),
