@@ -95,4 +95,9 @@ class XmlDocument {
   int errorColumn = 0;
 };
 
+// text with "&", "<", ">" and the double quote written as references, so any text can
+// stand inside a double-quoted attribute or between elements of a file this layer reads
+// back. Other bytes pass unchanged.
+std::string EscapeXml(std::string_view text);
+
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include "TempFolder.h"
 #include "core/Cp1251.h"
 #include "core/ResourceList.h"
+#include "platform/Xml.h"
 #include "tools/ezd/PackBuilder.h"
 
 namespace {
@@ -326,6 +327,22 @@ TEST_F(ResourceFileTest, SavedListSpellsEachKindAsScenesDo) {
             "<PACKFILE path = \"shaders.ezd\"/>\n\r"
             "<DISKFILE path = \"maps\\one.xml\"/>\n\r"
             "</resources>\n\r");
+}
+
+TEST_F(ResourceFileTest, SavedListReadsBackWhateverThePathsHold) {
+  core::AddPath("Sounds & Music");
+  core::AddPackFile("a<b>.ezd");
+  core::AddDiskFile("say \"hi\".xml");
+  const std::string xml = core::SaveResourceListXML();
+  EXPECT_NE(xml.find("<PATH path=\"sounds &amp; music\\\"/>\n\r"), std::string::npos) << xml;
+  platform::XmlDocument document;
+  ASSERT_TRUE(document.Parse(xml)) << document.ErrorText();
+  int index = 0;
+  for (const platform::XmlNode* node = document.Root()->FirstChildElement(); node; node = node->NextSiblingElement()) {
+    ASSERT_NE(node->Attribute("path"), nullptr);
+    EXPECT_EQ(node->Attribute("path"), core::GetResourceList().EntryPath(index++));
+  }
+  EXPECT_EQ(index, 3);
 }
 
 }  // namespace
