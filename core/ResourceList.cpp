@@ -142,7 +142,10 @@ bool ResourceList::FindInPack(const PackArchive& archive, std::string_view name,
 bool ResourceList::FindSupplier(std::string_view name, ResourceSupplier& supplier) const {
   std::vector<std::string> nameParts;
   if (name.empty() || !SplitResourceName(name, nameParts) || nameParts.empty()) return false;
-  const std::string listForm = ListForm(name);
+  // Lists and packs compare the name as the disk lookup reads it: "./Sounds//Shot.ogg"
+  // is "sounds\shot.ogg" to each of them.
+  std::string listForm;
+  for (const std::string& part : nameParts) listForm += (listForm.empty() ? "" : "\\") + LowerCp1251(part);
   const std::shared_lock lock(mutex);
   for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
     const ResourceEntry& entry = entries[i];

@@ -80,6 +80,8 @@ TEST_F(ResourceFileTest, FindsFilesOnDiskUnderPathsAndInPacksByAnyCaseAndSlash) 
       {"textures\\\\wall.dds", "under a path", "an empty folder part is dropped"},
       {"sounds\\shot.ogg", "in a pack", "inside a pack"},
       {"SOUNDS/Shot.OGG", "in a pack", "inside a pack by any case and slash"},
+      {".\\sounds\\\\shot.ogg", "in a pack", "inside a pack, empty and . parts dropped as on disk"},
+      {"./Maps/Level1.xml", "disk file", "a disk file, the . part dropped"},
       {"sounds\\none.ogg", "<missing>", "found nowhere"},
       {"\xD2\xE5\xEA\xF1\xF2\xF3\xF0\xFB\\\xD1\xF2\xE5\xED\xE0.dds", "wall", "Текстуры\\Стена.dds as on disk"},
       {"\xF2\xE5\xEA\xF1\xF2\xF3\xF0\xFB/\xF1\xF2\xE5\xED\xE0.DDS", "wall", "текстуры/стена.DDS: Cyrillic in any case"},
