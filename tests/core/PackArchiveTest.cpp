@@ -134,6 +134,16 @@ TEST_F(PackArchiveTest, DamagedArchivesAreRefusedWithALogLine) {
   }
 }
 
+TEST_F(PackArchiveTest, LogNamesAnArchiveInACyrillicFolderAsTheDiskSpellsIt) {
+  std::vector<uint8_t> file = ezd::BuildPack({{"a.txt", Bytes("hello"), false}});
+  PutU32(file, 4, 2);  // one record more than the directory holds
+  const std::filesystem::path path = root / "Паки" / "test.ezd";
+  test::WriteFileBytes(path, file);
+  const core::PackArchive archive(path.string());
+  EXPECT_EQ(archive.EntryCount(), 0);
+  EXPECT_EQ(LogText(), path.string() + ": directory of 2 entries in 35 bytes does not fit the file\n");
+}
+
 TEST_F(PackArchiveTest, EntryCutAfterOpeningIsRefused) {
   const std::string path = Write(ezd::BuildPack({{"a.txt", Bytes("hello"), false}, {"b.bin", Pattern(4000), true}}));
   const core::PackArchive archive(path);
