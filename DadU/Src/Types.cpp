@@ -271,8 +271,13 @@ int sctypInsistsAlignment(const scTypeDesc* type) {
       return sctypInsistsAlignment(&element);
     }
     case valSTRUCT: {
-      const scSymbolEntry* structure = sctypGetStruct(type);
-      const scSymbolEntry* first = structure ? structure->type.main.symbol : nullptr;
+      // A struct's own type (as a value holds it once unfolded) starts at its first
+      // member already; a named one is found through its name.
+      const scSymbolEntry* first = nullptr;
+      if (Kind(type) == typSTRUCT)
+        first = type->main.symbol;
+      else if (const scSymbolEntry* structure = sctypGetStruct(type))
+        first = structure->type.main.symbol;
       return first ? sctypInsistsAlignment(&first->type) : 0;
     }
     default:

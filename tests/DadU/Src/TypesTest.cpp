@@ -94,7 +94,7 @@ TEST_F(TypesTest, SizesAlignmentsKindsAndTexts) {
   scSymbolEntry* a = Symbol("a", Base(valINT));
   scSymbolEntry* d = Symbol("d", Base(valDOUBLE));
   const std::string intDouble = ParamList({a, d});
-  const std::string ofDouble = "*" + ParamList({d});
+  const std::string ofDouble = ParamList({d}).insert(0, 1, '*');
   const std::string varargs = ParamList({a, nullptr});
   const TypeCase cases[] = {
       {Base(valINT), 4, 4, valINT, "int x", "int"},
@@ -123,6 +123,8 @@ TEST_F(TypesTest, SizesAlignmentsKindsAndTexts) {
       {Named(nested), 9, 0, valSTRUCT, "struct N x", "nested struct aligns as its first member"},
       {Named(charInt, "[2]"), 16, 0, valPOINTER, "struct CI x[2]", "array of structs"},
       {Named(script), 24, 4, valSCRIPT, "script{a;b;c;} x", "script: 12 + 4 per slot"},
+      {intChar->type, 8, 4, valSTRUCT, "struct{i;c;}",
+       "a struct's own type, as a value holds it unfolded, aligns as its first member"},
       {Named(pointerTypedef), 4, 4, valPOINTER, "int* x", "typedef of a pointer"},
       {Named(intTypedef, "*"), 4, 4, valPOINTER, "int* x", "pointer to a typedef"},
   };
