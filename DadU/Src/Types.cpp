@@ -267,6 +267,12 @@ int sctypInsistsAlignment(const scTypeDesc* type) {
       sctypUnfold(&element);
       SC_CHECK(element.params && element.params[0], "sctypInsistsAlignment:params");
       if (element.params[0] == '*') return 4;
+      // A function returning a pointer (a method listed first in a struct) aligns as its
+      // result: going deeper leaves a function as it is, so it would never end.
+      if (element.params[0] == '(') {
+        element.params = const_cast<char*>(SkipParamList(element.params));
+        return sctypInsistsAlignment(&element);
+      }
       scvalGoDeeper(&element);
       return sctypInsistsAlignment(&element);
     }
