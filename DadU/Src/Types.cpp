@@ -295,10 +295,11 @@ int sctypIsReference(const scTypeDesc* type) {
   SC_CHECK(type, "sctypIsReference:type");
   const DepthGuard guard;
   const char* at = Params(type);
+  // A function answers for its result, which may be a named type without a declarator.
   if (*at == '(') at = SkipParamList(at);
   if (*at == '&') return 1;
   if (*at) return 0;
-  if (Params(type)[0] == 0 && Kind(type) == typUSERDEFINED && type->main.symbol)
+  if (Kind(type) == typUSERDEFINED && type->main.symbol)
     return sctypIsReference(&type->main.symbol->type);
   return 0;
 }

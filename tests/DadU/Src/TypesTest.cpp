@@ -156,6 +156,7 @@ TEST_F(TypesTest, ReferencesAndFunctions) {
       {Base(valINT, returnsRef.c_str()), 1, 1, "function returning a reference"},
       {Base(valINT, "()"), 0, 1, "function"},
       {Named(refTypedef), 1, 0, "typedef of a reference"},
+      {Named(refTypedef, "()"), 1, 1, "function returning a typedef of a reference"},
       {Base(valINT), 0, 0, "plain"},
   };
   for (const Case& c : cases) {
