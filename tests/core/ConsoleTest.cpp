@@ -156,6 +156,10 @@ TEST_F(ConsoleTest, AssignmentsSetValuesAndModifiedFlag) {
       {"m_pitch -0.5e1", "m_pitch", -5.0f, "sign and exponent as atof reads them"},
       {"m_yaw 1.5x", "m_yaw", 1.5f, "the leading number of the text"},
       {"r_mode abc", "r_mode", 0.0f, "text without a number gives 0"},
+      {"r_gamma nan", "r_gamma", 0.0f, "nan is text, not a number"},
+      {"r_gamma -INF", "r_gamma", 0.0f, "nor is infinity"},
+      {"r_gamma 0x10", "r_gamma", 0.0f, "decimals only: the leading 0 of a hex number"},
+      {"r_gamma .5e", "r_gamma", 0.5f, "an exponent without digits is not part of it"},
   };
   for (const Row& row : rows) {
     core::ConsoleEntry* entry = console.FindEntry(row.name);
@@ -172,6 +176,9 @@ TEST_F(ConsoleTest, ValueThatIsNotANumberIsReportedAndReadAsAtofDoes) {
   EXPECT_EQ(console.LastLine(), "set var: abc is not a number, read as 0.000000");
   EXPECT_TRUE(console.ExecuteLine("r_mode 3"));
   EXPECT_TRUE(console.ExecuteLine("r_mode -2.5e-1"));
+  EXPECT_TRUE(console.ExecuteLine("r_mode 7."));
+  EXPECT_FALSE(console.ExecuteLine("r_mode nan"));
+  EXPECT_EQ(console.LastLine(), "set var: nan is not a number, read as 0.000000");
 }
 
 TEST_F(ConsoleTest, StringValuesKeepBlanksAndAreCutAtTokenSize) {
