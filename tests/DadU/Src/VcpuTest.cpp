@@ -419,6 +419,25 @@ TEST_F(VcpuTest, ForkStoresTheIdAndContinuesAtTheTarget) {
   EXPECT_EQ(forkLog.startOffset, 16u) << "the fork starts after the FORK instruction";
 }
 
+// FORK reads the word of operand b as its continuation offset, so a memory operand b
+// is checked for four bytes like any other read: one straddling the end of the space
+// is a runtime error before any fork is made.
+TEST_F(VcpuTest, ForkContinuationInMemoryIsCheckedBeforeTheFork) {
+  forkLog = {};
+  scVcpu_Hooks.forkInstance = [](scInstance*, int32_t, uint32_t) -> int32_t {
+    ++forkLog.forks;
+    return 7;
+  };
+  Machine machine("FORK r0, [r3]; RET");
+  machine.reg[3] = scSpace_End() - 2;
+  EXPECT_EQ(machine.Run(), kVcpuError);
+  EXPECT_EQ(forkLog.forks, 0);
+  char expected[128];
+  std::snprintf(expected, sizeof(expected), "Runtime error  in `Test':" SC_TEXT_BAD_ACCESS,
+                scSpace_End() - 2, 0);
+  EXPECT_STREQ(scError_Message, expected);
+}
+
 TEST_F(VcpuTest, ForkEndMarkerFreesOnlyAFork) {
   forkLog = {};
   scVcpu_Hooks.freeFork = [](scInstance*) { ++forkLog.frees; };
