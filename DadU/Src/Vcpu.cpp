@@ -151,6 +151,12 @@ inline bool TakeUnsigned(uint32_t* reg) {
   if (descriptor & kCallOtherInstance) {
     // The block's first word is a script-object record: its second word names the
     // target instance, its word number slotOffset / 4 the handle of the function.
+    // The callee gets the words after the record with the whole size, so it reads
+    // four bytes past the block: those must be in the space too.
+    if (!scSpace_IsValid(block + 4, static_cast<uint32_t>(size))) {
+      FaultAccess(block + 4, wordIp);
+      return kVcpuError;
+    }
     const uint32_t record = size >= 4 ? Load32(space + block) : 0;
     const uint32_t handleAt = record + slotOffset / 4 * 4;
     if (!scSpace_IsValid(record, 8) || !scSpace_IsValid(handleAt, 4)) {

@@ -394,6 +394,34 @@ TEST_F(VcpuTest, CallexIntoAnotherInstanceCopiesItsDoubleResult) {
   EXPECT_EQ(caller.reg[R_SP], caller.image->stackSize);
 }
 
+// The callee of an other-instance call gets the block after its first word with the
+// whole parameter size, so it reads four bytes past what the caller pushed: those are
+// checked too. Here the block ends exactly at the end of the space.
+bool calleeGotValidBlock = false;
+
+TEST_F(VcpuTest, CallexIntoAnotherInstanceChecksTheBlockItPassesOn) {
+  Machine callee("RET");
+  otherInstance = callee.instance;
+  scDispatchers[1] = PriorityDispatcher;  // the slot must be filled; it is not called
+  scVcpu_Hooks.resolveInstance = [](uint32_t word) { return word == 5 ? otherInstance : nullptr; };
+  calleeGotValidBlock = true;
+  scVcpu_Hooks.callInstance = [](scInstance*, int32_t, int32_t size, const void* block) {
+    calleeGotValidBlock = scSpace_IsValid(scSpace_AddressOf(block), uint32_t(size));
+    return int32_t{0};
+  };
+  Machine caller("MOV [data+4], 5; MOV [data+8], 123; MOV r243, r3; CALLEX 8, 0x12000004; RET");
+  const uint32_t block = scSpace_End() - 4;
+  caller.reg[3] = block - caller.image->stackSize;
+  const uint32_t record = caller.reg[R_DATA];
+  std::memcpy(scSpace_Host(block), &record, 4);
+  EXPECT_EQ(caller.Run(), kVcpuError);
+  EXPECT_TRUE(calleeGotValidBlock);
+  char expected[128];
+  std::snprintf(expected, sizeof(expected), "Runtime error  in `Test':" SC_TEXT_BAD_ACCESS,
+                block + 4, 28);
+  EXPECT_STREQ(scError_Message, expected);
+}
+
 struct ForkLog {
   int forks = 0;
   int frees = 0;
