@@ -13,8 +13,9 @@
 // covers the body's access. Everything that is not the common path (faults, host
 // calls, forks) is out of line.
 //
-// Builds with computed goto under GCC and Clang, as a switch elsewhere; the opcode
-// bodies are the same through VM_CASE / VM_NEXT.
+// Builds with computed goto under GCC and Clang, as a switch elsewhere or with
+// KORVEL_VM_SWITCH (the CMake option of that name); the opcode bodies are the same
+// through VM_CASE / VM_NEXT.
 #include "DadU/Src/Vcpu.h"
 
 #include <cfloat>
