@@ -212,7 +212,9 @@ inline bool TakeUnsigned(uint32_t* reg) {
   } while (0)
 
 // Resolves the value part of an operand (register cell or immediate temporary) and,
-// for a memory operand, turns it into a checked host address of size bytes.
+// for a memory operand, turns it into a checked host address of size bytes. Size 0
+// is an operand whose address alone is used (PUSHADR, COPY): nothing is read there, so
+// nothing is checked; COPY checks its own range.
 #define VM_OPERAND(loc, tmp, isReg, regNum, isMem, base, size, wide) \
   do {                                                               \
     if (isReg) {                                                     \
@@ -239,7 +241,10 @@ inline bool TakeUnsigned(uint32_t* reg) {
         loc = reinterpret_cast<uint8_t*>(tmp);                       \
         break;                                                       \
       }                                                              \
-      if (!SpaceHolds(address, size)) { faultAddress = address; goto faultAccess; } \
+      if ((size) != 0 && !SpaceHolds(address, size)) {               \
+        faultAddress = address;                                      \
+        goto faultAccess;                                            \
+      }                                                              \
       loc = space + address;                                         \
     }                                                                \
   } while (0)

@@ -185,6 +185,10 @@ TEST_F(VcpuTest, StackCallsAndFrames) {
       {"DPUSH 1.5; POP r0; POP r1; DMOV r2, 1.5; CMPE r0, r2; RET", 1,
        "DPUSH puts the low word at the lower address"},
       {"PUSHADR [data+4]; POP r0; SUB r0, r241; RET", 4, "PUSHADR pushes the address"},
+      {"MOV r3, 0; PUSHADR [abs+r3]; POP r0; ADD r0, 1; RET", 1,
+       "PUSHADR only computes an address: a null one is pushed, not read"},
+      {"MOV r3, 0; MOV r247, 0; COPY [abs+r3], [abs+r3]; MOV r0, 2; RET", 2,
+       "COPY of zero bytes touches neither address"},
       {"PUSH 20; PUSH 22; CALL add; ADD r245, 8; RET; "
        "add: ENTER; MOV r0, [frame+8]; ADD r0, [frame+12]; LEAVE; RET", 42,
        "call with arguments through the frame"},
