@@ -24,5 +24,19 @@ function(korvel_tests folder)
   target_compile_definitions(${exe} PRIVATE
     KORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KORVEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${exe} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES LABELS "unit;${folder}" DISCOVERY_TIMEOUT 60)
+    TEST_LIST ${exe}_TESTS DISCOVERY_TIMEOUT 60)
+  # Labels are set by a script of our own that runs after the discovered tests are
+  # added: the PROPERTIES of gtest_discover_tests split a list of labels apart.
+  # Folders named in KORVEL_TSAN_FOLDERS run threads of their own: their tests also
+  # run in the ThreadSanitizer build (label tsan).
+  set(labels "unit;${folder}")
+  if(folder IN_LIST KORVEL_TSAN_FOLDERS)
+    list(APPEND labels tsan)
+  endif()
+  set(labelScript ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
+  file(WRITE ${labelScript}
+    "foreach(test IN LISTS ${exe}_TESTS)\n"
+    "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels}\")\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labelScript})
 endfunction()

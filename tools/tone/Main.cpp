@@ -1,0 +1,48 @@
+// tone: writes a sine tone as an Ogg Vorbis file.
+//   tone OUT.ogg [--rate HZ] [--channels N] [--seconds S | --samples N] [--freq HZ]
+//        [--amplitude A] [--quality Q]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "tools/tone/ToneEncoder.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr,
+                 "usage: tone OUT.ogg [--rate HZ] [--channels N] [--seconds S | --samples N]\n"
+                 "            [--freq HZ] [--amplitude A] [--quality Q]\n");
+    return 2;
+  }
+  tone::ToneShape shape;
+  double seconds = -1.0;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    const char* option = argv[i];
+    const char* value = argv[i + 1];
+    if (!std::strcmp(option, "--rate")) shape.sampleRate = std::atoi(value);
+    else if (!std::strcmp(option, "--channels")) shape.channels = std::atoi(value);
+    else if (!std::strcmp(option, "--seconds")) seconds = std::atof(value);
+    else if (!std::strcmp(option, "--samples")) shape.sampleCount = std::atoll(value);
+    else if (!std::strcmp(option, "--freq")) shape.frequencyHz = static_cast<float>(std::atof(value));
+    else if (!std::strcmp(option, "--amplitude")) shape.amplitude = static_cast<float>(std::atof(value));
+    else if (!std::strcmp(option, "--quality")) shape.quality = static_cast<float>(std::atof(value));
+    else {
+      std::fprintf(stderr, "tone: unknown option %s\n", option);
+      return 2;
+    }
+  }
+  if (seconds >= 0.0) shape.sampleCount = static_cast<int64_t>(seconds * shape.sampleRate + 0.5);
+  const std::vector<uint8_t> ogg = tone::EncodeTone(shape);
+  if (ogg.empty()) {
+    std::fprintf(stderr, "tone: the encoder refused %d channels at %d Hz\n", shape.channels, shape.sampleRate);
+    return 1;
+  }
+  FILE* file = std::fopen(argv[1], "wb");
+  if (!file || std::fwrite(ogg.data(), 1, ogg.size(), file) != ogg.size()) {
+    std::fprintf(stderr, "tone: cannot write %s\n", argv[1]);
+    if (file) std::fclose(file);
+    return 1;
+  }
+  std::fclose(file);
+  return 0;
+}
