@@ -14,6 +14,9 @@
 #include "core/Input.h"
 #include "core/Shell.h"
 #include "DadU/Src/ScriptSpace.h"
+#include "core/MessageBox.h"
+#include "platform/Clock.h"
+#include "sound/Sound.h"
 #include "game/Placeholders.h"
 #include "render/RenderDevice.h"
 
@@ -63,6 +66,18 @@ int main(int argc, char** argv) {
   // space that compiled scripts and their instances live in is reserved with it.
   console.LoadConfig(gameFolder);
   if (!scSpace_Init()) WriteLog("The script space could not be reserved; scripts will not run.");
+  // The scene's sound manager, with its device and watchdog thread; with no device the
+  // box says so and the game goes on silent. It goes with the scene, before the console.
+  game::SoundHostPlaceholder soundHost;
+  sound::SoundSettings soundSettings;
+  soundSettings.volume = core::cvar::snd_volume;
+  soundSettings.music = core::cvar::snd_music;
+  soundSettings.device = core::cvar::snd_device;
+  EngineObject<sound::SoundManager> soundManager("Sound manager", sound::ResourceSoundFiles(),
+                                                 soundSettings, &soundHost);
+  sound::StartSound(*soundManager, [](const char* text, const char* caption) {
+    core::ShowMessageBox(text, caption, core::MessageIcon::Error);
+  });
   EngineObject<PlaceholderObject> cursorPicker("Cursor picker");
   EngineObject<PlaceholderObject> splineTable("Spline table");
   EngineObject<PlaceholderObject> ezaClipTable("EZA clip table");
@@ -84,6 +99,7 @@ int main(int argc, char** argv) {
   hooks.gameSpeed = [] { return core::cvar::m_gamespeed->Float(); };
   hooks.setGameSpeed = [](float speed) { core::cvar::m_gamespeed->floatValue = speed; };
   hooks.soundVolume = [] { return core::cvar::snd_volume->Float(); };
+  hooks.setMasterVolume = [&](float gain) { soundManager->MasterVolume(gain); };
   hooks.initInput = core::InitInput;
   hooks.releaseInput = core::ReleaseInput;
   hooks.startRenderDevice = [&](const core::ViewRect& rect) { return renderDevice.Init(rect); };
@@ -94,13 +110,14 @@ int main(int argc, char** argv) {
   hooks.sceneFrame = [&] {
     core::PollInput();
     scene->Frame();
+    soundManager->Update(platform::Milliseconds());
     renderDevice.ClearFrame();
   };
   hooks.isSwapSkipped = [&] { return scene->IsSwapSkipped(); };
   hooks.deleteAllObjects = [&] { scene->DeleteAllObjects(); };
   // Not wired yet, so the shell skips them: the settings dialog and display modes, the
-  // console's key input (the console display), the cursor picker, the sound manager's
-  // master volume, the script registration of CloseApp and ShellExecute
+  // console's key input (the console display), the cursor picker, the sound listener
+  // (it stays at the origin until the camera follows an object), the script registration of CloseApp and ShellExecute
   // (core::CloseApp, core::ShellExecute).
 
   core::ShellSettings settings;

@@ -19,8 +19,8 @@ cmake --build build -j"$jobs"
 
 if [ "${KORVEL_QUICK:-0}" = 1 ]; then exit 0; fi
 
-echo "== address and undefined-behaviour sanitizers"
-configure build-asan -DKORVEL_SANITIZE=address,undefined
+echo "== address and undefined-behaviour sanitizers (script machine in its switch form)"
+configure build-asan -DKORVEL_SANITIZE=address,undefined -DKORVEL_VM_SWITCH=ON
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j"$jobs" -L unit)

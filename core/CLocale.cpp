@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <locale.h>
+#include <string>
 
 namespace core {
 namespace {
@@ -16,14 +17,43 @@ locale_t CLocale() {
   return locale;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// number = space* ("+" | "-")? (digit+ ("." digit*)? | "." digit+)
+//          (("e" | "E") ("+" | "-")? digit+)?
+// The length of the number at the start of the text, 0 when there is none.
+size_t DecimalNumberLength(const char* text) {
+  size_t end = 0;
+  while (IsSpace(text[end])) ++end;
+  if (text[end] == '+' || text[end] == '-') ++end;
+  int digitCount = 0;
+  for (; IsDigit(text[end]); ++end) ++digitCount;
+  if (text[end] == '.') {
+    for (++end; IsDigit(text[end]); ++end) ++digitCount;
+  }
+  if (digitCount == 0) return 0;
+  if (text[end] == 'e' || text[end] == 'E') {
+    size_t exponent = end + 1;
+    if (text[exponent] == '+' || text[exponent] == '-') ++exponent;
+    if (IsDigit(text[exponent])) {
+      while (IsDigit(text[exponent])) ++exponent;
+      end = exponent;
+    }
+  }
+  return end;
+}
+
 }  // namespace
 
 double ParseDoubleC(const char* text, bool* isWhole) {
   if (!text) text = "";
-  char* end = nullptr;
-  const double value = strtod_l(text, &end, CLocale());
-  if (isWhole) *isWhole = end != text && *end == '\0';
-  return value;
+  const size_t length = DecimalNumberLength(text);
+  if (isWhole) *isWhole = length > 0 && text[length] == '\0';
+  if (length == 0) return 0.0;
+  const std::string number(text, length);
+  return strtod_l(number.c_str(), nullptr, CLocale());
 }
 
 int VFormatC(char* buffer, size_t size, const char* format, va_list args) {

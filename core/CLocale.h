@@ -8,8 +8,10 @@
 
 namespace core {
 
-// atof in the C locale: the leading number of the text (blanks skipped, sign, decimals,
-// exponent, inf and nan as strtod takes them), 0 when there is none. Null reads as 0.
+// atof in the C locale, decimals only: the leading decimal number of the text (blanks
+// skipped, sign, digits with an optional point, exponent), 0 when there is none. Hex,
+// "inf" and "nan", which strtod would also take, are text without a number: a
+// hand-edited config.cfg must not put a NaN into a variable. Null reads as 0.
 // isWhole, when given, tells whether the number took the whole text.
 double ParseDoubleC(const char* text, bool* isWhole = nullptr);
 

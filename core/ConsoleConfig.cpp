@@ -9,6 +9,7 @@
 
 #include "core/CLocale.h"
 #include "core/Console.h"
+#include "core/Cp1251.h"
 #include "core/KeyBindings.h"
 #include "core/Log.h"
 #include "core/ResourceList.h"
@@ -102,7 +103,7 @@ void Console::LoadConfig(std::string_view folder) {
   const std::string currentFolder = platform::CurrentFolder();
   if (cvar::base_dir) cvar::base_dir->stringValue = currentFolder;
   GetResourceList().SetGameFolder(currentFolder);
-  AddPath(currentFolder);
+  AddPath(Utf8ToCp1251(currentFolder));  // search-list paths are engine text
 }
 
 bool Console::SaveConfig(std::string_view folder) const {

@@ -63,27 +63,30 @@ bool PackArchive::OpenPackArchive() {
   if (!file) return false;
   const int64_t length = FileLength(file.get());
   uint8_t header[kPackHeaderSize];
-  if (length < kPackHeaderSize || !ReadExactly(file.get(), header, sizeof header) ||
+  if (length < static_cast<int64_t>(sizeof kPackMagic) || !ReadExactly(file.get(), header, sizeof kPackMagic) ||
       std::memcmp(header, kPackMagic, sizeof kPackMagic) != 0) {
     WriteLog("file corrupt !!!");
+    return false;
+  }
+  // An archive cut inside its header is cut short like any other: its size is wrong.
+  if (length < kPackHeaderSize ||
+      !ReadExactly(file.get(), header + sizeof kPackMagic, kPackHeaderSize - sizeof kPackMagic) ||
+      ReadU32(header + 12) != length) {
+    WriteLog("Wrong data size !!!");
     return false;
   }
   const uint32_t count = ReadU32(header + 4);
   const uint32_t directorySize = ReadU32(header + 8);
   fileSize = ReadU32(header + 12);
-  if (fileSize != length) {
-    WriteLog("Wrong data size !!!");
-    return false;
-  }
   if (directorySize < 12 || directorySize - 12 > fileSize - kPackHeaderSize ||
       count > (directorySize - 12) / kMinRecordSize) {
-    WriteLogParams("%.200s: directory of %u entries in %u bytes does not fit the file", path.c_str(),
+    WriteLogParams("%.200s: directory of %u entries in %u bytes does not fit the file", LogName().c_str(),
                    count, directorySize);
     return false;
   }
   std::vector<uint8_t> records(directorySize - 12);
   if (!ReadExactly(file.get(), records.data(), records.size())) {
-    WriteLogParams("%.200s: directory cannot be read", path.c_str());
+    WriteLogParams("%.200s: directory cannot be read", LogName().c_str());
     return false;
   }
   return ReadDirectory(records, count);
@@ -96,7 +99,7 @@ bool PackArchive::ReadDirectory(const std::vector<uint8_t>& records, uint32_t co
     PackEntry entry{};
     if (!TakeText(records, at, entry.fileName) || !TakeText(records, at, entry.directory) ||
         records.size() - at < 16) {
-      WriteLogParams("%.200s: directory record %u runs past the directory", path.c_str(), i);
+      WriteLogParams("%.200s: directory record %u runs past the directory", LogName().c_str(), i);
       return false;
     }
     entry.packed = ReadU32(&records[at]);
@@ -106,12 +109,12 @@ bool PackArchive::ReadDirectory(const std::vector<uint8_t>& records, uint32_t co
     at += 16;
     const uint64_t stored = entry.packed ? entry.packedSize : entry.size;
     if (entry.offset + stored > fileSize) {
-      WriteLogParams("%.200s: entry %.100s%.100s lies past the end of the file", path.c_str(),
+      WriteLogParams("%.200s: entry %.100s%.100s lies past the end of the file", LogName().c_str(),
                      entry.directory.c_str(), entry.fileName.c_str());
       return false;
     }
     if (entry.packed && entry.size > entry.packedSize * kMaxDeflateRatio) {
-      WriteLogParams("%.200s: entry %.100s%.100s cannot unpack to %u bytes", path.c_str(),
+      WriteLogParams("%.200s: entry %.100s%.100s cannot unpack to %u bytes", LogName().c_str(),
                      entry.directory.c_str(), entry.fileName.c_str(), entry.size);
       return false;
     }
@@ -149,14 +152,14 @@ bool PackArchive::LoadPackEntry(int index, std::vector<uint8_t>& data) const {
   const PackEntry& entry = entries[index];
   const FileHandle file(std::fopen(path.c_str(), "rb"));
   if (!file) {
-    WriteLogParams("%.200s: cannot be opened again", path.c_str());
+    WriteLogParams("%.200s: cannot be opened again", LogName().c_str());
     return false;
   }
   const uint32_t storedSize = entry.packed ? entry.packedSize : entry.size;
   std::vector<uint8_t> stored(storedSize);
   if (FileLength(file.get()) != fileSize || std::fseek(file.get(), entry.offset, SEEK_SET) != 0 ||
       !ReadExactly(file.get(), stored.data(), stored.size())) {
-    WriteLogParams("%.200s: entry %.100s%.100s is cut short (the file changed)", path.c_str(),
+    WriteLogParams("%.200s: entry %.100s%.100s is cut short (the file changed)", LogName().c_str(),
                    entry.directory.c_str(), entry.fileName.c_str());
     return false;
   }
@@ -172,7 +175,7 @@ bool PackArchive::LoadPackEntry(int index, std::vector<uint8_t>& data) const {
   } else if (result == Z_DATA_ERROR) {
     WriteLog("input data was corrupted");
   } else if (result != Z_OK || unpackedSize != entry.size) {
-    WriteLogParams("%.200s: entry %.100s%.100s does not unpack to its %u bytes", path.c_str(),
+    WriteLogParams("%.200s: entry %.100s%.100s does not unpack to its %u bytes", LogName().c_str(),
                    entry.directory.c_str(), entry.fileName.c_str(), entry.size);
   } else {
     data.resize(entry.size);
@@ -181,6 +184,8 @@ bool PackArchive::LoadPackEntry(int index, std::vector<uint8_t>& data) const {
   data.clear();
   return false;
 }
+
+std::string PackArchive::LogName() const { return Utf8ToCp1251(path); }
 
 const std::string& PackArchive::EntryFileName(int index) const {
   return index >= 0 && index < EntryCount() ? entries[index].fileName : kEmpty;

@@ -63,8 +63,10 @@ class PackArchive {
  private:
   bool OpenPackArchive();
   bool ReadDirectory(const std::vector<uint8_t>& records, uint32_t count);
+  // The path as the log takes it: the disk spells it in UTF-8, the log in Windows-1251.
+  std::string LogName() const;
 
-  std::string path;
+  std::string path;   // on this disk, UTF-8
   uint32_t fileSize;  // from the header, equal to the file's length when entries exist
   std::vector<PackEntry> entries;
 };

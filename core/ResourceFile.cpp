@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/Cp1251.h"
 #include "core/Log.h"
 #include "core/ResourceList.h"
 
@@ -51,7 +52,7 @@ void ResourceFile::Open(std::string_view fileName) {
   const long length = measured ? std::ftell(file) : -1;
   if (length <= 0 || static_cast<unsigned long>(length) > std::numeric_limits<uint32_t>::max() ||
       std::fseek(file, 0, SEEK_SET) != 0) {
-    if (length > 0) WriteLogParams("%.200s: too large to read", supplier.diskPath.c_str());
+    if (length > 0) WriteLogParams("%.200s: too large to read", Utf8ToCp1251(supplier.diskPath).c_str());
     Close();
     return;
   }

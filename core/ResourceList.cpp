@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "core/ResourcePath.h"
 #include "platform/FileLookup.h"
+#include "platform/Xml.h"
 
 namespace core {
 namespace {
@@ -100,10 +101,13 @@ std::string ResourceList::SaveXml() const {
   const std::shared_lock lock(mutex);
   std::string xml = "<resources>\n\r";
   for (const ResourceEntry& entry : entries) {
+    // A path read from a scene may hold "&" (a folder "sounds & music"): written as it
+    // is, the saved scene could not be read back.
+    const std::string path = platform::EscapeXml(entry.path);
     switch (entry.kind) {
-      case ResourceKind::DISKFILE: xml += "<DISKFILE path = \"" + entry.path + "\"/>\n\r"; break;
-      case ResourceKind::PACKFILE: xml += "<PACKFILE path = \"" + entry.path + "\"/>\n\r"; break;
-      case ResourceKind::PATH: xml += "<PATH path=\"" + entry.path + "\"/>\n\r"; break;
+      case ResourceKind::DISKFILE: xml += "<DISKFILE path = \"" + path + "\"/>\n\r"; break;
+      case ResourceKind::PACKFILE: xml += "<PACKFILE path = \"" + path + "\"/>\n\r"; break;
+      case ResourceKind::PATH: xml += "<PATH path=\"" + path + "\"/>\n\r"; break;
     }
   }
   return xml + "</resources>\n\r";
@@ -138,7 +142,10 @@ bool ResourceList::FindInPack(const PackArchive& archive, std::string_view name,
 bool ResourceList::FindSupplier(std::string_view name, ResourceSupplier& supplier) const {
   std::vector<std::string> nameParts;
   if (name.empty() || !SplitResourceName(name, nameParts) || nameParts.empty()) return false;
-  const std::string listForm = ListForm(name);
+  // Lists and packs compare the name as the disk lookup reads it: "./Sounds//Shot.ogg"
+  // is "sounds\shot.ogg" to each of them.
+  std::string listForm;
+  for (const std::string& part : nameParts) listForm += (listForm.empty() ? "" : "\\") + LowerCp1251(part);
   const std::shared_lock lock(mutex);
   for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
     const ResourceEntry& entry = entries[i];

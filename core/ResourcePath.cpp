@@ -28,6 +28,15 @@ bool SplitParts(std::string_view path, std::vector<std::string>& parts) {
   return true;
 }
 
+// The lower-cased Windows-1251 form of a UTF-8 name from the disk, or false when the
+// name is not the UTF-8 form of any Windows-1251 text.
+bool DiskNameAsCp1251(const std::string& diskName, std::string& lower) {
+  const std::string cp1251 = Utf8ToCp1251(diskName);
+  if (Cp1251ToUtf8(cp1251) != diskName) return false;
+  lower = LowerCp1251(cp1251);
+  return true;
+}
+
 }  // namespace
 
 bool SplitResourceName(std::string_view name, std::vector<std::string>& parts) {
@@ -45,8 +54,11 @@ bool FolderInGame(std::string_view path, const std::string& gameFolder, std::vec
   if (path.size() >= 2 && path[1] == ':') return false;  // another drive
   std::vector<std::string> gameParts;
   if (!SplitParts(gameFolder, gameParts) || gameParts.size() > parts.size()) return false;
+  // The game folder is taken in Windows-1251 as the engine spelled it when it added
+  // base_dir: a character the code page lacks became "?" on both sides. Whatever lies
+  // below is found from the real game folder, so such a loose match cannot lead out.
   for (size_t i = 0; i < gameParts.size(); ++i) {
-    if (LowerCp1251(gameParts[i]) != LowerCp1251(parts[i])) return false;
+    if (LowerCp1251(Utf8ToCp1251(gameParts[i])) != LowerCp1251(parts[i])) return false;
   }
   parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(gameParts.size()));
   return true;
@@ -55,7 +67,7 @@ bool FolderInGame(std::string_view path, const std::string& gameFolder, std::vec
 std::string FindOnDisk(const std::string& folder, const std::vector<std::string>& parts) {
   std::string path = folder.empty() ? "." : folder;
   for (const std::string& part : parts) {
-    const std::string exact = path + "/" + part;
+    const std::string exact = path + "/" + Cp1251ToUtf8(part);
     if (platform::IsRegularFile(exact) || platform::IsFolder(exact)) {
       path = exact;
       continue;
@@ -63,7 +75,8 @@ std::string FindOnDisk(const std::string& folder, const std::vector<std::string>
     const std::string wanted = LowerCp1251(part);
     std::string match;
     for (const std::string& name : platform::ListFolder(path)) {
-      if (LowerCp1251(name) == wanted) {
+      std::string lower;
+      if (DiskNameAsCp1251(name, lower) && lower == wanted) {
         match = name;
         break;
       }

@@ -51,15 +51,15 @@ ShellDecision Refuse(const char* reason) {
 }
 
 // The name is looked up by the file resolver's rules, as every file a level names is: any
-// case, either slash, no "..", absolute only when inside the game folder. The text stays
-// UTF-8 here, the spelling file names have on this disk. The resolver works on names,
-// so the real path is checked again once links are followed.
-ShellDecision DecideFile(const std::string& text, const fs::path& gameFolder) {
+// case, either slash, no "..", absolute only when inside the game folder. The resolver
+// takes names in Windows-1251, as the level wrote them, and gives the UTF-8 path of the
+// disk. It works on names, so the real path is checked again once links are followed.
+ShellDecision DecideFile(const std::string& utf8Text, const fs::path& gameFolder) {
   std::error_code error;
   const fs::path folder = fs::canonical(gameFolder, error);
   if (error) return Refuse("the game folder cannot be resolved");
   std::vector<std::string> parts;
-  if (!FolderInGame(text, folder.string(), parts)) return Refuse("outside the game folder");
+  if (!FolderInGame(Utf8ToCp1251(utf8Text), folder.string(), parts)) return Refuse("outside the game folder");
   const std::string found = FindOnDisk(folder.string(), parts);
   if (found.empty()) return Refuse("no such file or folder");
   const fs::path real = fs::canonical(found, error);

@@ -29,15 +29,8 @@ Event MakeEvent(EventType type) {
   return event;
 }
 
-MouseButton ButtonFromSdl(uint8_t button) {
-  switch (button) {
-    case SDL_BUTTON_MIDDLE: return MouseButton::Middle;
-    case SDL_BUTTON_RIGHT: return MouseButton::Right;
-    case SDL_BUTTON_X1: return MouseButton::X1;
-    case SDL_BUTTON_X2: return MouseButton::X2;
-    default: return MouseButton::Left;  // SDL_BUTTON_LEFT; higher buttons never get here
-  }
-}
+// The input devices read eight mouse buttons; the ones past them mean nothing here.
+constexpr uint8_t kLastMouseButton = uint8_t(MouseButton::X5);
 
 // Decodes one UTF-8 sequence at text[*index]; malformed bytes yield U+FFFD.
 uint32_t NextCodePoint(const char* text, int* index) {
@@ -101,12 +94,14 @@ bool Translate(const SDL_Event& sdl, Event* out) {
       return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      // Buttons past the fifth have no meaning here; taken as the left one they would fire
-      // the weapon and click in menus.
-      if (sdl.button.button > SDL_BUTTON_X2) return false;
+      // Dropped rather than taken as another button, which would fire the weapon or
+      // click in menus.
+      if (sdl.button.button < SDL_BUTTON_LEFT || sdl.button.button > kLastMouseButton) {
+        return false;
+      }
       *out = MakeEvent(sdl.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseButtonDown
                                                        : EventType::MouseButtonUp);
-      out->button = ButtonFromSdl(sdl.button.button);
+      out->button = MouseButton(sdl.button.button);  // our numbering is SDL's
       out->x = sdl.button.x;
       out->y = sdl.button.y;
       return true;

@@ -23,7 +23,11 @@ enum class EventType : uint8_t {
   Quit,             // PostQuit was called and nothing else is pending
 };
 
-enum class MouseButton : uint8_t { Left = 1, Middle = 2, Right = 3, X1 = 4, X2 = 5 };
+// SDL's numbering: after the middle and right buttons, the two side buttons and up to
+// three more on mice that have them.
+enum class MouseButton : uint8_t {
+  Left = 1, Middle = 2, Right = 3, X1 = 4, X2 = 5, X3 = 6, X4 = 7, X5 = 8
+};
 
 // One event. Only the fields named beside its type mean something; the rest are zero.
 struct Event {

@@ -46,14 +46,14 @@ struct Devices {
 LiveInput live;
 Devices devices;
 
-// SDL numbers buttons 1 left, 2 middle, 3 right, 4 and 5 the side buttons; DirectInput
-// 0 left, 1 right, 2 middle, then the others.
+// SDL numbers buttons 1 left, 2 middle, 3 right, 4 and 5 the side buttons, 6 to 8 the
+// extra ones; DirectInput 0 left, 1 right, 2 middle, then the others in SDL's order.
 int DirectInputMouseButton(int sdlButton) {
   switch (sdlButton) {
     case SDL_BUTTON_LEFT: return 0;
     case SDL_BUTTON_RIGHT: return 1;
     case SDL_BUTTON_MIDDLE: return 2;
-    default: return sdlButton - 1;  // 4 -> 3, 5 -> 4, ...
+    default: return sdlButton - 1;  // 4 -> 3, 5 -> 4, ... 8 -> 7
   }
 }
 

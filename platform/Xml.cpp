@@ -133,6 +133,21 @@ const char* XmlNode::Attribute(std::string_view attributeName) const {
   return nullptr;
 }
 
+std::string EscapeXml(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c; break;
+    }
+  }
+  return out;
+}
+
 bool XmlDocument::Parse(std::string_view text) {
   nodes.clear();
   errorText.clear();

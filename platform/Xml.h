@@ -6,8 +6,8 @@
 // Texts are bytes. The parse does not decode: every byte of the file comes out as that
 // byte, so Windows-1251 files without an encoding declaration load, and UTF-8 files give
 // their UTF-8 bytes (converting is the reader's business, core/Cp1251.h). Only a
-// character reference above &#255; comes out as its UTF-8 bytes. Comments and
-// processing instructions outside the root and the document type are not kept.
+// character reference above &#255; comes out as its UTF-8 bytes. Comments are kept,
+// inside the root and around it; processing instructions and the document type are not.
 //
 // Finding things is a walk: FirstChild / NextSibling, or FirstChildElement /
 // NextSiblingElement by exact, case-sensitive name.
@@ -94,5 +94,10 @@ class XmlDocument {
   int errorLine = 0;
   int errorColumn = 0;
 };
+
+// text with "&", "<", ">" and the double quote written as references, so any text can
+// stand inside a double-quoted attribute or between elements of a file this layer reads
+// back. Other bytes pass unchanged.
+std::string EscapeXml(std::string_view text);
 
 }  // namespace platform

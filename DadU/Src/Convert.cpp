@@ -156,7 +156,9 @@ void scvalConvToFloat(scValue* value) {
 void scvalConvToDouble(scValue* value) {
   const int kind = scvalGetValType(value);
   if (kind == valDOUBLE) return;
-  if (scvalIsImmediate(value)) return FoldConstant(value, kind, valDOUBLE);
+  // Only numbers fold: a constant pointer (NULL) is refused like any other pointer.
+  const bool isNumber = IsIntLike(kind) || kind == valFIXED || kind == valFLOAT;
+  if (isNumber && scvalIsImmediate(value)) return FoldConstant(value, kind, valDOUBLE);
   switch (kind) {
     case valCHAR:
     case valSHORT:

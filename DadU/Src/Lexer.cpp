@@ -71,7 +71,10 @@ void ReadLiteral(scLexer* lexer, int quote) {
   for (;;) {
     int c = sclexGetChar(lexer);
     if (c == '\\') {
-      const int d = sclexGetChar(lexer);
+      int d = sclexGetChar(lexer);
+      // A backslash at a line end keeps the line end as a LF, as the literal stores any
+      // other: the line's NUL stored in the lexeme would cut the rest of the literal off.
+      if (d == 0 || d == '\r' || d == '\n') d = '\n';
       if (d == kLexEnd && compiling)
         scFail(kErrorParse, "End of file reached inside string definition");
       if (compiling && d == 'n')

@@ -65,7 +65,7 @@
   X(DFLT, 2, 4, 8, 1, "float a = double b rounded")                                    \
   X(DFIX, 2, 4, 8, 2, "fixed a = double b * 65536 truncated")                          \
   X(FIXDBL, 2, 8, 4, 1, "double a = fixed b / 65536")                                  \
-  X(FORK, 2, 4, 0, 1, "fork: a = the fork's id, continue at b; FORK -1, -1 ends a fork") \
+  X(FORK, 2, 4, 4, 1, "fork: a = the fork's id, continue at b; FORK -1, -1 ends a fork") \
   X(RET, 0, 0, 0, 0, "return to the pushed offset, or out of the machine at R_BASESP")  \
   X(WAIT, 0, 0, 0, 0, "give up the time slice")                                        \
   X(CLI, 0, 0, 0, 0, "R_CLI += 1")                                                     \

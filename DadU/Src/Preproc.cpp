@@ -229,7 +229,7 @@ void DefineMacro(scLexer* lexer, bool skipping, scDictionary* macros) {
   }
   // Lines a backslash joined to the definition are used up.
   for (int32_t i = line + 1; i <= lexer->line && i <= lexer->last; ++i) EmptyLine(lexer, i);
-  if (stored.empty()) stored = " ";
+  if (stored.empty()) stored.assign(1, ' ');
   scDict_Add(macros, name.c_str(), listLength, hasParams ? 1 : 0, TrackedCopy(stored));
 }
 
@@ -576,7 +576,7 @@ class TextLexer {
 char ReadArgument(scLexer* source, std::string* argument) {
   int parens = 1;
   int braces = 0;
-  *argument = " ";
+  argument->assign(1, ' ');  // a fill, not a copy of " ": GCC 12 warns on that copy at -O3
   for (;;) {
     if (!sclexNext(source)) scFail(kErrorParse, "Parse error");
     if (source->blanks > 0) *argument += ' ';

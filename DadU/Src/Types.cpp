@@ -267,12 +267,23 @@ int sctypInsistsAlignment(const scTypeDesc* type) {
       sctypUnfold(&element);
       SC_CHECK(element.params && element.params[0], "sctypInsistsAlignment:params");
       if (element.params[0] == '*') return 4;
+      // A function returning a pointer (a method listed first in a struct) aligns as its
+      // result: going deeper leaves a function as it is, so it would never end.
+      if (element.params[0] == '(') {
+        element.params = const_cast<char*>(SkipParamList(element.params));
+        return sctypInsistsAlignment(&element);
+      }
       scvalGoDeeper(&element);
       return sctypInsistsAlignment(&element);
     }
     case valSTRUCT: {
-      const scSymbolEntry* structure = sctypGetStruct(type);
-      const scSymbolEntry* first = structure ? structure->type.main.symbol : nullptr;
+      // A struct's own type (as a value holds it once unfolded) starts at its first
+      // member already; a named one is found through its name.
+      const scSymbolEntry* first = nullptr;
+      if (Kind(type) == typSTRUCT)
+        first = type->main.symbol;
+      else if (const scSymbolEntry* structure = sctypGetStruct(type))
+        first = structure->type.main.symbol;
       return first ? sctypInsistsAlignment(&first->type) : 0;
     }
     default:
@@ -284,10 +295,11 @@ int sctypIsReference(const scTypeDesc* type) {
   SC_CHECK(type, "sctypIsReference:type");
   const DepthGuard guard;
   const char* at = Params(type);
+  // A function answers for its result, which may be a named type without a declarator.
   if (*at == '(') at = SkipParamList(at);
   if (*at == '&') return 1;
   if (*at) return 0;
-  if (Params(type)[0] == 0 && Kind(type) == typUSERDEFINED && type->main.symbol)
+  if (Kind(type) == typUSERDEFINED && type->main.symbol)
     return sctypIsReference(&type->main.symbol->type);
   return 0;
 }

@@ -13,8 +13,9 @@
 // covers the body's access. Everything that is not the common path (faults, host
 // calls, forks) is out of line.
 //
-// Builds with computed goto under GCC and Clang, as a switch elsewhere; the opcode
-// bodies are the same through VM_CASE / VM_NEXT.
+// Builds with computed goto under GCC and Clang, as a switch elsewhere or with
+// KORVEL_VM_SWITCH (the CMake option of that name); the opcode bodies are the same
+// through VM_CASE / VM_NEXT.
 #include "DadU/Src/Vcpu.h"
 
 #include <cfloat>
@@ -151,6 +152,12 @@ inline bool TakeUnsigned(uint32_t* reg) {
   if (descriptor & kCallOtherInstance) {
     // The block's first word is a script-object record: its second word names the
     // target instance, its word number slotOffset / 4 the handle of the function.
+    // The callee gets the words after the record with the whole size, so it reads
+    // four bytes past the block: those must be in the space too.
+    if (!scSpace_IsValid(block + 4, static_cast<uint32_t>(size))) {
+      FaultAccess(block + 4, wordIp);
+      return kVcpuError;
+    }
     const uint32_t record = size >= 4 ? Load32(space + block) : 0;
     const uint32_t handleAt = record + slotOffset / 4 * 4;
     if (!scSpace_IsValid(record, 8) || !scSpace_IsValid(handleAt, 4)) {
@@ -205,7 +212,9 @@ inline bool TakeUnsigned(uint32_t* reg) {
   } while (0)
 
 // Resolves the value part of an operand (register cell or immediate temporary) and,
-// for a memory operand, turns it into a checked host address of size bytes.
+// for a memory operand, turns it into a checked host address of size bytes. Size 0
+// is an operand whose address alone is used (PUSHADR, COPY): nothing is read there, so
+// nothing is checked; COPY checks its own range.
 #define VM_OPERAND(loc, tmp, isReg, regNum, isMem, base, size, wide) \
   do {                                                               \
     if (isReg) {                                                     \
@@ -232,7 +241,10 @@ inline bool TakeUnsigned(uint32_t* reg) {
         loc = reinterpret_cast<uint8_t*>(tmp);                       \
         break;                                                       \
       }                                                              \
-      if (!SpaceHolds(address, size)) { faultAddress = address; goto faultAccess; } \
+      if ((size) != 0 && !SpaceHolds(address, size)) {               \
+        faultAddress = address;                                      \
+        goto faultAccess;                                            \
+      }                                                              \
       loc = space + address;                                         \
     }                                                                \
   } while (0)

@@ -159,11 +159,8 @@ int SelectTwo(scOp opcode, scValue* a, scValue* b) {
   if (IsAddress(a) || IsAddress(b)) {
     CodeGenerationError("Code generation error for %s with ADDRESS value", opcode);
   }
-  if (HasUnsignedForm(opcode) && (IsUnsigned(a) || IsUnsigned(b))) {
-    scValue one;
-    scvalMakeInt(&one, 1);
-    scvcpuEmit(uint32_t(scOp::OPTIONS), &one, nullptr);
-  }
+  // Asked before the operands are converted, which can drop their unsigned type.
+  const bool isUnsigned = HasUnsignedForm(opcode) && (IsUnsigned(a) || IsUnsigned(b));
   if (TakesOperandsAsTheyAre(opcode)) return int(opcode);
   if ((opcode == scOp::JTRUE || opcode == scOp::JFALSE) && scvalIsImmediate(a)) {
     // A constant condition: the jump is taken always or never.
@@ -172,7 +169,17 @@ int SelectTwo(scOp opcode, scValue* a, scValue* b) {
     *a = *b;
     return int(scOp::JMP);
   }
-  return IsInMemory(a) ? SelectIntoMemory(opcode, a, b) : SelectIntoRegister(opcode, a, b);
+  const int selected =
+      IsInMemory(a) ? SelectIntoMemory(opcode, a, b) : SelectIntoRegister(opcode, a, b);
+  // OPTIONS 1 stays set until an instruction with an unsigned form takes it: it goes
+  // right before one, never before the double or fixed variant an operand turned the
+  // opcode into (nor before a store-back, whose operation had its own).
+  if (isUnsigned && selected >= 0 && HasUnsignedForm(static_cast<scOp>(selected))) {
+    scValue one;
+    scvalMakeInt(&one, 1);
+    scvcpuEmit(uint32_t(scOp::OPTIONS), &one, nullptr);
+  }
+  return selected;
 }
 
 }  // namespace

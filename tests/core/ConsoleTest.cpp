@@ -156,6 +156,10 @@ TEST_F(ConsoleTest, AssignmentsSetValuesAndModifiedFlag) {
       {"m_pitch -0.5e1", "m_pitch", -5.0f, "sign and exponent as atof reads them"},
       {"m_yaw 1.5x", "m_yaw", 1.5f, "the leading number of the text"},
       {"r_mode abc", "r_mode", 0.0f, "text without a number gives 0"},
+      {"r_gamma nan", "r_gamma", 0.0f, "nan is text, not a number"},
+      {"r_gamma -INF", "r_gamma", 0.0f, "nor is infinity"},
+      {"r_gamma 0x10", "r_gamma", 0.0f, "decimals only: the leading 0 of a hex number"},
+      {"r_gamma .5e", "r_gamma", 0.5f, "an exponent without digits is not part of it"},
   };
   for (const Row& row : rows) {
     core::ConsoleEntry* entry = console.FindEntry(row.name);
@@ -172,6 +176,9 @@ TEST_F(ConsoleTest, ValueThatIsNotANumberIsReportedAndReadAsAtofDoes) {
   EXPECT_EQ(console.LastLine(), "set var: abc is not a number, read as 0.000000");
   EXPECT_TRUE(console.ExecuteLine("r_mode 3"));
   EXPECT_TRUE(console.ExecuteLine("r_mode -2.5e-1"));
+  EXPECT_TRUE(console.ExecuteLine("r_mode 7."));
+  EXPECT_FALSE(console.ExecuteLine("r_mode nan"));
+  EXPECT_EQ(console.LastLine(), "set var: nan is not a number, read as 0.000000");
 }
 
 TEST_F(ConsoleTest, StringValuesKeepBlanksAndAreCutAtTokenSize) {
@@ -302,6 +309,100 @@ TEST_F(ConsoleTest, HelpListsCommandsThenVariablesInNameOrder) {
   EXPECT_NE(printed.find("\n m_gamespeed: no description\n"), std::string::npos);
   EXPECT_EQ(printed.substr(printed.size() - 25), "\n w_throw: no description");
   EXPECT_EQ(console.LineCount(), 2 + core::kCommandCount + core::kConsoleVariableCount);
+}
+
+// Every description is text the player reads; a slip in one shows here.
+TEST_F(ConsoleTest, HelpGivesEveryDescriptionWordForWord) {
+  EXPECT_EQ(Run("help") + "\n",
+            "Commands list:\n"
+            " bind: bind [KEY] [COMMAND]: bind command to a key\n"
+            " bindlist: see binding list\n"
+            " god: toggle god mode\n"
+            " help: see this listing\n"
+            " map: load a map\n"
+            " noclip: toggle noclip mode\n"
+            " quit: quit program\n"
+            " screenshot: get screenshot\n"
+            " spawn: spawn item\n"
+            " unbind: unbind [KEY]: unbind command from key\n"
+            "Variables list:\n"
+            " b_god: god mode\n"
+            " b_noclip: noclip mode\n"
+            " base_dir: base game folder (need restart)\n"
+            " con_speed: console speed\n"
+            " e_effect_param_0: no description\n"
+            " e_effect_param_1: no description\n"
+            " e_effect_used: no description\n"
+            " e_glow_add: no description\n"
+            " e_glow_mul: no description\n"
+            " m_filter: use smooth mouse filter\n"
+            " m_gamespeed: no description\n"
+            " m_pitch: mouse vertical sensitivity\n"
+            " m_yaw: mouse horisontal sensitivity\n"
+            " n_drawcounters: draw engine counters\n"
+            " n_drawfps: draw fps\n"
+            " n_enableconsole: enable console\n"
+            " n_ingame: draw time spend in game\n"
+            " p_always_run: no description\n"
+            " p_player_speed: no description\n"
+            " r_anisotropy: anisotropy level (need restart)\n"
+            " r_clear_bb: clear back buffer\n"
+            " r_draw_sky: draw sky\n"
+            " r_effect: choose visual effect\n"
+            " r_environment: environment mapping\n"
+            " r_field: top-bottom field [0..1]\n"
+            " r_flares: draw light flares\n"
+            " r_gamma: gamma control (from 0.4 to 4.0)\n"
+            " r_lod_bias: lod bias control [-8.0..+8.0]\n"
+            " r_mode: video mode (need restart)\n"
+            " r_renderpath: render path (need restart)\n"
+            " r_samples: antialiasing control (need restart)\n"
+            " r_scissor: use light scissoring\n"
+            " r_shadows: draw shadows\n"
+            " r_target_size: base offscreen size (256, 512, 1024)\n"
+            " r_texture_lod: texture simplification (need restart)\n"
+            " r_trilinear: trilinear filtering (need restart)\n"
+            " r_wireframe: wireframe mode\n"
+            " s_refreshrate: video refresh rate\n"
+            " s_showconfigonstartup: show configuration window on startup\n"
+            " s_texturepack: used texture pack\n"
+            " snd_device: sound renderer\n"
+            " snd_music: music volume\n"
+            " snd_volume: sound volume\n"
+            " w_ak: no description\n"
+            " w_axe: no description\n"
+            " w_brick: no description\n"
+            " w_fists: no description\n"
+            " w_grenade: no description\n"
+            " w_groza: no description\n"
+            " w_horn: no description\n"
+            " w_katana: no description\n"
+            " w_knife: no description\n"
+            " w_makarov: no description\n"
+            " w_minigun: no description\n"
+            " w_saw: no description\n"
+            " w_throw: no description\n");
+}
+
+// config.cfg never holds these, so only their registration sets them at each start.
+TEST_F(ConsoleTest, UnsavedVariablesStartAtTheirDefaults) {
+  struct Row {
+    const char* name;
+    float value;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {"r_field", 0.0f, "the top field"},
+      {"m_gamespeed", 1.0f, "the game runs at normal speed"},
+      {"e_effect_used", 0.0f, "no hero effect"},
+      {"e_effect_param_0", 0.0f, "no hero effect"},
+      {"e_effect_param_1", 0.0f, "no hero effect"},
+      {"e_glow_mul", 1.0f, "glow unscaled"},
+      {"e_glow_add", 0.0f, "no glow added"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Value(row.name), row.value) << row.name << ": " << row.reason;
+  }
 }
 
 TEST_F(ConsoleTest, ClampedAccessorsHoldNonsenseInRange) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "TempFolder.h"
+#include "core/PackArchive.h"
 #include "tools/ezd/PackBuilder.h"
 
 namespace {
@@ -27,17 +28,30 @@ TEST_F(EzdToolTest, BuildListAndExtractGiveTheFolderBack) {
   const std::string big(20000, 'z');
   test::WriteFileBytes(root / "in" / "Textures" / "Wall.dds", big);
   test::WriteFileBytes(root / "in" / "readme.txt", "hello");
+  test::WriteFileBytes(root / "in" / "Звуки" / "Шаг.ogg", "step");
   for (const char* mode : {"", "-store "}) {
     std::filesystem::remove_all(root / "out");
     ASSERT_EQ(Run(std::string("build ") + mode + Quoted("a.ezd") + " " + Quoted("in")), 0) << Output();
     ASSERT_EQ(Run("list " + Quoted("a.ezd")), 0) << Output();
     EXPECT_NE(Output().find(" 20000 "), std::string::npos) << Output();
     EXPECT_NE(Output().find("textures\\wall.dds"), std::string::npos) << Output();
+    // Inside the archive the name is Windows-1251, on the disk and the terminal UTF-8.
+    EXPECT_NE(Output().find("звуки\\шаг.ogg"), std::string::npos) << Output();
     EXPECT_NE(Output().find(*mode ? "stored" : "zlib"), std::string::npos) << Output();
     ASSERT_EQ(Run("extract " + Quoted("a.ezd") + " " + Quoted("out")), 0) << Output();
     EXPECT_EQ(test::ReadFileText(root / "out" / "textures" / "wall.dds"), big);
     EXPECT_EQ(test::ReadFileText(root / "out" / "readme.txt"), "hello");
+    EXPECT_EQ(test::ReadFileText(root / "out" / "звуки" / "шаг.ogg"), "step");
+    const core::PackArchive archive((root / "a.ezd").string());
+    int index = -1;
+    EXPECT_GE(archive.FindPackEntry("\xC7\xE2\xF3\xEA\xE8\\\xD8\xE0\xE3.OGG", index), 0);
   }
+}
+
+TEST_F(EzdToolTest, BuildRefusesNamesWindows1251CannotSpell) {
+  test::WriteFileBytes(root / "in" / "中.txt", "han");
+  EXPECT_EQ(Run("build " + Quoted("a.ezd") + " " + Quoted("in")), 1);
+  EXPECT_NE(Output().find("Windows-1251 cannot spell this name"), std::string::npos) << Output();
 }
 
 TEST_F(EzdToolTest, ExtractRefusesEntriesThatLeaveTheFolder) {

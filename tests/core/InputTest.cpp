@@ -80,6 +80,9 @@ TEST_F(InputTest, MouseButtonsAndWheelGetTheirKeyCodes) {
   EXPECT_EQ(mirror[1] | mirror[2] | mirror[4], 0);
   EXPECT_EQ(Frame().keys[core::kKeyWheelDown], 0) << "the wheel counts for one frame";
   EXPECT_EQ(core::Input().keys[core::kKeyMouse0], 1) << "a button until released";
+  Sdl::MouseButton(8, true);
+  EXPECT_EQ(Frame().keys[core::kKeyMouse3 + 4], 1) << "the eighth button is MOUSE7, 249";
+  EXPECT_STREQ(core::GetKeyName(core::kKeyMouse3 + 4), "MOUSE7");
 }
 
 TEST_F(InputTest, ActionsFollowTheBindings) {

@@ -100,7 +100,8 @@ TEST_F(PackArchiveTest, DamagedArchivesAreRefusedWithALogLine) {
   const uint32_t bSize = 4000;
   const Damage damages[] = {
       {"a zero byte where 0xFF belongs", [](auto& f) { f[3] = 0; }, "file corrupt !!!", true},
-      {"shorter than a header", [](auto& f) { f.resize(10); }, "file corrupt !!!", true},
+      {"shorter than the magic", [](auto& f) { f.resize(3); }, "file corrupt !!!", true},
+      {"right magic, cut inside the header", [](auto& f) { f.resize(10); }, "Wrong data size !!!", true},
       {"cut short", [](auto& f) { f.resize(f.size() - 1); }, "Wrong data size !!!", true},
       {"directory size past the end", [](auto& f) { PutU32(f, 8, static_cast<uint32_t>(f.size())); }, "does not fit the file", true},
       {"directory size below its header", [](auto& f) { PutU32(f, 8, 4); }, "does not fit the file", true},
@@ -131,6 +132,16 @@ TEST_F(PackArchiveTest, DamagedArchivesAreRefusedWithALogLine) {
     }
     EXPECT_NE(LogText().find(damage.logLine), std::string::npos) << damage.reason << "\nlog: " << LogText();
   }
+}
+
+TEST_F(PackArchiveTest, LogNamesAnArchiveInACyrillicFolderAsTheDiskSpellsIt) {
+  std::vector<uint8_t> file = ezd::BuildPack({{"a.txt", Bytes("hello"), false}});
+  PutU32(file, 4, 2);  // one record more than the directory holds
+  const std::filesystem::path path = root / "Паки" / "test.ezd";
+  test::WriteFileBytes(path, file);
+  const core::PackArchive archive(path.string());
+  EXPECT_EQ(archive.EntryCount(), 0);
+  EXPECT_EQ(LogText(), path.string() + ": directory of 2 entries in 35 bytes does not fit the file\n");
 }
 
 TEST_F(PackArchiveTest, EntryCutAfterOpeningIsRefused) {

@@ -6,7 +6,9 @@
 #include <thread>
 
 #include "TempFolder.h"
+#include "core/Cp1251.h"
 #include "core/ResourceList.h"
+#include "platform/Xml.h"
 #include "tools/ezd/PackBuilder.h"
 
 namespace {
@@ -58,6 +60,11 @@ TEST_F(ResourceFileTest, FindsFilesOnDiskUnderPathsAndInPacksByAnyCaseAndSlash) 
   test::WriteFileBytes(game / "Maps" / "Level1.xml", "disk file");
   test::WriteFileBytes(game / "Data" / "Textures" / "Wall.DDS", "under a path");
   WritePack("Packed.ezd", {{"Sounds\\Shot.ogg", Bytes("in a pack"), true}});
+  // Names from data are Windows-1251; the names on the disk are UTF-8.
+  test::WriteFileBytes(game / "Data" / "Текстуры" / "Стена.dds", "wall");
+  test::WriteFileBytes(game / "Data" / "А.txt", "cyrillic a");
+  test::WriteFileBytes(game / "Data" / "Ё.txt", "yo");
+  test::WriteFileBytes(game / "Data" / "中.txt", "han");
   core::AddDiskFile("maps\\level1.xml");
   core::AddPath("data");
   core::AddPackFile("packed.ezd");
@@ -73,10 +80,40 @@ TEST_F(ResourceFileTest, FindsFilesOnDiskUnderPathsAndInPacksByAnyCaseAndSlash) 
       {"textures\\\\wall.dds", "under a path", "an empty folder part is dropped"},
       {"sounds\\shot.ogg", "in a pack", "inside a pack"},
       {"SOUNDS/Shot.OGG", "in a pack", "inside a pack by any case and slash"},
+      {".\\sounds\\\\shot.ogg", "in a pack", "inside a pack, empty and . parts dropped as on disk"},
+      {"./Maps/Level1.xml", "disk file", "a disk file, the . part dropped"},
       {"sounds\\none.ogg", "<missing>", "found nowhere"},
+      {"\xD2\xE5\xEA\xF1\xF2\xF3\xF0\xFB\\\xD1\xF2\xE5\xED\xE0.dds", "wall", "Текстуры\\Стена.dds as on disk"},
+      {"\xF2\xE5\xEA\xF1\xF2\xF3\xF0\xFB/\xF1\xF2\xE5\xED\xE0.DDS", "wall", "текстуры/стена.DDS: Cyrillic in any case"},
+      {"\xE0.txt", "cyrillic a", "а.txt finds А.txt"},
+      {"\xB8.TXT", "yo", "ё.TXT finds Ё.txt"},
+      {"\xD0\x90.txt", "<missing>", "Рђ.txt: its bytes spell А in UTF-8, but it names other letters"},
+      {"\xF0\x90.txt", "<missing>", "рђ.txt: nor does its lower case"},
+      {"?.txt", "<missing>", "a disk name the code page cannot spell is not matched by ?"},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadWhole(c.name), c.content) << c.reason;
   EXPECT_EQ(LogText(), "");
+}
+
+// The console adds base_dir to the list in Windows-1251; the game folder is the disk's.
+TEST_F(ResourceFileTest, AbsoluteSearchFolderInsideAGameFolderWithNonAsciiName) {
+  struct Case {
+    const char* folderName;
+    const char* reason;
+  } cases[] = {
+      {"Игра", "Cyrillic, which Windows-1251 spells"},
+      {"José", "a letter Windows-1251 lacks becomes ? on both sides"},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path folder = root / c.folderName;
+    test::WriteFileBytes(folder / "Data" / "a.txt", "inside");
+    core::GetResourceList().SetGameFolder(folder.string());
+    core::ResetResourceList(0);
+    core::OpenLog(root.c_str());
+    core::AddPath(core::Utf8ToCp1251((folder / "DATA").string()));
+    EXPECT_EQ(ReadWhole("a.txt"), "inside") << c.reason;
+    EXPECT_EQ(LogText(), "") << c.reason;
+  }
 }
 
 TEST_F(ResourceFileTest, ModeAndNameTellWhereTheFileCameFrom) {
@@ -292,6 +329,22 @@ TEST_F(ResourceFileTest, SavedListSpellsEachKindAsScenesDo) {
             "<PACKFILE path = \"shaders.ezd\"/>\n\r"
             "<DISKFILE path = \"maps\\one.xml\"/>\n\r"
             "</resources>\n\r");
+}
+
+TEST_F(ResourceFileTest, SavedListReadsBackWhateverThePathsHold) {
+  core::AddPath("Sounds & Music");
+  core::AddPackFile("a<b>.ezd");
+  core::AddDiskFile("say \"hi\".xml");
+  const std::string xml = core::SaveResourceListXML();
+  EXPECT_NE(xml.find("<PATH path=\"sounds &amp; music\\\"/>\n\r"), std::string::npos) << xml;
+  platform::XmlDocument document;
+  ASSERT_TRUE(document.Parse(xml)) << document.ErrorText();
+  int index = 0;
+  for (const platform::XmlNode* node = document.Root()->FirstChildElement(); node; node = node->NextSiblingElement()) {
+    ASSERT_NE(node->Attribute("path"), nullptr);
+    EXPECT_EQ(node->Attribute("path"), core::GetResourceList().EntryPath(index++));
+  }
+  EXPECT_EQ(index, 3);
 }
 
 }  // namespace

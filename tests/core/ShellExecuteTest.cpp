@@ -26,6 +26,7 @@ class ShellExecuteTest : public ::testing::Test {
     fs::create_directories(game / "docs");
     fs::create_directories(root / "outside");
     std::ofstream(game / "readme.txt") << "text";
+    std::ofstream(game / "\u0421\u043F\u0440\u0430\u0432\u043A\u0430.txt") << "text";  // Справка.txt
     std::ofstream(game / "docs" / "manual.html") << "<html/>";
     std::ofstream(game / "docs" / "readme.txt") << "text";
     std::ofstream(game / "tool.sh") << "#!/bin/sh\n";
@@ -80,6 +81,8 @@ TEST_F(ShellExecuteTest, OnlySafeAddressesAndPlainFilesInsideTheGameFolderAreOpe
       {"LINK.TXT", ShellTarget::Refused, "a link found by another case still may not lead outside"},
       {"Docs\\..\\..\\outside\\secret.txt", ShellTarget::Refused, "climbing out with backslashes"},
       {"\\etc\\hostname", ShellTarget::Refused, "an absolute path outside, with backslashes"},
+      {"\u0441\u043F\u0440\u0430\u0432\u043A\u0430.TXT", ShellTarget::File,
+       "a Cyrillic name in another case (справка.TXT)"},
   };
   for (const Row& row : rows) {
     const core::ShellDecision decision = core::DecideShellTarget(row.text, game);

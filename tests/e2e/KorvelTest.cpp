@@ -129,7 +129,8 @@ class KorvelTest : public ::testing::Test {
   SpawnOptions GameOptions() const {
     SpawnOptions options;
     options.environment = {"DISPLAY=" + display, "LIBGL_ALWAYS_SOFTWARE=1",
-                           "KORVEL_UNATTENDED=1", "XDG_RUNTIME_DIR=" + folder.path.string()};
+                           "KORVEL_UNATTENDED=1", "XDG_RUNTIME_DIR=" + folder.path.string(),
+                           "ALSOFT_DRIVERS=null"};
     options.folder = game.string();
     options.outputFile = (folder.path / "korvel.txt").string();
     return options;
@@ -252,7 +253,7 @@ TEST_F(KorvelTest, RunsFramesRefusesSecondInstanceAndShutsDownInOrderOnSigterm) 
       "Texture manager destroyed.", "Resource search list destroyed.", "Script cache destroyed.",
       "Mesh cache destroyed.",     "Level lightmap destroyed.",       "Font table destroyed.",
       "EZA clip table destroyed.", "Spline table destroyed.",         "Cursor picker destroyed.",
-      "Scene destroyed.",          "Console destroyed."};
+      "Sound manager destroyed.",  "Scene destroyed.",                "Console destroyed."};
   EXPECT_EQ(std::vector<std::string>(ended + 1, lines.end()), shutdown) << Diagnostics();
 }
 
@@ -329,6 +330,57 @@ TEST_F(KorvelTest, ConfigIsWrittenAtExitAndInForceAtTheNextStart) {
   const std::vector<std::string> after = Lines(ReadFile(game / "config.cfg"));
   EXPECT_NE(std::find(after.begin(), after.end(), "r_gamma 2.5000"), after.end());
   EXPECT_NE(std::find(after.begin(), after.end(), "bind Q WALK_FORWARD"), after.end());
+}
+
+// The sound output is OpenAL Soft's, chosen by its own configuration: with no device the
+// box goes to the terminal (nobody can answer it; the log is not open yet when the scene
+// starts its sound) and the game runs on silent; with the null
+// or the wave-file output nothing is said and the wave writer records the mix.
+TEST_F(KorvelTest, SoundOutputsOfOpenAlSoft) {
+  struct Row {
+    const char* drivers;
+    bool isBoxExpected;
+    bool isWaveExpected;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {"null", false, false, "the null output is a device: no box"},
+      {"wave", false, true, "the wave writer records the mix into its file"},
+      {"no-such-output", true, false, "no device: the box is logged and the game goes on"},
+  };
+  const std::string boxLine =
+      "\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0: "  // "Ошибка: "
+      "\xD0\x92 \xD1\x81\xD0\xB8\xD1\x81\xD1\x82\xD0\xB5\xD0\xBC\xD0\xB5";  // "В системе"
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.reason);
+    const fs::path wave = folder.path / (std::string(row.drivers) + ".wav");
+    std::ofstream(folder.path / "alsoft.conf") << "[wave]\nfile = " << wave.string() << "\n";
+    fs::remove(game / "log.out");
+    fs::remove(folder.path / "korvel.txt");
+    SpawnOptions options = GameOptions();
+    options.environment.push_back(std::string("ALSOFT_DRIVERS=") + row.drivers);
+    options.environment.push_back("ALSOFT_CONF=" + (folder.path / "alsoft.conf").string());
+    korvel = Spawn({KORVEL_EXE}, options);
+    ASSERT_GT(korvel, 0);
+    ASSERT_TRUE(WaitForLoop()) << Diagnostics();
+    std::this_thread::sleep_for(1s);
+    ASSERT_EQ(::kill(korvel, SIGTERM), 0);
+    const std::optional<int> status = WaitForExit(korvel, 30s);
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Diagnostics();
+    korvel = -1;
+    const std::string output = ReadFile(folder.path / "korvel.txt");
+    EXPECT_EQ(output.find(boxLine) != std::string::npos, row.isBoxExpected) << output;
+    const std::string log = ReadFile(game / "log.out");
+    EXPECT_NE(log.find("Main loop ended after "), std::string::npos) << log;
+    if (row.isWaveExpected) {
+      const std::string recorded = ReadFile(wave);
+      ASSERT_GT(recorded.size(), 44u);
+      EXPECT_EQ(recorded.substr(0, 4), "RIFF");
+      EXPECT_EQ(recorded.substr(8, 4), "WAVE");
+      // A second of running mixes far more than a tenth of a second at any rate.
+      EXPECT_GT(recorded.size(), 44u + 4410u * 2u) << "the mixer did not run";
+    }
+  }
 }
 
 TEST_F(KorvelTest, WindowShowsTheClearedFrame) {

@@ -115,6 +115,8 @@ TEST_F(InputDevicesTest, MouseButtonsInDirectInputOrder) {
       {SDL_BUTTON_MIDDLE, 2, "middle is button 2"},
       {SDL_BUTTON_X1, 3, "the side buttons follow"},
       {SDL_BUTTON_X2, 4, "second side button"},
+      {6, 5, "the extra buttons of larger mice follow"},
+      {8, 7, "the eighth and last button"},
   };
   for (const Row& row : rows) {
     SdlInputEnvironment::MouseButton(row.sdlButton, true);
@@ -127,9 +129,9 @@ TEST_F(InputDevicesTest, MouseButtonsInDirectInputOrder) {
   }
 }
 
-TEST_F(InputDevicesTest, ButtonsPastTheFifthPressNothing) {
+TEST_F(InputDevicesTest, ButtonsPastTheEighthPressNothing) {
   Open();
-  for (const Uint8 button : {Uint8{6}, Uint8{7}, Uint8{8}}) {
+  for (const Uint8 button : {Uint8{9}, Uint8{10}, Uint8{255}}) {
     SdlInputEnvironment::MouseButton(button, true);
     platform::MouseReading mouse{};
     platform::ReadMouse(mouse);

@@ -92,6 +92,16 @@ TEST(XmlTest, TextIsTheBytesOfTheFile) {
   EXPECT_STREQ(document.Root()->Attribute("n"), "\xCF\xF0\xE8");
 }
 
+TEST(XmlTest, EscapedTextReadsBackByteForByte) {
+  std::string text;
+  for (int byte = 0x20; byte <= 0xFF; ++byte) text += static_cast<char>(byte);  // below the blank: no XML characters, or normalised
+  XmlDocument document;
+  ASSERT_TRUE(document.Parse("<a v=\"" + platform::EscapeXml(text) + "\">" + platform::EscapeXml(text) + "</a>"))
+      << document.ErrorText();
+  EXPECT_EQ(document.Root()->Attribute("v"), text);
+  EXPECT_EQ(document.Root()->FirstChild()->Value(), text);
+}
+
 TEST(XmlTest, ErrorsCarryExpatsTextWithLineAndColumn) {
   struct Case {
     std::string xml;

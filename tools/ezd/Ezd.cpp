@@ -5,13 +5,16 @@
 //   ezd extract ARCHIVE FOLDER          every entry into FOLDER; names that would leave
 //                                       FOLDER are refused
 // Reading goes through the engine's own reader, so what the tool lists is what the game
-// sees. Exit status 0 on success, 1 on any failure.
+// sees. Names inside an archive are Windows-1251, as the game asks for them; names on
+// this disk and on the terminal are UTF-8, and the tool converts between the two. Exit
+// status 0 on success, 1 on any failure.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "core/Cp1251.h"
 #include "core/PackArchive.h"
 #include "core/ResourcePath.h"
 #include "tools/ezd/PackBuilder.h"
@@ -38,9 +41,14 @@ int Build(const fs::path& archivePath, const fs::path& folder, bool isCompressed
   std::sort(files.begin(), files.end());
   std::vector<ezd::PackSource> sources;
   for (const fs::path& file : files) {
-    std::ifstream in(file, std::ios::binary);
-    std::string path = fs::relative(file, folder).generic_string();
+    const std::string utf8Path = fs::relative(file, folder).generic_string();
+    std::string path = core::Utf8ToCp1251(utf8Path);
+    if (core::Cp1251ToUtf8(path) != utf8Path) {
+      std::fprintf(stderr, "ezd: %s: Windows-1251 cannot spell this name\n", utf8Path.c_str());
+      return 1;
+    }
     std::replace(path.begin(), path.end(), '/', '\\');
+    std::ifstream in(file, std::ios::binary);
     sources.push_back({path, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), isCompressed});
   }
   const std::vector<uint8_t> archive = ezd::BuildPack(sources);
@@ -55,8 +63,9 @@ int Build(const fs::path& archivePath, const fs::path& folder, bool isCompressed
 
 int List(const core::PackArchive& archive) {
   for (const core::PackEntry& entry : archive.Entries()) {
-    std::printf("%s %10u %10u %s%s\n", entry.packed ? "zlib  " : "stored", entry.size,
-                entry.packed ? entry.packedSize : entry.size, entry.directory.c_str(), entry.fileName.c_str());
+    std::printf("%s %10u %10u %s\n", entry.packed ? "zlib  " : "stored", entry.size,
+                entry.packed ? entry.packedSize : entry.size,
+                core::Cp1251ToUtf8(entry.directory + entry.fileName).c_str());
   }
   return 0;
 }
@@ -72,7 +81,7 @@ int Extract(const core::PackArchive& archive, const fs::path& folder) {
       continue;
     }
     fs::path target = folder;
-    for (const std::string& part : parts) target /= part;
+    for (const std::string& part : parts) target /= core::Cp1251ToUtf8(part);
     std::error_code error;
     fs::create_directories(target.parent_path(), error);
     std::ofstream out(target, std::ios::binary);

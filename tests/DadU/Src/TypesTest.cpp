@@ -84,6 +84,8 @@ TEST_F(TypesTest, SizesAlignmentsKindsAndTexts) {
       Struct("C3", {Symbol("a", Base(valCHAR)), Symbol("b", Base(valCHAR)), Symbol("c", Base(valCHAR))});
   scSymbolEntry* withMethod = Struct(
       "M", {Symbol("i", Base(valINT)), Symbol("f", Base(valINT, "()")), Symbol("d", Base(valDOUBLE))});
+  scSymbolEntry* methodFirst =
+      Struct("MP", {Symbol("f", Base(valINT, "()*")), Symbol("c", Base(valCHAR))});
   scSymbolEntry* nested = Struct("N", {Symbol("c", Base(valCHAR)), Symbol("ci", Named(charInt))});
   scSymbolEntry* script = Struct(
       "Sc", {Symbol("a", Base(valINT)), Symbol("T", Base(valINT), adrTYPENAME),
@@ -94,7 +96,7 @@ TEST_F(TypesTest, SizesAlignmentsKindsAndTexts) {
   scSymbolEntry* a = Symbol("a", Base(valINT));
   scSymbolEntry* d = Symbol("d", Base(valDOUBLE));
   const std::string intDouble = ParamList({a, d});
-  const std::string ofDouble = "*" + ParamList({d});
+  const std::string ofDouble = ParamList({d}).insert(0, 1, '*');
   const std::string varargs = ParamList({a, nullptr});
   const TypeCase cases[] = {
       {Base(valINT), 4, 4, valINT, "int x", "int"},
@@ -120,9 +122,14 @@ TEST_F(TypesTest, SizesAlignmentsKindsAndTexts) {
       {Named(charShort), 4, 0, valSTRUCT, "struct CS x", "short at 2; first member is a char"},
       {Named(charOnly), 3, 0, valSTRUCT, "struct C3 x", "a char-first struct is never padded"},
       {Named(withMethod), 12, 4, valSTRUCT, "struct M x", "functions take no room; double at 4"},
+      {Base(valINT, "()*"), 4, 4, valPOINTER, "int* x()", "function returning a pointer"},
+      {Named(methodFirst), 4, 4, valSTRUCT, "struct MP x",
+       "a method listed first aligns the struct as its result does"},
       {Named(nested), 9, 0, valSTRUCT, "struct N x", "nested struct aligns as its first member"},
       {Named(charInt, "[2]"), 16, 0, valPOINTER, "struct CI x[2]", "array of structs"},
       {Named(script), 24, 4, valSCRIPT, "script{a;b;c;} x", "script: 12 + 4 per slot"},
+      {intChar->type, 8, 4, valSTRUCT, "struct{i;c;}",
+       "a struct's own type, as a value holds it unfolded, aligns as its first member"},
       {Named(pointerTypedef), 4, 4, valPOINTER, "int* x", "typedef of a pointer"},
       {Named(intTypedef, "*"), 4, 4, valPOINTER, "int* x", "pointer to a typedef"},
   };
@@ -149,6 +156,7 @@ TEST_F(TypesTest, ReferencesAndFunctions) {
       {Base(valINT, returnsRef.c_str()), 1, 1, "function returning a reference"},
       {Base(valINT, "()"), 0, 1, "function"},
       {Named(refTypedef), 1, 0, "typedef of a reference"},
+      {Named(refTypedef, "()"), 1, 1, "function returning a typedef of a reference"},
       {Base(valINT), 0, 0, "plain"},
   };
   for (const Case& c : cases) {

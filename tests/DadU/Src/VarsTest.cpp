@@ -333,6 +333,12 @@ TEST_F(VarsTest, IllegalConversions) {
             "(  0) Error :Illegal type conversion  to float");
   EXPECT_EQ(ErrorOf([&] { scvalConvToFixed(&pointer); }),
             "(  0) Error :Illegal type conversion  to fixed");
+  scValue null = Constant(valINT, 0);
+  null.type.params = scMem_Strdup("*");
+  EXPECT_EQ(ErrorOf([&] { scvalConvToDouble(&null); }),
+            "(  0) Error :Illegal type conversion  to double")
+      << "a constant pointer is no number either";
+  EXPECT_EQ(scError_Number, 5);
   scValue voidValue = Memory(valVOID, areaDATA, 4);
   EXPECT_EQ(ErrorOf([&] { scvalConvToInt(&voidValue); }),
             "(  0) Error :Illegal type conversion  to int");

@@ -185,6 +185,10 @@ TEST_F(VcpuTest, StackCallsAndFrames) {
       {"DPUSH 1.5; POP r0; POP r1; DMOV r2, 1.5; CMPE r0, r2; RET", 1,
        "DPUSH puts the low word at the lower address"},
       {"PUSHADR [data+4]; POP r0; SUB r0, r241; RET", 4, "PUSHADR pushes the address"},
+      {"MOV r3, 0; PUSHADR [abs+r3]; POP r0; ADD r0, 1; RET", 1,
+       "PUSHADR only computes an address: a null one is pushed, not read"},
+      {"MOV r3, 0; MOV r247, 0; COPY [abs+r3], [abs+r3]; MOV r0, 2; RET", 2,
+       "COPY of zero bytes touches neither address"},
       {"PUSH 20; PUSH 22; CALL add; ADD r245, 8; RET; "
        "add: ENTER; MOV r0, [frame+8]; ADD r0, [frame+12]; LEAVE; RET", 42,
        "call with arguments through the frame"},
@@ -394,6 +398,34 @@ TEST_F(VcpuTest, CallexIntoAnotherInstanceCopiesItsDoubleResult) {
   EXPECT_EQ(caller.reg[R_SP], caller.image->stackSize);
 }
 
+// The callee of an other-instance call gets the block after its first word with the
+// whole parameter size, so it reads four bytes past what the caller pushed: those are
+// checked too. Here the block ends exactly at the end of the space.
+bool calleeGotValidBlock = false;
+
+TEST_F(VcpuTest, CallexIntoAnotherInstanceChecksTheBlockItPassesOn) {
+  Machine callee("RET");
+  otherInstance = callee.instance;
+  scDispatchers[1] = PriorityDispatcher;  // the slot must be filled; it is not called
+  scVcpu_Hooks.resolveInstance = [](uint32_t word) { return word == 5 ? otherInstance : nullptr; };
+  calleeGotValidBlock = true;
+  scVcpu_Hooks.callInstance = [](scInstance*, int32_t, int32_t size, const void* block) {
+    calleeGotValidBlock = scSpace_IsValid(scSpace_AddressOf(block), uint32_t(size));
+    return int32_t{0};
+  };
+  Machine caller("MOV [data+4], 5; MOV [data+8], 123; MOV r243, r3; CALLEX 8, 0x12000004; RET");
+  const uint32_t block = scSpace_End() - 4;
+  caller.reg[3] = block - caller.image->stackSize;
+  const uint32_t record = caller.reg[R_DATA];
+  std::memcpy(scSpace_Host(block), &record, 4);
+  EXPECT_EQ(caller.Run(), kVcpuError);
+  EXPECT_TRUE(calleeGotValidBlock);
+  char expected[128];
+  std::snprintf(expected, sizeof(expected), "Runtime error  in `Test':" SC_TEXT_BAD_ACCESS,
+                block + 4, 28);
+  EXPECT_STREQ(scError_Message, expected);
+}
+
 struct ForkLog {
   int forks = 0;
   int frees = 0;
@@ -417,6 +449,25 @@ TEST_F(VcpuTest, ForkStoresTheIdAndContinuesAtTheTarget) {
   EXPECT_EQ(forkLog.forks, 1);
   EXPECT_EQ(forkLog.frees, 0);
   EXPECT_EQ(forkLog.startOffset, 16u) << "the fork starts after the FORK instruction";
+}
+
+// FORK reads the word of operand b as its continuation offset, so a memory operand b
+// is checked for four bytes like any other read: one straddling the end of the space
+// is a runtime error before any fork is made.
+TEST_F(VcpuTest, ForkContinuationInMemoryIsCheckedBeforeTheFork) {
+  forkLog = {};
+  scVcpu_Hooks.forkInstance = [](scInstance*, int32_t, uint32_t) -> int32_t {
+    ++forkLog.forks;
+    return 7;
+  };
+  Machine machine("FORK r0, [r3]; RET");
+  machine.reg[3] = scSpace_End() - 2;
+  EXPECT_EQ(machine.Run(), kVcpuError);
+  EXPECT_EQ(forkLog.forks, 0);
+  char expected[128];
+  std::snprintf(expected, sizeof(expected), "Runtime error  in `Test':" SC_TEXT_BAD_ACCESS,
+                scSpace_End() - 2, 0);
+  EXPECT_STREQ(scError_Message, expected);
 }
 
 TEST_F(VcpuTest, ForkEndMarkerFreesOnlyAFork) {

@@ -108,6 +108,34 @@ TEST_F(VcpucodeSelectTest, OpcodeFollowsTheOperandKinds) {
   }
 }
 
+// OPTIONS 1 stays set until an instruction with an unsigned form takes it, so it goes
+// only before one: an unsigned operand that meets a double or a fixed value ends in an
+// instruction without that form, and a bit left set would make the next signed
+// division, comparison or shift unsigned.
+TEST_F(VcpucodeSelectTest, OptionsOnlyBeforeAnInstructionThatTakesIt) {
+  const SelectCase cases[] = {
+      {scOp::DIV, Register(valDOUBLE, 6), Register(valINT, 4, typUNSIGNED), "IDBL r2, r4\nDDIV r6, r2\n",
+       "an unsigned int divides a double"},
+      {scOp::CMPL, Register(valDOUBLE, 6), Register(valINT, 4, typUNSIGNED), "IDBL r2, r4\nDCMPL r6, r2\n",
+       "an unsigned int compared with a double"},
+      {scOp::DIV, Register(valFIXED, 6), Register(valINT, 4, typUNSIGNED), "SHL r4, 16\nFIXDIV r6, r4\n",
+       "an unsigned int divides a fixed"},
+      {scOp::DIV, Register(valINT, 6, typUNSIGNED), Register(valINT, 4), "OPTIONS 1\nDIV r6, r4\n",
+       "two ints still divide unsigned"},
+      {scOp::DIV, Register(valINT, 6, typUNSIGNED), Memory(valCHAR, areaDATA, 4),
+       "CMOV r2, [data+4]\nOPTIONS 1\nDIV r6, r2\n", "the bit is set after the load, right before its user"},
+  };
+  for (const SelectCase& c : cases) {
+    scvcpuBegin();
+    std::memset(scvalRegisters, 0, sizeof scvalRegisters);
+    scValue a = c.a, b = c.b;
+    // The operands hold their registers, as the expression compiler's would.
+    for (int reg : {4, 5, 6, 7}) scvalRegisters[reg] = &a;
+    scvcpuEmit(uint32_t(c.op), &a, &b);
+    EXPECT_EQ(Listing(), c.listing) << c.why;
+  }
+}
+
 TEST_F(VcpucodeSelectTest, DoubleComparisonLeavesAnIntegerRegister) {
   scValue a = Register(valDOUBLE, 2), b = Register(valDOUBLE, 4);
   scvcpuEmit(uint32_t(scOp::CMPG), &a, &b);

@@ -75,6 +75,42 @@ TEST_F(VcpucodeTest, EncodingMatchesTheAssembler) {
   }
 }
 
+// The same forms as stored words, bit by bit, so the encoder and the assembler cannot
+// agree on a layout the machine's code format does not have.
+TEST_F(VcpucodeTest, InstructionWordsHaveTheDocumentedBits) {
+  struct WordsCase {
+    std::function<void()> emit;
+    std::vector<uint32_t> words;
+    const char* why;
+  };
+  const WordsCase cases[] = {
+      {[] { Emit(scOp::ENTER); Emit(scOp::RET); Emit(scOp::MOV, scvcpuRegister(0), scvcpuImmediate(1)); },
+       {0x3D3D373Bu, 0x0000010Bu, 1}, "bytes 59 55 61 61, then MOV with byte 1 bit 0 for a register a"},
+      {[] { Emit(scOp::PUSH, scvcpuMemory(3, -8)); }, {0x00000D01u, 0xFFFFFFF8u},
+       "one operand: byte 1 bit 0 memory, bits 2-3 the frame base"},
+      {[] { Emit(scOp::POP, scvcpuMemoryAt(0, 5)); }, {0x00050304u},
+       "one operand: byte 1 bit 1 register, byte 2 its number"},
+      {[] { Emit(scOp::DPUSH, scvcpuImmediateDouble(2.5)); }, {0x00000003u, 0, 0x40040000u},
+       "a double immediate: low word, then high"},
+      {[] { Emit(scOp::ADD, scvcpuMemory(2, 4), scvcpuMemory(1, 8)); }, {0x000024CFu, 4, 8},
+       "two operands: byte 0 bits 6 and 7 memory, byte 1 bits 1-2 and 5-6 the bases"},
+      {[] { Emit(scOp::SUB, scvcpuMemoryAt(3, 7), scvcpuRegister(200)); }, {0xC8071750u},
+       "two operands: byte 1 bits 0 and 4 registers, bytes 2 and 3 their numbers"},
+      {[] { Emit(scOp::DFIX, scvcpuRegister(2), scvcpuImmediateDouble(1.5)); }, {0x00020134u, 0, 0x3FF80000u},
+       "DFIX takes a double immediate"},
+      {[] { Emit(scOp::JTRUE, scvcpuMemory(2, 0), scvcpuImmediate(0)); }, {0x00000460u, 0, 0xFFFFFFF4u},
+       "a JTRUE target relative to the end of the instruction"},
+  };
+  for (const WordsCase& c : cases) {
+    scvcpuBegin();
+    c.emit();
+    scvcpuAlign();
+    std::vector<uint32_t> words(scCode.length / 4);
+    std::memcpy(words.data(), scCode.data, words.size() * 4);
+    EXPECT_EQ(words, c.words) << c.why;
+  }
+}
+
 TEST_F(VcpucodeTest, PatchingAPlaceholderJumpKeepsTheCodeAfterIt) {
   Emit(scOp::MOV, scvcpuRegister(0), scvcpuImmediate(1));
   const int32_t placeholder = scCode_Pos;
