@@ -79,6 +79,10 @@ TEST(GeometryTest, PointOnPlaneIncludesTheTolerance) {
     SCOPED_TRACE(row.reason);
     EXPECT_EQ(PointOnPlane(planePoint, kUp, row.point, row.tolerance), row.expected);
   }
+  // The normal is used as given: with length 2 the measured distance doubles.
+  const vec3_t longNormal(0, 0, 2);
+  EXPECT_FALSE(PointOnPlane(planePoint, longNormal, vec3_t(0, 0, 3.5f), 0.5f));
+  EXPECT_TRUE(PointOnPlane(planePoint, longNormal, vec3_t(0, 0, 3.5f), 1.0f));
 }
 
 TEST(GeometryTest, SegmentTriangleCrossingsOnBothSidesOfEachBoundary) {
@@ -96,6 +100,9 @@ TEST(GeometryTest, SegmentTriangleCrossingsOnBothSidesOfEachBoundary) {
       {"both ends below", {2, 3, -5}, {2, 3, -1}, false, {}},
       {"starts on the plane, ends below: both below", {2, 3, 0}, {2, 3, -4}, false, {}},
       {"starts above, ends on the plane: crossing at p1", {2, 3, 4}, {2, 3, 0}, true, {2, 3, 0}},
+      {"starts below, ends on the plane: both below", {2, 3, -4}, {2, 3, 0}, false, {}},
+      // The start on the plane counts as below, so rising from it is a crossing (t = 0).
+      {"starts on the plane, ends above: crossing at p0", {2, 3, 0}, {2, 3, 4}, true, {2, 3, 0}},
       {"lies in the plane: both below", {1, 1, 0}, {5, 1, 0}, false, {}},
       {"through corner a", {0, 0, 1}, {0, 0, -1}, true, {0, 0, 0}},
       {"through corner b", {10, 0, 1}, {10, 0, -1}, true, {10, 0, 0}},

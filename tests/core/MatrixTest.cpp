@@ -148,6 +148,18 @@ TEST(MatrixTest, RotateTurnsVectorsAsRodriguesFormulaDoes) {
   }
 }
 
+TEST(MatrixTest, RotateUsesTheAxisAsGiven) {
+  // Half turn about (0, 0, 2): c = -1, t = 2, so R10 = z*z*t + c = 7; the axis is not
+  // normalised (callers pass unit axes).
+  Matrix4x4 m;
+  m.Rotate(180.0f, 0.0f, 0.0f, 2.0f);
+  EXPECT_NEAR(m.m[0], -1.0f, kTolerance);
+  EXPECT_NEAR(m.m[5], -1.0f, kTolerance);
+  EXPECT_NEAR(m.m[10], 7.0f, kTolerance);
+  EXPECT_NEAR(m.m[1], 0.0f, kTolerance);
+  EXPECT_EQ(m.m[15], 1.0f);
+}
+
 TEST(MatrixTest, QuarterTurnAboutZTakesXOntoY) {
   Matrix4x4 m;
   m.Rotate(90.0f, 0.0f, 0.0f, 1.0f);

@@ -76,6 +76,25 @@ TEST(VectorTest, InPlaceOperationsMatchOutForms) {
   EXPECT_TRUE(VecNear(v, vec3_t(7, 8, 9), kExact));
 }
 
+// Div multiplies by one reciprocal while normalize divides by the length: the two roundings
+// differ in the last bit, and callers get exactly these ones.
+TEST(VectorTest, DivUsesOneReciprocalAndNormalizeDivides) {
+  const float third = 1.0f / 3.0f;
+  vec3_t out;
+  vec3_t(5, 7, 10).Div(out, 3.0f);
+  EXPECT_EQ(out.x, 5.0f * third);
+  EXPECT_EQ(out.y, 7.0f * third);
+  EXPECT_EQ(out.z, 10.0f * third);
+  EXPECT_NE(out.x, 5.0f / 3.0f) << "the row no longer tells the two roundings apart";
+
+  const float length = std::sqrt(11.0f);
+  vec3_t v(3, 1, 1);
+  v.normalize();
+  EXPECT_EQ(v.x, 3.0f / length);
+  EXPECT_EQ(v.y, 1.0f / length);
+  EXPECT_NE(v.x, 3.0f * (1.0f / length)) << "the row no longer tells the two roundings apart";
+}
+
 TEST(VectorTest, DivisionByZeroGivesInfinitiesNotATrap) {
   vec3_t out;
   vec3_t(1, -1, 2).Div(out, 0.0f);
