@@ -76,19 +76,21 @@ void Matrix4x4::Translate(float x, float y, float z) {
 
 void Matrix4x4::Rotate(float angleDeg, float x, float y, float z) {
   const float angleRad = angleDeg * kDegToRad;
-  const float c = static_cast<float>(CosF(angleRad));
-  const float s = static_cast<float>(SinF(angleRad));
-  const float t = 1.0f - c;
+  // Sine, cosine and 1 - cos stay double until each element is stored: rounding cos to a
+  // float first would make the element on the axis 0.99999994 instead of 1 at 90 degrees.
+  const double c = CosF(angleRad);
+  const double s = SinF(angleRad);
+  const double t = 1.0 - c;
   Matrix4x4 r;
-  r.m[0] = x * x * t + c;
-  r.m[1] = y * x * t + z * s;
-  r.m[2] = z * x * t - y * s;
-  r.m[4] = x * y * t - z * s;
-  r.m[5] = y * y * t + c;
-  r.m[6] = z * y * t + x * s;
-  r.m[8] = x * z * t + y * s;
-  r.m[9] = y * z * t - x * s;
-  r.m[10] = z * z * t + c;
+  r.m[0] = static_cast<float>(x * x * t + c);
+  r.m[1] = static_cast<float>(y * x * t + z * s);
+  r.m[2] = static_cast<float>(z * x * t - y * s);
+  r.m[4] = static_cast<float>(x * y * t - z * s);
+  r.m[5] = static_cast<float>(y * y * t + c);
+  r.m[6] = static_cast<float>(z * y * t + x * s);
+  r.m[8] = static_cast<float>(x * z * t + y * s);
+  r.m[9] = static_cast<float>(y * z * t - x * s);
+  r.m[10] = static_cast<float>(z * z * t + c);
   MultiplyAssign(r);
 }
 

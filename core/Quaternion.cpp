@@ -48,12 +48,12 @@ void Quaternion::FromEuler(float xDeg, float yDeg, float zDeg) {
 
 void Quaternion::FromAxisAngle(float angleDeg, float xAxis, float yAxis, float zAxis) {
   const float halfRad = angleDeg * 0.5f * kDegToRad;
-  const float s = static_cast<float>(SinF(halfRad));
-  const float c = static_cast<float>(CosF(halfRad));
-  x = xAxis * s;
-  y = yAxis * s;
-  z = zAxis * s;
-  w = c;
+  // The sine stays double in the products, as in Matrix4x4::Rotate.
+  const double s = SinF(halfRad);
+  x = static_cast<float>(xAxis * s);
+  y = static_cast<float>(yAxis * s);
+  z = static_cast<float>(zAxis * s);
+  w = static_cast<float>(CosF(halfRad));
   Normalize();
 }
 

@@ -148,6 +148,27 @@ TEST(MatrixTest, RotateTurnsVectorsAsRodriguesFormulaDoes) {
   }
 }
 
+TEST(MatrixTest, QuarterTurnsKeepTheirAxisExactly) {
+  // cos(90 degrees) is -4.4e-8: kept double, x*x*(1 - c) + c on the axis is exactly 1; a
+  // cosine rounded to float first gives 0.99999994.
+  struct Row {
+    const char* reason;
+    vec3_t axis;
+    int axisElement;
+  };
+  const Row rows[] = {
+      {"about x: m0", {1, 0, 0}, 0},
+      {"about y: m5", {0, 1, 0}, 5},
+      {"about z: m10", {0, 0, 1}, 10},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.reason);
+    Matrix4x4 m;
+    m.Rotate(90.0f, row.axis);
+    EXPECT_EQ(m.m[row.axisElement], 1.0f);
+  }
+}
+
 TEST(MatrixTest, RotateUsesTheAxisAsGiven) {
   // Half turn about (0, 0, 2): c = -1, t = 2, so R10 = z*z*t + c = 7; the axis is not
   // normalised (callers pass unit axes).
