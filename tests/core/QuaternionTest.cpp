@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "core/MathExpect.h"
 
@@ -300,6 +301,35 @@ TEST(QuaternionTest, TwoOppositeVectorsGiveAHalfTurnAboutAPerpendicularAxis) {
     vec3_t turned;
     row.a.Transform(RotationOf(q), turned);
     EXPECT_TRUE(VecNear(turned, opposite, kTolerance));
+  }
+}
+
+TEST(QuaternionTest, TwoVectorsPickTheHalfTurnAxisFromTheLargerOfXAndZ) {
+  // At w <= 0.0001 the axis is (0, a.z, -a.y) when a.x^2 < a.z^2, else (a.y, -a.x, 0),
+  // with w kept; just past the limit the true shortest arc is used.
+  const double nearHalf = (std::numbers::pi - std::atan(0.02)) / 2.0;
+  const float kInvSqrt13 = 1.0f / std::sqrt(13.0f);
+  struct Row {
+    const char* reason;
+    vec3_t a, b;
+    Quaternion expected;
+  };
+  const Row rows[] = {
+      {"along x: (a.y, -a.x, 0)", {1, 0, 0}, {-1, 0, 0}, {0, -1, 0, 0}},
+      {"along z: (0, a.z, -a.y)", {0, 0, 1}, {0, 0, -1}, {0, 1, 0, 0}},
+      {"x squared equal to z squared: (a.y, -a.x, 0)", {1, 0, -1}, {-1, 0, 1}, {0, -1, 0, 0}},
+      {"x squared below z squared: (0, 3, -2)", {1, 2, 3}, {-1, -2, -3},
+       {0, 3 * kInvSqrt13, -2 * kInvSqrt13, 0}},
+      {"within the limit (w about 0.00005): the chosen axis", {1, 0, 0}, {-1, 0.01f, 0},
+       {0, -1, 0, 0}},
+      {"past the limit (w about 0.0002): the shortest arc about z", {1, 0, 0}, {-1, 0.02f, 0},
+       {0, 0, static_cast<float>(std::sin(nearHalf)), static_cast<float>(std::cos(nearHalf))}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.reason);
+    Quaternion q;
+    q.FromTwoVectors(row.a, row.b);
+    EXPECT_TRUE(QuatNear(q, row.expected, 1e-4f));
   }
 }
 
