@@ -105,6 +105,19 @@ TEST_F(LoopbackTest, WholeSoundPlaysAtItsFrequencyForItsLength) {
   EXPECT_EQ(manager->SourceFileName(handle), "") << "a one-shot frees its slot at its end";
 }
 
+// A caller that polls IsPlaying may be the first to see the end: the slot still goes.
+TEST_F(LoopbackTest, OneShotWhoseEndACallerSawIsFreedByTheNextPass) {
+  Open();
+  int owner = 0;
+  const int handle = Create("blip", 4, sound::SND_RELATIVE, {}, 1.0f, &owner);
+  ASSERT_NE(handle, 0);
+  Render(kRate / 5);
+  EXPECT_FALSE(manager->IsSourcePlaying(handle));
+  manager->Update(10);
+  EXPECT_EQ(manager->SourceFileName(handle), "");
+  EXPECT_EQ(host.Ends().size(), 1u) << "the owner hears of the end once";
+}
+
 TEST_F(LoopbackTest, StreamShorterThanAChunkEndsAfterItsAudioAndTellsItsOwner) {
   Open();
   files.files["short.ogg"] = Tone(kRate, 2, kRate * 3 / 10, 440.0f);  // 0.3 s of a 1 s chunk
