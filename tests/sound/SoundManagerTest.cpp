@@ -548,6 +548,18 @@ TEST_F(LoopbackTest, WatchdogPassesLeaveConsoleVariablesToTheFrame) {
   });
 }
 
+// While frames run every 100 ms the last pass is never 501 ms old: the watchdog stays out.
+TEST_F(LoopbackTest, WatchdogLeavesThePassesToFramesThatRun) {
+  Open();
+  for (int frame = 0; frame < 14; ++frame) {
+    const uint32_t frameMs = platform::Milliseconds();
+    manager->Update(frameMs);
+    platform::SleepMilliseconds(100);
+    EXPECT_EQ(Inspect([](sound::SoundSystem& system) { return system.lastPassMs.load(); }), frameMs)
+        << "frame " << frame;
+  }
+}
+
 // The scene's queue belongs to the main thread: ends a watchdog pass sees wait for the
 // frame, and an owner deleted meanwhile never hears of its sound.
 TEST_F(LoopbackTest, EndsSeenByTheWatchdogReachOwnersAtTheNextFrame) {
