@@ -377,6 +377,27 @@ TEST_F(LoopbackTest, WholeMonoSoundIsOneBufferOfItsOwnSizeAndRate) {
   });
 }
 
+// A whole sound that lost its OpenAL buffer keeps its decoded data and plays from it.
+TEST_F(LoopbackTest, WholeSoundRebuildsItsLostOpenAlBufferWithoutDecoding) {
+  Open();
+  const int handle = Create("blip", 2, sound::SND_PERSISTENT | sound::SND_RELATIVE);
+  ASSERT_NE(handle, 0);
+  manager->PlaySource(handle, false);
+  const auto data = [&] {
+    return Inspect([handle](sound::SoundSystem& system) { return system.sources[handle].buffer->data.get(); });
+  };
+  const uint8_t* const decoded = data();
+  ASSERT_NE(decoded, nullptr);
+  Render(kRate / 5);
+  EXPECT_FALSE(manager->IsSourcePlaying(handle));
+  EXPECT_EQ(Inspect([handle](sound::SoundSystem& system) { return system.sources[handle].buffer->alBuffers[0]; }),
+            0u) << "its only player ended: the OpenAL buffer goes";
+  EXPECT_EQ(data(), decoded);
+  manager->PlaySource(handle, false);
+  EXPECT_EQ(data(), decoded) << "no second decoding";
+  EXPECT_NEAR(soundtest::ToneFrequency(Render(kRate / 10), 500, 4000, kRate), 880.0, 3.0);
+}
+
 TEST_F(LoopbackTest, PersistentOneShotKeepsItsSlotAfterItsEnd) {
   Open();
   int owner = 0;
