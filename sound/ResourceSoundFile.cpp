@@ -32,8 +32,9 @@ SoundFileOpener ResourceSoundFiles() {
   return [](const char* fileName) -> std::unique_ptr<SoundFile> {
     auto sound = std::make_unique<ResourceSoundFile>();
     if (!sound->file.Locate(fileName)) return nullptr;
+    // A file that is there but empty, or could not be opened, reads as nothing: the
+    // decoder refuses it as a file it cannot open.
     sound->file.Open(fileName);
-    if (sound->file.GetSize() == 0) return nullptr;  // an empty file counts as missing
     return sound;
   };
 }

@@ -199,7 +199,13 @@ void SoundSource::PostSoundEnd(SoundSystem& system) {
 void SoundSource::Update(SoundSystem& system) {
   if (!buffer || state == AL_PAUSED) return;
   if (state == AL_STOPPED) {
-    if (isLooping && system.clockMs - stateTimeMs >= loopDelayMs) Play(system);
+    if (isLooping) {
+      if (system.clockMs - stateTimeMs >= loopDelayMs) Play(system);
+    } else if (isAutoRelease) {
+      // Its end was seen by a caller asking IsPlaying between passes; a self-freeing
+      // one-shot goes now, as it would have gone had the pass seen the end itself.
+      Release(system);
+    }
     return;
   }
   if (alSource == 0) return;

@@ -54,14 +54,17 @@ TEST_F(ResourceSoundFileTest, DecodesSoundsFromFoldersAndPacksWholeAndExact) {
   }
 }
 
-TEST_F(ResourceSoundFileTest, MissingAndEmptyFilesAreNotFound) {
+TEST_F(ResourceSoundFileTest, MissingFilesAreNotFoundAndEmptyOnesCannotBeOpened) {
   WriteGameFile("sounds/empty.ogg", {});
   core::AddPath("sounds");
   for (const char* name : {"nothing", "empty", "../outside"}) {
     sound::OggSoundFile ogg;
     EXPECT_FALSE(ogg.Open(sound::ResourceSoundFiles(), name)) << name;
   }
-  EXPECT_NE(ReadText(folder.path / "log.out").find("Звук не найден: empty.ogg"), std::string::npos);
+  const std::string log = ReadText(folder.path / "log.out");
+  EXPECT_NE(log.find("Звук не найден: nothing.ogg"), std::string::npos) << log;
+  EXPECT_NE(log.find("Ошибка открытия звука: empty.ogg"), std::string::npos) << "it is there, only empty";
+  EXPECT_EQ(log.find("Звук не найден: empty.ogg"), std::string::npos);
 }
 
 }  // namespace

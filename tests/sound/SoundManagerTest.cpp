@@ -105,6 +105,19 @@ TEST_F(LoopbackTest, WholeSoundPlaysAtItsFrequencyForItsLength) {
   EXPECT_EQ(manager->SourceFileName(handle), "") << "a one-shot frees its slot at its end";
 }
 
+// A caller that polls IsPlaying may be the first to see the end: the slot still goes.
+TEST_F(LoopbackTest, OneShotWhoseEndACallerSawIsFreedByTheNextPass) {
+  Open();
+  int owner = 0;
+  const int handle = Create("blip", 4, sound::SND_RELATIVE, {}, 1.0f, &owner);
+  ASSERT_NE(handle, 0);
+  Render(kRate / 5);
+  EXPECT_FALSE(manager->IsSourcePlaying(handle));
+  manager->Update(10);
+  EXPECT_EQ(manager->SourceFileName(handle), "");
+  EXPECT_EQ(host.Ends().size(), 1u) << "the owner hears of the end once";
+}
+
 TEST_F(LoopbackTest, StreamShorterThanAChunkEndsAfterItsAudioAndTellsItsOwner) {
   Open();
   files.files["short.ogg"] = Tone(kRate, 2, kRate * 3 / 10, 440.0f);  // 0.3 s of a 1 s chunk
@@ -307,6 +320,84 @@ TEST_F(LoopbackTest, LoopWithDelayEndsTellsItsOwnerAndStartsAgainAfterTheDelay) 
   EXPECT_EQ(manager->SourceFileName(handle), "");
 }
 
+// A looping stream plays to its end, waits its delay and starts over from the top.
+TEST_F(LoopbackTest, LoopingStreamStartsAgainFromTheBeginningAfterItsDelay) {
+  Open();
+  files.files["short.ogg"] = Tone(kRate, 2, kRate * 3 / 10, 440.0f);  // 0.3 s
+  int owner = 0;
+  manager->Update(platform::Milliseconds());
+  const int handle = Create("short", 2, sound::SND_STREAMING | sound::SND_LOOPING | sound::SND_RELATIVE, {},
+                            1.0f, &owner, 300);
+  ASSERT_NE(handle, 0);
+  Render(kRate / 2);
+  const uint32_t endMs = platform::Milliseconds();
+  manager->Update(endMs);
+  EXPECT_FALSE(manager->IsSourcePlaying(handle));
+  EXPECT_EQ(host.Ends().size(), 1u);
+  EXPECT_EQ(manager->SourceFileName(handle), "short") << "a loop keeps its slot between its runs";
+  while (platform::Milliseconds() - endMs < 300) platform::SleepMilliseconds(10);
+  manager->Update(platform::Milliseconds());
+  ASSERT_TRUE(manager->IsSourcePlaying(handle));
+  EXPECT_NEAR(static_cast<double>(soundtest::SoundEnd(Render(kRate / 2), 0.01f)), kRate * 3 / 10, 64.0)
+      << "the whole 0.3 s again, from the beginning";
+}
+
+// Stopping a seamless loop pauses it for its delay of 0: the next pass starts it again.
+TEST_F(LoopbackTest, StopSilencesASeamlessLoopForOnePassOnly) {
+  Open();
+  const int handle = Create("long", 2, sound::SND_LOOPING | sound::SND_RELATIVE);
+  ASSERT_TRUE(manager->IsSourcePlaying(handle));
+  manager->StopSource(handle);
+  EXPECT_FALSE(manager->IsSourcePlaying(handle));
+  EXPECT_FALSE(HasAlSource(handle));
+  manager->Update(platform::Milliseconds());
+  EXPECT_TRUE(manager->IsSourcePlaying(handle));
+  manager->DeleteSource(handle);
+  EXPECT_EQ(manager->SourceFileName(handle), "") << "only a delete ends it";
+}
+
+TEST_F(LoopbackTest, WholeMonoSoundIsOneBufferOfItsOwnSizeAndRate) {
+  Open();
+  files.files["mono.ogg"] = Tone(22050, 1, 1000, 440.0f);
+  const int handle = Create("mono", 2, sound::SND_RELATIVE | sound::SND_PERSISTENT);
+  ASSERT_NE(handle, 0);
+  manager->PlaySource(handle, false);
+  Inspect([handle](sound::SoundSystem& system) {
+    const sound::SoundBuffer& buffer = *system.sources[handle].buffer;
+    EXPECT_EQ(buffer.dataSize, 2000u);
+    EXPECT_EQ(buffer.alBufferCount, 1);
+    ALint size = 0, frequency = 0, channels = 0;
+    alGetBufferi(buffer.alBuffers[0], AL_SIZE, &size);
+    alGetBufferi(buffer.alBuffers[0], AL_FREQUENCY, &frequency);
+    alGetBufferi(buffer.alBuffers[0], AL_CHANNELS, &channels);
+    EXPECT_EQ(size, 2000);
+    EXPECT_EQ(frequency, 22050);
+    EXPECT_EQ(channels, 1);
+    return 0;
+  });
+}
+
+// A whole sound that lost its OpenAL buffer keeps its decoded data and plays from it.
+TEST_F(LoopbackTest, WholeSoundRebuildsItsLostOpenAlBufferWithoutDecoding) {
+  Open();
+  const int handle = Create("blip", 2, sound::SND_PERSISTENT | sound::SND_RELATIVE);
+  ASSERT_NE(handle, 0);
+  manager->PlaySource(handle, false);
+  const auto data = [&] {
+    return Inspect([handle](sound::SoundSystem& system) { return system.sources[handle].buffer->data.get(); });
+  };
+  const uint8_t* const decoded = data();
+  ASSERT_NE(decoded, nullptr);
+  Render(kRate / 5);
+  EXPECT_FALSE(manager->IsSourcePlaying(handle));
+  EXPECT_EQ(Inspect([handle](sound::SoundSystem& system) { return system.sources[handle].buffer->alBuffers[0]; }),
+            0u) << "its only player ended: the OpenAL buffer goes";
+  EXPECT_EQ(data(), decoded);
+  manager->PlaySource(handle, false);
+  EXPECT_EQ(data(), decoded) << "no second decoding";
+  EXPECT_NEAR(soundtest::ToneFrequency(Render(kRate / 10), 500, 4000, kRate), 880.0, 3.0);
+}
+
 TEST_F(LoopbackTest, PersistentOneShotKeepsItsSlotAfterItsEnd) {
   Open();
   int owner = 0;
@@ -476,6 +567,18 @@ TEST_F(LoopbackTest, WatchdogPassesLeaveConsoleVariablesToTheFrame) {
     EXPECT_FLOAT_EQ(system.groups[0].volume, 0.3f);
     return 0;
   });
+}
+
+// While frames run every 100 ms the last pass is never 501 ms old: the watchdog stays out.
+TEST_F(LoopbackTest, WatchdogLeavesThePassesToFramesThatRun) {
+  Open();
+  for (int frame = 0; frame < 14; ++frame) {
+    const uint32_t frameMs = platform::Milliseconds();
+    manager->Update(frameMs);
+    platform::SleepMilliseconds(100);
+    EXPECT_EQ(Inspect([](sound::SoundSystem& system) { return system.lastPassMs.load(); }), frameMs)
+        << "frame " << frame;
+  }
 }
 
 // The scene's queue belongs to the main thread: ends a watchdog pass sees wait for the
