@@ -20,7 +20,7 @@ class EzdToolTest : public test::TempFolderTest {
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  std::string Output() const { return test::ReadFileText(root / "out.txt"); }
+  std::string Output() const { return ReadText(root / "out.txt"); }
   std::string Quoted(const char* name) const { return "'" + (root / name).string() + "'"; }
 };
 
@@ -39,9 +39,9 @@ TEST_F(EzdToolTest, BuildListAndExtractGiveTheFolderBack) {
     EXPECT_NE(Output().find("звуки\\шаг.ogg"), std::string::npos) << Output();
     EXPECT_NE(Output().find(*mode ? "stored" : "zlib"), std::string::npos) << Output();
     ASSERT_EQ(Run("extract " + Quoted("a.ezd") + " " + Quoted("out")), 0) << Output();
-    EXPECT_EQ(test::ReadFileText(root / "out" / "textures" / "wall.dds"), big);
-    EXPECT_EQ(test::ReadFileText(root / "out" / "readme.txt"), "hello");
-    EXPECT_EQ(test::ReadFileText(root / "out" / "звуки" / "шаг.ogg"), "step");
+    EXPECT_EQ(ReadText(root / "out" / "textures" / "wall.dds"), big);
+    EXPECT_EQ(ReadText(root / "out" / "readme.txt"), "hello");
+    EXPECT_EQ(ReadText(root / "out" / "звуки" / "шаг.ogg"), "step");
     const core::PackArchive archive((root / "a.ezd").string());
     int index = -1;
     EXPECT_GE(archive.FindPackEntry("\xC7\xE2\xF3\xEA\xE8\\\xD8\xE0\xE3.OGG", index), 0);
@@ -63,7 +63,7 @@ TEST_F(EzdToolTest, ExtractRefusesEntriesThatLeaveTheFolder) {
   EXPECT_NE(Output().find("File name leaves the game folder, refused: ..\\escaped.txt"), std::string::npos)
       << Output();
   EXPECT_FALSE(std::filesystem::exists(root / "escaped.txt"));
-  EXPECT_EQ(test::ReadFileText(root / "out" / "good.txt"), "g");
+  EXPECT_EQ(ReadText(root / "out" / "good.txt"), "g");
 }
 
 TEST_F(EzdToolTest, WrongUseAndMissingArchiveFail) {

@@ -6,15 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include "FileText.h"
 
 namespace {
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class LogTest : public ::testing::Test {
  protected:
@@ -31,24 +25,24 @@ class LogTest : public ::testing::Test {
 TEST_F(LogTest, OpenStartsFreshFileWithStartLine) {
   WriteLog("first");
   core::OpenLog(folder.c_str());
-  EXPECT_EQ(ReadFile(folder / "log.out"), "Program started.\n");
+  EXPECT_EQ(ReadText(folder / "log.out"), "Program started.\n");
 }
 
 TEST_F(LogTest, LinesAppendInOrderAndLineBreakSplitsLines) {
   WriteLog("one\ntwo");
   WriteLogParams("%d and %d", 3, 7);
-  EXPECT_EQ(ReadFile(folder / "log.out"), "Program started.\none\ntwo\n3 and 7\n");
+  EXPECT_EQ(ReadText(folder / "log.out"), "Program started.\none\ntwo\n3 and 7\n");
 }
 
 TEST_F(LogTest, Cp1251TextIsStoredAsUtf8) {
   WriteLog("\xCF\xF0\xE8\xE2\xE5\xF2");  // "Привет" in Windows-1251
-  EXPECT_EQ(ReadFile(folder / "log.out"), "Program started.\n\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n");
+  EXPECT_EQ(ReadText(folder / "log.out"), "Program started.\n\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n");
 }
 
 TEST_F(LogTest, OverlongFormattedTextIsCutNotOverflowed) {
   const std::string big(5000, 'x');
   WriteLogParams("%s", big.c_str());
-  const std::string text = ReadFile(folder / "log.out");
+  const std::string text = ReadText(folder / "log.out");
   EXPECT_EQ(text, "Program started.\n" + std::string(core::kLogParamsSize - 1, 'x') + "\n");
 }
 

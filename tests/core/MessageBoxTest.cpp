@@ -8,6 +8,7 @@
 
 #include "core/Log.h"
 #include "TestFolder.h"
+#include "FileText.h"
 
 namespace {
 
@@ -18,10 +19,7 @@ TEST(MessageBoxTest, UnattendedBoxGoesToTheLogAsUtf8) {
   // "Видео" in Windows-1251, as engine texts are.
   core::ShowMessageBox("\xC2\xE8\xE4\xE5\xEE", "Korvel", core::MessageIcon::Error);
   platform::SetUnattended(false);
-  std::ifstream in(folder.path / "log.out");
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), "Program started.\nKorvel: \xD0\x92\xD0\xB8\xD0\xB4\xD0\xB5\xD0\xBE\n");
+  EXPECT_EQ(ReadText(folder.path / "log.out"), "Program started.\nKorvel: \xD0\x92\xD0\xB8\xD0\xB4\xD0\xB5\xD0\xBE\n");
 }
 
 }  // namespace

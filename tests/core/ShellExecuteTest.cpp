@@ -11,6 +11,7 @@
 
 #include "core/Log.h"
 #include "TestFolder.h"
+#include "FileText.h"
 
 namespace {
 
@@ -111,13 +112,6 @@ TEST_F(ShellExecuteTest, AbsolutePathInsideTheGameFolderIsOpened) {
   EXPECT_EQ(decision.target, ShellTarget::File);
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The engine function with a stand-in opener first in PATH that writes down each
 // argument it gets on a line of its own.
 TEST_F(ShellExecuteTest, OpenerGetsTheTextAsOneArgumentAndRefusalsAreLogged) {
@@ -139,8 +133,8 @@ TEST_F(ShellExecuteTest, OpenerGetsTheTextAsOneArgumentAndRefusalsAreLogged) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(ReadFile(record), "[https://example.com/a b;$(reboot)]\n");
-  const std::string log = ReadFile(game / "log.out");
+  EXPECT_EQ(ReadText(record), "[https://example.com/a b;$(reboot)]\n");
+  const std::string log = ReadText(game / "log.out");
   EXPECT_NE(log.find("ShellExecute: \"tool.sh\" ignored: an executable file"), std::string::npos) << log;
   EXPECT_NE(log.find("ShellExecute: \"\" ignored: empty text"), std::string::npos) << log;
 }

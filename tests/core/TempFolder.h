@@ -3,24 +3,17 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "FileText.h"
+#include "TestFolder.h"
 #include "core/Log.h"
 
 namespace test {
-
-inline std::string ReadFileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 inline void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {
   std::filesystem::create_directories(path.parent_path());
@@ -33,20 +26,15 @@ inline void WriteFileBytes(const std::filesystem::path& path, const std::vector<
 
 class TempFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvel-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    core::OpenLog(root.c_str());
-  }
-  void TearDown() override { std::filesystem::remove_all(root); }
+  void SetUp() override { core::OpenLog(root.c_str()); }
   // What was logged since the log was opened, without the start line.
   std::string LogText() const {
-    const std::string text = ReadFileText(root / "log.out");
+    const std::string text = ReadText(root / "log.out");
     const std::string start = "Program started.\n";
     return text.rfind(start, 0) == 0 ? text.substr(start.size()) : text;
   }
-  std::filesystem::path root;
+  TestFolder folder{"korvel-test"};
+  const std::filesystem::path& root = folder.path;
 };
 
 }  // namespace test

@@ -22,6 +22,7 @@
 
 #include "OtherXClient.h"
 #include "TestFolder.h"
+#include "FileText.h"
 
 extern char** environ;
 
@@ -79,13 +80,6 @@ std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
   }
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -113,7 +107,7 @@ class KorvelTest : public ::testing::Test {
     char c;
     while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     ::close(fds[0]);
-    ASSERT_FALSE(number.empty()) << ReadFile(folder.path / "xvfb.txt");
+    ASSERT_FALSE(number.empty()) << ReadText(folder.path / "xvfb.txt");
     display = ":" + number;
   }
 
@@ -141,7 +135,7 @@ class KorvelTest : public ::testing::Test {
   // Waits until the first empty pass of the loop has asked for the first level.
   bool WaitForLoop() {
     for (int i = 0; i < 3000; ++i) {
-      if (ReadFile(game / "log.out").find("LoadLevel(Start.XML)") != std::string::npos) return true;
+      if (ReadText(game / "log.out").find("LoadLevel(Start.XML)") != std::string::npos) return true;
       if (WaitForExit(korvel, 0ms)) return false;
       std::this_thread::sleep_for(10ms);
     }
@@ -151,7 +145,7 @@ class KorvelTest : public ::testing::Test {
   // The frame count of the last log line "<prefix>N frames.", -1 when there is none.
   int LastFrameCount(const std::string& prefix) const {
     int count = -1;
-    for (const std::string& line : Lines(ReadFile(game / "log.out"))) {
+    for (const std::string& line : Lines(ReadText(game / "log.out"))) {
       if (line.starts_with(prefix)) count = std::atoi(line.c_str() + prefix.size());
     }
     return count;
@@ -201,7 +195,7 @@ class KorvelTest : public ::testing::Test {
   }
 
   size_t CountLines(const std::string& prefix) const {
-    const std::vector<std::string> lines = Lines(ReadFile(game / "log.out"));
+    const std::vector<std::string> lines = Lines(ReadText(game / "log.out"));
     return std::count_if(lines.begin(), lines.end(),
                          [&](const std::string& line) { return line.starts_with(prefix); });
   }
@@ -209,7 +203,7 @@ class KorvelTest : public ::testing::Test {
   static constexpr const char* kShowRequest = "Another start asked for the window after ";
 
   std::string Diagnostics() const {
-    return "log.out:\n" + ReadFile(game / "log.out") + "\noutput:\n" + ReadFile(folder.path / "korvel.txt");
+    return "log.out:\n" + ReadText(game / "log.out") + "\noutput:\n" + ReadText(folder.path / "korvel.txt");
   }
 
   TestFolder folder{"korvel-e2e"};
@@ -233,7 +227,7 @@ TEST_F(KorvelTest, RunsFramesRefusesSecondInstanceAndShutsDownInOrderOnSigterm) 
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Diagnostics();
   korvel = -1;
 
-  const std::vector<std::string> lines = Lines(ReadFile(game / "log.out"));
+  const std::vector<std::string> lines = Lines(ReadText(game / "log.out"));
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "Program started.");
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "Program started."), 1)
@@ -295,7 +289,7 @@ TEST_F(KorvelTest, NoDisplayShowsTheWindowClassErrorAndEndsWithZero) {
   ASSERT_TRUE(status) << "a game with no display must not run on, unseen";
   korvel = -1;
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Diagnostics();
-  const std::vector<std::string> lines = Lines(ReadFile(game / "log.out"));
+  const std::vector<std::string> lines = Lines(ReadText(game / "log.out"));
   ASSERT_GE(lines.size(), 2u) << Diagnostics();
   EXPECT_EQ(lines[0], "Program started.");
   EXPECT_EQ(lines[1], "ERROR: Failed To Register The Window Class.");
@@ -314,7 +308,7 @@ TEST_F(KorvelTest, ConfigIsWrittenAtExitAndInForceAtTheNextStart) {
     korvel = -1;
   };
   runOnce();
-  const std::string defaults = ReadFile(game / "config.cfg");
+  const std::string defaults = ReadText(game / "config.cfg");
   ASSERT_FALSE(defaults.empty()) << "no config.cfg written at exit";
   const std::vector<std::string> lines = Lines(defaults);
   EXPECT_TRUE(lines.front().starts_with("bind ")) << lines.front();
@@ -327,7 +321,7 @@ TEST_F(KorvelTest, ConfigIsWrittenAtExitAndInForceAtTheNextStart) {
   edited.replace(edited.find("r_gamma 1.0000"), std::strlen("r_gamma 1.0000"), "r_gamma 2.5");
   std::ofstream(game / "config.cfg", std::ios::binary | std::ios::trunc) << edited;
   runOnce();
-  const std::vector<std::string> after = Lines(ReadFile(game / "config.cfg"));
+  const std::vector<std::string> after = Lines(ReadText(game / "config.cfg"));
   EXPECT_NE(std::find(after.begin(), after.end(), "r_gamma 2.5000"), after.end());
   EXPECT_NE(std::find(after.begin(), after.end(), "bind Q WALK_FORWARD"), after.end());
 }
@@ -368,12 +362,12 @@ TEST_F(KorvelTest, SoundOutputsOfOpenAlSoft) {
     const std::optional<int> status = WaitForExit(korvel, 30s);
     ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Diagnostics();
     korvel = -1;
-    const std::string output = ReadFile(folder.path / "korvel.txt");
+    const std::string output = ReadText(folder.path / "korvel.txt");
     EXPECT_EQ(output.find(boxLine) != std::string::npos, row.isBoxExpected) << output;
-    const std::string log = ReadFile(game / "log.out");
+    const std::string log = ReadText(game / "log.out");
     EXPECT_NE(log.find("Main loop ended after "), std::string::npos) << log;
     if (row.isWaveExpected) {
-      const std::string recorded = ReadFile(wave);
+      const std::string recorded = ReadText(wave);
       ASSERT_GT(recorded.size(), 44u);
       EXPECT_EQ(recorded.substr(0, 4), "RIFF");
       EXPECT_EQ(recorded.substr(8, 4), "WAVE");
@@ -397,9 +391,9 @@ TEST_F(KorvelTest, WindowShowsTheClearedFrame) {
   ASSERT_GT(grab, 0);
   const std::optional<int> grabStatus = WaitForExit(grab, 30s);
   ASSERT_TRUE(grabStatus && WIFEXITED(*grabStatus) && WEXITSTATUS(*grabStatus) == 0)
-      << ReadFile(folder.path / "import.txt");
+      << ReadText(folder.path / "import.txt");
 
-  const std::string pixels = ReadFile(shot);
+  const std::string pixels = ReadText(shot);
   ASSERT_EQ(pixels.size(), static_cast<size_t>(kScreenWidth * kScreenHeight * 3));
   // The clear colour (0.1, 0.2, 0.4) in 8 bits, within 3 for rounding in the driver.
   const int expected[3] = {26, 51, 102};

@@ -15,6 +15,7 @@
 #include "platform/Window.h"
 #include "render/GlTable.h"
 #include "TestFolder.h"
+#include "FileText.h"
 
 namespace {
 
@@ -79,12 +80,7 @@ class RenderDeviceTest : public ::testing::Test {
     platform::SetHeadless(false);
     platform::SetUnattended(false);
   }
-  std::string Log() const {
-    std::ifstream in(folder.path / "log.out");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string Log() const { return ReadText(folder.path / "log.out"); }
   TestFolder folder{"korvel-render"};
 };
 
