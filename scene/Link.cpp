@@ -1,0 +1,383 @@
+// The node chain and the animation chain: attaching, detaching, deleting, the walks
+// and the flat clone.
+//
+// The chain keeps a back pointer (chainPrev) beside next. Nothing outside this file
+// sees it; it lets a node that sits inside another chain be taken out in O(1) before
+// it is attached again, so no chain ever shares its tail with another.
+//
+// Walks and deletion: a walk holds the node and link it will visit next. Whatever is
+// deleted while any walk runs is unlinked and loses its handles at once, marked
+// deleted, and freed when the outermost walk returns. A walk that finds what it held
+// deleted starts over at its first node: everything it already ran carries the
+// current time and is passed over, so nothing runs twice.
+#include "scene/Link.h"
+
+#include <vector>
+
+#include "core/Log.h"
+#include "scene/NodeServices.h"
+#include "scene/SceneLocal.h"
+
+namespace scene {
+
+struct ChainAccess {
+  // The walk state of the main thread: depth of nested walks and what waits to be freed.
+  struct WalkState {
+    int depth = 0;
+    std::vector<LINK*> deadNodes;      // heads of deleted chains
+    std::vector<ANILINK*> deadLinks;
+  };
+  static WalkState& Walks() {
+    static WalkState state;
+    return state;
+  }
+
+  static void FreeDeadObjects() {
+    WalkState& walks = Walks();
+    // A destructor may delete more (a controller its objects); loop until quiet.
+    while (!walks.deadLinks.empty() || !walks.deadNodes.empty()) {
+      // Links first: their owners may be among the dead nodes.
+      std::vector<ANILINK*> links;
+      links.swap(walks.deadLinks);
+      for (ANILINK* link : links) delete link;
+      std::vector<LINK*> nodes;
+      nodes.swap(walks.deadNodes);
+      for (LINK* node : nodes) delete node;
+    }
+  }
+
+  static void ReleaseHandle(uint32_t& handle) {
+    Services().RemoveHandle(handle);
+    handle = 0;
+  }
+
+  // Every node of the chain from head on, and their links, resolve to null from now on.
+  static void MarkDead(LINK* head) {
+    for (LINK* node = head; node; node = node->next) {
+      node->isDeleted = true;
+      ReleaseHandle(node->handle);
+      for (ANILINK* link = node->firstAniLink; link; link = link->next) {
+        link->isDeleted = true;
+        ReleaseHandle(link->handle);
+      }
+    }
+  }
+
+  static void Destroy(LINK* head) {
+    if (Walks().depth > 0) {
+      MarkDead(head);
+      Walks().deadNodes.push_back(head);
+    } else {
+      delete head;
+    }
+  }
+
+  static void Destroy(ANILINK* link) {
+    if (Walks().depth > 0) {
+      link->isDeleted = true;
+      ReleaseHandle(link->handle);
+      Walks().deadLinks.push_back(link);
+    } else {
+      delete link;
+    }
+  }
+
+  // Takes node, with everything after it, out of the chain it sits in.
+  static void CutBefore(LINK* node) {
+    if (node->chainPrev) {
+      node->chainPrev->next = nullptr;
+      node->chainPrev = nullptr;
+    }
+  }
+
+  static void Link(LINK* tail, LINK* node) {
+    tail->next = node;
+    if (node) node->chainPrev = tail;
+  }
+
+  static bool LeadsTo(const LINK* node, const LINK* ancestor) {
+    for (const LINK* up = node->parent; up; up = up->parent) {
+      if (up == ancestor) return true;
+    }
+    return false;
+  }
+
+  // Appends link's chain to node's; false (and a log line) when that would close a loop.
+  static bool AttachChain(LINK* node, LINK* link) {
+    if (!link || node->isDeleted || link->isDeleted) return false;
+    if (link == node || LeadsTo(node, link)) {
+      WriteLogParams("Attach refused: a node cannot hang on itself or on its own descendant (uid %u).",
+                     link->uid);
+      return false;
+    }
+    if (link->parent) {
+      link->Detach();
+    } else {
+      CutBefore(link);
+    }
+    for (const LINK* inChain = link; inChain; inChain = inChain->next) {
+      if (inChain == node) {
+        WriteLogParams("Attach refused: the chain of node %u already holds the node it would hang on.",
+                       link->uid);
+        return false;
+      }
+    }
+    LINK* last = node;
+    while (last->next) last = last->next;
+    Link(last, link);
+    return true;
+  }
+
+  static void UpdateAniLinks(LINK& node, uint32_t timeMs) {
+    ANILINK* link = node.firstAniLink;
+    while (link) {
+      ANILINK* following = link->next;  // taken before the call, so a link may go
+      if (!link->isDeleted && link->lastUpdateMs < timeMs) {
+        link->lastUpdateMs = timeMs;
+        link->Update(timeMs);
+      }
+      if (node.isDeleted) return;
+      if (following && (following->isDeleted || following->owner != &node)) {
+        following = node.firstAniLink;  // start over; what ran is passed over
+      }
+      link = following;
+    }
+  }
+
+  static void UpdateTree(LINK* start, uint32_t timeMs) {
+    LINK* node = start;
+    while (node) {
+      LINK* following = node->next;  // taken before the calls, as the links' next
+      UpdateAniLinks(*node, timeMs);
+      if (!node->isDeleted && node->lastUpdateMs < timeMs) {
+        node->lastUpdateMs = timeMs;
+        node->Update(timeMs);
+      }
+      if (following && following->isDeleted) following = start->isDeleted ? nullptr : start;
+      node = following;
+    }
+  }
+
+  // Drawing has no time stamps to pass over what ran, so a render walk whose next node
+  // was deleted ends there; the rest is drawn next frame.
+  static void RenderTree(LINK* start, uint32_t timeMs) {
+    for (LINK* node = start; node && !node->isDeleted;) {
+      LINK* following = node->next;
+      for (ANILINK* link = node->firstAniLink; link && !node->isDeleted;) {
+        ANILINK* followingLink = link->next;
+        if (!link->isDeleted) link->Render(timeMs);
+        link = followingLink && !followingLink->isDeleted ? followingLink : nullptr;
+      }
+      if (!node->isDeleted) node->Render(timeMs);
+      if (following && following->isDeleted) break;
+      node = following;
+    }
+  }
+};
+
+namespace {
+
+class WalkGuard {
+ public:
+  WalkGuard() { ++ChainAccess::Walks().depth; }
+  ~WalkGuard() {
+    if (--ChainAccess::Walks().depth == 0) ChainAccess::FreeDeadObjects();
+  }
+  WalkGuard(const WalkGuard&) = delete;
+  WalkGuard& operator=(const WalkGuard&) = delete;
+};
+
+}  // namespace
+
+bool IsWalking() { return ChainAccess::Walks().depth > 0; }
+
+LINK::LINK(LINK* parentNode)
+    : parent(parentNode),
+      ownerBoneId(0),
+      firstAniLink(nullptr),
+      lastUpdateMs(0),
+      uid(NewUID()),
+      visible(1),
+      next(nullptr),
+      chainPrev(nullptr),
+      handle(Services().AddHandle(this, kHandleKindNode)),
+      isDeleted(false) {}
+
+LINK::~LINK() {
+  ChainAccess::ReleaseHandle(handle);
+  // Deleted in place by engine code: the predecessor must not keep a freed next.
+  ChainAccess::CutBefore(this);
+  for (ANILINK* link = firstAniLink; link;) {
+    ANILINK* following = link->next;
+    delete link;
+    link = following;
+  }
+  firstAniLink = nullptr;
+  // The rest of the chain, one node at a time: each is cut off before it is deleted,
+  // so no destructor follows a chain and the stack stays flat.
+  LINK* rest = next;
+  next = nullptr;
+  while (rest) {
+    LINK* node = rest;
+    rest = node->next;
+    node->next = nullptr;
+    node->chainPrev = nullptr;
+    delete node;
+  }
+}
+
+LINK* LINK::Clone() const { return new LINK; }
+
+void LINK::Attach(LINK* link) { (void)AppendChain(link); }
+
+bool LINK::AppendChain(LINK* link) { return ChainAccess::AttachChain(this, link); }
+
+void LINK::Detach() {
+  if (!parent) return;
+  LINK* const from = parent;
+  parent = nullptr;
+  // Rebuild the parent's chain from its next node on: this node leaves it, every node
+  // whose parents lead here joins this node's chain, the rest stay; both keep order.
+  LINK* node = from->next;
+  from->next = nullptr;
+  LINK* keptTail = from;
+  LINK* movedHead = nullptr;
+  LINK* movedTail = nullptr;
+  while (node) {
+    LINK* following = node->next;
+    node->next = nullptr;
+    node->chainPrev = nullptr;
+    if (node == this) {
+      // leaves the parent's chain
+    } else if (ChainAccess::LeadsTo(node, this)) {
+      if (movedTail) {
+        ChainAccess::Link(movedTail, node);
+      } else {
+        movedHead = node;
+      }
+      movedTail = node;
+    } else {
+      ChainAccess::Link(keptTail, node);
+      keptTail = node;
+    }
+    node = following;
+  }
+  chainPrev = nullptr;
+  next = nullptr;
+  ChainAccess::Link(this, movedHead);
+}
+
+void LINK::Delete() {
+  if (isDeleted) return;
+  if (parent) {
+    Detach();
+  } else {
+    ChainAccess::CutBefore(this);
+  }
+  ChainAccess::Destroy(this);
+}
+
+void LINK::AppendAniLink(ANILINK* link) {
+  if (!link || link->isDeleted || isDeleted) return;
+  if (link->owner) link->Detach();  // not shared by two chains
+  link->owner = this;
+  if (!firstAniLink) {
+    firstAniLink = link;
+  } else {
+    firstAniLink->Attach(link);
+  }
+}
+
+void LINK::UpdateTree(LINK* node, uint32_t timeMs) {
+  if (!node || node->isDeleted) return;
+  WalkGuard guard;
+  ChainAccess::UpdateTree(node, timeMs);
+}
+
+void LINK::RenderTree(LINK* node, uint32_t timeMs) {
+  if (!node) return;
+  WalkGuard guard;
+  ChainAccess::RenderTree(node, timeMs);
+}
+
+LINK* LINK::CloneTree(const LINK* node) {
+  LINK* first = nullptr;
+  LINK* last = nullptr;
+  for (const LINK* source = node; source; source = source->next) {
+    LINK* copy = source->Clone();
+    if (!copy) continue;
+    if (first) {
+      copy->parent = first;
+      ChainAccess::Link(last, copy);
+    } else {
+      first = copy;
+      copy->parent = nullptr;
+    }
+    last = copy;
+    ANILINK* linkTail = nullptr;
+    for (const ANILINK* link = source->firstAniLink; link; link = link->next) {
+      ANILINK* linkCopy = link->Clone();
+      if (!linkCopy) continue;
+      linkCopy->owner = copy;
+      linkCopy->next = nullptr;
+      if (linkTail) {
+        linkTail->next = linkCopy;
+      } else {
+        copy->firstAniLink = linkCopy;
+      }
+      linkTail = linkCopy;
+    }
+  }
+  return first;
+}
+
+ANILINK::ANILINK()
+    : owner(nullptr),
+      next(nullptr),
+      lastUpdateMs(0),
+      handle(Services().AddHandle(this, kHandleKindAniLink)),
+      isDeleted(false) {}
+
+ANILINK::~ANILINK() { ChainAccess::ReleaseHandle(handle); }
+
+void ANILINK::Attach(ANILINK* link) {
+  if (!link) return;
+  for (const ANILINK* inChain = link; inChain; inChain = inChain->next) {
+    if (inChain == this) {
+      WriteLog("Animation link attach refused: it would close a loop.");
+      return;
+    }
+  }
+  ANILINK* last = this;
+  for (;; last = last->next) {
+    if (last == link) {
+      WriteLog("Animation link attach refused: it would close a loop.");
+      return;
+    }
+    if (!last->next) break;
+  }
+  last->next = link;
+}
+
+void ANILINK::Detach() {
+  if (!owner) return;
+  if (owner->firstAniLink == this) {
+    owner->firstAniLink = next;
+  } else {
+    ANILINK* before = owner->firstAniLink;
+    while (before && before->next != this) before = before->next;
+    if (!before) return;  // not in its owner's chain
+    before->next = next;
+  }
+  // Whatever followed stays in the owner's chain; carried along it would be shared by
+  // two chains and freed twice.
+  next = nullptr;
+}
+
+void ANILINK::Delete() {
+  if (isDeleted) return;
+  Detach();
+  ChainAccess::Destroy(this);
+}
+
+}  // namespace scene
