@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "DecimalCommaLocale.h"
 #include "NodeFixture.h"
 #include "platform/Xml.h"
 #include "scene/GameObject.h"
@@ -114,6 +115,16 @@ TEST_F(PositionXmlTest, APositionElementIsWrittenAsDescribedAndReadsBackEqual) {
   EXPECT_EQ(read->SaveXML(), kTwoBoneGolden);
   EXPECT_EQ(LinkCount(*read), 2);
   EXPECT_EQ(LogText(), "");
+}
+
+TEST_F(PositionXmlTest, NumbersStayInTheCLocaleWhateverTheProcessUses) {
+  if (!UseDecimalCommaLocale(folder)) GTEST_SKIP() << "no locale with a decimal comma";
+  auto read = Load(kTwoBoneGolden);
+  const std::string saved = read->SaveXML();
+  const float z = read->bones[1].position.z;
+  std::setlocale(LC_NUMERIC, "C");
+  EXPECT_EQ(z, 1.25f) << "\"1.2500\" is not cut at the point";
+  EXPECT_EQ(saved, kTwoBoneGolden);
 }
 
 TEST_F(PositionXmlTest, HandWrittenFixturesLoadWithTheirLogLines) {
