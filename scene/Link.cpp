@@ -243,12 +243,13 @@ void LINK::Detach() {
   LINK* keptTail = from;
   LINK* movedHead = nullptr;
   LINK* movedTail = nullptr;
+  bool wasInChain = false;
   while (node) {
     LINK* following = node->next;
     node->next = nullptr;
     node->chainPrev = nullptr;
     if (node == this) {
-      // leaves the parent's chain
+      wasInChain = true;
     } else if (ChainAccess::LeadsTo(node, this)) {
       if (movedTail) {
         ChainAccess::Link(movedTail, node);
@@ -262,9 +263,13 @@ void LINK::Detach() {
     }
     node = following;
   }
-  chainPrev = nullptr;
-  next = nullptr;
-  ChainAccess::Link(this, movedHead);
+  // A node that hung on the parent without being in its chain (a kind's constructor
+  // sets the parent before the node is attached) keeps whatever chain it has.
+  LINK* tail = this;
+  if (!wasInChain) {
+    while (tail->next) tail = tail->next;
+  }
+  if (movedHead) ChainAccess::Link(tail, movedHead);
 }
 
 void LINK::Delete() {

@@ -23,10 +23,10 @@ class WalkClip : public ANILINK {
   std::string file;
 };
 
-// A node kind as objects/ registers one.
+// A node kind as objects/ registers one; kinds take their parent when they are made.
 class Marker : public LINK {
  public:
-  explicit Marker(int type) : type(type) {}
+  Marker(int type, LINK* parentNode = nullptr) : LINK(parentNode), type(type) {}
   int GetType() const override { return type; }
   int type;
 };
@@ -210,7 +210,7 @@ TEST_F(PositionXmlTest, KeptElementsAreWrittenBackWithEverythingInside) {
 }
 
 TEST_F(PositionXmlTest, ChildNodesAreMadeByTagOrKept) {
-  services.RegisterNodeKind("occluder", {[](GAME_OBJECT&) -> LINK* { return new Marker(4); },
+  services.RegisterNodeKind("occluder", {[](GAME_OBJECT& parent) -> LINK* { return new Marker(4, &parent); },
                                          [](LINK&, const platform::XmlNode&, int) { return true; }});
   services.RegisterNodeKind("lod3", {[](GAME_OBJECT&) -> LINK* { return new Marker(11); },
                                      [](LINK&, const platform::XmlNode& element, int listKind) {
