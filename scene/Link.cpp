@@ -1,9 +1,11 @@
 // The node chain and the animation chain: attaching, detaching, deleting, the walks
 // and the flat clone.
 //
-// The chain keeps a back pointer (chainPrev) beside next. Nothing outside this file
-// sees it; it lets a node that sits inside another chain be taken out in O(1) before
-// it is attached again, so no chain ever shares its tail with another.
+// Both chains keep a back pointer beside next (chainPrev, prevLink; a first link also
+// knows it is its owner's head). Nothing outside this file sees them; they let a node
+// or link that sits in a chain be taken out in O(1) before it is attached again, so no
+// chain ever shares its tail with another, and a link never has to ask an owner that
+// may be gone where it sits.
 //
 // Walks and deletion: a walk holds the node and link it will visit next. Whatever is
 // deleted while any walk runs is unlinked and loses its handles at once, marked
@@ -95,6 +97,46 @@ struct ChainAccess {
     if (node) node->chainPrev = tail;
   }
 
+  static void Link(ANILINK* tail, ANILINK* link) {
+    tail->next = link;
+    if (link) link->prevLink = tail;
+  }
+
+  static void SetHead(LINK& node, ANILINK* link) {
+    node.firstAniLink = link;
+    if (link) {
+      link->prevLink = nullptr;
+      link->isHead = true;
+    }
+  }
+
+  static bool IsInChain(const ANILINK* link) { return link->prevLink || link->isHead; }
+
+  // Takes link out of the chain it sits in; the links around it close up. Its owner is
+  // alive while it is a head: a node deletes its chain with itself.
+  static void Unlink(ANILINK* link) {
+    if (link->prevLink) {
+      Link(link->prevLink, link->next);
+    } else if (link->isHead) {
+      SetHead(*link->owner, link->next);
+    } else {
+      return;
+    }
+    link->next = nullptr;
+    link->prevLink = nullptr;
+    link->isHead = false;
+  }
+
+  // link and every link after it move to owner.
+  static void Adopt(ANILINK* link, LINK* owner) {
+    for (; link; link = link->next) link->owner = owner;
+  }
+
+  static ANILINK* LastLink(ANILINK* link) {
+    while (link->next) link = link->next;
+    return link;
+  }
+
   static bool LeadsTo(const LINK* node, const LINK* ancestor) {
     for (const LINK* up = node->parent; up; up = up->parent) {
       if (up == ancestor) return true;
@@ -137,9 +179,8 @@ struct ChainAccess {
         link->Update(timeMs);
       }
       if (node.isDeleted) return;
-      if (following && (following->isDeleted || following->owner != &node)) {
-        following = node.firstAniLink;  // start over; what ran is passed over
-      }
+      // A deleted link has left every live chain, so starting over cannot meet it again.
+      if (following && following->isDeleted) following = node.firstAniLink;  // what ran is passed over
       link = following;
     }
   }
@@ -189,15 +230,13 @@ class WalkGuard {
 
 }  // namespace
 
-bool IsWalking() { return ChainAccess::Walks().depth > 0; }
-
 LINK::LINK(LINK* parentNode)
     : parent(parentNode),
       ownerBoneId(0),
-      firstAniLink(nullptr),
       lastUpdateMs(0),
       uid(NewUID()),
       visible(1),
+      firstAniLink(nullptr),
       next(nullptr),
       chainPrev(nullptr),
       handle(Services().AddHandle(this, kHandleKindNode)),
@@ -209,6 +248,9 @@ LINK::~LINK() {
   ChainAccess::CutBefore(this);
   for (ANILINK* link = firstAniLink; link;) {
     ANILINK* following = link->next;
+    link->next = nullptr;
+    link->prevLink = nullptr;
+    link->isHead = false;
     delete link;
     link = following;
   }
@@ -284,12 +326,12 @@ void LINK::Delete() {
 
 void LINK::AppendAniLink(ANILINK* link) {
   if (!link || link->isDeleted || isDeleted) return;
-  if (link->owner) link->Detach();  // not shared by two chains
-  link->owner = this;
-  if (!firstAniLink) {
-    firstAniLink = link;
+  ChainAccess::Unlink(link);  // out of any chain it sits in: no chain shares a tail
+  ChainAccess::Adopt(link, this);
+  if (firstAniLink) {
+    ChainAccess::Link(ChainAccess::LastLink(firstAniLink), link);
   } else {
-    firstAniLink->Attach(link);
+    ChainAccess::SetHead(*this, link);
   }
 }
 
@@ -324,11 +366,10 @@ LINK* LINK::CloneTree(const LINK* node) {
       ANILINK* linkCopy = link->Clone();
       if (!linkCopy) continue;
       linkCopy->owner = copy;
-      linkCopy->next = nullptr;
       if (linkTail) {
-        linkTail->next = linkCopy;
+        ChainAccess::Link(linkTail, linkCopy);
       } else {
-        copy->firstAniLink = linkCopy;
+        ChainAccess::SetHead(*copy, linkCopy);
       }
       linkTail = linkCopy;
     }
@@ -338,46 +379,35 @@ LINK* LINK::CloneTree(const LINK* node) {
 
 ANILINK::ANILINK()
     : owner(nullptr),
-      next(nullptr),
       lastUpdateMs(0),
+      next(nullptr),
+      prevLink(nullptr),
+      isHead(false),
       handle(Services().AddHandle(this, kHandleKindAniLink)),
       isDeleted(false) {}
 
-ANILINK::~ANILINK() { ChainAccess::ReleaseHandle(handle); }
+ANILINK::~ANILINK() {
+  ChainAccess::ReleaseHandle(handle);
+  // Deleted in place by engine code: the chain closes up. The first link of a chain
+  // that heads no node leaves the rest as a chain of its own.
+  ChainAccess::Unlink(this);
+  if (next) next->prevLink = nullptr;
+}
 
 void ANILINK::Attach(ANILINK* link) {
-  if (!link) return;
+  if (!link || link == this) return;
+  ChainAccess::Unlink(link);
   for (const ANILINK* inChain = link; inChain; inChain = inChain->next) {
     if (inChain == this) {
       WriteLog("Animation link attach refused: it would close a loop.");
       return;
     }
   }
-  ANILINK* last = this;
-  for (;; last = last->next) {
-    if (last == link) {
-      WriteLog("Animation link attach refused: it would close a loop.");
-      return;
-    }
-    if (!last->next) break;
-  }
-  last->next = link;
+  ChainAccess::Adopt(link, owner);
+  ChainAccess::Link(ChainAccess::LastLink(this), link);
 }
 
-void ANILINK::Detach() {
-  if (!owner) return;
-  if (owner->firstAniLink == this) {
-    owner->firstAniLink = next;
-  } else {
-    ANILINK* before = owner->firstAniLink;
-    while (before && before->next != this) before = before->next;
-    if (!before) return;  // not in its owner's chain
-    before->next = next;
-  }
-  // Whatever followed stays in the owner's chain; carried along it would be shared by
-  // two chains and freed twice.
-  next = nullptr;
-}
+void ANILINK::Detach() { ChainAccess::Unlink(this); }
 
 void ANILINK::Delete() {
   if (isDeleted) return;

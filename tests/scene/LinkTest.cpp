@@ -346,14 +346,16 @@ TEST_F(LinkTest, AnimationChainAttachDetachAndDelete) {
   EXPECT_EQ(l2->owner, object.get());
   l3->Attach(l2);  // the chain's last link is this one: l2 follows it directly
   EXPECT_EQ(l3->GetChild(), l2);
-  l1->Attach(l3);  // already in the chain: would loop
-  EXPECT_EQ(l2->GetChild(), nullptr);
-  EXPECT_NE(LogText().find("Animation link attach refused"), std::string::npos);
+  l1->Attach(l3);  // a link already in the chain moves to its end rather than loop
+  EXPECT_EQ(l1->GetChild(), l2);
+  EXPECT_EQ(l2->GetChild(), l3);
+  EXPECT_EQ(l3->GetChild(), nullptr);
 
   // A link moved to another node leaves its first chain.
   std::unique_ptr<RecordingObject> other(Make("P"));
   other->AttachAnimation(l3);
   EXPECT_EQ(l1->GetChild(), l2);
+  EXPECT_EQ(l2->GetChild(), nullptr);
   EXPECT_EQ(other->GetAniLink(), l3);
   EXPECT_EQ(l3->owner, other.get());
 
@@ -367,6 +369,39 @@ TEST_F(LinkTest, AnimationChainAttachDetachAndDelete) {
   events.clear();
   object.reset();
   EXPECT_EQ(events, (test::EventRecord{"free O", "free L1", "free L2"}));
+}
+
+TEST_F(LinkTest, LinksOutsideAnyNodeFormChainsOfTheirOwn) {
+  // Scripts may chain links before any node holds them: the chain comes along when
+  // its first link is attached, and every link takes the node as owner.
+  auto* first = new RecordingLink("F", events);
+  auto* second = new RecordingLink("S", events);
+  first->Attach(second);
+  second->Attach(first);  // first's chain holds second: a loop
+  EXPECT_EQ(second->GetChild(), nullptr);
+  EXPECT_NE(LogText().find("Animation link attach refused: it would close a loop."), std::string::npos);
+  std::unique_ptr<RecordingObject> object(Make("O"));
+  object->AttachAnimation(first);
+  EXPECT_EQ(first->GetChild(), second);
+  EXPECT_EQ(second->owner, object.get());
+
+  // A link detached from a node that is then deleted can still be attached elsewhere:
+  // its old owner is not asked.
+  std::unique_ptr<RecordingObject> holder(Make("H"));
+  auto* moved = new RecordingLink("M", events);
+  holder->AttachAnimation(moved);
+  moved->Detach();
+  holder.reset();
+  object->AttachAnimation(moved);
+  EXPECT_EQ(second->GetChild(), moved);
+  EXPECT_EQ(moved->owner, object.get());
+
+  // A link that another link of a node's chain names moves whole, its followers stay.
+  second->Attach(first);
+  EXPECT_EQ(object->GetAniLink(), second);
+  EXPECT_EQ(second->GetChild(), moved);
+  EXPECT_EQ(moved->GetChild(), first);
+  EXPECT_EQ(first->GetChild(), nullptr);
 }
 
 }  // namespace
