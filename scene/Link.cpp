@@ -14,6 +14,7 @@
 // current time and is passed over, so nothing runs twice.
 #include "scene/Link.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/Log.h"
@@ -84,11 +85,29 @@ struct ChainAccess {
     }
   }
 
-  // Takes node, with everything after it, out of the chain it sits in.
-  static void CutBefore(LINK* node) {
-    if (node->chainPrev) {
-      node->chainPrev->next = nullptr;
-      node->chainPrev = nullptr;
+  // Takes node and its descendants out of the chain it sits in: they form node's
+  // chain in their order, the other nodes after it close up behind its predecessor.
+  // A head keeps its chain. O(chain length * depth).
+  static void Separate(LINK* node) {
+    LINK* keptTail = node->chainPrev;
+    if (!keptTail) return;
+    LINK* rest = node->next;
+    keptTail->next = nullptr;
+    node->chainPrev = nullptr;
+    node->next = nullptr;
+    LINK* movedTail = node;
+    while (rest) {
+      LINK* following = rest->next;
+      rest->next = nullptr;
+      rest->chainPrev = nullptr;
+      if (LeadsTo(rest, node)) {
+        Link(movedTail, rest);
+        movedTail = rest;
+      } else {
+        Link(keptTail, rest);
+        keptTail = rest;
+      }
+      rest = following;
     }
   }
 
@@ -109,8 +128,6 @@ struct ChainAccess {
       link->isHead = true;
     }
   }
-
-  static bool IsInChain(const ANILINK* link) { return link->prevLink || link->isHead; }
 
   // Takes link out of the chain it sits in; the links around it close up. Its owner is
   // alive while it is a head: a node deletes its chain with itself.
@@ -152,11 +169,9 @@ struct ChainAccess {
                      link->uid);
       return false;
     }
-    if (link->parent) {
-      link->Detach();
-    } else {
-      CutBefore(link);
-    }
+    link->parent = nullptr;
+    Separate(link);
+    // Only a head keeps nodes that are not its descendants in its chain.
     for (const LINK* inChain = link; inChain; inChain = inChain->next) {
       if (inChain == node) {
         WriteLogParams("Attach refused: the chain of node %u already holds the node it would hang on.",
@@ -244,8 +259,8 @@ LINK::LINK(LINK* parentNode)
 
 LINK::~LINK() {
   ChainAccess::ReleaseHandle(handle);
-  // Deleted in place by engine code: the predecessor must not keep a freed next.
-  ChainAccess::CutBefore(this);
+  // Deleted in place by engine code: no chain may keep a freed node.
+  ChainAccess::Separate(this);
   for (ANILINK* link = firstAniLink; link;) {
     ANILINK* following = link->next;
     link->next = nullptr;
@@ -276,51 +291,14 @@ bool LINK::AppendChain(LINK* link) { return ChainAccess::AttachChain(this, link)
 
 void LINK::Detach() {
   if (!parent) return;
-  LINK* const from = parent;
   parent = nullptr;
-  // Rebuild the parent's chain from its next node on: this node leaves it, every node
-  // whose parents lead here joins this node's chain, the rest stay; both keep order.
-  LINK* node = from->next;
-  from->next = nullptr;
-  LINK* keptTail = from;
-  LINK* movedHead = nullptr;
-  LINK* movedTail = nullptr;
-  bool wasInChain = false;
-  while (node) {
-    LINK* following = node->next;
-    node->next = nullptr;
-    node->chainPrev = nullptr;
-    if (node == this) {
-      wasInChain = true;
-    } else if (ChainAccess::LeadsTo(node, this)) {
-      if (movedTail) {
-        ChainAccess::Link(movedTail, node);
-      } else {
-        movedHead = node;
-      }
-      movedTail = node;
-    } else {
-      ChainAccess::Link(keptTail, node);
-      keptTail = node;
-    }
-    node = following;
-  }
-  // A node that hung on the parent without being in its chain (a kind's constructor
-  // sets the parent before the node is attached) keeps whatever chain it has.
-  LINK* tail = this;
-  if (!wasInChain) {
-    while (tail->next) tail = tail->next;
-  }
-  if (movedHead) ChainAccess::Link(tail, movedHead);
+  ChainAccess::Separate(this);
 }
 
 void LINK::Delete() {
   if (isDeleted) return;
-  if (parent) {
-    Detach();
-  } else {
-    ChainAccess::CutBefore(this);
-  }
+  parent = nullptr;
+  ChainAccess::Separate(this);
   ChainAccess::Destroy(this);
 }
 
@@ -345,6 +323,33 @@ void LINK::RenderTree(LINK* node, uint32_t timeMs) {
   if (!node) return;
   WalkGuard guard;
   ChainAccess::RenderTree(node, timeMs);
+}
+
+bool LINK::ValidateChain(const LINK* head) {
+  if (!head || head->chainPrev || head->parent) return false;
+  std::vector<const LINK*> seen;
+  for (const LINK* node = head; node; node = node->next) {
+    if (node->isDeleted || (node->next && node->next->chainPrev != node)) return false;
+    for (const LINK* earlier : seen) {
+      if (earlier == node) return false;  // a loop
+    }
+    // A parent stands earlier in the same chain.
+    if (node != head && node->parent &&
+        std::find(seen.begin(), seen.end(), node->parent) == seen.end()) {
+      return false;
+    }
+    seen.push_back(node);
+    const ANILINK* previous = nullptr;
+    size_t linkCount = 0;
+    for (const ANILINK* link = node->firstAniLink; link; link = link->next) {
+      if (link->owner != node || link->isDeleted || link->prevLink != previous ||
+          link->isHead != (previous == nullptr) || ++linkCount > 1000000) {
+        return false;
+      }
+      previous = link;
+    }
+  }
+  return true;
 }
 
 LINK* LINK::CloneTree(const LINK* node) {

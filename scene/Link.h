@@ -89,6 +89,11 @@ class LINK {
   // cannot reach it) or once it is deleted.
   uint32_t Handle() const { return handle; }
   bool IsDeleted() const { return isDeleted; }
+  bool IsChainHead() const { return chainPrev == nullptr; }
+  // Checks the chain from head on and every animation chain on it: back pointers,
+  // no loop, parents before their children, links owned by their node, nothing
+  // deleted. O(nodes * depth + links); for tests and debugging, never per frame.
+  static bool ValidateChain(const LINK* head);
   // Makes link the last of this node's animation chain and its owner this node. A link
   // that sits in another node's chain is taken out of it first.
   void AppendAniLink(ANILINK* link);
@@ -148,6 +153,9 @@ class ANILINK {
 
   uint32_t Handle() const { return handle; }
   bool IsDeleted() const { return isDeleted; }
+  // Some node or link holds this link in its chain (a free link belongs to nobody, so
+  // whoever made it deletes it).
+  bool IsInChain() const { return prevLink || isHead; }
 
   LINK* owner;            // the node this link moves, not owned
   uint32_t lastUpdateMs;  // time of the last Update the walk made; 0 at construction
