@@ -289,8 +289,10 @@ void LINK::Attach(LINK* link) { (void)AppendChain(link); }
 
 bool LINK::AppendChain(LINK* link) { return ChainAccess::AttachChain(this, link); }
 
+// Nodes and links deleted during a walk are left alone by every edit until they are
+// freed: moved out of their dead chain they would be freed by nobody.
 void LINK::Detach() {
-  if (!parent) return;
+  if (!parent || isDeleted) return;
   parent = nullptr;
   ChainAccess::Separate(this);
 }
@@ -400,7 +402,7 @@ ANILINK::~ANILINK() {
 }
 
 void ANILINK::Attach(ANILINK* link) {
-  if (!link || link == this) return;
+  if (!link || link == this || link->isDeleted || isDeleted) return;
   ChainAccess::Unlink(link);
   for (const ANILINK* inChain = link; inChain; inChain = inChain->next) {
     if (inChain == this) {
@@ -412,11 +414,13 @@ void ANILINK::Attach(ANILINK* link) {
   ChainAccess::Link(ChainAccess::LastLink(this), link);
 }
 
-void ANILINK::Detach() { ChainAccess::Unlink(this); }
+void ANILINK::Detach() {
+  if (!isDeleted) ChainAccess::Unlink(this);
+}
 
 void ANILINK::Delete() {
   if (isDeleted) return;
-  Detach();
+  ChainAccess::Unlink(this);
   ChainAccess::Destroy(this);
 }
 

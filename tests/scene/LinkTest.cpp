@@ -435,13 +435,25 @@ class RandomEdits {
     return nullptr;
   }
 
-  // One in four updates deletes something on the way.
+  // One in four updates deletes something on the way, and then, as engine code
+  // holding the pointer might, tries to edit it while the walk keeps it in memory.
   void MaybeDeleteSomething() {
     if (Pick(4) != 0) return;
+    GAME_OBJECT* other = AnyNode();
     if (Pick(2) == 0) {
-      if (GAME_OBJECT* node = AnyNode()) node->Delete();
+      if (GAME_OBJECT* node = AnyNode()) {
+        node->Delete();
+        node->Detach();
+        if (other) {
+          other->Attach(node);
+          node->Attach(other);
+        }
+      }
     } else if (ANILINK* link = AnyLink()) {
       link->Delete();
+      link->Detach();
+      if (other) other->AttachAnimation(link);
+      if (ANILINK* live = AnyLink()) live->Attach(link);
     }
   }
 
