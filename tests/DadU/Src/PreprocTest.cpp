@@ -190,6 +190,30 @@ TEST_F(PreprocTest, ReportsErrorsWithTheirLine) {
   }
 }
 
+TEST_F(PreprocTest, IncludesNestSixtyFourFilesDeepAndNoDeeper) {
+  // A chain of headers: C1 includes C2, ... C65 includes C66, which ends it. Including
+  // Cn opens 67 - n files inside one another.
+  std::vector<std::string> texts;
+  for (int i = 1; i <= 66; ++i)
+    texts.push_back(i < 66 ? "#include C" + std::to_string(i + 1) : "int deepest;");
+  for (int i = 1; i <= 66; ++i) {
+    const std::string name = "C" + std::to_string(i);
+    scDict_Add(scHeaderDict, name.c_str(), 0, 0, texts[i - 1].data());
+  }
+  const ErrorCase cases[] = {
+      {"#include C4", "", "63 files"},
+      {"#include C3", "", "64 files, the most"},
+      {"#include C2", "\"C65\"(  1) Error :Includes nested deeper than 64 files", "65 files"},
+  };
+  for (const ErrorCase& c : cases) {
+    std::string lines;
+    EXPECT_EQ(ErrorOf([&] { lines = Run(c.text); }), c.message) << c.why;
+    if (*c.message == 0) {
+      EXPECT_NE(lines.find("[int deepest;]"), std::string::npos) << c.why;
+    }
+  }
+}
+
 TEST_F(PreprocTest, TitleAndAuthorOutliveTheCompile) {
   Run("#title \"Level One\"\n#author Somebody\n");
   EXPECT_STREQ(scppTitle, "Level One");
