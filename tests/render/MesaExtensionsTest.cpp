@@ -19,6 +19,15 @@
 #include "render/GlTable.h"
 #include "render/RenderDevice.h"
 
+// Under LeakSanitizer: SDL's D-Bus connection and Mesa's one-time set-up keep a few
+// blocks until the process ends, on purpose; what they allocate is left out, everything
+// of ours stays checked. Mesa's driver is gone by then and was built without frame
+// pointers, so only the slow unwinder reaches the library that loaded it.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:libGLX_mesa.so\n";
+}
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
 namespace {
 
 class MesaExtensionsTest : public ::testing::Test {
