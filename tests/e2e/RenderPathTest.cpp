@@ -109,17 +109,30 @@ TEST_F(RenderPathRunTest, PathFromMesaAndRendererPathInLogAndConfig) {
   }
 }
 
-TEST_F(RenderPathRunTest, DriverWithoutVertexProgramsIsRefusedWithItsTextAndRunsNoFrame) {
-  const std::optional<int> status = Run("", "-GL_ARB_vertex_program");
-  ASSERT_TRUE(status) << "a refused driver must end the game by itself\n" << Diagnostics();
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Diagnostics();
-  const std::string box =
-      "Видеосистема не поддерживается: Отсутствует поддержка вертексных шейдеров\n";
-  EXPECT_NE(ReadText(game / "log.out").find(box), std::string::npos) << Diagnostics();
-  EXPECT_NE(ReadText(folder.path / "korvel.txt").find(box), std::string::npos) << Diagnostics();
-  EXPECT_NE(ReadText(game / "log.out").find("Main loop ended after 0 frames."), std::string::npos)
-      << Diagnostics();
-  EXPECT_EQ(ReadText(game / "log.out").find(kPathLine), std::string::npos);
+// A driver the game cannot run on says why in a box (log.out and stderr here), runs no
+// frame and ends through the shutdown road with 0.
+TEST_F(RenderPathRunTest, UnfitDriverIsRefusedWithItsTextAndRunsNoFrame) {
+  struct Row {
+    const char* extensionOverride;
+    const char* box;
+  };
+  const Row rows[] = {
+      {"-GL_ARB_vertex_program",
+       "Видеосистема не поддерживается: Отсутствует поддержка вертексных шейдеров\n"},
+      {"-GL_ARB_framebuffer_object", "Korvel: Cant create window\n"},  // no WGL pixel format
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.extensionOverride);
+    const std::optional<int> status = Run("", row.extensionOverride);
+    ASSERT_TRUE(status) << "a refused driver must end the game by itself\n" << Diagnostics();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Diagnostics();
+    const std::string log = ReadText(game / "log.out");
+    EXPECT_NE(log.find(row.box), std::string::npos) << Diagnostics();
+    EXPECT_NE(ReadText(folder.path / "korvel.txt").find(row.box), std::string::npos)
+        << Diagnostics();
+    EXPECT_NE(log.find("Main loop ended after 0 frames."), std::string::npos) << Diagnostics();
+    EXPECT_EQ(log.find(kPathLine), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -84,6 +84,9 @@ TEST_F(MesaExtensionsTest, LoaderSetsEveryFlagOfTheArbAndR200Paths) {
   EXPECT_NE(render::gl.BlitFramebuffer, nullptr);
   EXPECT_EQ(render::gl.CombinerInputNV, nullptr);
   EXPECT_GE(render::glExtensions.limits.textureUnits, 4);
+  EXPECT_EQ(render::glExtensions.wglString,
+            "WGL_ARB_pixel_format WGL_ARB_pbuffer WGL_ARB_render_texture WGL_ARB_multisample "
+            "WGL_NV_render_texture_rectangle");
 
   EXPECT_EQ(device.renderPath, 4);
   EXPECT_EQ(device.maxHardwareBones, 78);

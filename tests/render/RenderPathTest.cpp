@@ -20,6 +20,7 @@
 #include "render/GlTable.h"
 #include "render/NvOverlay.h"
 #include "render/RenderDevice.h"
+#include "render/Wgl.h"
 
 namespace {
 
@@ -293,6 +294,42 @@ TEST_F(RenderPathTest, EachMissingRequiredExtensionShowsItsOwnText) {
       EXPECT_EQ(Log(), std::string(kCaption) + ": " + row.text + "\n");
     }
   }
+}
+
+TEST_F(RenderPathTest, WglStringNamesWhatStandsInThePbuffersPlace) {
+  struct Row {
+    std::string glString;
+    int maxSamples;
+    const char* missingEntry;
+    const char* wglString;
+    const char* reason;
+  };
+  const std::string kFbo = "GL_ARB_framebuffer_object";
+  const std::string kSurfaces = "WGL_ARB_pixel_format WGL_ARB_pbuffer WGL_ARB_render_texture";
+  const Row rows[] = {
+      {"", 4, "", "", "no framebuffer objects, no WGL extensions"},
+      {"GL_ARB_texture_rectangle", 4, "", "", "rectangles alone are not render targets"},
+      {kFbo, 1, "", "WGL_ARB_pixel_format WGL_ARB_pbuffer WGL_ARB_render_texture",
+       "one sample is no multisampling"},
+      {kFbo, 2, "",
+       "WGL_ARB_pixel_format WGL_ARB_pbuffer WGL_ARB_render_texture WGL_ARB_multisample",
+       "two samples are"},
+      {kFbo + " GL_NV_texture_rectangle", 0, "",
+       "WGL_ARB_pixel_format WGL_ARB_pbuffer WGL_ARB_render_texture "
+       "WGL_NV_render_texture_rectangle",
+       "rectangle render textures by any rectangle name"},
+      {kFbo, 4, "glBlitFramebuffer", "", "framebuffer objects without their blit are absent"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.reason);
+    SetDriver(row.glString, "");
+    fakegl::integers[GL_MAX_SAMPLES] = row.maxSamples;
+    fakegl::missingEntry = row.missingEntry;
+    render::StartWgl();
+    EXPECT_STREQ(render::wglGetExtensionsStringARB(), row.wglString);
+  }
+  render::StopWgl();
+  EXPECT_STREQ(render::wglGetExtensionsStringARB(), "");
 }
 
 TEST(ParseHexNumberTest, DigitsOfBothCasesAndNothingElse) {
