@@ -21,6 +21,13 @@ const char* GlText(GLenum name) {
   return text ? reinterpret_cast<const char*>(text) : "(none)";
 }
 
+// The window has no usable pixel format: the one start-up failure that ends the program.
+bool RefuseWindow() {
+  core::ShowMessageBox("Cant create window", "Korvel", core::MessageIcon::Error);
+  platform::PostQuit();
+  return false;
+}
+
 }  // namespace
 
 bool RenderDevice::Init(const core::ViewRect& windowRect) {
@@ -31,11 +38,7 @@ bool RenderDevice::Init(const core::ViewRect& windowRect) {
 }
 
 bool RenderDevice::SetupPixelFormat() {
-  if (!platform::CreateGLContext()) {
-    core::ShowMessageBox("Cant create window", "Korvel", core::MessageIcon::Error);
-    platform::PostQuit();
-    return false;
-  }
+  if (!platform::CreateGLContext()) return RefuseWindow();
   hasContext = true;
   std::string missing;
   if (!LoadGlTable(platform::GetGLProcAddress, &missing)) {
@@ -50,12 +53,8 @@ bool RenderDevice::SetupPixelFormat() {
   (void)LoadExtension(GlExtension::WglGetExtensionsString);
   glExtensions.wglString = wglGetExtensionsStringARB();
   (void)LoadExtension(GlExtension::WglArbMultisample);
-  if (!LoadExtension(GlExtension::WglArbPixelFormat)) {
-    // Neither the extended nor the simple pixel format can be had without it.
-    core::ShowMessageBox("Cant create window", "Korvel", core::MessageIcon::Error);
-    platform::PostQuit();
-    return false;
-  }
+  // Neither the extended nor the simple pixel format can be had without it.
+  if (!LoadExtension(GlExtension::WglArbPixelFormat)) return RefuseWindow();
   return true;
 }
 
