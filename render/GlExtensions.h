@@ -14,9 +14,8 @@
 
 namespace render {
 
-// X(id, names tested in order, separated by blanks). The rows marked "ours" are not
-// tested by the render-path choice: they are what our WGL layer and the NV overlay
-// stand on.
+// X(id, names tested in order, separated by blanks). The row marked "ours" is not
+// tested by the render-path choice: it is what our WGL layer stands on (Wgl.h).
 #define KORVEL_GL_EXTENSIONS(X)                                                        \
   X(ArbMultitexture, "GL_ARB_multitexture")                                            \
   X(ArbMultisample, "GL_ARB_multisample")                                              \
@@ -48,9 +47,7 @@ namespace render {
   X(WglAtiRenderTextureRectangle, "WGL_ATI_render_texture_rectangle")                  \
   X(WglNvRenderTextureRectangle, "WGL_NV_render_texture_rectangle")                    \
   X(WglGetExtensionsString, "")                                                        \
-  X(ArbFramebufferObject, "GL_ARB_framebuffer_object") /* ours */                      \
-  X(ExtTextureSnorm, "GL_EXT_texture_snorm")           /* ours */                      \
-  X(ArbTextureRg, "GL_ARB_texture_rg")                 /* ours */
+  X(ArbFramebufferObject, "GL_ARB_framebuffer_object") /* ours */
 
 enum class GlExtension {
 #define KORVEL_GL_EXTENSION_ID(id, names) id,
