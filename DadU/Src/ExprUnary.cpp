@@ -256,9 +256,15 @@ void ReadMember(scValue* value, bool isArrow) {
   if (sciIs("(")) scFail(kErrorExpression, "Calling the member `%s' cannot be compiled yet", name.c_str());
   if (kind == valSCRIPT)
     scFail(kErrorExpression, "Script member `%s' cannot be compiled yet", name.c_str());
-  const scSymbolEntry* structure = sctypGetStruct(&value->type);
-  SC_CHECK(structure, "sciReadSubExp:struct");
-  scSymbolEntry* member = scdicFind(structure->type.main.symbol, name.c_str());
+  // The kind query unfolded a named struct type to the struct's own: its main is the
+  // first member.
+  scSymbolEntry* members = value->type.main.symbol;
+  if ((value->type.flags & typTYPE) != typSTRUCT) {
+    const scSymbolEntry* structure = sctypGetStruct(&value->type);
+    SC_CHECK(structure, "sciReadSubExp:struct");
+    members = structure->type.main.symbol;
+  }
+  scSymbolEntry* member = scdicFind(members, name.c_str());
   if (!member) scFail(kErrorExpression, "`%s' is not a member of `%s'", name.c_str(), objectName);
   const int32_t offset = member->adr.address;
   if (value->adr.flags & adrREGISTER) {

@@ -8,6 +8,7 @@
 #include "DadU/Src/Instance.h"
 #include "DadU/Src/Preproc.h"
 #include "DadU/Src/ScriptSpace.h"
+#include "DadU/Src/Types.h"
 #include "DadU/Src/Vcpu.h"
 #include "FrontEndFixture.h"
 #include "DadU/Src/Vars.h"
@@ -139,6 +140,15 @@ TEST_F(CompilerTest, StackSizeComesFromTheOption) {
   scStackSizeOption = saved;
   ASSERT_NE(image, nullptr) << scError_Message;
   EXPECT_EQ(image->stackSize, 256u);
+
+  scStackSizeOption = static_cast<int32_t>(kMaxTypeSize) + 1;
+  EXPECT_EQ(Compile(""), nullptr) << "a stack is held to the largest type";
+  scStackSizeOption = saved;
+  EXPECT_STREQ(scError_Message, "script(  2) Error :Stack of 16777217 bytes, at most 16777216");
+  EXPECT_EQ(scError_Number, 2);
+  scStackSizeOption = static_cast<int32_t>(kMaxTypeSize);
+  EXPECT_NE(Compile(""), nullptr) << scError_Message;
+  scStackSizeOption = saved;
 }
 
 TEST_F(CompilerTest, DriverErrors) {

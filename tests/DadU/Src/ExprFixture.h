@@ -24,10 +24,11 @@
 
 class ExprTest : public FrontEndTest {
  protected:
-  // The globals every case may use.
+  // The globals every case may use; S is struct { int a, b; } and T struct { int a; },
+  // made by hand as the struct reader would, and g a host function.
   static constexpr const char* kGlobals =
       "int x, y, z, n, t[4], m[2][3]; unsigned u, v; double d, e; float f; fixed q; char c;"
-      " short s; int *p; char *cp; const char *k; const int ci;";
+      " short s; int *p; char *cp; const char *k; const int ci; S s1, s2, *ps; T t1; int g();";
 
   void TearDown() override {
     scInstance_Release(instance_);
@@ -49,6 +50,8 @@ class ExprTest : public FrontEndTest {
   void CompileStatements(const std::string& statements) {
     const std::string text = std::string(kGlobals) + " $\n" + statements;
     sciBeginCompile(scppLinesFromText(text.c_str()));
+    Struct("S", {"a", "b"});
+    Struct("T", {"a"});
     for (;;) {
       sciNext();
       if (sciIs("$")) break;
@@ -128,7 +131,27 @@ class ExprTest : public FrontEndTest {
     bool isUnsigned;
   };
 
+  static void Struct(const char* name, std::initializer_list<const char*> members) {
+    scSymbolEntry* structure = scdicAddSymbol(scTypeDict, name, -1, typSTRUCT, nullptr);
+    structure->adr.flags = adrTYPE;
+    scSymbolEntry** link = &structure->type.main.symbol;
+    int32_t offset = 0;
+    for (const char* member : members) {
+      auto* record = static_cast<scSymbolEntry*>(scMem_Alloc(sizeof(scSymbolEntry)));
+      record->name = scMem_Strdup(member);
+      record->adr.address = offset;
+      offset += 4;
+      *link = record;
+      link = &record->next;
+    }
+  }
+
   static void Place(scSymbolEntry* symbol) {
+    if (sctypIsFunction(&symbol->type)) {
+      symbol->adr.flags = adrIMPORT;  // bound by the host: never defined here
+      scdicPushSymbol(scSymbolDict, symbol);
+      return;
+    }
     scState.data_top = scRoundUp4(scState.data_top);
     symbol->adr.address = scState.data_top;
     symbol->adr.flags = areaDATA | adrCONSTANT;

@@ -164,6 +164,11 @@ TEST_F(ExprTest, ValuesOnTheMachine) {
       {"x = '\\'';", "x", 39, "a quote"},
       {"x = '\xff';", "x", -1, "character codes are signed 8-bit"},
       {"d = 1.5e3;", "d", 1500, "a double with an exponent"},
+      // Structs.
+      {"s2.a = 3; s2.b = 4; s1 = s2; x = s1.b;", "x", 4, "a struct copied with COPY"},
+      {"ps = &s1; ps->b = 2; x = s1.b;", "x", 2, "a member through a pointer"},
+      {"s1.a = 5; ps = &s1; x = (*ps).a;", "x", 5, "a member of a dereferenced pointer"},
+      {"x = sizeof(S) + sizeof(t1);", "x", 12, "sizeof a struct type and a struct"},
   };
   for (const ValueCase& c : cases) {
     Reset();
@@ -267,6 +272,34 @@ TEST_F(ExprTest, CompileErrors) {
       {"x = (int*)d;", "Illegal cast from floating to pointer", 4, "a cast from double to pointer"},
       {"x = y(1);", "`y' is not a function", 4, "a call of a variable"},
       {"x = *;", "Invalid expression separator `;'", 1, "a star without an operand"},
+      {"x = ((int*)65536)[1];", "Indexing not table nor pointer", 4, "a constant pointer"},
+      {"x = g;", "At the moment getting the address of a function is not implemented!", 4,
+       "a function without a call"},
+      // Structs without operator members.
+      {"s1 = t1;", "Incompatible struct in copy.", 4, "structs of other sizes"},
+      {"s1 = 1;", "Invalid operands to =", 4, "a number into a struct"},
+      {"x = s1.c;", "`c' is not a member of `s1'", 4, "an unknown member"},
+      {"x = s1 + 1;", "Invalid operands to +", 4, "a struct left of +"},
+      {"s1 += 1;", "Invalid operands to +=", 4, "a struct left of +="},
+      {"x += s1;", "Invalid operands to +=", 4, "a struct right of +="},
+      {"x = -s1;", "Invalid operand to -", 4, "a struct negated"},
+      {"x = !s1;", "Invalid operand to !", 4, "a struct's not"},
+      {"x = ~s1;", "Invalid operand to ~", 4, "a struct complemented"},
+      {"s1++;", "Invalid operand to ++", 4, "a struct stepped"},
+      {"x = s1[1];", "Invalid operands to []", 4, "a struct indexed"},
+      {"x = s1 || 1;", "Illegal type conversion  to int", 5, "a struct as a condition"},
+      {"x = 1 || s1;", "Invalid argument to operator ||", 4, "a struct right of ||"},
+      {"x = 1 && s1;", "Invalid argument to operator &&", 4, "a struct right of &&"},
+      {"x = 1 | s1;", "Invalid argument to operator |", 4, "right of |"},
+      {"x = 1 == s1;", "Invalid argument to operator ==", 4, "right of =="},
+      {"x = 1 >= s1;", "Invalid argument to operator >=", 4, "right of >="},
+      {"x = 1 << s1;", "Invalid argument to operator <<", 4, "right of <<"},
+      {"x = 1 - s1;", "Invalid argument to operator -", 4, "right of -"},
+      {"x = 1 % s1;", "Invalid argument to operator %", 4, "right of %"},
+      // What the call compiler will take over.
+      {"x = g(1);", "Calling `g' cannot be compiled yet", 4, "a call"},
+      {"x = s1.a(1);", "Calling the member `a' cannot be compiled yet", 4, "a member call"},
+      {"x = S(1);", "Constructor expression `S' cannot be compiled yet", 4, "a constructor"},
   };
   for (const ErrorCase& c : cases) {
     EXPECT_EQ(Run(c.statements), std::string("script(  2) Error :") + c.message)
