@@ -69,6 +69,15 @@ scSymbolEntry* MembersOf(scSymbolEntry* symbol) {
   return symbol->type.main.symbol;
 }
 
+// A type name inside the body of `current`: a nested struct or script, or the struct's
+// own name. Null for anything else.
+scSymbolEntry* BodyTypeName(scSymbolEntry* current) {
+  scSymbolEntry* member = scdicFind(MembersOf(current), sciLexeme());
+  if (member && (member->adr.flags & adrTYPE)) return member;
+  if (current->name && sciIs(current->name)) return current;
+  return nullptr;
+}
+
 // A constructor or destructor: back to the type name, typed void, for the declarator
 // reader to read the name.
 scSymbolEntry* ConstructorType(scSymbolEntry* record, const scLexPos& typeName) {
@@ -76,6 +85,28 @@ scSymbolEntry* ConstructorType(scSymbolEntry* record, const scLexPos& typeName) 
   sciNext();
   record->type.flags = 0;
   record->type.main.index = kVoidIndex;
+  sciBack();
+  return record;
+}
+
+// qualified = type-name ( ("::" | ".") member )*, the first lexeme after the type name
+// current: a member becomes the type; the struct's own name or "~" is a constructor or
+// destructor. Leaves the lexer behind the type.
+scSymbolEntry* ReadQualifiedType(scSymbolEntry* record, const scLexPos& typeName) {
+  while (sciIs("::") || sciIs(".")) {
+    sciNext();
+    scSymbolEntry* structure = record->type.main.symbol;
+    if (!NamesStructType(structure))
+      scFail(kErrorDeclaration, "`%s' is not a structure", structure->name ? structure->name : "");
+    if (sciIs("~") || (structure->name && sciIs(structure->name)))
+      return ConstructorType(record, typeName);
+    scSymbolEntry* member = scdicFind(MembersOf(structure), sciLexeme());
+    if (!member)
+      scFail(kErrorDeclaration, "`%s' is not a member of %s", sciLexeme(),
+             structure->name ? structure->name : "");
+    record->type.main.symbol = member;
+    sciNext();
+  }
   sciBack();
   return record;
 }
@@ -120,51 +151,20 @@ scSymbolEntry* scsGetTypeDeli() {
     return record;
   }
 
+  // Inside a struct body its nested types and its own name come first.
   scSymbolEntry* current = scThisSymbol.data ? scThisSymbol.type.main.symbol : nullptr;
-  scSymbolEntry* named = nullptr;
-  if (current) {
-    scSymbolEntry* member = scdicFind(MembersOf(current), sciLexeme());
-    if (member && (member->adr.flags & adrTYPE)) {
-      named = member;
-    } else if (current->name && sciIs(current->name)) {
-      named = current;
-      record->type.flags = typUSERDEFINED | modifiers;
-      record->type.main.symbol = named;
-      sciNext();
-      if (sciIs("(")) return ConstructorType(record, typeName);
-    }
-    if (named == member && named) {
-      record->type.flags = typUSERDEFINED | modifiers;
-      record->type.main.symbol = named;
-      sciNext();
-    }
-  }
+  scSymbolEntry* named = current ? BodyTypeName(current) : nullptr;
+  const bool isOwnName = named && named == current;
+  if (!named) named = scdicFind(scTypeDict->head, sciLexeme());
   if (!named) {
-    named = scdicFind(scTypeDict->head, sciLexeme());
-    if (!named) {
-      sciBack();
-      scMem_Free(record);
-      return nullptr;
-    }
-    record->type.flags = typUSERDEFINED | modifiers;
-    record->type.main.symbol = named;
-    sciNext();
+    sciBack();
+    scMem_Free(record);
+    return nullptr;
   }
+  record->type.flags = typUSERDEFINED | modifiers;
+  record->type.main.symbol = named;
+  sciNext();
+  if (isOwnName && sciIs("(")) return ConstructorType(record, typeName);
 
-  while (sciIs("::") || sciIs(".")) {
-    sciNext();
-    scSymbolEntry* structure = record->type.main.symbol;
-    if (!NamesStructType(structure))
-      scFail(kErrorDeclaration, "`%s' is not a structure", structure->name ? structure->name : "");
-    if (sciIs("~") || (structure->name && sciIs(structure->name)))
-      return ConstructorType(record, typeName);
-    scSymbolEntry* member = scdicFind(MembersOf(structure), sciLexeme());
-    if (!member)
-      scFail(kErrorDeclaration, "`%s' is not a member of %s", sciLexeme(),
-             structure->name ? structure->name : "");
-    record->type.main.symbol = member;
-    sciNext();
-  }
-  sciBack();
-  return record;
+  return ReadQualifiedType(record, typeName);
 }

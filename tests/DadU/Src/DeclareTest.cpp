@@ -316,6 +316,32 @@ TEST_F(DeclareTest, TypeSpecifiers) {
   }
 }
 
+TEST_F(DeclareTest, InsideABodyTheStructsOwnNameAndNestedTypesComeFirst) {
+  std::string texts;
+  const std::string error = ErrorOf([&] {
+    Begin("Point *next; Point(int a); Inner i;");
+    scSymbolEntry* outer = scdicFind(scTypeDict->head, "Outer");
+    const scSymbolEntry saved = scThisSymbol;
+    scThisSymbol.type.main.symbol = point_;
+    scThisSymbol.data = point_;
+    for (int i = 0; i < 2; ++i) {
+      scSymbolEntry* member = scsReadDeclaration();
+      std::string text;
+      scvalTypeOfStr(&member->type, member->name, &text);
+      texts += text + ";";
+      sciNext();
+    }
+    scThisSymbol.type.main.symbol = outer;
+    scThisSymbol.data = outer;
+    const scSymbolEntry* nested = scsGetTypeDeli();
+    texts += nested ? nested->type.main.symbol->name : "null";
+    scThisSymbol = saved;
+  });
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(texts, "struct Point* next;void Point(int);Inner")
+      << "a pointer to the struct, a constructor returning void, a nested struct";
+}
+
 TEST_F(DeclareTest, TypeSpecifierErrors) {
   const ErrorCase cases[] = {
       {"unsigned long z;", "Type long is a 64bit long, yet not supported. \n(if you need 32-bit "
