@@ -162,7 +162,6 @@ void ReadTypeOperand(scSymbolEntry* (*tryType)(), Use use) {
     sciNext();
     scValue inner{};
     sciReadExpression(&inner, 1);
-    scvalGetValType(&inner);
     use(inner.type);
   }
   ExpectCloseAfterType();

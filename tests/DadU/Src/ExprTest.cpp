@@ -40,6 +40,11 @@ TEST_F(ExprTest, ValuesOnTheMachine) {
       {"x = -16 >> 2;", "x", -4, "signed right shift is arithmetic"},
       {"u = 0xFFFFFFF0; v = u >> 28;", "v", 15, "unsigned right shift is logical"},
       {"x = 0xFFFFFFFF;", "x", -1, "a hex literal keeps its 32 bits"},
+      {"x = (unsigned)-1 > 1;", "x", 1, "a folded unsigned comparison"},
+      {"x = -1 > 1;", "x", 0, "a folded signed comparison"},
+      {"v = (unsigned)-7 / 2;", "v", 2147483644, "a folded unsigned division"},
+      {"v = (unsigned)-16 >> 28;", "v", 15, "a folded unsigned shift is logical"},
+      {"v = (unsigned)-7 % 10;", "v", 9, "a folded unsigned remainder"},
       {"x = 0x1F + 017;", "x", 46, "hex and octal literals"},
       // Bitwise.
       {"y = 12; x = y | 3;", "x", 15, "or"},
@@ -287,6 +292,9 @@ TEST_F(ExprTest, CompileErrors) {
       {"x = (int*)d;", "Illegal cast from floating to pointer", 4, "a cast from double to pointer"},
       {"x = y(1);", "`y' is not a function", 4, "a call of a variable"},
       {"x = *;", "Invalid expression separator `;'", 1, "a star without an operand"},
+      {"p = &5;", "Not a lvalue to unary &", 4, "the address of a constant"},
+      {"x = (int 5;", "`;' instead of `)'", 1, "a cast not closed"},
+      {"x = if;", "Parse error at if", 1, "a keyword is no primary"},
       {"x = ((int*)65536)[1];", "Indexing not table nor pointer", 4, "a constant pointer"},
       {"x = g;", "At the moment getting the address of a function is not implemented!", 4,
        "a function without a call"},
@@ -321,6 +329,27 @@ TEST_F(ExprTest, CompileErrors) {
         << c.statements << " (" << c.why << ")";
     EXPECT_EQ(scError_Number, c.number) << c.statements << " (" << c.why << ")";
   }
+}
+
+TEST_F(ExprTest, TypeofGivesTheTypeAsText) {
+  struct Case { const char* operand; const char* text; };
+  const Case cases[] = {
+      {"x", "int"},       {"int*", "int*"},     {"t", "int[4]"},       {"x + 1.5", "double"},
+      {"p[1]", "int"},    {"&x", "int*"},       {"s1", "struct S"},    {"char*[2]", "char*[2]"},
+      {"cp", "char*"},    {"(x, d)", "double"}, {"unsigned", "int"},   {"ps->a", "int"},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    ASSERT_EQ(Run(std::string("cp = typeof(") + c.operand + ");"), "") << c.operand;
+    const uint32_t address = static_cast<uint32_t>(Global("cp"));
+    ASSERT_TRUE(scSpace_IsValid(address, 1)) << c.operand;
+    EXPECT_STREQ(reinterpret_cast<const char*>(scSpace_Host(address)), c.text) << c.operand;
+  }
+}
+
+TEST_F(ExprTest, AnExpressionCutOffByTheEndOfTheTextIsAParseError) {
+  EXPECT_EQ(Run("x = y +"), "script(  4) Error :Parse error") << "the line after the last";
+  EXPECT_EQ(scError_Number, 1);
 }
 
 }  // namespace
