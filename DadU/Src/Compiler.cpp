@@ -32,11 +32,6 @@ constexpr int32_t kTableCapacity = 1023;
 
 void EmitPlain(scOp opcode) { scEmit(static_cast<uint32_t>(opcode), nullptr, nullptr); }
 
-// The header word at `index` of the image being written.
-void SetHeaderWord(scBuffer* image, int index, uint32_t word) {
-  std::memcpy(image->data + index * 4, &word, 4);
-}
-
 void AppendChunk(scBuffer* image, const char* id, const char* text) {
   scBuf_Append(image, 4, id);
   scbufAppendWord(image, scRoundUp4(static_cast<int32_t>(std::strlen(text)) + 1));
@@ -106,6 +101,45 @@ void WriteExports(scBuffer* image) {
   scBuf_Align4(image);
 }
 
+// The exit code, after the init code and the function bodies: ENTER, the destructor
+// calls of global objects once structs with destructors can be declared, LEAVE RET.
+// Returns its code offset.
+int32_t WriteExitCode() {
+  const int32_t exitEntry = scCode_Pos;
+  EmitPlain(scOp::ENTER);
+  EmitPlain(scOp::LEAVE);
+  EmitPlain(scOp::RET);
+  scvcpuAlign();
+  return exitEntry;
+}
+
+// The export table and everything after it, with their offsets and sizes in the header.
+void AppendAreas(scBuffer* image, scScript* header) {
+  header->magic = kImageMagic;
+  header->cpu = kImageCpu;
+  header->version = kImageVersion;
+  header->chunksOffset = kImageHeaderSize;
+  header->headerEnd = kImageHeaderEnd;
+  scBuf_Align4(image);
+  header->exportsOffset = static_cast<uint32_t>(image->length);
+  WriteExports(image);
+  scBuf_AppendString(&scState.imports, "");
+  scBuf_Align4(image);
+  header->importsOffset = static_cast<uint32_t>(image->length);
+  scBuf_Append(image, scState.imports.length, scState.imports.data);
+  header->codeOffset = static_cast<uint32_t>(image->length);
+  header->codeSize = static_cast<uint32_t>(scCode.length);
+  scBuf_Append(image, scCode.length, scCode.data);
+  header->initTableOffset = static_cast<uint32_t>(image->length);
+  scBuf_Append(image, scState.initTable.length, scState.initTable.data);
+  scbufAppendWord(image, 0);
+  scbufAppendWord(image, 0);
+  header->constsOffset = static_cast<uint32_t>(image->length);
+  header->constsSize = static_cast<uint32_t>(scConstArea.length);
+  scBuf_Append(image, scConstArea.length, scConstArea.data);
+  header->imageSize = static_cast<uint32_t>(image->length);
+}
+
 }  // namespace
 
 const char* sciLexeme() {
@@ -166,56 +200,22 @@ scScript* sciFinishCompile() {
 
   scBuffer image;
   scBuf_Init(&image, kCodeCapacity);
-  const uint32_t header[18] = {kImageMagic, kImageCpu, kImageVersion, 0, kImageHeaderSize, 0, 0,
-                               0, 0, 0, 0, 0, 0, static_cast<uint32_t>(scState.stack_size), 0, 0,
-                               static_cast<uint32_t>(scCode.length), kImageHeaderEnd};
-  scBuf_Append(&image, sizeof header, header);
-
-  scBuf_Align4(&image);
+  scBuf_Append(&image, kImageHeaderSize, std::string(kImageHeaderSize, '\0').data());
   AppendChunk(&image, "TITL", scppTitle);
   AppendChunk(&image, "AUTH", scppAuthor);
   scBuf_Append(&image, 4, "END!");
 
   sciCheckDefined(nullptr, scSymbolDict->head);
-
-  // Exit code. Global struct objects get their destructor calls here once structs
-  // with destructors can be declared; until then it only frames nothing.
-  const int32_t exitEntry = scCode_Pos;
-  EmitPlain(scOp::ENTER);
-  EmitPlain(scOp::LEAVE);
-  EmitPlain(scOp::RET);
-  scvcpuAlign();
+  scScript header{};
+  header.exitEntry = static_cast<uint32_t>(WriteExitCode());
   const int64_t dataSize = DataSize();
   if (dataSize > kMaxTypeSize)
     scFail(kErrorDeclaration, "Global data of %lld bytes, at most %lld",
            static_cast<long long>(dataSize), static_cast<long long>(kMaxTypeSize));
-
-  scBuf_Align4(&image);
-  const auto exportsOffset = static_cast<uint32_t>(image.length);
-  WriteExports(&image);
-  scBuf_AppendString(&scState.imports, "");
-  scBuf_Align4(&image);
-  const auto importsOffset = static_cast<uint32_t>(image.length);
-  scBuf_Append(&image, scState.imports.length, scState.imports.data);
-  const auto codeOffset = static_cast<uint32_t>(image.length);
-  scBuf_Append(&image, scCode.length, scCode.data);
-  const auto initTableOffset = static_cast<uint32_t>(image.length);
-  scBuf_Append(&image, scState.initTable.length, scState.initTable.data);
-  scbufAppendWord(&image, 0);
-  scbufAppendWord(&image, 0);
-  const auto constsOffset = static_cast<uint32_t>(image.length);
-  scBuf_Append(&image, scConstArea.length, scConstArea.data);
-
-  SetHeaderWord(&image, 3, static_cast<uint32_t>(image.length));
-  SetHeaderWord(&image, 5, exportsOffset);
-  SetHeaderWord(&image, 6, codeOffset);
-  SetHeaderWord(&image, 8, constsOffset);
-  SetHeaderWord(&image, 9, initTableOffset);
-  SetHeaderWord(&image, 10, static_cast<uint32_t>(scCode.length));
-  SetHeaderWord(&image, 11, static_cast<uint32_t>(dataSize));
-  SetHeaderWord(&image, 12, static_cast<uint32_t>(scConstArea.length));
-  SetHeaderWord(&image, 14, importsOffset);
-  SetHeaderWord(&image, 16, static_cast<uint32_t>(exitEntry));
+  header.dataSize = static_cast<uint32_t>(dataSize);
+  header.stackSize = static_cast<uint32_t>(scState.stack_size);
+  AppendAreas(&image, &header);
+  std::memcpy(image.data, &header, sizeof header);
 
   const uint32_t address =
       scSpace_Init() ? scSpace_Alloc(static_cast<uint32_t>(image.length)) : 0;

@@ -1,5 +1,7 @@
 #include "DadU/Src/Compiler.h"
 
+#include "DadU/Src/Dict.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -205,6 +207,87 @@ TEST_F(CompilerTest, InitChainJoinsRunsOfInitCodeAcrossFunctionBodies) {
   EXPECT_EQ(scRun_At(instance, 0, 0, nullptr), 15) << "both runs of init code ran, the body not";
   EXPECT_EQ(scError_Number, 0) << scError_Message;
   scInstance_Release(instance);
+}
+
+// Symbols made by hand as the declarations would make them: a global int `counter` at data
+// offset 8, a function `Run` at code offset 4 with 12 bytes of parameters, a struct Point
+// with a data member x at offset 4, a typedef Int.
+void DeclareExportables() {
+  scSymbolEntry* counter = scdicAddSymbol(scSymbolDict, "counter", 8, typPREDEFINED, nullptr);
+  counter->adr.flags = areaDATA | adrCONSTANT;
+  scSymbolEntry* run = scdicAddSymbol(scSymbolDict, "Run", 4, typPREDEFINED, nullptr);
+  run->type.params = scMem_Strdup("()");
+  run->param_size = 12;
+  scSymbolEntry* point = scdicAddSymbol(scTypeDict, "Point", -1, typSTRUCT, nullptr);
+  point->adr.flags = adrTYPE;
+  point->type.main.symbol = static_cast<scSymbolEntry*>(scMem_Alloc(sizeof(scSymbolEntry)));
+  point->type.main.symbol->name = scMem_Strdup("x");
+  point->type.main.symbol->adr.address = 4;
+  scdicAddSymbol(scTypeDict, "Int", -1, typPREDEFINED, nullptr);
+}
+
+TEST_F(CompilerTest, ExportTableNewestFirst) {
+  scScript* image = nullptr;
+  ASSERT_EQ(ErrorOf([&] {
+              sciBeginCompile(scppLinesFromText(""));
+              DeclareExportables();
+              for (const char* name : {"counter", "Run", "Point.x"})
+                scdicAddSymbol(scState.export_list, name, 0, 0, nullptr);
+              image = sciFinishCompile();
+            }),
+            "");
+  images_.push_back(image);
+  std::vector<uint8_t> expected;
+  vcpuasm::PutPaddedText(&expected, "Point.x");
+  vcpuasm::PutWord(&expected, 4);
+  vcpuasm::PutWord(&expected, uint32_t(-1));
+  vcpuasm::PutPaddedText(&expected, "Run");
+  vcpuasm::PutWord(&expected, 4);
+  vcpuasm::PutWord(&expected, 12);
+  vcpuasm::PutPaddedText(&expected, "counter");
+  vcpuasm::PutWord(&expected, 8);
+  vcpuasm::PutWord(&expected, uint32_t(-1));
+  vcpuasm::PutWord(&expected, 0);
+  EXPECT_EQ(Bytes(image, image->exportsOffset, image->importsOffset - image->exportsOffset),
+            expected)
+      << "a variable's parameter size is -1, a function's its parameter bytes";
+  EXPECT_EQ(image->dataSize, 12u) << "the end of the last global";
+  EXPECT_TRUE(scImage_IsValid(image));
+}
+
+TEST_F(CompilerTest, ExportAndDefinitionErrors) {
+  struct Case { const char* exported; const char* undefined; const char* message; const char* why; };
+  const Case cases[] = {
+      {"Nope.x", nullptr, "Structure Nope does not exist!", "no such struct"},
+      {"Int.x", nullptr, "Int.x is not a structure!", "a typedef"},
+      {"Point.y", nullptr, "Unable to export Point.y!", "no such member"},
+      {"missing", nullptr, "Unable to export missing!", "no such symbol"},
+      {"counter", "f", "Function `f' declared and not defined!", "before any export is looked at"},
+      {nullptr, "Point.draw", "Function `Point.draw' declared and not defined!", "a member"},
+  };
+  for (const Case& c : cases) {
+    const std::string error = ErrorOf([&] {
+      sciBeginCompile(scppLinesFromText(""));
+      DeclareExportables();
+      if (c.exported) scdicAddSymbol(scState.export_list, c.exported, 0, 0, nullptr);
+      if (c.undefined && std::strchr(c.undefined, '.')) {
+        scSymbolEntry* draw = scdicFind(scTypeDict->head, "Point")->type.main.symbol;
+        draw->name = scMem_Strdup("draw");
+        draw->adr.address = -1;
+        draw->type.params = scMem_Strdup("()");
+      } else if (c.undefined) {
+        scSymbolEntry* f = scdicAddSymbol(scSymbolDict, c.undefined, -1, 0, nullptr);
+        f->type.params = scMem_Strdup("()");
+        scSymbolEntry* host = scdicAddSymbol(scSymbolDict, "host", -1, 0, nullptr);
+        host->type.params = scMem_Strdup("()");
+        host->adr.flags = adrIMPORT;  // a host function is never defined here
+      }
+      sciFinishCompile();
+    });
+    EXPECT_EQ(error, std::string("script(  1) Error :") + c.message) << c.why;
+    EXPECT_EQ(scError_Number, 2) << c.why;
+    scMem_FreeAll();
+  }
 }
 
 }  // namespace
