@@ -105,6 +105,10 @@ void CheckReferences(const std::string& text) {
     if (text[at] == '&' && text[at - 1] != ')') scFail(kErrorDeclaration, "invalid reference");
 }
 
+// Parenthesised declarators and parameter lists nest the reader; a text of thousands of
+// "(" would run the host's stack out long before any sensible declaration does.
+constexpr int kMaxDeclaratorDepth = 256;
+
 }  // namespace
 
 scSymbolEntry* scsReadDeclaration() {
@@ -124,6 +128,8 @@ scSymbolEntry* scsReadDeclaratorOfType(const scTypeDesc* type) {
 
 // declarator = ( "*" | "&" )* ( name | "(" declarator ")" ) ( array-sizes | parameters )?
 char* scsReadDeclarator(char** name) {
+  const scNestingGuard<struct DeclaratorTag> guard(kMaxDeclaratorDepth, kErrorParse,
+                                                   "Declarator nested deeper than %d levels");
   std::string text;
   std::string inner;
   bool hasInner = false;

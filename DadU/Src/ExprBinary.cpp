@@ -562,6 +562,11 @@ int ReadMultiplicative(scValue* value, int need) {
   return 1;
 }
 
+// Every parenthesis and unary operator nests the reader a few levels deeper; a text of
+// thousands of "(" would run the host's stack out. 4000 levels are some 280 nested
+// parentheses, far beyond any script.
+constexpr int kMaxExpressionDepth = 4000;
+
 bool IsSeparator() {
   return sciIs(";") || sciIs(")") || sciIs(",") || sciIs("]") || sciIs(":") || sciIs("}");
 }
@@ -613,6 +618,8 @@ void sciConditionToInt(scValue* value) {
 }
 
 int sciReadSubExp(int level, scValue* value, int need) {
+  const scNestingGuard<struct ExpressionTag> guard(kMaxExpressionDepth, kErrorParse,
+                                                   "Expression nested deeper than %d levels");
   sciBack();
   sciNext();
   static const BinaryOperator kOr[] = {{"|", scOp::OR, "binary |"}};

@@ -207,6 +207,26 @@ TEST_F(DeclareTest, ParameterRecordsAndDefaultsAreNamedByAddress) {
   scdicFreeSymbol(symbol);  // frees the parameter and default records it names
 }
 
+TEST_F(DeclareTest, DeclaratorNestingIsBounded) {
+  auto nested = [](int depth) {
+    return "int " + std::string(depth, '(') + "*a" + std::string(depth, ')') + ";";
+  };
+  scSymbolEntry* symbol = nullptr;
+  EXPECT_EQ(ErrorOf([&] {
+              Begin(nested(255));
+              symbol = scsReadDeclaration();
+            }),
+            "");
+  ASSERT_NE(symbol, nullptr);
+  EXPECT_STREQ(symbol->type.params, "*");
+  Reset();
+  EXPECT_EQ(Text(ErrorOf([&] {
+              Begin(nested(256));
+              scsReadDeclaration();
+            })),
+            "Declarator nested deeper than 256 levels");
+}
+
 TEST_F(DeclareTest, DeclaratorsOfAList) {
   std::string texts;
   ASSERT_EQ(ErrorOf([&] {

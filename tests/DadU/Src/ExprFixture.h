@@ -20,6 +20,7 @@
 #include "DadU/Src/Vcpu.h"
 #include "DadU/Src/Vcpucode.h"
 #include "FrontEndFixture.h"
+#include "tests/DadU/Src/ScriptGlobals.h"
 #include "tests/DadU/Src/VcpuAsm.h"
 
 class ExprTest : public FrontEndTest {
@@ -56,10 +57,7 @@ class ExprTest : public FrontEndTest {
       sciNext();
       if (sciIs("$")) break;
       sciBack();
-      scSymbolEntry* symbol = scsReadDeclaration();
-      Place(symbol);
-      const scTypeDesc base = symbol->type;
-      for (sciNext(); sciIs(","); sciNext()) Place(scsReadDeclaratorOfType(&base));
+      scriptglobals::ReadDeclaration();
     }
     codeStart_ = scCode_Pos;
     while (sciTryNext()) {
@@ -144,19 +142,6 @@ class ExprTest : public FrontEndTest {
       *link = record;
       link = &record->next;
     }
-  }
-
-  static void Place(scSymbolEntry* symbol) {
-    if (sctypIsFunction(&symbol->type)) {
-      symbol->adr.flags = adrIMPORT;  // bound by the host: never defined here
-      scdicPushSymbol(scSymbolDict, symbol);
-      return;
-    }
-    scState.data_top = scRoundUp4(scState.data_top);
-    symbol->adr.address = scState.data_top;
-    symbol->adr.flags = areaDATA | adrCONSTANT;
-    scState.data_top += sctypSizeOf(&symbol->type);
-    scdicPushSymbol(scSymbolDict, symbol);
   }
 
   int32_t codeStart_ = 0;

@@ -347,6 +347,19 @@ TEST_F(ExprTest, TypeofGivesTheTypeAsText) {
   }
 }
 
+TEST_F(ExprTest, NestingIsBoundedBeforeTheStackIs) {
+  auto nested = [](int depth) {
+    return "x = " + std::string(depth, '(') + "1" + std::string(depth, ')') + ";";
+  };
+  EXPECT_EQ(Run(nested(250)), "") << "250 parentheses are fine";
+  EXPECT_EQ(Global("x"), 1);
+  Reset();
+  EXPECT_EQ(Run(nested(300)), "script(  2) Error :Expression nested deeper than 4000 levels");
+  EXPECT_EQ(scError_Number, 1);
+  Reset();
+  EXPECT_EQ(Run(nested(250)), "") << "the count starts over after the error";
+}
+
 TEST_F(ExprTest, AnExpressionCutOffByTheEndOfTheTextIsAParseError) {
   EXPECT_EQ(Run("x = y +"), "script(  4) Error :Parse error") << "the line after the last";
   EXPECT_EQ(scError_Number, 1);
