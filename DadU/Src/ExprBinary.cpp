@@ -287,7 +287,7 @@ void CompoundAssign(const Assignment& assignment, scValue* left, scValue* right)
 }
 
 // assignment = conditional ( assign-op assignment )?
-int ReadAssignment(scValue* value, int need) {
+[[gnu::noinline]] int ReadAssignment(scValue* value, int need) {
   if (!sciReadSubExp(2, value, need)) return 0;
   const Assignment* assignment = FindAssignment();
   if (!assignment) return 1;
@@ -323,7 +323,7 @@ void PatchJump(int32_t at, scOp opcode, const scValue& condition, int32_t target
 }
 
 // conditional = logical-or ( "?" logical-or ":" logical-or )?
-int ReadConditional(scValue* value, int need) {
+[[gnu::noinline]] int ReadConditional(scValue* value, int need) {
   if (!sciReadSubExp(3, value, need)) return 0;
   if (!sciIs("?")) return 1;
   scvcpuAlign();
@@ -373,7 +373,7 @@ int ReadConditional(scValue* value, int need) {
 
 // logical-or  = logical-and ( "||" logical-or )?
 // logical-and = bit-or ( "&&" logical-and )?
-int ReadLogical(int level, scValue* value, int need) {
+[[gnu::noinline]] int ReadLogical(int level, scValue* value, int need) {
   const bool isOr = level == 3;
   const char* text = isOr ? "||" : "&&";
   const scOp jump = isOr ? scOp::JTRUE : scOp::JFALSE;
@@ -413,7 +413,7 @@ int ReadLogical(int level, scValue* value, int need) {
 // ---- levels 5, 6, 7 and 10 ----
 
 // A bitwise or shift level: levels 5 to 7 take one operator, level 10 two.
-int ReadBits(int level, const BinaryOperator* operators, int count, scValue* value, int need) {
+[[gnu::noinline]] int ReadBits(int level, const BinaryOperator* operators, int count, scValue* value, int need) {
   if (!sciReadSubExp(level + 1, value, need)) return 0;
   while (const BinaryOperator* op = FindOperator(operators, count)) {
     scValue right{};
@@ -443,7 +443,7 @@ int ReadBits(int level, const BinaryOperator* operators, int count, scValue* val
 
 // equality = relation ( ("==" | "!=") equality )?
 // relation = shift ( ("<" | "<=" | ">" | ">=") relation )?
-int ReadComparison(int level, scValue* value, int need) {
+[[gnu::noinline]] int ReadComparison(int level, scValue* value, int need) {
   static const BinaryOperator kEquality[] = {{"==", scOp::CMPE, nullptr},
                                              {"!=", scOp::CMPE, nullptr}};
   static const BinaryOperator kRelations[] = {{"<", scOp::CMPL, nullptr},
@@ -504,7 +504,7 @@ void AddToPointer(scValue* value) {
 }
 
 // additive = multiplicative ( ("+" | "-") multiplicative )*
-int ReadAdditive(scValue* value, int need) {
+[[gnu::noinline]] int ReadAdditive(scValue* value, int need) {
   if (!sciReadSubExp(12, value, need)) return 0;
   while (sciIs("+") || sciIs("-")) {
     const bool isAdd = sciIs("+");
@@ -531,7 +531,7 @@ int ReadAdditive(scValue* value, int need) {
 // ---- level 12 ----
 
 // multiplicative = unary ( ("*" | "/" | "%") multiplicative )?
-int ReadMultiplicative(scValue* value, int need) {
+[[gnu::noinline]] int ReadMultiplicative(scValue* value, int need) {
   if (!sciReadSubExp(13, value, need)) return 0;
   while (sciIs("*") || sciIs("/") || sciIs("%")) {
     const char op = sciLexeme()[0];
@@ -562,10 +562,11 @@ int ReadMultiplicative(scValue* value, int need) {
   return 1;
 }
 
-// Every parenthesis and unary operator nests the reader a few levels deeper; a text of
-// thousands of "(" would run the host's stack out. 4000 levels are some 280 nested
-// parentheses, far beyond any script.
-constexpr int kMaxExpressionDepth = 4000;
+// Every parenthesis nests the reader 14 levels deeper; a text of thousands of "(" would
+// run the host's stack out. 2000 levels are some 140 nested parentheses, far beyond any
+// script, and fit the stack of a sanitizer build too. The level readers are kept out of
+// line, so each level's frame holds its own locals only.
+constexpr int kMaxExpressionDepth = 2000;
 
 bool IsSeparator() {
   return sciIs(";") || sciIs(")") || sciIs(",") || sciIs("]") || sciIs(":") || sciIs("}");

@@ -187,7 +187,7 @@ void ReadTypeof(scValue* value) {
 // unary = "!" postfix | "~" unary | "-" postfix | ("++" | "--") postfix | "+" postfix
 //       | "&" postfix | "*"+ postfix | sizeof | typeof | "(" type ")" unary
 //       | postfix ( "++" | "--" )?
-int ReadUnary(scValue* value, int need) {
+[[gnu::noinline]] int ReadUnary(scValue* value, int need) {
   if (sciIs("!")) {
     ReadOperand(14, value);
     Not(value);
@@ -342,7 +342,7 @@ void ReadIndex(scValue* value) {
 }
 
 // postfix = ( "(" expression ")" | primary ) ( member | index )*
-int ReadPostfix(scValue* value, int need) {
+[[gnu::noinline]] int ReadPostfix(scValue* value, int need) {
   if (sciIs("(")) {
     sciNext();
     sciReadExpression(value, 1);
@@ -413,7 +413,7 @@ void ReadNumber(const char* text, scValue* value) {
 }
 
 // primary = string | character | number | name
-int ReadPrimary(scValue* value, int need) {
+[[gnu::noinline]] int ReadPrimary(scValue* value, int need) {
   *value = scValue{};
   value->adr.address = -1;
   const std::string lexeme = sciLexeme();

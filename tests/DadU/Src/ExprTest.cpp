@@ -351,13 +351,13 @@ TEST_F(ExprTest, NestingIsBoundedBeforeTheStackIs) {
   auto nested = [](int depth) {
     return "x = " + std::string(depth, '(') + "1" + std::string(depth, ')') + ";";
   };
-  EXPECT_EQ(Run(nested(250)), "") << "250 parentheses are fine";
+  EXPECT_EQ(Run(nested(140)), "") << "140 parentheses are fine";
   EXPECT_EQ(Global("x"), 1);
   Reset();
-  EXPECT_EQ(Run(nested(300)), "script(  2) Error :Expression nested deeper than 4000 levels");
+  EXPECT_EQ(Run(nested(143)), "script(  2) Error :Expression nested deeper than 2000 levels");
   EXPECT_EQ(scError_Number, 1);
   Reset();
-  EXPECT_EQ(Run(nested(250)), "") << "the count starts over after the error";
+  EXPECT_EQ(Run(nested(140)), "") << "the count starts over after the error";
 }
 
 TEST_F(ExprTest, AnExpressionCutOffByTheEndOfTheTextIsAParseError) {
