@@ -281,6 +281,58 @@ void ReadMember(scValue* value, bool isArrow) {
   if (isConstObject) value->type.flags |= typCONST;
 }
 
+// The index times the element size: folded for a constant, else MUL in a register.
+void ScaleIndex(scValue* index, int32_t size) {
+  scvalConvToInt(index);
+  if (scvalIsConstant(index)) {
+    index->adr.val.i = static_cast<int32_t>(static_cast<uint32_t>(index->adr.val.i) *
+                                            static_cast<uint32_t>(size));
+    return;
+  }
+  scvalPutToRegister(index, 1);
+  if (size != 0 && size != 1) {
+    scValue scale = IntConstant(size);
+    sciExprEmit(scOp::MUL, index, &scale);
+  }
+}
+
+// The element at a scaled index: a pointer in a register is advanced in place; a table
+// at a fixed offset takes a constant index into the offset; anything else gets the
+// index in a register with the table's offset or the pointer's value added.
+void LocateElement(scValue* value, scValue* index, bool isTable) {
+  const uint32_t area = Area(value);
+  const bool isFixed = area != areaNONE && area != areaREGISTER && !(value->adr.flags & adrREGISTER);
+  if (area == areaNONE) {
+    if (!(value->adr.flags & adrREGISTER)) scFail(kErrorExpression, "Indexing not table nor pointer");
+    scValue reg = IntRegister(value->adr.address);
+    sciExprEmit(scOp::ADD, &reg, index);
+    value->adr.flags = adrREGISTER | areaREGISTER;
+    return;
+  }
+  if (isTable && isFixed && scvalIsConstant(index)) {
+    value->adr.address += index->adr.val.i;
+    return;
+  }
+  scvalPutToRegister(index, 1);
+  if (isTable && isFixed) {
+    scValue offset = IntConstant(value->adr.address);
+    if (value->adr.address != 0) sciExprEmit(scOp::ADD, index, &offset);
+    value->adr.flags = area | adrREGISTER;
+  } else if (isTable) {
+    scValue reg = IntRegister(value->adr.address);
+    sciExprEmit(scOp::ADD, index, &reg);
+    scvalFreeValue(&reg);
+    value->adr.flags = area | adrREGISTER;
+  } else {
+    scValue pointer = *value;
+    pointer.type = IntType();
+    sciExprEmit(scOp::ADD, index, &pointer);
+    scvalFreeValue(value);
+    value->adr.flags = adrREGISTER | areaREGISTER;
+  }
+  value->adr.address = index->adr.address;
+}
+
 // index = "[" expression "]"
 void ReadIndex(scValue* value) {
   sciNext();
@@ -292,52 +344,13 @@ void ReadIndex(scValue* value) {
   if (scvalGetValType(value) != valPOINTER) scFail(kErrorExpression, "Indexing not table or pointer");
   scTypeDesc element = value->type;
   scvalGoDeeper(&element);
-  const int32_t size = sctypSizeOf(&element);
   bool isTable = Declarator(value)[0] == '[';
   if (value->adr.flags & adrADDRESS) {
     value->adr.flags &= ~adrADDRESS;  // a string literal: the array is at its location
     isTable = true;
   }
-  scvalConvToInt(&index);
-  if (scvalIsConstant(&index)) {
-    index.adr.val.i = static_cast<int32_t>(static_cast<uint32_t>(index.adr.val.i) *
-                                           static_cast<uint32_t>(size));
-  } else {
-    scvalPutToRegister(&index, 1);
-    if (size != 0 && size != 1) {
-      scValue scale = IntConstant(size);
-      sciExprEmit(scOp::MUL, &index, &scale);
-    }
-  }
-  const uint32_t area = Area(value);
-  const bool isFixed = area != areaNONE && area != areaREGISTER && !(value->adr.flags & adrREGISTER);
-  if (area == areaNONE) {
-    if (!(value->adr.flags & adrREGISTER)) scFail(kErrorExpression, "Indexing not table nor pointer");
-    scValue reg = IntRegister(value->adr.address);
-    sciExprEmit(scOp::ADD, &reg, &index);
-    value->adr.flags = adrREGISTER | areaREGISTER;
-  } else if (isTable && isFixed && scvalIsConstant(&index)) {
-    value->adr.address += index.adr.val.i;
-  } else {
-    scvalPutToRegister(&index, 1);
-    if (isTable && isFixed) {
-      scValue offset = IntConstant(value->adr.address);
-      if (value->adr.address != 0) sciExprEmit(scOp::ADD, &index, &offset);
-      value->adr.flags = area | adrREGISTER;
-    } else if (isTable) {
-      scValue reg = IntRegister(value->adr.address);
-      sciExprEmit(scOp::ADD, &index, &reg);
-      scvalFreeValue(&reg);
-      value->adr.flags = area | adrREGISTER;
-    } else {
-      scValue pointer = *value;
-      pointer.type = IntType();
-      sciExprEmit(scOp::ADD, &index, &pointer);
-      scvalFreeValue(value);
-      value->adr.flags = adrREGISTER | areaREGISTER;
-    }
-    value->adr.address = index.adr.address;
-  }
+  ScaleIndex(&index, sctypSizeOf(&element));
+  LocateElement(value, &index, isTable);
   value->type = element;
 }
 

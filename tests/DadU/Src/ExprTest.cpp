@@ -146,6 +146,11 @@ TEST_F(ExprTest, ValuesOnTheMachine) {
       {"t[3] = 2; p = t; x = *(p + 3);", "x", 2, "pointer + int scales by the element"},
       {"t[1] = 5; p = t + 1; x = *p;", "x", 5, "table + int scales too"},
       {"m[1][2] = 7; x = m[1][2];", "x", 7, "a table of tables"},
+      {"y = 1; z = 2; m[y][z] = 8; x = m[1][2];", "x", 8, "a table of tables by variables"},
+      {"y = 1; m[y][1] = 4; x = m[1][1] + m[y][1];", "x", 8, "a variable row, a constant column"},
+      {"t[3] = 6; p = &t[1]; y = 2; x = p[y];", "x", 6, "a pointer indexed by a variable"},
+      {"t[2] = 9; p = t; x = (p + 1)[1];", "x", 9, "a pointer in a register indexed"},
+      {"ps = &s2; s2.b = 3; x = ps[0].b;", "x", 3, "a member of an indexed pointer"},
       {"t[0] = 3; x = *t;", "x", 3, "*table names its first element"},
       {"p = &t[2]; *p = 11; x = t[2];", "x", 11, "the address of an element"},
       // Strings.
