@@ -88,6 +88,9 @@ TEST_F(ExprTest, ValuesOnTheMachine) {
       {"y = 0; x = y ? 1 : (z ? 2 : 3);", "x", 3, "a nested conditional needs parentheses"},
       {"y = 0; d = y ? 1.5 : 2;", "d", 2, "the second branch takes the first one's kind"},
       {"y = 1; z = 2; x = y ? z + 1 : z + 2;", "x", 3, "branches that compute"},
+      {"y = 0; cp = y ? \"ab\" : \"cd\"; c = cp[1];", "c", 'd', "string branches are addresses"},
+      {"y = 0; x = y ? 1 : 2.5;", "x", 2, "a double second branch into an int first one"},
+      {"x = (y = 2.5) + 1;", "x", 3, "an assignment's value is its converted left side"},
       {"y = 0; z = 2; x = y ? z + 1 : z * 5 + 1;", "x", 11, "a second branch in other registers"},
       // Compound assignments.
       {"x = 5; x += 3;", "x", 8, "+="},
