@@ -226,7 +226,8 @@ void RefuseFloatingIntoPointer(scValue* left, scValue* right) {
 
 // left = right. The right value is converted to the left one's kind first, as a
 // parameter is: the machine's MOV copies raw bits, so a double stored into an int
-// would leave its low word there.
+// would leave its low word there. Structs of one size are copied; a struct's own
+// "operator=" will come first once operator members can be compiled.
 void Assign(scValue* left, scValue* right) {
   ArrayToPointer(right);
   const bool isLeftStruct = sciIsStruct(left);
