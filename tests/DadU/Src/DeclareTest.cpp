@@ -205,6 +205,17 @@ TEST_F(DeclareTest, ParameterRecordsAndDefaultsAreNamedByAddress) {
   EXPECT_STREQ(b->name, "b");
   EXPECT_EQ(sctypGetValType(&b->type), valDOUBLE);
   scdicFreeSymbol(symbol);  // frees the parameter and default records it names
+
+  Reset();
+  ASSERT_EQ(ErrorOf([&] {
+              Begin("void f(void);");
+              symbol = scsReadDeclaration();
+            }),
+            "");
+  const auto* parameter = reinterpret_cast<const scSymbolEntry*>(
+      std::strtoull(symbol->type.params + 1, nullptr, 16));
+  EXPECT_EQ(parameter->name, nullptr) << "f(void) has one nameless parameter";
+  EXPECT_EQ(sctypGetValType(&parameter->type), valVOID);
 }
 
 TEST_F(DeclareTest, DeclaratorNestingIsBounded) {

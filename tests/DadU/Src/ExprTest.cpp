@@ -216,6 +216,7 @@ TEST_F(ExprTest, EmittedCode) {
   // Globals: x at data+4, y +8, z +12, t +20, u +60, d +68, c +92, p +100, cp +104.
   const CodeCase cases[] = {
       {"x = 1 + 2 + 3;", "MOV [data+4], 6; ", "constants fold to one MOV"},
+      {"; x = 1;", "MOV [data+4], 1; ", "with need 0 an empty expression reads nothing"},
       {"x % 2147483647;", "MOV r2, [data+4]; ", "% by the largest int emits no MOD"},
       {"x += 0; x *= 1; x <<= 0; x /= 1; x |= 0; x ^= 0; x -= 0; x + 0; x * 1; x | 0; x & -1;",
        "MOV r2, [data+4]; MOV r2, [data+4]; MOV r2, [data+4]; MOV r2, [data+4]; ",
