@@ -5,9 +5,9 @@
 #include <thread>
 
 #include "FileText.h"
+#include "DescriptionText.h"
 #include "TestFolder.h"
 #include "tools/content/ContentFile.h"
-#include "tools/content/Description.h"
 
 namespace {
 
@@ -27,16 +27,13 @@ TEST(ContentTest, UnchangedBytesLeaveTheFileAndItsTimeAlone) {
 }
 
 TEST(ContentTest, DescriptionLinesGiveKindValuesAndBody) {
-  TestFolder folder("korvel-content");
-  WriteText(folder.path / "d.txt",
-            "# a comment line\n"
-            "box out=meshes/crate size=64,32,16 uv=8   # trailing comment\n"
-            "\n"
-            "object name=lamp\r\n"
-            "  <light_source light_type=\"1\">\n"
-            "  </light_source>\n");
-  std::vector<content::Entry> entries;
-  ASSERT_TRUE(content::ReadDescription(folder.path / "d.txt", entries));
+  const std::vector<content::Entry> entries = test::EntriesOf(
+      "# a comment line\n"
+      "box out=meshes/crate size=64,32,16 uv=8   # trailing comment\n"
+      "\n"
+      "object name=lamp\r\n"
+      "  <light_source light_type=\"1\">\n"
+      "  </light_source>\n");
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].kind, "box");
   EXPECT_EQ(entries[0].Text("out"), "meshes/crate");
@@ -60,19 +57,13 @@ TEST(ContentTest, BadValuesMarkTheEntryBroken) {
       {"box size=1e3,2,3junk", "a number with text after it"},
   };
   for (const Case& c : cases) {
-    TestFolder folder("korvel-content");
-    WriteText(folder.path / "d.txt", std::string(c.line) + "\n");
-    std::vector<content::Entry> entries;
-    ASSERT_TRUE(content::ReadDescription(folder.path / "d.txt", entries)) << c.reason;
+    std::vector<content::Entry> entries = test::EntriesOf(std::string(c.line) + "\n");
+    ASSERT_EQ(entries.size(), 1u) << c.reason;
     entries[0].Vec3("size", {0, 0, 0});
     EXPECT_TRUE(entries[0].isBroken) << c.reason;
   }
-  TestFolder folder("korvel-content");
-  WriteText(folder.path / "d.txt", "box size\n");
-  std::vector<content::Entry> entries;
-  EXPECT_FALSE(content::ReadDescription(folder.path / "d.txt", entries)) << "a word that is not key=value";
-  WriteText(folder.path / "e.txt", "  <orphan/>\n");
-  EXPECT_FALSE(content::ReadDescription(folder.path / "e.txt", entries)) << "a body line with no entry";
+  test::EntriesOf("box size\n", false);  // a word that is not key=value
+  test::EntriesOf("  <orphan/>\n", false);  // a body line with no entry
 }
 
 }  // namespace

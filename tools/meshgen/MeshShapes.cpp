@@ -138,8 +138,10 @@ void BuildRoomShell(Mesh& mesh, const vec3_t& l, const vec3_t& h, const std::vec
   AddWall(builder, {h.x, h.y, l.z}, {0, l.y - h.y, 0}, height, plusX.width, plusX.height);
   AddWall(builder, {l.x, h.y, l.z}, {h.x - l.x, 0, 0}, height, plusY.width, plusY.height);
   AddWall(builder, {l.x, l.y, l.z}, {0, h.y - l.y, 0}, height, minusX.width, minusX.height);
-  builder.UseMaterial(materials.ceiling);
-  builder.Quad({l.x, l.y, h.z}, {l.x, h.y, h.z}, {h.x, h.y, h.z}, {h.x, l.y, h.z});
+  if (!materials.ceiling.empty()) {
+    builder.UseMaterial(materials.ceiling);
+    builder.Quad({l.x, l.y, h.z}, {l.x, h.y, h.z}, {h.x, h.y, h.z}, {h.x, l.y, h.z});
+  }
   if (!materials.decal.empty()) {
     // Half a unit above the floor, so depth testing keeps it in front without an offset.
     builder.UseMaterial(materials.decal);

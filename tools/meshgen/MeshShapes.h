@@ -41,7 +41,7 @@ struct Opening {
 };
 
 struct RoomMaterials {
-  std::string floor, wall, ceiling, decal;  // decal empty: no "_decal" sub-mesh
+  std::string floor, wall, ceiling, decal;  // ceiling empty: open to the sky; decal empty: none
 };
 
 // The inside of a box room: floor, walls with their openings, ceiling, and last a decal
