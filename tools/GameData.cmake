@@ -45,5 +45,8 @@ korvel_generate(level levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Level.txt)
 korvel_generate(levelpack texgen ${CMAKE_CURRENT_SOURCE_DIR}/texgen/LevelPack.txt
                 OUTDIR ${KORVEL_STAMP_DIR}/levelpack)
 korvel_pack(levelpack.ezd ${KORVEL_STAMP_DIR}/levelpack DEPENDS ${KORVEL_STAMP_DIR}/levelpack.stamp)
+# The shader texts are written by hand in data/shaders; the renderer prefers the pack.
+file(GLOB KORVEL_SHADER_FILES CONFIGURE_DEPENDS ${KORVEL_DATA_DIR}/shaders/*)
+korvel_pack(shaders.ezd ${KORVEL_DATA_DIR}/shaders DEPENDS ${KORVEL_SHADER_FILES})
 
 add_custom_target(gamedata ALL DEPENDS ${KORVEL_DATA_STAMPS})

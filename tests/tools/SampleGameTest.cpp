@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -128,6 +129,79 @@ TEST(SampleGameTest, TexturePackReadsWholeWithTheEnginesReader) {
     EXPECT_TRUE(pack.LoadPackEntry(i, data)) << pack.EntryFileName(i);
     EXPECT_EQ(std::string(data.begin(), data.begin() + 4), "DDS ") << pack.EntryFileName(i);
   }
+}
+
+// The entry of a pack as text.
+std::string PackText(const core::PackArchive& pack, const std::string& name) {
+  int index = -1;
+  std::vector<uint8_t> data;
+  if (pack.FindPackEntry(name, index) < 0 || !pack.LoadPackEntry(index, data)) return {};
+  return std::string(data.begin(), data.end());
+}
+
+TEST(SampleGameTest, ShaderPackHoldsEveryProgramTheSetupsName) {
+  const core::PackArchive pack((kData / "shaders.ezd").string());
+  platform::XmlDocument document;
+  ASSERT_TRUE(document.Parse(PackText(pack, "shader_setup.xml"))) << document.ErrorText();
+  ASSERT_EQ(document.Root()->Name(), "shaders_setup");
+  const char* paths[] = {"nv20", "nv30", "nv30x", "r200", "arb", "nv40"};
+  // The fragment stage of each render path: texture shaders, ARB programs, ATI shaders.
+  const char* fragmentExtensions[] = {".ts", ".fp", ".ts", ".fs", ".fp", ".fp"};
+  std::set<std::string> setups, effects, shaders;
+  for (const platform::XmlNode* entry = document.Root()->FirstChildElement(); entry;
+       entry = entry->NextSiblingElement()) {
+    const std::string kind = entry->Name();
+    const char* name = entry->Attribute("name");
+    ASSERT_NE(name, nullptr) << kind;
+    (kind == "setup" ? setups : kind == "postprocess" ? effects : shaders).insert(name);
+    if (kind == "shader") continue;
+    for (int path = 0; path < 6; ++path) {
+      const platform::XmlNode* recipe = entry->FirstChildElement(paths[path]);
+      ASSERT_NE(recipe, nullptr) << name << " has no " << paths[path];
+      const int passCount = std::atoi(recipe->Attribute("num_passes"));
+      EXPECT_GE(passCount, 1) << name;
+      EXPECT_LE(passCount, 8) << name;
+      int passes = 0;
+      for (const platform::XmlNode* pass = recipe->FirstChildElement(); pass; pass = pass->NextSiblingElement()) {
+        ++passes;
+        EXPECT_FALSE(PackText(pack, std::string(pass->Attribute("vp")) + ".vp").empty()) << name << " " << paths[path];
+        const std::string fragment = std::string(pass->Attribute("fp")) + fragmentExtensions[path];
+        EXPECT_FALSE(PackText(pack, fragment).empty()) << name << " " << paths[path] << " " << fragment;
+      }
+      EXPECT_EQ(passes, passCount) << name << " " << paths[path];
+    }
+  }
+  for (const char* fixed : {"_sky", "_sky_blend", "_wallmark", "_particles_blend", "_particles_additive", "_flare",
+                            "_shaft", "_grow", "_grow_shadow", "_decal_ambient"}) {
+    EXPECT_TRUE(setups.count(fixed)) << fixed;
+  }
+  for (const char* fixed : {"_default", "sepia", "_glow"}) EXPECT_TRUE(effects.count(fixed)) << fixed;
+  EXPECT_TRUE(shaders.count("_decal"));
+  // Every shader a material names is defined.
+  for (const fs::directory_entry& file : fs::directory_iterator(kData / "meshes")) {
+    std::istringstream lines(ReadText(file.path()));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("shader ", 0) == 0) {
+        EXPECT_TRUE(shaders.count(line.substr(7))) << file.path() << ": " << line;
+      }
+    }
+  }
+}
+
+TEST(SampleGameTest, ShaderTextsEndTheirLinesAsTheirCompilersNeed) {
+  int count = 0;
+  for (const fs::directory_entry& file : fs::directory_iterator(kData / "shaders")) {
+    const std::string extension = file.path().extension().string();
+    if (extension != ".fs" && extension != ".ts") continue;
+    ++count;
+    const std::string text = ReadText(file.path());
+    EXPECT_EQ(text.rfind(extension == ".fs" ? "!!ATIfs1.0\r\n" : "!!NVts1.0\r\n", 0), 0u) << file.path();
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+      ASSERT_TRUE(at > 0 && text[at - 1] == '\r') << file.path() << ": a line ends without CR LF";
+    }
+    EXPECT_NE(text.find("EndPass;\r\n"), std::string::npos) << file.path();
+  }
+  EXPECT_GE(count, 16);
 }
 
 }  // namespace
