@@ -172,7 +172,7 @@ TEST(SampleGameTest, ShaderPackHoldsEveryProgramTheSetupsName) {
     }
   }
   for (const char* fixed : {"_sky", "_sky_blend", "_wallmark", "_particles_blend", "_particles_additive", "_flare",
-                            "_shaft", "_grow", "_grow_shadow", "_decal_ambient"}) {
+                            "_shaft", "_grow", "_grow_shadow", "_decal_ambient", "bump_shadow"}) {
     EXPECT_TRUE(setups.count(fixed)) << fixed;
   }
   for (const char* fixed : {"_default", "sepia", "_glow"}) EXPECT_TRUE(effects.count(fixed)) << fixed;
