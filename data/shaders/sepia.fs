@@ -3,9 +3,10 @@
 StartConstants;
 CONSTANT c7 = { 0.3, 0.59, 0.11, 0 };
 EndConstants;
+# Dot products write colour only: the alpha operations have no DOT3.
 StartPrelimPass;
 SampleMap r0, t0.str;
-DOT3 r1, r0, c7;
+DOT3 r1.rgb, r0, c7;
 EndPass;
 StartOutputPass;
 SampleMap r1, r1.str;
