@@ -22,6 +22,10 @@ core::vec3_t ToVec(const std::array<float, 3>& v) { return {v[0], v[1], v[2]}; }
 
 bool BuildMesh(const content::Entry& entry, Mesh& mesh) {
   const std::string material = entry.Text("material");
+  if (material.empty() || !entry.Has("out")) {
+    std::fprintf(stderr, "line %d: a mesh needs out= and material=\n", entry.line);
+    return false;
+  }
   const float uvUnits = entry.Float("uv", 128);
   if (entry.kind == "box") {
     meshgen::BuildBox(mesh, ToVec(entry.Vec3("size", {64, 64, 64})), material, uvUnits);
@@ -48,10 +52,6 @@ bool BuildMesh(const content::Entry& entry, Mesh& mesh) {
     meshgen::BuildSkinnedBar(mesh, entry.Float("length", 128), entry.Float("width", 16), bones, segments, material);
   } else {
     std::fprintf(stderr, "line %d: unknown mesh kind %s\n", entry.line, entry.kind.c_str());
-    return false;
-  }
-  if (material.empty() || !entry.Has("out")) {
-    std::fprintf(stderr, "line %d: a mesh needs out= and material=\n", entry.line);
     return false;
   }
   return !entry.isBroken;
