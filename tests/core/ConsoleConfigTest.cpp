@@ -208,6 +208,33 @@ TEST_F(ConsoleConfigTest, HandWrittenFileLoadsWhatIsValidAndLogsTheRest) {
             "config.cfg:13: Unknown function or variable: #\n");
 }
 
+TEST_F(ConsoleConfigTest, LineOf1023CharactersIsReadAndOneMoreIsIgnored) {
+  // "r_gamma 2.5 //" padded with the comment to the length of the row.
+  const auto Line = [](size_t length) {
+    const std::string start = "r_gamma 2.5 //";
+    return start + std::string(length - start.size(), 'c');
+  };
+  struct Row {
+    std::string text;
+    float gamma;
+    const char* log;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {Line(1023), 2.5f, "", "1023 characters: the most a line holds"},
+      {Line(1024), 1.0f, "config.cfg:1: line longer than 1023 characters, ignored\n", "one more"},
+      {Line(1023) + "\r\n", 2.5f, "", "a carriage return is no part of the line"},
+  };
+  for (const Row& row : rows) {
+    core::OpenLog(folder.path.c_str());
+    Restart();
+    WriteText(folder.path / "config.cfg", row.text);
+    console->LoadConfig(folder.path.string());
+    EXPECT_FLOAT_EQ(Value("r_gamma"), row.gamma) << row.reason;
+    EXPECT_EQ(LogLines(), row.log) << row.reason;
+  }
+}
+
 TEST_F(ConsoleConfigTest, SaveReplacesTheOldFileAndFailureKeepsIt) {
   WriteText(folder.path / "config.cfg", "old settings\n");
   ASSERT_TRUE(console->SaveConfig(folder.path.string()));

@@ -71,14 +71,31 @@ TEST(GetTokenTest, SplitsOnSingleSeparatorsAndQuotes) {
 }
 
 TEST(GetTokenTest, CutsLongTokenToBufferButSkipsAllOfIt) {
-  const std::string text = std::string(100, 'x') + " next";
-  char token[8];
-  int pos = 0;
-  core::GetToken(text.c_str(), token, sizeof token, pos);
-  EXPECT_STREQ(token, "xxxxxxx");
-  EXPECT_EQ(pos, 101);
-  core::GetToken(text.c_str(), token, sizeof token, pos);
-  EXPECT_STREQ(token, "next");
+  struct Row {
+    std::string text;
+    int bufferSize;
+    size_t keptLength;
+    int nextPos;
+    const char* nextToken;
+    const char* reason;
+  };
+  const std::string x63(63, 'x');
+  const Row rows[] = {
+      {std::string(100, 'x') + " next", 8, 7, 101, "next", "cut to the buffer, all of it skipped"},
+      {x63 + " next", core::kConsoleTokenSize, 63, 64, "next", "63 characters fill a console token"},
+      {x63 + "x next", core::kConsoleTokenSize, 63, 65, "next", "one more is cut"},
+      {"\"" + x63 + "x\" next", core::kConsoleTokenSize, 63, 66, "",
+       "a quoted token is cut the same way and pos passes its closing quote"},
+  };
+  for (const Row& row : rows) {
+    std::vector<char> token(row.bufferSize, '?');
+    int pos = 0;
+    core::GetToken(row.text.c_str(), token.data(), row.bufferSize, pos);
+    EXPECT_EQ(token.data(), std::string(row.keptLength, 'x')) << row.reason;
+    EXPECT_EQ(pos, row.nextPos) << row.reason;
+    core::GetToken(row.text.c_str(), token.data(), row.bufferSize, pos);
+    EXPECT_STREQ(token.data(), row.nextToken) << row.reason;
+  }
 }
 
 TEST_F(ConsoleTest, RegistersTenCommandsAndFiftySixVariablesSortedByName) {
@@ -184,21 +201,26 @@ TEST_F(ConsoleTest, ValueThatIsNotANumberIsReportedAndReadAsAtofDoes) {
 TEST_F(ConsoleTest, StringValuesKeepBlanksAndAreCutAtTokenSize) {
   Run("base_dir \"C:\\games\\my game\"");
   EXPECT_EQ(console.FindEntry("base_dir")->stringValue, "C:\\games\\my game");
-  Run("s_texturepack " + std::string(200, 'p'));
-  EXPECT_EQ(console.FindEntry("s_texturepack")->stringValue, std::string(63, 'p'));
-  Run(std::string(200, 'q') + " 1");
-  EXPECT_EQ(console.LastLine(), "Unknown function or variable: " + std::string(63, 'q'));
+  for (const size_t length : {63, 64, 200}) {  // 63 characters fit a token
+    SCOPED_TRACE(length);
+    Run("s_texturepack " + std::string(length, 'p'));
+    EXPECT_EQ(console.FindEntry("s_texturepack")->stringValue, std::string(63, 'p'));
+    Run(std::string(length, 'q') + " 1");
+    EXPECT_EQ(console.LastLine(), "Unknown function or variable: " + std::string(63, 'q'));
+  }
 }
 
 TEST_F(ConsoleTest, PrintfCutsLongLinesAndViewFollowsTheEnd) {
-  console.Printf("%s", std::string(5000, 'x').c_str());
-  EXPECT_EQ(console.LastLine(), std::string(core::kConsolePrintfSize - 1, 'x'));
+  for (const size_t length : {1023, 1024, 5000}) {  // 1023 characters fit a line
+    console.Printf("%s", std::string(length, 'x').c_str());
+    EXPECT_EQ(console.LastLine(), std::string(core::kConsolePrintfSize - 1, 'x')) << length;
+  }
   console.Printf("second");
-  EXPECT_EQ(console.viewPosition, 2) << "the view follows the end";
-  console.viewPosition = 1;
+  EXPECT_EQ(console.viewPosition, 4) << "the view follows the end";
+  console.viewPosition = 3;
   console.Printf("more");
-  EXPECT_EQ(console.viewPosition, 1) << "a view scrolled back stays where it is";
-  EXPECT_EQ(console.LineCount(), 3);
+  EXPECT_EQ(console.viewPosition, 3) << "a view scrolled back stays where it is";
+  EXPECT_EQ(console.LineCount(), 5);
 }
 
 TEST_F(ConsoleTest, CommandsPrintTheirAnswers) {

@@ -49,4 +49,22 @@ TEST(HandleTableTest, NumbersThatAreNoHandlesResolveToNull) {
   EXPECT_EQ(table.Add(nullptr, kObjectKind), 0u) << "null gets no handle";
 }
 
+TEST(HandleTableTest, FullTableGivesNoHandleUntilASlotIsFree) {
+  // An index of 18 bits: one more slot would spill into the generation and make a
+  // handle that names slot 0.
+  HandleTable table;
+  int object = 0;
+  uint32_t last = 0;
+  for (uint32_t i = 0; i < HandleTable::kMaxSlots; ++i) last = table.Add(&object, kObjectKind);
+  ASSERT_NE(last, 0u) << "the last of 262144 slots is taken";
+  EXPECT_EQ(last & 0x3FFFFu, HandleTable::kMaxSlots - 1);
+  EXPECT_EQ(table.Resolve(last, kObjectKind), &object);
+  EXPECT_EQ(table.Add(&object, kObjectKind), 0u) << "slot 262145 does not exist";
+  EXPECT_EQ(table.LiveCount(), HandleTable::kMaxSlots);
+  table.Remove(last);
+  const uint32_t again = table.Add(&object, kObjectKind);
+  EXPECT_EQ(again & 0x3FFFFu, HandleTable::kMaxSlots - 1) << "the freed slot is taken again";
+  EXPECT_EQ(table.Resolve(last, kObjectKind), nullptr);
+}
+
 }  // namespace

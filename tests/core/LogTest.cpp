@@ -40,10 +40,13 @@ TEST_F(LogTest, Cp1251TextIsStoredAsUtf8) {
 }
 
 TEST_F(LogTest, OverlongFormattedTextIsCutNotOverflowed) {
-  const std::string big(5000, 'x');
-  WriteLogParams("%s", big.c_str());
-  const std::string text = ReadText(folder / "log.out");
-  EXPECT_EQ(text, "Program started.\n" + std::string(core::kLogParamsSize - 1, 'x') + "\n");
+  for (const size_t length : {1023, 1024, 5000}) {  // 1023 characters fit with the terminator
+    core::OpenLog(folder.c_str());
+    const std::string big(length, 'x');
+    WriteLogParams("%s", big.c_str());
+    const std::string text = ReadText(folder / "log.out");
+    EXPECT_EQ(text, "Program started.\n" + std::string(core::kLogParamsSize - 1, 'x') + "\n") << length;
+  }
 }
 
 TEST(LogMissingFolderTest, MissingBaseFolderLosesLinesQuietly) {
@@ -58,17 +61,25 @@ TEST(LogMissingFolderTest, MissingBaseFolderLosesLinesQuietly) {
 TEST(LogLongPathTest, PathTooLongForTheLogWritesNoFileRatherThanACutName) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("korvel-log-long-" + std::to_string(::getpid()));
-  // The whole path is one byte too long; cut, it would name "log.ou" beside the folder.
-  const std::string name(core::kLogPathSize - folder.string().size() - std::strlen("//a/log.out"), 'a');
-  const std::filesystem::path longFolder = folder / name / "a";
-  std::filesystem::create_directories(longFolder);
-  ASSERT_EQ((longFolder / "log.out").string().size(), static_cast<size_t>(core::kLogPathSize));
-  core::OpenLog(longFolder.c_str());
-  WriteLog("kept on stderr");
-  EXPECT_EQ(core::LogPath(), "");
-  EXPECT_FALSE(std::filesystem::exists(longFolder / "log.out"));
-  EXPECT_FALSE(std::filesystem::exists(longFolder / "log.ou"));
-  std::filesystem::remove_all(folder);
+  // 259 bytes of path fit the buffer with its terminator. One byte more is too long; cut,
+  // it would name "log.ou" beside the folder.
+  for (const size_t pathLength : {size_t{core::kLogPathSize} - 1, size_t{core::kLogPathSize}}) {
+    SCOPED_TRACE(pathLength);
+    const bool isWritten = pathLength < core::kLogPathSize;
+    const std::string name(pathLength - folder.string().size() - std::strlen("//a/log.out"), 'a');
+    const std::filesystem::path longFolder = folder / name / "a";
+    std::filesystem::create_directories(longFolder);
+    ASSERT_EQ((longFolder / "log.out").string().size(), pathLength);
+    core::OpenLog(longFolder.c_str());
+    WriteLog("kept on stderr");
+    EXPECT_EQ(core::LogPath(), isWritten ? (longFolder / "log.out").string() : "");
+    EXPECT_EQ(std::filesystem::exists(longFolder / "log.out"), isWritten);
+    if (isWritten) {
+      EXPECT_EQ(ReadText(longFolder / "log.out"), "Program started.\nkept on stderr\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(longFolder / "log.ou"));
+    std::filesystem::remove_all(folder);
+  }
 }
 
 }  // namespace

@@ -16,6 +16,12 @@ void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+uint32_t ReadU32(const std::vector<uint8_t>& bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(bytes[at + i]) << (8 * i);
+  return value;
+}
+
 std::vector<uint8_t> Pattern(size_t size) {
   std::vector<uint8_t> data(size);
   uint32_t state = 1;
@@ -107,11 +113,17 @@ TEST_F(PackArchiveTest, DamagedArchivesAreRefusedWithALogLine) {
       {"directory size below its header", [](auto& f) { PutU32(f, 8, 4); }, "does not fit the file", true},
       {"entry count far beyond the directory", [](auto& f) { PutU32(f, 4, 0x40000000); }, "does not fit the file", true},
       {"entry count one too many", [](auto& f) { PutU32(f, 4, 3); }, "runs past the directory", true},
+      {"directory one byte short: the last record holds 15 of its 16 number bytes",
+       [](auto& f) { PutU32(f, 8, ReadU32(f, 8) - 1); }, "directory record 1 runs past the directory", true},
       {"offset past the end", [a](auto& f) { PutU32(f, a.offset, static_cast<uint32_t>(f.size())); }, "lies past the end of the file", true},
       {"offset wrapping round 2^32", [a](auto& f) { PutU32(f, a.offset, 0xFFFFFFF0u); }, "lies past the end of the file", true},
       {"stored size past the end", [a](auto& f) { PutU32(f, a.size, 0x7FFFFFFF); }, "lies past the end of the file", true},
       {"packed size past the end", [b](auto& f) { PutU32(f, b.packedSize, static_cast<uint32_t>(f.size())); }, "lies past the end of the file", true},
       {"size beyond what deflate can give", [b](auto& f) { PutU32(f, b.size, 0xFFFFFFFFu); }, "cannot unpack to", true},
+      {"size one beyond what deflate can give (1032 to 1)",
+       [b](auto& f) { PutU32(f, b.size, ReadU32(f, b.packedSize) * 1032 + 1); }, "cannot unpack to", true},
+      {"size exactly what deflate can give: opens, then fails to unpack",
+       [b](auto& f) { PutU32(f, b.size, ReadU32(f, b.packedSize) * 1032); }, "does not unpack to its", false},
       {"corrupt zlib stream", [b](auto& f) { const size_t at = f.size() - 40; for (size_t i = at; i < at + 8; ++i) f[i] ^= 0x5A; }, "input data was corrupted", false},
       {"size larger than the data unpacks to", [b, bSize](auto& f) { PutU32(f, b.size, bSize + 1); }, "does not unpack to its 4001 bytes", false},
       {"size smaller than the data unpacks to", [b, bSize](auto& f) { PutU32(f, b.size, bSize - 1); }, "does not unpack to its 3999 bytes", false},

@@ -392,16 +392,24 @@ TEST(QuaternionTest, SlerpOfNegatedEndsGivesTheSecondAtEveryT) {
 
 TEST(QuaternionTest, SlerpOfNearlyEqualRotationsBlendsLinearly) {
   // 1 - cos(half the angle between the rotations) on each side of 0.001, the limit of the
-  // linear fallback, and equal ends (where sin(angle) would be 0).
+  // linear fallback (about 5.125 degrees apart), and equal ends (where sin(angle) would
+  // be 0). The linear blend must run from b at t = 0 to a at t = 1, as the spherical one
+  // does: rows off the midpoint show the weights the right way round.
   struct Row {
     const char* reason;
     float angleDeg;  // between the ends, about x
+    float t;
     bool isLinear;
   };
   const Row rows[] = {
-      {"equal ends", 0.0f, true},
-      {"4 degrees apart: 1 - c = 0.0006, linear", 4.0f, true},
-      {"6 degrees apart: 1 - c = 0.0014, spherical", 6.0f, false},
+      {"equal ends", 0.0f, 0.5f, true},
+      {"4 degrees apart: 1 - c = 0.0006, linear", 4.0f, 0.5f, true},
+      {"linear, t = 0 gives b", 4.0f, 0.0f, true},
+      {"linear, t = 0.25 lies a quarter of the way from b", 4.0f, 0.25f, true},
+      {"linear, t = 1 gives a", 4.0f, 1.0f, true},
+      {"5.1 degrees apart: 1 - c = 0.00099, still linear", 5.1f, 0.25f, true},
+      {"5.15 degrees apart: 1 - c = 0.00101, spherical", 5.15f, 0.25f, false},
+      {"6 degrees apart: 1 - c = 0.0014, spherical", 6.0f, 0.5f, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.reason);
@@ -409,18 +417,18 @@ TEST(QuaternionTest, SlerpOfNearlyEqualRotationsBlendsLinearly) {
     a.FromAxisAngle(row.angleDeg, 1.0f, 0.0f, 0.0f);
     const Quaternion b(0, 0, 0, 1);
     Quaternion out;
-    QuatSlerp(out, 0.5f, a, b);
+    QuatSlerp(out, row.t, a, b);
     EXPECT_FALSE(std::isnan(out.x) || std::isnan(out.w));
     if (row.isLinear) {
-      // Not renormalised: the plain average, a little shorter than 1.
-      EXPECT_TRUE(QuatNear(out, Quaternion(0.5f * a.x, 0, 0, 0.5f * a.w + 0.5f), 1e-7f));
+      // Not renormalised: the plain weighted sum, a little shorter than 1 between the ends.
+      EXPECT_TRUE(QuatNear(out, Quaternion(row.t * a.x, 0, 0, row.t * a.w + (1.0f - row.t)), 1e-7f));
     } else {
       EXPECT_NEAR(LengthOf(out), 1.0f, kTolerance);
     }
     Quaternion direction = out;
     direction.Normalize();
     Quaternion expected;
-    expected.FromAxisAngle(row.angleDeg / 2.0f, 1.0f, 0.0f, 0.0f);
+    expected.FromAxisAngle(row.angleDeg * row.t, 1.0f, 0.0f, 0.0f);
     EXPECT_TRUE(QuatNear(direction, expected, kTolerance));
   }
 }

@@ -83,12 +83,26 @@ TEST_F(ResourceTableTest, FailedLoadLeavesASlotTheNextLoadTakes) {
 }
 
 TEST_F(ResourceTableTest, LongNamesAreComparedWhole) {
-  const std::string common(40, 'x');
-  const int a = Load(common + "a.meat3");
-  const int b = Load(common + "b.meat3");
-  EXPECT_NE(a, b);
-  EXPECT_EQ(Load(common + "A.MEAT3"), a);
-  EXPECT_EQ(table.Find(common), -1) << "a cut name matches no longer name";
+  // A name field of 32 bytes held 31 characters: names of 31 characters, of 32 (the 32nd
+  // the first one a cut would lose) and far longer all stay apart.
+  struct Row {
+    size_t commonLength;
+    char fill;
+    const char* reason;
+  } rows[] = {
+      {30, 'w', "31 characters, the last one differs"},
+      {31, 'x', "32 characters, the 32nd differs"},
+      {40, 'y', "41 characters"},
+  };
+  for (const Row& row : rows) {
+    const std::string common(row.commonLength, row.fill);
+    const int a = Load(common + "a.meat3");
+    const int b = Load(common + "b.meat3");
+    EXPECT_NE(a, b) << row.reason;
+    EXPECT_EQ(Load(common + "A.MEAT3"), a) << row.reason;
+    EXPECT_EQ(table.Find(common + "b"), b) << row.reason;
+    EXPECT_EQ(table.Find(common), -1) << row.reason << ": a cut name matches no longer name";
+  }
 }
 
 TEST_F(ResourceTableTest, PurgeRebuildsUnreferencedRecordsButNotTheEnds) {

@@ -64,6 +64,30 @@ TEST(XmlTest, AttributesByNameAndByIndexInDocumentOrder) {
   EXPECT_EQ(a->Attribute("missing"), nullptr);
 }
 
+TEST(XmlTest, AttributeLookupMatchesTheWholeName) {
+  XmlDocument document;
+  ASSERT_TRUE(document.Parse("<a alpha=\"two\"/>"));
+  struct Case {
+    const char* name;
+    const char* value;  // null: no such attribute
+    const char* reason;
+  } cases[] = {
+      {"alpha", "two", "the whole name"},
+      {"alp", nullptr, "a prefix of the name is another name"},
+      {"", nullptr, "the empty name is a prefix of every name"},
+      {"alphabet", nullptr, "the name is a prefix of this one"},
+      {"lpha", nullptr, "a suffix of the name"},
+  };
+  for (const Case& c : cases) {
+    const char* value = document.Root()->Attribute(c.name);
+    if (c.value) {
+      EXPECT_STREQ(value, c.value) << c.reason;
+    } else {
+      EXPECT_EQ(value, nullptr) << c.reason << ": got " << value;
+    }
+  }
+}
+
 TEST(XmlTest, TextIsTheBytesOfTheFile) {
   struct Case {
     std::string xml;

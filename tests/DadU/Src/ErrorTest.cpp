@@ -43,9 +43,11 @@ TEST_F(ErrorTest, SecondCompileErrorAppendsAndReplacesLineAndNumber) {
 }
 
 TEST_F(ErrorTest, CompileErrorLineIsCutAt255Characters) {
-  const std::string longLine(400, 'x');
-  CompileError({"s", 1, longLine.c_str()}, kErrorParse, "long");
-  EXPECT_EQ(std::strlen(scError_Line), 255u);
+  for (const size_t length : {255, 256, 400}) {  // 255 characters fit with the NUL
+    const std::string longLine(length, 'x');
+    CompileError({"s", 1, longLine.c_str()}, kErrorParse, "long");
+    EXPECT_EQ(scError_Line, std::string(255, 'x')) << length;
+  }
 }
 
 TEST_F(ErrorTest, RuntimeErrorWithoutInstance) {
@@ -60,6 +62,17 @@ TEST_F(ErrorTest, RuntimeErrorKeepsPriorityNumberAndAccumulates) {
   scRuntimeError("Priority violation!");
   EXPECT_STREQ(scError_Message, "old,\nRuntime error  in :Priority violation!");
   EXPECT_EQ(scError_Number, kErrorPriority);
+}
+
+TEST_F(ErrorTest, MessageOf1023CharactersIsKeptWholeAndMoreIsCut) {
+  const std::string prefix = "Runtime error  in :";
+  for (const size_t length : {1023, 1024}) {
+    scError_Clear();
+    scRuntimeError("%s", std::string(length - prefix.size(), 'z').c_str());
+    EXPECT_EQ(scError_Message, prefix + std::string(1023 - prefix.size(), 'z')) << length;
+    scRuntimeError("later");
+    EXPECT_EQ(std::strlen(scError_Message), size_t{kErrorMessageSize - 1}) << "a full message takes no more";
+  }
 }
 
 TEST_F(ErrorTest, MessageNeverOverrunsItsBuffer) {

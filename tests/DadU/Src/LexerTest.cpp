@@ -90,6 +90,11 @@ TEST_F(LexerTest, WordsStopAt127Characters) {
   EXPECT_EQ(ErrorOf([&] { Lexemes(tooLong.c_str()); }),
             "script(  2) Error :Too long lexema " + std::string(127, 'w'));
   EXPECT_EQ(scError_Number, 1);
+  // A number is a word too; its point counts as one of the characters.
+  const std::string number = "1." + std::string(125, '0');
+  EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(Lexemes(number.c_str()), number + "|/*|*/|"); }), "");
+  EXPECT_EQ(ErrorOf([&] { Lexemes((number + "0").c_str()); }),
+            "script(  1) Error :Too long lexema " + number);
 }
 
 TEST_F(LexerTest, LongLiteralsAreKeptWhole) {

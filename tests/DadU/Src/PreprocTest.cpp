@@ -22,6 +22,14 @@ bool ReadTestFile(const char* name, std::string* bytes) {
   return true;
 }
 
+// A text at a limit of the preprocessor, or one past it.
+struct LimitCase {
+  std::string text;
+  const char* message;  // "" when the text is within the limit
+  std::string kept;     // a piece of the result that shows the text was read to its end
+  const char* why;
+};
+
 class PreprocTest : public FrontEndTest {
  protected:
   void SetUp() override {
@@ -54,6 +62,15 @@ class PreprocTest : public FrontEndTest {
     scLexer* lexer = scppLinesFromText(text);
     scppRun(lexer);
     return Lines(lexer);
+  }
+  void ExpectLimitCases(const std::vector<LimitCase>& cases) {
+    for (const LimitCase& c : cases) {
+      std::string lines;
+      EXPECT_EQ(ErrorOf([&] { lines = Run(c.text.c_str()); }), c.message) << c.why;
+      if (*c.message == 0) {
+        EXPECT_NE(lines.find(c.kept), std::string::npos) << c.why;
+      }
+    }
   }
 };
 
@@ -188,6 +205,54 @@ TEST_F(PreprocTest, ReportsErrorsWithTheirLine) {
     EXPECT_EQ(message, c.message) << c.why;
     EXPECT_EQ(scError_Number, 1) << c.why;
   }
+}
+
+TEST_F(PreprocTest, IncludesNestSixtyFourFilesDeepAndNoDeeper) {
+  // A chain of headers: C1 includes C2, ... C65 includes C66, which ends it. Including
+  // Cn opens 67 - n files inside one another.
+  std::vector<std::string> texts;
+  for (int i = 1; i <= 66; ++i)
+    texts.push_back(i < 66 ? "#include C" + std::to_string(i + 1) : "int deepest;");
+  for (int i = 1; i <= 66; ++i) {
+    const std::string name = "C" + std::to_string(i);
+    scDict_Add(scHeaderDict, name.c_str(), 0, 0, texts[i - 1].data());
+  }
+  ExpectLimitCases({
+      {"#include C4", "", "[int deepest;]", "63 files"},
+      {"#include C3", "", "[int deepest;]", "64 files, the most"},
+      {"#include C2", "\"C65\"(  1) Error :Includes nested deeper than 64 files", "", "65 files"},
+  });
+}
+
+TEST_F(PreprocTest, MacrosNest1024ExpansionsDeepAndNoDeeper) {
+  // M1 expands to M2, ... and the last to 1: each name lies inside the text of the
+  // expansion before it.
+  const auto Chain = [](int macroCount) {
+    std::string text;
+    for (int i = 1; i <= macroCount; ++i) {
+      text += "#define M" + std::to_string(i) + " ";
+      text += i < macroCount ? "M" + std::to_string(i + 1) : std::string("1");
+      text += "\n";
+    }
+    return text + "x = M1;";
+  };
+  ExpectLimitCases({
+      {Chain(1024), "", "[x = 1;]", "1024 nested expansions, the most"},
+      {Chain(1025), "script(1026) Error :Macro `M1025' expands to itself", "", "one more"},
+  });
+}
+
+TEST_F(PreprocTest, ExpandedLineHolds64KiBAndNoMore) {
+  // W expands to 65535 characters; one or two parentheses before it make the line
+  // 65536 or 65537 characters long.
+  std::string body;
+  for (int i = 0; i < 32767; ++i) body += "1+";
+  body += "1";
+  const std::string define = "#define W " + body + "\n";
+  ExpectLimitCases({
+      {define + "(W", "", "][(" + body + "]", "65536 characters, the most"},
+      {define + "((W", "script(  2) Error :Macro `W' expands to itself", "", "one more"},
+  });
 }
 
 TEST_F(PreprocTest, TitleAndAuthorOutliveTheCompile) {

@@ -317,6 +317,40 @@ TEST_F(VcpuTest, RuntimeErrorsStopTheMachineAndNotTheHost) {
   }
 }
 
+// Accesses that start inside the script space and end past its last committed byte:
+// the whole access is checked, not only its first byte.
+TEST_F(VcpuTest, AccessRunningPastTheEndOfTheSpaceIsARuntimeError) {
+  struct Case {
+    const char* program;  // r3 holds the end of the space minus bytesBeforeEnd
+    uint32_t bytesBeforeEnd;
+    bool isFault;
+    const char* why;
+  } cases[] = {
+      {"MOV r0, [r3]; RET", 4, false, "a 4-byte load of the last four bytes"},
+      {"MOV r0, [r3]; RET", 3, true, "a 4-byte load one byte past the end"},
+      {"MOV r0, [r3]; RET", 1, true, "a 4-byte load with one byte inside"},
+      {"MOV [r3], 7; MOV r0, [r3]; RET", 4, false, "a 4-byte store into the last four bytes"},
+      {"MOV [r3], 7; RET", 2, true, "a 4-byte store half past the end"},
+  };
+  for (const Case& c : cases) {
+    scError_Clear();
+    Machine machine(c.program);
+    ASSERT_NE(machine.instance, nullptr);
+    const uint32_t address = scSpace_End() - c.bytesBeforeEnd;
+    machine.reg[3] = address;
+    if (!c.isFault) {
+      EXPECT_EQ(machine.Run(), kVcpuReturned) << c.why << ": " << scError_Message;
+      continue;
+    }
+    EXPECT_EQ(machine.Run(), kVcpuError) << c.why;
+    EXPECT_EQ(scError_Number, kErrorRuntime) << c.why;
+    char expected[128];
+    std::snprintf(expected, sizeof expected,
+                  "Runtime error  in `Test':Memory access outside the script space at 0x%08X", address);
+    EXPECT_EQ(std::string(scError_Message).substr(0, std::strlen(expected)), expected) << c.why;
+  }
+}
+
 TEST_F(VcpuTest, ErrorInAForkNamesTheForkNumber) {
   Machine machine("STI");
   scInstance root{};
