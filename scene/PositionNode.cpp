@@ -145,7 +145,7 @@ bool POSITION_NODE::LoadXml(const platform::XmlNode& element) {
   const NodeServices& services = Services();
   for (const platform::XmlNode* child = element.FirstChildElement(); child;
        child = child->NextSiblingElement()) {
-    if (child->Name() == "bones") {
+    if (child->Name() == "bones" && isCountGood) {
       for (const platform::XmlNode* boneElement = child->FirstChildElement("bone"); boneElement;
            boneElement = boneElement->NextSiblingElement("bone")) {
         Bone bone;

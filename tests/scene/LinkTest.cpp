@@ -266,6 +266,7 @@ TEST_F(LinkTest, ANodeDeletingTheFollowingNodeOrItsOwnerDuringTheWalk) {
   // B is unlinked at once, so the walk goes on through what is left, and freed after.
   EXPECT_EQ(events, (test::EventRecord{"update R 1", "update A 1", "update A1 1", "update A11 1",
                                        "update A2 1", "free B", "free B1"}));
+  objects["A"]->onUpdate = nullptr;
   events.clear();
   // A link that deletes the root ends the walk; nothing is touched after it.
   auto* link = new RecordingLink("L", events);
