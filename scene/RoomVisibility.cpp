@@ -129,23 +129,32 @@ bool PortalFrustum(const Frustum& frustum, Frustum& narrowed, const core::vec3_t
 
   Frustum result = frustum;
   for (int k = 0; k < 4; ++k) {
-    // The point nearest to plane k in angle seen from the apex.
+    // The clipped point nearest to plane k in angle about the pair's line, measured
+    // from plane k's own ray towards its pair: atan2 of the point's height over plane
+    // k against its reach along that ray. Neither the whole direction (a point far
+    // along the line looks nearer than it is) nor the sine of the angle (it turns back
+    // past 90 degrees in wide views) would always pick the outermost corner, and the
+    // plane through any other would cut off part of the portal.
     const core::vec3_t normal = frustum.planes[k].Normal();
+    const core::vec3_t& line = pairLine[k / 2];
+    core::vec3_t ray;
+    line.Cross(ray, normal);
+    if (Dot(ray, frustum.planes[k ^ 1].Normal()) < 0.0f) ray.ScaleAssign(-1.0f);
     int chosen = 0;
     float nearest = 0.0f;
-    core::vec3_t direction;
     for (int i = 0; i < count; ++i) {
       core::vec3_t d;
       polygon[i].Sub(d, frustum.apex);
-      d.normalize();
-      const float value = Dot(d, normal);
-      if (i == 0 || value < nearest) {
-        nearest = value;
+      const float angle = std::atan2(Dot(d, normal), Dot(d, ray));
+      if (i == 0 || angle < nearest) {
+        nearest = angle;
         chosen = i;
-        direction = d;
       }
     }
-    const core::vec3_t& line = pairLine[k / 2];
+    // The new side plane holds the apex, the chosen point and the pair's line.
+    core::vec3_t direction;
+    polygon[chosen].Sub(direction, frustum.apex);
+    direction.normalize();
     core::vec3_t side;
     if (k % 2 == 0) {
       line.Cross(side, direction);

@@ -182,11 +182,7 @@ TEST(AreaManager, DefaultRoomIsTheBigCube) {
 }
 
 TEST(AreaManager, BuildIndexesOfOneRoomLeavesTheOthers) {
-  test::LevelShape shape;
-  shape.roomsX = 3;
-  shape.roomsY = 1;
-  shape.objectsPerRoom = 3;
-  test::RandomLevel level(shape);
+  test::RandomLevel level({.roomsX = 3, .roomsY = 1, .objectsPerRoom = 3});
   level.area.BuildIndexes(2);
   EXPECT_EQ(level.area.GetRoom(0).entries[0].run, 0u);
   EXPECT_EQ(level.area.GetRoom(1).entries[0].run, 0u);
