@@ -24,12 +24,17 @@ struct RayQuery {
   Overlap TestCell(const RoomEntry& entry) const {
     core::vec3_t entryPoint;
     return ClipSegmentToBox(entry.cellCentre, entry.cellHalfSize, start, end, entryPoint) ? Overlap::Cutting
-                                                                                            : Overlap::Outside;
+                                                                                          : Overlap::Outside;
   }
   // A segment is never inside a cell, so the walk takes no run whole; tested one by one
   // all the same should a cell ever answer so.
   void Take(GAME_OBJECT& object) { hasHit |= RayVsObject(object, start, end, flags, hit); }
-  void Test(GAME_OBJECT& object, const core::vec3_t&, const core::vec3_t&) {
+  void Test(GAME_OBJECT& object, const core::vec3_t& centre, const core::vec3_t& halfSize) {
+    // The index box holds bone 0's box, so a segment that misses it misses the box
+    // in the bone's frame too, without turning the segment into that frame. Occluder
+    // boxes may hang on other bones, outside it: those objects are always tested.
+    core::vec3_t entryPoint;
+    if (!(object.flags & kObjectHasOccluders) && !ClipSegmentToBox(centre, halfSize, start, end, entryPoint)) return;
     hasHit |= RayVsObject(object, start, end, flags, hit);
   }
 };

@@ -4,6 +4,7 @@
 // makes them, so a seed always gives the same level.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -120,6 +121,27 @@ class RandomLevel {
     object.room = roomIndex;
     (void)area.GetRoom(roomIndex).AddEntry(&object);
     return object;
+  }
+
+  // Whether the segment crosses a face between rooms within 0.01 of the face's edge,
+  // where rounding may let it pass the portal on one side and the room's planes on the
+  // other: comparisons of ray casts leave such segments out.
+  bool GrazesPortalEdge(const core::vec3_t& start, const core::vec3_t& end) const {
+    const float size = shape.roomSize;
+    for (int axis = 0; axis < 2; ++axis) {
+      const float a = axis == 0 ? start.x : start.y;
+      const float b = axis == 0 ? end.x : end.y;
+      const int faceCount = axis == 0 ? shape.roomsX : shape.roomsY;
+      for (int k = 1; k < faceCount; ++k) {
+        const float face = static_cast<float>(k) * size;
+        if ((a - face) * (b - face) >= 0) continue;
+        const float s = (face - a) / (b - a);
+        const float across = axis == 0 ? start.y + (end.y - start.y) * s : start.x + (end.x - start.x) * s;
+        const float z = start.z + (end.z - start.z) * s;
+        if (std::min({std::fabs(std::remainder(across, size)), z, size - z}) < 0.01f) return true;
+      }
+    }
+    return false;
   }
 
   LevelShape shape;
