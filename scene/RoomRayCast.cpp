@@ -31,10 +31,15 @@ struct RayQuery {
   void Take(GAME_OBJECT& object) { hasHit |= RayVsObject(object, start, end, flags, hit); }
   void Test(GAME_OBJECT& object, const core::vec3_t& centre, const core::vec3_t& halfSize) {
     // The index box holds bone 0's box, so a segment that misses it misses the box
-    // in the bone's frame too, without turning the segment into that frame. Occluder
-    // boxes may hang on other bones, outside it: those objects are always tested.
+    // in the bone's frame too, and the segment need not be turned into that frame.
+    // Not so for occluder boxes (they may hang on other bones) nor for a scaled bone
+    // (the cast takes the segment into its frame as into a rigid one, which places the
+    // box elsewhere): those objects are always tested.
+    const Bone* bone = BoneZero(object);
+    const bool isInIndexBox = bone && !(object.flags & kObjectHasOccluders) && bone->scale.x == 1.0f &&
+                              bone->scale.y == 1.0f && bone->scale.z == 1.0f;
     core::vec3_t entryPoint;
-    if (!(object.flags & kObjectHasOccluders) && !ClipSegmentToBox(centre, halfSize, start, end, entryPoint)) return;
+    if (isInIndexBox && !ClipSegmentToBox(centre, halfSize, start, end, entryPoint)) return;
     hasHit |= RayVsObject(object, start, end, flags, hit);
   }
 };

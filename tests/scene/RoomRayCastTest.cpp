@@ -299,6 +299,24 @@ TEST_F(RayCastTest, WithoutInstalledGeometryOnlyBoxesAreHit) {
   EXPECT_EQ(Cast({10, 45, 55}, {90, 45, 55}, scene::kRayCoarse).object, wall);
 }
 
+TEST_F(RayCastTest, AScaledBoneIsTestedInItsOwnFrameWhateverItsIndexBox) {
+  // Corner objects make the root cell the room, and the scaled object across its
+  // centre keeps that cell. Its index box is the scaled box, 2 about (50, 50, 50); the
+  // cast takes the segment into the bone's frame as into a rigid one, where the box
+  // reaches 8 about it.
+  AddWall(0, {2, 2, 2}, false);
+  AddWall(0, {98, 98, 98}, false);
+  objects.push_back(test::MakeBoxObject({50, 50, 50}, {}, {}, {4, 4, 4}));
+  GAME_OBJECT* scaled = objects.back().get();
+  scaled->bones[0].scale = vec3_t(0.5f, 0.5f, 0.5f);
+  scaled->UpdateBones(1);
+  ASSERT_TRUE(area.GetRoom(0).AddEntry(scaled));
+  area.BuildIndexes(-1);
+  const Result result = Cast({30, 55, 50}, {70, 55, 50}, scene::kRayCoarse);
+  EXPECT_EQ(result.object, scaled);
+  EXPECT_NEAR(result.distance, 6, 1e-4f) << "measured in the bone's frame: half the 12 units to x = 42";
+}
+
 TEST_F(RayCastTest, GatherInSphereWalksASingleRoomWhateverItsPlanes) {
   GAME_OBJECT* wall = AddWall(0, {50, 50, 50});
   AddWall(1, {150, 50, 50});
