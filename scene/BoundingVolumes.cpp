@@ -89,12 +89,11 @@ Overlap BoxVsSphere(const core::vec3_t& sphereCentre, float radius, const core::
 bool BoxesOverlap(const core::vec3_t& centre1, const core::vec3_t& halfSize1, const core::vec3_t& centre2,
                   const core::vec3_t& halfSize2) {
   const core::vec3_t gap = AbsDifference(centre1, centre2);
-  return gap.x <= halfSize1.x + halfSize2.x && gap.y <= halfSize1.y + halfSize2.y &&
-         gap.z <= halfSize1.z + halfSize2.z;
+  return gap.x <= halfSize1.x + halfSize2.x && gap.y <= halfSize1.y + halfSize2.y && gap.z <= halfSize1.z + halfSize2.z;
 }
 
-bool ClipSegmentToBox(const core::vec3_t& boxCentre, const core::vec3_t& halfSize, core::vec3_t start,
-                      core::vec3_t end, core::vec3_t& entry) {
+bool ClipSegmentToBox(const core::vec3_t& boxCentre, const core::vec3_t& halfSize, core::vec3_t start, core::vec3_t end,
+                      core::vec3_t& entry) {
   // The cell test of every ray: the axes as arrays, so each face is two compares and
   // the rare clip, with no per-axis selection.
   float s[3] = {start.x, start.y, start.z};

@@ -167,7 +167,8 @@ int RayVsMesh(const GAME_OBJECT& object, const core::vec3_t& start, const core::
 
   const core::vec3_t direction = Direction(start, end);
   const auto vertex = [&mesh](int indexEntry) {
-    const float* p = mesh.positions + static_cast<size_t>(mesh.indices[indexEntry]) * static_cast<size_t>(mesh.strideFloats);
+    const float* p =
+        mesh.positions + static_cast<size_t>(mesh.indices[indexEntry]) * static_cast<size_t>(mesh.strideFloats);
     return core::vec3_t(p[0], p[1], p[2]);
   };
   int result = -1;

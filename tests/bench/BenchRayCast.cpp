@@ -55,14 +55,16 @@ struct RayBench {
   scene::RayHit CastThroughRooms(const Segment& segment) {
     scene::RayHit hit;
     hit.distance = 1e6f;
-    hit.object = level.area.RayCast(segment.start, segment.end, hit.distance, hit.point, hit.triangle, scene::kRayCoarse);
+    hit.object =
+        level.area.RayCast(segment.start, segment.end, hit.distance, hit.point, hit.triangle, scene::kRayCoarse);
     return hit;
   }
 
   scene::RayHit CastAgainstAll(const Segment& segment) {
     scene::RayHit hit;
     hit.distance = 1e6f;
-    for (const auto& object : level.objects) scene::RayVsObject(*object, segment.start, segment.end, scene::kRayCoarse, hit);
+    for (const auto& object : level.objects)
+      scene::RayVsObject(*object, segment.start, segment.end, scene::kRayCoarse, hit);
     return hit;
   }
 };

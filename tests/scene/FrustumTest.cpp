@@ -1,11 +1,10 @@
 // Frustums from a projection matrix and from a cone, and planes through three points.
-#include "scene/Frustum.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "scene/BoundingVolumes.h"
+#include "scene/Frustum.h"
 
 namespace {
 

@@ -157,16 +157,16 @@ class RandomLevel {
     room.bounds = BoxPlanes(low, high);
     // Portals on the shared faces, toward -x, +x, -y, +y in that order.
     if (ix > 0) {
-      AddPortal(room, RoomIndex(ix - 1, iy) + 1, {low.x, low.y, low.z}, {low.x, high.y, low.z},
-                {low.x, high.y, high.z}, {low.x, low.y, high.z}, {1, 0, 0});
+      AddPortal(room, RoomIndex(ix - 1, iy) + 1, {low.x, low.y, low.z}, {low.x, high.y, low.z}, {low.x, high.y, high.z},
+                {low.x, low.y, high.z}, {1, 0, 0});
     }
     if (ix + 1 < shape.roomsX) {
       AddPortal(room, RoomIndex(ix + 1, iy) + 1, {high.x, low.y, low.z}, {high.x, high.y, low.z},
                 {high.x, high.y, high.z}, {high.x, low.y, high.z}, {-1, 0, 0});
     }
     if (iy > 0) {
-      AddPortal(room, RoomIndex(ix, iy - 1) + 1, {low.x, low.y, low.z}, {high.x, low.y, low.z},
-                {high.x, low.y, high.z}, {low.x, low.y, high.z}, {0, 1, 0});
+      AddPortal(room, RoomIndex(ix, iy - 1) + 1, {low.x, low.y, low.z}, {high.x, low.y, low.z}, {high.x, low.y, high.z},
+                {low.x, low.y, high.z}, {0, 1, 0});
     }
     if (iy + 1 < shape.roomsY) {
       AddPortal(room, RoomIndex(ix, iy + 1) + 1, {low.x, high.y, low.z}, {high.x, high.y, low.z},

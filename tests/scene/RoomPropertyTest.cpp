@@ -42,7 +42,9 @@ struct BoxQuery {
   }
 };
 
-std::multiset<GAME_OBJECT*> Sorted(const std::vector<GAME_OBJECT*>& objects) { return {objects.begin(), objects.end()}; }
+std::multiset<GAME_OBJECT*> Sorted(const std::vector<GAME_OBJECT*>& objects) {
+  return {objects.begin(), objects.end()};
+}
 
 // What testing every object of the room with its index box gives.
 std::multiset<GAME_OBJECT*> BruteForceBox(const scene::Room& room, const vec3_t& centre, const vec3_t& halfSize) {

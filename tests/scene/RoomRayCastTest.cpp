@@ -270,10 +270,10 @@ TEST_F(RayCastTest, AZeroLengthSegmentHitsOnlyABoxAroundItsPoint) {
 }
 
 TEST_F(RayCastTest, CyclicPortalsAndPortalsIntoNoRoomEnd) {
-  AddPortal(1, 100, 1, {-1, 0, 0});    // back into room 0, facing the start
-  AddPortal(0, 60, 1, {-1, 0, 0});     // room 0 into itself
-  AddPortal(0, 70, 0, {-1, 0, 0});     // no room
-  AddPortal(0, 80, 3, {-1, 0, 0});     // no room
+  AddPortal(1, 100, 1, {-1, 0, 0});  // back into room 0, facing the start
+  AddPortal(0, 60, 1, {-1, 0, 0});   // room 0 into itself
+  AddPortal(0, 70, 0, {-1, 0, 0});   // no room
+  AddPortal(0, 80, 3, {-1, 0, 0});   // no room
   area.BuildIndexes(-1);
   EXPECT_EQ(Cast({10, 50, 50}, {190, 50, 50}, 0).object, nullptr);
   GAME_OBJECT* far = AddWall(1, {180, 50, 50});

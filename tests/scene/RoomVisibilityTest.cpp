@@ -60,8 +60,9 @@ class VisibilityTest : public test::TempFolderTest {
   std::vector<GAME_OBJECT*> Collect(const scene::Frustum& frustum, int roomIndex, int capacity = 64,
                                     std::vector<GAME_OBJECT*>* dynamics = nullptr) {
     GAME_OBJECT* out[64] = {};
-    const int count = area.CollectVisible(frustum, out, capacity, roomIndex, dynamics ? static_cast<int>(dynamics->size()) : 0,
-                                          dynamics ? dynamics->data() : nullptr);
+    const int count =
+        area.CollectVisible(frustum, out, capacity, roomIndex, dynamics ? static_cast<int>(dynamics->size()) : 0,
+                            dynamics ? dynamics->data() : nullptr);
     std::vector<GAME_OBJECT*> result(out, out + count);
     for (GAME_OBJECT* object : result) {
       EXPECT_EQ(object->isCollected, 1);
@@ -109,7 +110,8 @@ TEST_F(VisibilityTest, PortalsAreFollowedOnlyFromTheirFrontAndInsideTheView) {
       {{100, 50, 50}, 1, 0, {}, "the eye in the portal's plane: not followed"},
       {{99.5f, 50, 50}, 1, 0, {nearPortal, b, c}, "just in front of it: followed"},
   };
-  for (const Row& row : rows) EXPECT_EQ(Collect(ViewAlongX(row.eye, row.sign), row.roomIndex), row.expected) << row.reason;
+  for (const Row& row : rows)
+    EXPECT_EQ(Collect(ViewAlongX(row.eye, row.sign), row.roomIndex), row.expected) << row.reason;
 }
 
 TEST_F(VisibilityTest, AnObjectReachedThroughTwoPortalsIsCollectedOnce) {
