@@ -4,25 +4,40 @@ namespace render {
 
 GlTable gl;
 
-bool LoadGlTable(GlLoader loader, std::string* missing) {
-  GlTable table;
-  bool isComplete = true;
-#define KORVEL_GL_LOAD(result, name, parameters)                                   \
-  table.name = reinterpret_cast<result(*) parameters>(loader("gl" #name));         \
-  if (!table.name && isComplete) {                                                 \
-    isComplete = false;                                                            \
-    if (missing) *missing = "gl" #name;                                            \
+namespace {
+
+constexpr GlEntry kCoreEntries[] = {KORVEL_GL_ENTRY_POINTS(KORVEL_GL_ENTRY)};
+
+GlLoader currentLoader = nullptr;
+
+}  // namespace
+
+bool LoadGlEntries(GlLoader loader, std::span<const GlEntry> entries, GlTable& table,
+                   std::string* missing) {
+  for (const GlEntry& entry : entries) {
+    void* const address = loader(entry.name);
+    if (!address) {
+      if (missing) *missing = entry.name;
+      return false;
+    }
+    entry.store(table, address);
   }
-  KORVEL_GL_ENTRY_POINTS(KORVEL_GL_LOAD)
-#undef KORVEL_GL_LOAD
-#define KORVEL_GL_LOAD_OPTIONAL(result, name, parameters) \
-  table.name = reinterpret_cast<result(*) parameters>(loader("gl" #name));
-  KORVEL_GL_OPTIONAL_ENTRY_POINTS(KORVEL_GL_LOAD_OPTIONAL)
-#undef KORVEL_GL_LOAD_OPTIONAL
-  if (isComplete) gl = table;
-  return isComplete;
+  return true;
 }
 
-void ClearGlTable() { gl = GlTable(); }
+bool LoadGlTable(GlLoader loader, std::string* missing) {
+  GlTable table;
+  if (!LoadGlEntries(loader, kCoreEntries, table, missing)) return false;
+  gl = table;
+  currentLoader = loader;
+  return true;
+}
+
+GlLoader CurrentGlLoader() { return currentLoader; }
+
+void ClearGlTable() {
+  gl = GlTable();
+  currentLoader = nullptr;
+}
 
 }  // namespace render

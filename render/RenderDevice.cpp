@@ -6,7 +6,12 @@
 #include "core/MessageBox.h"
 #include "platform/Event.h"
 #include "platform/Window.h"
+#include "render/GlExtensions.h"
 #include "render/GlTable.h"
+#include "render/NvOverlay.h"
+#include "render/RenderLog.h"
+#include "render/RenderPath.h"
+#include "render/Wgl.h"
 
 namespace render {
 namespace {
@@ -16,14 +21,24 @@ const char* GlText(GLenum name) {
   return text ? reinterpret_cast<const char*>(text) : "(none)";
 }
 
+// The window has no usable pixel format: the one start-up failure that ends the program.
+bool RefuseWindow() {
+  core::ShowMessageBox("Cant create window", "Korvel", core::MessageIcon::Error);
+  platform::PostQuit();
+  return false;
+}
+
 }  // namespace
 
 bool RenderDevice::Init(const core::ViewRect& windowRect) {
-  if (!platform::CreateGLContext()) {
-    core::ShowMessageBox("Cant create window", "Korvel", core::MessageIcon::Error);
-    platform::PostQuit();
-    return false;
-  }
+  if (!SetupPixelFormat()) return false;
+  SetDefaultState(windowRect.right, windowRect.bottom);
+  PrintRenderLine("Render: vendor - %s, renderer - %s", GlText(GL_VENDOR), GlText(GL_RENDERER));
+  return ChooseRenderPath(*this);
+}
+
+bool RenderDevice::SetupPixelFormat() {
+  if (!platform::CreateGLContext()) return RefuseWindow();
   hasContext = true;
   std::string missing;
   if (!LoadGlTable(platform::GetGLProcAddress, &missing)) {
@@ -31,13 +46,22 @@ bool RenderDevice::Init(const core::ViewRect& windowRect) {
     core::ShowMessageBox(text.c_str(), "Hardware not supported", core::MessageIcon::Error);
     return false;
   }
-  SetDefaultState(windowRect.right, windowRect.bottom);
-  // Kept in log.out until the console exists to take the device's information lines.
-  WriteLogParams("Render: vendor - %s, renderer - %s", GlText(GL_VENDOR), GlText(GL_RENDERER));
+  // Our WGL string is made from the GL one, so that one is kept first.
+  const GLubyte* extensions = gl.GetString(GL_EXTENSIONS);
+  glExtensions.glString = extensions ? reinterpret_cast<const char*>(extensions) : "";
+  StartWgl();
+  (void)LoadExtension(GlExtension::WglGetExtensionsString);
+  glExtensions.wglString = wglGetExtensionsStringARB();
+  (void)LoadExtension(GlExtension::WglArbMultisample);
+  // Neither the extended nor the simple pixel format can be had without it.
+  if (!LoadExtension(GlExtension::WglArbPixelFormat)) return RefuseWindow();
   return true;
 }
 
 void RenderDevice::Shutdown() {
+  RemoveNvOverlay();
+  StopWgl();
+  ResetExtensions();
   ClearGlTable();
   if (hasContext) platform::DestroyGLContext();
   hasContext = false;

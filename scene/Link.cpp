@@ -1,9 +1,11 @@
 // The node chain and the animation chain: attaching, detaching, deleting, the walks
 // and the flat clone.
 //
-// The chain keeps a back pointer (chainPrev) beside next. Nothing outside this file
-// sees it; it lets a node that sits inside another chain be taken out in O(1) before
-// it is attached again, so no chain ever shares its tail with another.
+// Both chains keep a back pointer beside next (chainPrev, prevLink; a first link also
+// knows it is its owner's head). Nothing outside this file sees them; they let a node
+// or link that sits in a chain be taken out in O(1) before it is attached again, so no
+// chain ever shares its tail with another, and a link never has to ask an owner that
+// may be gone where it sits.
 //
 // Walks and deletion: a walk holds the node and link it will visit next. Whatever is
 // deleted while any walk runs is unlinked and loses its handles at once, marked
@@ -12,6 +14,7 @@
 // current time and is passed over, so nothing runs twice.
 #include "scene/Link.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/Log.h"
@@ -82,17 +85,73 @@ struct ChainAccess {
     }
   }
 
-  // Takes node, with everything after it, out of the chain it sits in.
-  static void CutBefore(LINK* node) {
-    if (node->chainPrev) {
-      node->chainPrev->next = nullptr;
-      node->chainPrev = nullptr;
+  // Takes node and its descendants out of the chain it sits in: they form node's
+  // chain in their order, the other nodes after it close up behind its predecessor.
+  // A head keeps its chain. O(chain length * depth).
+  static void Separate(LINK* node) {
+    LINK* keptTail = node->chainPrev;
+    if (!keptTail) return;
+    LINK* rest = node->next;
+    keptTail->next = nullptr;
+    node->chainPrev = nullptr;
+    node->next = nullptr;
+    LINK* movedTail = node;
+    while (rest) {
+      LINK* following = rest->next;
+      rest->next = nullptr;
+      rest->chainPrev = nullptr;
+      if (LeadsTo(rest, node)) {
+        Link(movedTail, rest);
+        movedTail = rest;
+      } else {
+        Link(keptTail, rest);
+        keptTail = rest;
+      }
+      rest = following;
     }
   }
 
   static void Link(LINK* tail, LINK* node) {
     tail->next = node;
     if (node) node->chainPrev = tail;
+  }
+
+  static void Link(ANILINK* tail, ANILINK* link) {
+    tail->next = link;
+    if (link) link->prevLink = tail;
+  }
+
+  static void SetHead(LINK& node, ANILINK* link) {
+    node.firstAniLink = link;
+    if (link) {
+      link->prevLink = nullptr;
+      link->isHead = true;
+    }
+  }
+
+  // Takes link out of the chain it sits in; the links around it close up. Its owner is
+  // alive while it is a head: a node deletes its chain with itself.
+  static void Unlink(ANILINK* link) {
+    if (link->prevLink) {
+      Link(link->prevLink, link->next);
+    } else if (link->isHead) {
+      SetHead(*link->owner, link->next);
+    } else {
+      return;
+    }
+    link->next = nullptr;
+    link->prevLink = nullptr;
+    link->isHead = false;
+  }
+
+  // link and every link after it move to owner.
+  static void Adopt(ANILINK* link, LINK* owner) {
+    for (; link; link = link->next) link->owner = owner;
+  }
+
+  static ANILINK* LastLink(ANILINK* link) {
+    while (link->next) link = link->next;
+    return link;
   }
 
   static bool LeadsTo(const LINK* node, const LINK* ancestor) {
@@ -110,11 +169,9 @@ struct ChainAccess {
                      link->uid);
       return false;
     }
-    if (link->parent) {
-      link->Detach();
-    } else {
-      CutBefore(link);
-    }
+    link->parent = nullptr;
+    Separate(link);
+    // Only a head keeps nodes that are not its descendants in its chain.
     for (const LINK* inChain = link; inChain; inChain = inChain->next) {
       if (inChain == node) {
         WriteLogParams("Attach refused: the chain of node %u already holds the node it would hang on.",
@@ -137,9 +194,8 @@ struct ChainAccess {
         link->Update(timeMs);
       }
       if (node.isDeleted) return;
-      if (following && (following->isDeleted || following->owner != &node)) {
-        following = node.firstAniLink;  // start over; what ran is passed over
-      }
+      // A deleted link has left every live chain, so starting over cannot meet it again.
+      if (following && following->isDeleted) following = node.firstAniLink;  // what ran is passed over
       link = following;
     }
   }
@@ -189,15 +245,13 @@ class WalkGuard {
 
 }  // namespace
 
-bool IsWalking() { return ChainAccess::Walks().depth > 0; }
-
 LINK::LINK(LINK* parentNode)
     : parent(parentNode),
       ownerBoneId(0),
-      firstAniLink(nullptr),
       lastUpdateMs(0),
       uid(NewUID()),
       visible(1),
+      firstAniLink(nullptr),
       next(nullptr),
       chainPrev(nullptr),
       handle(Services().AddHandle(this, kHandleKindNode)),
@@ -205,10 +259,13 @@ LINK::LINK(LINK* parentNode)
 
 LINK::~LINK() {
   ChainAccess::ReleaseHandle(handle);
-  // Deleted in place by engine code: the predecessor must not keep a freed next.
-  ChainAccess::CutBefore(this);
+  // Deleted in place by engine code: no chain may keep a freed node.
+  ChainAccess::Separate(this);
   for (ANILINK* link = firstAniLink; link;) {
     ANILINK* following = link->next;
+    link->next = nullptr;
+    link->prevLink = nullptr;
+    link->isHead = false;
     delete link;
     link = following;
   }
@@ -232,59 +289,29 @@ void LINK::Attach(LINK* link) { (void)AppendChain(link); }
 
 bool LINK::AppendChain(LINK* link) { return ChainAccess::AttachChain(this, link); }
 
+// Nodes and links deleted during a walk are left alone by every edit until they are
+// freed: moved out of their dead chain they would be freed by nobody.
 void LINK::Detach() {
-  if (!parent) return;
-  LINK* const from = parent;
+  if (!parent || isDeleted) return;
   parent = nullptr;
-  // Rebuild the parent's chain from its next node on: this node leaves it, every node
-  // whose parents lead here joins this node's chain, the rest stay; both keep order.
-  LINK* node = from->next;
-  from->next = nullptr;
-  LINK* keptTail = from;
-  LINK* movedHead = nullptr;
-  LINK* movedTail = nullptr;
-  while (node) {
-    LINK* following = node->next;
-    node->next = nullptr;
-    node->chainPrev = nullptr;
-    if (node == this) {
-      // leaves the parent's chain
-    } else if (ChainAccess::LeadsTo(node, this)) {
-      if (movedTail) {
-        ChainAccess::Link(movedTail, node);
-      } else {
-        movedHead = node;
-      }
-      movedTail = node;
-    } else {
-      ChainAccess::Link(keptTail, node);
-      keptTail = node;
-    }
-    node = following;
-  }
-  chainPrev = nullptr;
-  next = nullptr;
-  ChainAccess::Link(this, movedHead);
+  ChainAccess::Separate(this);
 }
 
 void LINK::Delete() {
   if (isDeleted) return;
-  if (parent) {
-    Detach();
-  } else {
-    ChainAccess::CutBefore(this);
-  }
+  parent = nullptr;
+  ChainAccess::Separate(this);
   ChainAccess::Destroy(this);
 }
 
 void LINK::AppendAniLink(ANILINK* link) {
   if (!link || link->isDeleted || isDeleted) return;
-  if (link->owner) link->Detach();  // not shared by two chains
-  link->owner = this;
-  if (!firstAniLink) {
-    firstAniLink = link;
+  ChainAccess::Unlink(link);  // out of any chain it sits in: no chain shares a tail
+  ChainAccess::Adopt(link, this);
+  if (firstAniLink) {
+    ChainAccess::Link(ChainAccess::LastLink(firstAniLink), link);
   } else {
-    firstAniLink->Attach(link);
+    ChainAccess::SetHead(*this, link);
   }
 }
 
@@ -298,6 +325,33 @@ void LINK::RenderTree(LINK* node, uint32_t timeMs) {
   if (!node) return;
   WalkGuard guard;
   ChainAccess::RenderTree(node, timeMs);
+}
+
+bool LINK::ValidateChain(const LINK* head) {
+  if (!head || head->chainPrev || head->parent) return false;
+  std::vector<const LINK*> seen;
+  for (const LINK* node = head; node; node = node->next) {
+    if (node->isDeleted || (node->next && node->next->chainPrev != node)) return false;
+    for (const LINK* earlier : seen) {
+      if (earlier == node) return false;  // a loop
+    }
+    // A parent stands earlier in the same chain.
+    if (node != head && node->parent &&
+        std::find(seen.begin(), seen.end(), node->parent) == seen.end()) {
+      return false;
+    }
+    seen.push_back(node);
+    const ANILINK* previous = nullptr;
+    size_t linkCount = 0;
+    for (const ANILINK* link = node->firstAniLink; link; link = link->next) {
+      if (link->owner != node || link->isDeleted || link->prevLink != previous ||
+          link->isHead != (previous == nullptr) || ++linkCount > 1000000) {
+        return false;
+      }
+      previous = link;
+    }
+  }
+  return true;
 }
 
 LINK* LINK::CloneTree(const LINK* node) {
@@ -319,11 +373,10 @@ LINK* LINK::CloneTree(const LINK* node) {
       ANILINK* linkCopy = link->Clone();
       if (!linkCopy) continue;
       linkCopy->owner = copy;
-      linkCopy->next = nullptr;
       if (linkTail) {
-        linkTail->next = linkCopy;
+        ChainAccess::Link(linkTail, linkCopy);
       } else {
-        copy->firstAniLink = linkCopy;
+        ChainAccess::SetHead(*copy, linkCopy);
       }
       linkTail = linkCopy;
     }
@@ -333,50 +386,41 @@ LINK* LINK::CloneTree(const LINK* node) {
 
 ANILINK::ANILINK()
     : owner(nullptr),
-      next(nullptr),
       lastUpdateMs(0),
+      next(nullptr),
+      prevLink(nullptr),
+      isHead(false),
       handle(Services().AddHandle(this, kHandleKindAniLink)),
       isDeleted(false) {}
 
-ANILINK::~ANILINK() { ChainAccess::ReleaseHandle(handle); }
+ANILINK::~ANILINK() {
+  ChainAccess::ReleaseHandle(handle);
+  // Deleted in place by engine code: the chain closes up. The first link of a chain
+  // that heads no node leaves the rest as a chain of its own.
+  ChainAccess::Unlink(this);
+  if (next) next->prevLink = nullptr;
+}
 
 void ANILINK::Attach(ANILINK* link) {
-  if (!link) return;
+  if (!link || link == this || link->isDeleted || isDeleted) return;
+  ChainAccess::Unlink(link);
   for (const ANILINK* inChain = link; inChain; inChain = inChain->next) {
     if (inChain == this) {
       WriteLog("Animation link attach refused: it would close a loop.");
       return;
     }
   }
-  ANILINK* last = this;
-  for (;; last = last->next) {
-    if (last == link) {
-      WriteLog("Animation link attach refused: it would close a loop.");
-      return;
-    }
-    if (!last->next) break;
-  }
-  last->next = link;
+  ChainAccess::Adopt(link, owner);
+  ChainAccess::Link(ChainAccess::LastLink(this), link);
 }
 
 void ANILINK::Detach() {
-  if (!owner) return;
-  if (owner->firstAniLink == this) {
-    owner->firstAniLink = next;
-  } else {
-    ANILINK* before = owner->firstAniLink;
-    while (before && before->next != this) before = before->next;
-    if (!before) return;  // not in its owner's chain
-    before->next = next;
-  }
-  // Whatever followed stays in the owner's chain; carried along it would be shared by
-  // two chains and freed twice.
-  next = nullptr;
+  if (!isDeleted) ChainAccess::Unlink(this);
 }
 
 void ANILINK::Delete() {
   if (isDeleted) return;
-  Detach();
+  ChainAccess::Unlink(this);
   ChainAccess::Destroy(this);
 }
 

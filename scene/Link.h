@@ -89,13 +89,17 @@ class LINK {
   // cannot reach it) or once it is deleted.
   uint32_t Handle() const { return handle; }
   bool IsDeleted() const { return isDeleted; }
+  bool IsChainHead() const { return chainPrev == nullptr; }
+  // Checks the chain from head on and every animation chain on it: back pointers,
+  // no loop, parents before their children, links owned by their node, nothing
+  // deleted. O(nodes * depth + links); for tests and debugging, never per frame.
+  static bool ValidateChain(const LINK* head);
   // Makes link the last of this node's animation chain and its owner this node. A link
   // that sits in another node's chain is taken out of it first.
   void AppendAniLink(ANILINK* link);
 
   LINK* parent;           // the node this one hangs on; null for a root
   int ownerBoneId;        // the parent's bone that carries this node; 0 at creation
-  ANILINK* firstAniLink;  // head of this node's animation chain, owned
   uint32_t lastUpdateMs;  // game time of the last Update; 0 at creation
   uint32_t uid;           // NewUID at creation; a scene file may overwrite it
   int visible;            // 1 at creation; kinds that honour it test it
@@ -107,6 +111,7 @@ class LINK {
  private:
   friend class ANILINK;
   friend struct ChainAccess;
+  ANILINK* firstAniLink;  // head of this node's animation chain, owned
   LINK* next;       // next node of the chain, owned; null at its end
   LINK* chainPrev;  // the node whose next is this one; null for the head of a chain
   uint32_t handle;
@@ -135,11 +140,12 @@ class ANILINK {
   virtual int GetType() const { return 0; }
 
   // Script methods.
-  // Appends link (and whatever follows it) after the last link of this chain; owner
-  // and link's next are left alone. A link already in this chain is refused, since
-  // it would close a loop.
+  // Appends link (and whatever follows it when it heads no node's chain) after the
+  // last link of this chain; they take this chain's owner. A link that sits in a chain
+  // is taken out of it first; one whose chain holds this link is refused (a loop).
   void Attach(ANILINK* link);
-  // Takes this link out of its owner's chain; it keeps its owner and next.
+  // Takes this link out of the chain it sits in; it keeps its owner. A link in no
+  // chain is left alone.
   void Detach();
   void Delete();  // Detach, then delete
   int GetAnimationClass() const { return GetType(); }
@@ -147,14 +153,19 @@ class ANILINK {
 
   uint32_t Handle() const { return handle; }
   bool IsDeleted() const { return isDeleted; }
+  // Some node or link holds this link in its chain (a free link belongs to nobody, so
+  // whoever made it deletes it).
+  bool IsInChain() const { return prevLink || isHead; }
 
   LINK* owner;            // the node this link moves, not owned
-  ANILINK* next;          // the following link of the owner's chain
   uint32_t lastUpdateMs;  // time of the last Update the walk made; 0 at construction
 
  private:
   friend class LINK;
   friend struct ChainAccess;
+  ANILINK* next;          // the following link of the chain
+  ANILINK* prevLink;      // the link whose next is this one; null for a head
+  bool isHead;            // this link is its owner's first link
   uint32_t handle;
   bool isDeleted;
 };

@@ -23,6 +23,10 @@ UtcTime SystemUtcNow() {
 NodeServices::NodeServices(HandleTable* handleTable, NodeHooks nodeHooks)
     : hooks(std::move(nodeHooks)), handles(handleTable) {}
 
+NodeServices::~NodeServices() {
+  if (installed == this) installed = nullptr;
+}
+
 void NodeServices::RegisterAniLinkKind(std::string_view tag, AniLinkKind kind) {
   aniLinkKinds.insert_or_assign(std::string(tag), kind);
 }

@@ -72,6 +72,7 @@ class NodeServices {
  public:
   // handles may be null (nothing gets a handle).
   explicit NodeServices(HandleTable* handles, NodeHooks hooks = {});
+  ~NodeServices();  // uninstalls itself when installed
   NodeServices(const NodeServices&) = delete;
   NodeServices& operator=(const NodeServices&) = delete;
 

@@ -128,9 +128,9 @@ std::string POSITION_NODE::SaveXML() const {
   text += "<bones>\n\r";
   for (const Bone& bone : bones) text += bone.SaveXML();
   text += "</bones>\n\r";
-  if (firstAniLink) {
+  if (GetAniLink()) {
     text += "<animations>\n\r";
-    for (const ANILINK* link = firstAniLink; link; link = link->next) text += link->SaveXML();
+    for (const ANILINK* link = GetAniLink(); link; link = link->GetChild()) text += link->SaveXML();
     text += "</animations>\n\r";
   }
   text += "</position>\n\r";

@@ -1,6 +1,5 @@
 // What the files of scene/ share and nobody else sees: the text helpers of the node
-// writers and readers, the kept elements of kinds no folder has registered yet, and
-// the walk bookkeeping that defers freeing nodes deleted during a walk.
+// writers and readers, and the kept elements of kinds no folder has registered yet.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +29,5 @@ std::string WriteElementText(const platform::XmlNode& element);
 // text and written back as it came, so a load and a save lose nothing.
 LINK* MakeKeptNode(const platform::XmlNode& element);
 ANILINK* MakeKeptAniLink(const platform::XmlNode& element);
-
-// True while UpdateTree or RenderTree runs (at any depth).
-bool IsWalking();
 
 }  // namespace scene

@@ -1,9 +1,6 @@
 // The real korvel program on its own Xvfb display with Mesa's software OpenGL, in a
 // temporary game folder: it starts, runs frames, refuses a second instance, ends on
 // SIGTERM through its shutdown road, and its window shows the cleared frame.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,17 +11,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "OtherXClient.h"
+#include "XvfbServer.h"
 #include "TestFolder.h"
 #include "FileText.h"
-
-extern char** environ;
 
 namespace {
 
@@ -33,52 +31,6 @@ using namespace std::chrono_literals;
 
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
-
-struct SpawnOptions {
-  std::vector<std::string> environment;  // "NAME=value" entries added to ours
-  std::string folder;                    // working folder, ours when empty
-  std::string outputFile;                // stdout and stderr, inherited when empty
-  int keepFd = -1;                       // a descriptor the child keeps open
-};
-
-pid_t Spawn(const std::vector<std::string>& arguments, const SpawnOptions& options) {
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
-  for (const std::string& added : options.environment) {
-    const std::string name = added.substr(0, added.find('=') + 1);
-    std::erase_if(environment, [&](const std::string& entry) { return entry.starts_with(name); });
-    environment.push_back(added);
-  }
-  std::vector<char*> argv, envp;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!options.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.folder.c_str());
-  if (!options.outputFile.empty()) {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, options.outputFile.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  }
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-// The exit status once the child has ended; nothing when it still runs after the wait.
-std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) return status;
-    if (std::chrono::steady_clock::now() > end) return std::nullopt;
-    std::this_thread::sleep_for(10ms);
-  }
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -93,31 +45,14 @@ class KorvelTest : public ::testing::Test {
   void SetUp() override {
     game = folder.path / "game";
     fs::create_directories(game);
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    SpawnOptions options;
-    options.outputFile = (folder.path / "xvfb.txt").string();
-    xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                  std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
-                  "-nolisten", "tcp"},
-                 options);
-    ::close(fds[1]);
-    ASSERT_GT(xvfb, 0) << "Xvfb could not be started";
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    ASSERT_FALSE(number.empty()) << ReadText(folder.path / "xvfb.txt");
-    display = ":" + number;
+    xvfb = std::make_unique<XvfbServer>(folder.path / "xvfb.txt", kScreenWidth, kScreenHeight);
+    ASSERT_FALSE(xvfb->Display().empty()) << xvfb->Failure();
+    display = xvfb->Display();
   }
 
   void TearDown() override {
-    for (pid_t pid : {korvel, xvfb}) {
-      if (pid > 0 && !WaitForExit(pid, 0ms)) {
-        ::kill(pid, SIGKILL);
-        WaitForExit(pid, 5s);
-      }
-    }
+    KillChild(korvel);
+    xvfb.reset();
   }
 
   SpawnOptions GameOptions() const {
@@ -209,7 +144,7 @@ class KorvelTest : public ::testing::Test {
   TestFolder folder{"korvel-e2e"};
   fs::path game;
   std::string display;
-  pid_t xvfb = -1;
+  std::unique_ptr<XvfbServer> xvfb;
   pid_t korvel = -1;
 };
 

@@ -16,52 +16,9 @@
 #include "render/GlTable.h"
 #include "TestFolder.h"
 #include "FileText.h"
+#include "FakeGl.h"
 
 namespace {
-
-// Recording stand-ins for the entry points: each call appends one line.
-std::vector<std::string> glCalls;
-
-void FakeViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
-  glCalls.push_back("Viewport " + std::to_string(x) + " " + std::to_string(y) + " " +
-                    std::to_string(width) + " " + std::to_string(height));
-}
-void FakeClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
-  char text[64];
-  std::snprintf(text, sizeof text, "ClearColor %.2f %.2f %.2f %.2f", red, green, blue, alpha);
-  glCalls.push_back(text);
-}
-void FakeClearDepth(GLdouble) { glCalls.push_back("ClearDepth"); }
-void FakeClear(GLbitfield mask) { glCalls.push_back("Clear " + std::to_string(mask)); }
-void FakeEnable(GLenum) { glCalls.push_back("Enable"); }
-void FakeDepthFunc(GLenum) { glCalls.push_back("DepthFunc"); }
-void FakeReadPixels(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*) {}
-const GLubyte* FakeGetString(GLenum) { return reinterpret_cast<const GLubyte*>("fake"); }
-GLenum FakeGetError() { return GL_NO_ERROR; }
-
-const char* missingEntry = "";  // the loader below pretends not to know this one
-
-void* FakeLoader(const char* name) {
-  if (std::strcmp(name, missingEntry) == 0) return nullptr;
-  struct Entry {
-    const char* name;
-    void* address;
-  } const entries[] = {
-      {"glViewport", reinterpret_cast<void*>(FakeViewport)},
-      {"glClearColor", reinterpret_cast<void*>(FakeClearColor)},
-      {"glClearDepth", reinterpret_cast<void*>(FakeClearDepth)},
-      {"glClear", reinterpret_cast<void*>(FakeClear)},
-      {"glEnable", reinterpret_cast<void*>(FakeEnable)},
-      {"glDepthFunc", reinterpret_cast<void*>(FakeDepthFunc)},
-      {"glReadPixels", reinterpret_cast<void*>(FakeReadPixels)},
-      {"glGetString", reinterpret_cast<void*>(FakeGetString)},
-      {"glGetError", reinterpret_cast<void*>(FakeGetError)},
-  };
-  for (const Entry& entry : entries) {
-    if (std::strcmp(entry.name, name) == 0) return entry.address;
-  }
-  return nullptr;
-}
 
 class RenderDeviceTest : public ::testing::Test {
  protected:
@@ -69,8 +26,7 @@ class RenderDeviceTest : public ::testing::Test {
     platform::SetHeadless(true);
     platform::SetUnattended(true);
     core::OpenLog(folder.path.c_str());
-    glCalls.clear();
-    missingEntry = "";
+    fakegl::Reset();
   }
   void TearDown() override {
     render::ClearGlTable();
@@ -85,20 +41,20 @@ class RenderDeviceTest : public ::testing::Test {
 };
 
 TEST_F(RenderDeviceTest, TableLoadNamesTheFirstMissingEntryAndKeepsTheOldTable) {
-  ASSERT_TRUE(render::LoadGlTable(FakeLoader, nullptr));
-  missingEntry = "glClear";
+  ASSERT_TRUE(render::LoadGlTable(fakegl::Loader, nullptr));
+  fakegl::missingEntry = "glClear";
   std::string missing;
-  EXPECT_FALSE(render::LoadGlTable(FakeLoader, &missing));
+  EXPECT_FALSE(render::LoadGlTable(fakegl::Loader, &missing));
   EXPECT_EQ(missing, "glClear");
-  EXPECT_EQ(render::gl.Clear, &FakeClear);  // a failed load leaves a working table alone
+  EXPECT_EQ(render::gl.Clear, &fakegl::Clear);  // a failed load leaves a working table alone
 }
 
 TEST_F(RenderDeviceTest, FrameSetsViewportFromTheRectangleAndClearsColourAndDepth) {
-  ASSERT_TRUE(render::LoadGlTable(FakeLoader, nullptr));
+  ASSERT_TRUE(render::LoadGlTable(fakegl::Loader, nullptr));
   render::RenderDevice device;
   device.SetViewport(core::ViewRect{0, 0, 800, 600});
   device.ClearFrame();
-  EXPECT_EQ(glCalls, (std::vector<std::string>{
+  EXPECT_EQ(fakegl::calls, (std::vector<std::string>{
                          "Viewport 0 0 800 600", "ClearColor 0.10 0.20 0.40 1.00",
                          "Clear " + std::to_string(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT)}));
   EXPECT_EQ(device.Width(), 800);

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <random>
 
 #include "NodeFixture.h"
 
@@ -141,14 +142,19 @@ TEST_F(LinkTest, ANodeHangingElsewhereIsDetachedBeforeItIsAttached) {
   EXPECT_EQ(ChainNames(other.get()), "X A1 A11");
   EXPECT_EQ(objects["A1"]->parent, other.get());
 
-  // A parentless node inside a chain is cut out with what follows it: no tail is shared.
+  // A parentless node inside a chain is taken out with its descendants only: no tail
+  // is shared, and what followed it stays.
   auto* head = new LINK;
   auto* middle = new LINK;
+  auto* after = new LINK;
   head->Attach(middle);
+  head->Attach(after);
   auto* second = new LINK;
   second->Attach(middle);
-  EXPECT_EQ(head->GetChild(), nullptr);
+  EXPECT_EQ(head->GetChild(), after);
+  EXPECT_EQ(after->GetChild(), nullptr);
   EXPECT_EQ(second->GetChild(), middle);
+  EXPECT_EQ(middle->GetChild(), nullptr);
   delete head;
   delete second;
 }
@@ -286,10 +292,11 @@ TEST_F(LinkTest, DeletingTheWalkedNodeInsideARenderWalkIsSafe) {
   auto* root = new LINK;
   root->Attach(new DeletingNode);
   root->Attach(new LINK);
+  auto* last = root->GetChild()->GetChild();
   LINK::RenderTree(root, 1);
-  // A node without a parent takes everything after it in its chain along.
-  EXPECT_EQ(root->GetChild(), nullptr);
-  EXPECT_EQ(handles.LiveCount(), 1u);
+  // A node without a parent takes only its descendants along; the rest close up.
+  EXPECT_EQ(root->GetChild(), last);
+  EXPECT_EQ(handles.LiveCount(), 2u);
   delete root;
 }
 
@@ -346,14 +353,16 @@ TEST_F(LinkTest, AnimationChainAttachDetachAndDelete) {
   EXPECT_EQ(l2->owner, object.get());
   l3->Attach(l2);  // the chain's last link is this one: l2 follows it directly
   EXPECT_EQ(l3->GetChild(), l2);
-  l1->Attach(l3);  // already in the chain: would loop
-  EXPECT_EQ(l2->GetChild(), nullptr);
-  EXPECT_NE(LogText().find("Animation link attach refused"), std::string::npos);
+  l1->Attach(l3);  // a link already in the chain moves to its end rather than loop
+  EXPECT_EQ(l1->GetChild(), l2);
+  EXPECT_EQ(l2->GetChild(), l3);
+  EXPECT_EQ(l3->GetChild(), nullptr);
 
   // A link moved to another node leaves its first chain.
   std::unique_ptr<RecordingObject> other(Make("P"));
   other->AttachAnimation(l3);
   EXPECT_EQ(l1->GetChild(), l2);
+  EXPECT_EQ(l2->GetChild(), nullptr);
   EXPECT_EQ(other->GetAniLink(), l3);
   EXPECT_EQ(l3->owner, other.get());
 
@@ -367,6 +376,172 @@ TEST_F(LinkTest, AnimationChainAttachDetachAndDelete) {
   events.clear();
   object.reset();
   EXPECT_EQ(events, (test::EventRecord{"free O", "free L1", "free L2"}));
+}
+
+TEST_F(LinkTest, LinksOutsideAnyNodeFormChainsOfTheirOwn) {
+  // Scripts may chain links before any node holds them: the chain comes along when
+  // its first link is attached, and every link takes the node as owner.
+  auto* first = new RecordingLink("F", events);
+  auto* second = new RecordingLink("S", events);
+  first->Attach(second);
+  second->Attach(first);  // first's chain holds second: a loop
+  EXPECT_EQ(second->GetChild(), nullptr);
+  EXPECT_NE(LogText().find("Animation link attach refused: it would close a loop."), std::string::npos);
+  std::unique_ptr<RecordingObject> object(Make("O"));
+  object->AttachAnimation(first);
+  EXPECT_EQ(first->GetChild(), second);
+  EXPECT_EQ(second->owner, object.get());
+
+  // A link detached from a node that is then deleted can still be attached elsewhere:
+  // its old owner is not asked.
+  std::unique_ptr<RecordingObject> holder(Make("H"));
+  auto* moved = new RecordingLink("M", events);
+  holder->AttachAnimation(moved);
+  moved->Detach();
+  holder.reset();
+  object->AttachAnimation(moved);
+  EXPECT_EQ(second->GetChild(), moved);
+  EXPECT_EQ(moved->owner, object.get());
+
+  // A link that another link of a node's chain names moves whole, its followers stay.
+  second->Attach(first);
+  EXPECT_EQ(object->GetAniLink(), second);
+  EXPECT_EQ(second->GetChild(), moved);
+  EXPECT_EQ(moved->GetChild(), first);
+  EXPECT_EQ(first->GetChild(), nullptr);
+}
+
+// Edits, walks and clones in a random order, with updates that delete random nodes
+// and links while the walk runs: after every step each chain is sound, and at the end
+// every node and link is freed exactly once (ASan counts).
+class RandomEdits {
+ public:
+  RandomEdits(scene::NodeServices& nodeServices, test::EventRecord& eventRecord, unsigned seed)
+      : services(nodeServices), events(eventRecord), random(seed) {}
+
+  size_t Pick(size_t count) { return std::uniform_int_distribution<size_t>(0, count - 1)(random); }
+
+  GAME_OBJECT* AnyNode() {
+    for (int tries = 0; tries < 8 && !nodeHandles.empty(); ++tries) {
+      if (GAME_OBJECT* node = services.GameObjectFromHandle(nodeHandles[Pick(nodeHandles.size())])) return node;
+    }
+    return nullptr;
+  }
+
+  ANILINK* AnyLink() {
+    for (int tries = 0; tries < 8 && !linkHandles.empty(); ++tries) {
+      if (ANILINK* link = services.AniLinkFromHandle(linkHandles[Pick(linkHandles.size())])) return link;
+    }
+    return nullptr;
+  }
+
+  // One in four updates deletes something on the way, and then, as engine code
+  // holding the pointer might, tries to edit it while the walk keeps it in memory.
+  void MaybeDeleteSomething() {
+    if (Pick(4) != 0) return;
+    GAME_OBJECT* other = AnyNode();
+    if (Pick(2) == 0) {
+      if (GAME_OBJECT* node = AnyNode()) {
+        node->Delete();
+        node->Detach();
+        if (other) {
+          other->Attach(node);
+          node->Attach(other);
+        }
+      }
+    } else if (ANILINK* link = AnyLink()) {
+      link->Delete();
+      link->Detach();
+      if (other) other->AttachAnimation(link);
+      if (ANILINK* live = AnyLink()) live->Attach(link);
+    }
+  }
+
+  void NewNode() {
+    auto* node = new RecordingObject("n", events);
+    node->onUpdate = [this](RecordingObject&) { MaybeDeleteSomething(); };
+    nodeHandles.push_back(node->Handle());
+  }
+
+  void NewLink(GAME_OBJECT* node) {
+    auto* link = new RecordingLink("l", events);
+    link->onUpdate = [this](RecordingLink&) { MaybeDeleteSomething(); };
+    linkHandles.push_back(link->Handle());
+    node->AttachAnimation(link);
+  }
+
+  void Step(uint32_t timeMs) {
+    GAME_OBJECT* a = AnyNode();
+    GAME_OBJECT* b = AnyNode();
+    ANILINK* link = AnyLink();
+    ANILINK* other = AnyLink();
+    switch (Pick(12)) {
+      case 0: NewNode(); break;
+      case 1: if (a) NewLink(a); break;
+      case 2: if (a && b) a->Attach(b); break;
+      case 3: if (a && b) a->LINK::Attach(b); break;
+      case 4: if (a) a->Detach(); break;
+      case 5: if (a) a->Delete(); break;
+      case 6: if (link) link->Detach(); break;
+      case 7: if (link) link->Delete(); break;
+      case 8: if (link && other) link->Attach(other); break;
+      case 9: if (a && link) a->AttachAnimation(link); break;
+      case 10: if (a) LINK::UpdateTree(a, timeMs); break;
+      case 11:
+        if (a) {
+          for (LINK* copy = LINK::CloneTree(a); copy; copy = copy->GetChild()) nodeHandles.push_back(copy->Handle());
+        }
+        break;
+    }
+  }
+
+  // Every chain whose head is alive.
+  bool AllChainsSound() {
+    for (uint32_t handle : nodeHandles) {
+      LINK* node = services.NodeFromHandle(handle);
+      if (node && node->IsChainHead() && !LINK::ValidateChain(node)) return false;
+    }
+    return true;
+  }
+
+  void FreeEverything() {
+    // Free links first (a free chain's head leaves its followers a chain of their own),
+    // then the heads of node chains, until nothing is left.
+    for (bool isFreed = true; isFreed;) {
+      isFreed = false;
+      for (uint32_t handle : linkHandles) {
+        ANILINK* link = services.AniLinkFromHandle(handle);
+        if (link && !link->IsInChain()) {
+          link->Delete();
+          isFreed = true;
+        }
+      }
+    }
+    for (uint32_t handle : nodeHandles) {
+      LINK* node = services.NodeFromHandle(handle);
+      if (node && node->IsChainHead()) node->Delete();
+    }
+  }
+
+  scene::NodeServices& services;
+  test::EventRecord& events;
+  std::mt19937 random;
+  std::vector<uint32_t> nodeHandles;
+  std::vector<uint32_t> linkHandles;
+};
+
+TEST_F(LinkTest, RandomEditsAndWalksKeepEveryChainSound) {
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    RandomEdits edits(services, events, seed);
+    for (int i = 0; i < 30; ++i) edits.NewNode();
+    for (uint32_t step = 1; step <= 5000; ++step) {
+      edits.Step(step);
+      events.clear();
+      ASSERT_TRUE(edits.AllChainsSound()) << "seed " << seed << ", after step " << step;
+    }
+    edits.FreeEverything();
+    EXPECT_EQ(handles.LiveCount(), 0u) << "seed " << seed;
+  }
 }
 
 }  // namespace

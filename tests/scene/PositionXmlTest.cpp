@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "DecimalCommaLocale.h"
 #include "NodeFixture.h"
 #include "platform/Xml.h"
 #include "scene/GameObject.h"
@@ -22,10 +23,10 @@ class WalkClip : public ANILINK {
   std::string file;
 };
 
-// A node kind as objects/ registers one.
+// A node kind as objects/ registers one; kinds take their parent when they are made.
 class Marker : public LINK {
  public:
-  explicit Marker(int type) : type(type) {}
+  Marker(int type, LINK* parentNode = nullptr) : LINK(parentNode), type(type) {}
   int GetType() const override { return type; }
   int type;
 };
@@ -116,6 +117,16 @@ TEST_F(PositionXmlTest, APositionElementIsWrittenAsDescribedAndReadsBackEqual) {
   EXPECT_EQ(LogText(), "");
 }
 
+TEST_F(PositionXmlTest, NumbersStayInTheCLocaleWhateverTheProcessUses) {
+  if (!UseDecimalCommaLocale(folder)) GTEST_SKIP() << "no locale with a decimal comma";
+  auto read = Load(kTwoBoneGolden);
+  const std::string saved = read->SaveXML();
+  const float z = read->bones[1].position.z;
+  std::setlocale(LC_NUMERIC, "C");
+  EXPECT_EQ(z, 1.25f) << "\"1.2500\" is not cut at the point";
+  EXPECT_EQ(saved, kTwoBoneGolden);
+}
+
 TEST_F(PositionXmlTest, HandWrittenFixturesLoadWithTheirLogLines) {
   struct Case {
     const char* text;
@@ -199,7 +210,7 @@ TEST_F(PositionXmlTest, KeptElementsAreWrittenBackWithEverythingInside) {
 }
 
 TEST_F(PositionXmlTest, ChildNodesAreMadeByTagOrKept) {
-  services.RegisterNodeKind("occluder", {[](GAME_OBJECT&) -> LINK* { return new Marker(4); },
+  services.RegisterNodeKind("occluder", {[](GAME_OBJECT& parent) -> LINK* { return new Marker(4, &parent); },
                                          [](LINK&, const platform::XmlNode&, int) { return true; }});
   services.RegisterNodeKind("lod3", {[](GAME_OBJECT&) -> LINK* { return new Marker(11); },
                                      [](LINK&, const platform::XmlNode& element, int listKind) {

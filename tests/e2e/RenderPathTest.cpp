@@ -1,0 +1,138 @@
+// The render-path choice of the real korvel program on Mesa under Xvfb, as ./run.sh
+// starts it: what log.out says, what config.cfg keeps, and the refusal of a driver
+// without vertex programs.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "ChildProcess.h"
+#include "FileText.h"
+#include "TestFolder.h"
+#include "XvfbServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kPathLine = "Render: set path ";
+
+class RenderPathRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game = folder.path / "game";
+    fs::create_directories(game);
+    xvfb = std::make_unique<XvfbServer>(folder.path / "xvfb.txt", 1024, 768);
+    ASSERT_FALSE(xvfb->Display().empty()) << xvfb->Failure();
+  }
+  void TearDown() override { KillChild(korvel); }
+
+  // One run with this config.cfg (none when empty) and MESA_EXTENSION_OVERRIDE: until the
+  // path is chosen, then SIGTERM; a run that ends by itself is left to end. The exit
+  // status, or nothing when the game did not end.
+  std::optional<int> Run(const std::string& config, const std::string& extensionOverride) {
+    for (const char* name : {"log.out", "config.cfg"}) fs::remove(game / name);
+    fs::remove(folder.path / "korvel.txt");
+    if (!config.empty()) WriteText(game / "config.cfg", config + "\n");
+    SpawnOptions options;
+    options.environment = {"DISPLAY=" + xvfb->Display(), "LIBGL_ALWAYS_SOFTWARE=1",
+                           "KORVEL_UNATTENDED=1", "XDG_RUNTIME_DIR=" + folder.path.string(),
+                           "ALSOFT_DRIVERS=null", "MESA_EXTENSION_OVERRIDE=" + extensionOverride};
+    options.folder = game.string();
+    options.outputFile = (folder.path / "korvel.txt").string();
+    korvel = Spawn({KORVEL_EXE}, options);
+    if (korvel <= 0) return std::nullopt;
+    for (int i = 0; i < 3000; ++i) {
+      if (const std::optional<int> status = WaitForExit(korvel, 0ms)) {
+        korvel = -1;
+        return status;
+      }
+      if (ReadText(game / "log.out").find(kPathLine) != std::string::npos) break;
+      std::this_thread::sleep_for(10ms);
+    }
+    ::kill(korvel, SIGTERM);
+    const std::optional<int> status = WaitForExit(korvel, 30s);
+    if (status) korvel = -1;
+    return status;
+  }
+
+  std::string Diagnostics() const {
+    return "log.out:\n" + ReadText(game / "log.out") + "\noutput:\n" +
+           ReadText(folder.path / "korvel.txt");
+  }
+
+  TestFolder folder{"korvel-e2e-path"};
+  fs::path game;
+  std::unique_ptr<XvfbServer> xvfb;
+  pid_t korvel = -1;
+};
+
+TEST_F(RenderPathRunTest, PathFromMesaAndRendererPathInLogAndConfig) {
+  struct Row {
+    const char* config;
+    const char* extensionOverride;
+    const char* line;
+    const char* saved;  // the r_renderpath line of config.cfg at exit
+    const char* reason;
+  };
+  const Row rows[] = {
+      {"", "", "Render: set path 4 (ARB), max HW bones 78", "r_renderpath -1.0000",
+       "Mesa's own extensions choose ARB"},
+      {"r_renderpath 3", "", "Render: set path 3 (R200), max HW bones 58", "r_renderpath 3.0000",
+       "R200 asked for and native on Mesa"},
+      {"r_renderpath 1", "", "Render: set path 1 (NV30), max HW bones 78", "r_renderpath 1.0000",
+       "NV30 through the overlay"},
+      {"r_renderpath 5", "", "Render: set path 5 (NV40), max HW bones 78", "r_renderpath 5.0000",
+       "NV40 through the overlay"},
+      {"r_renderpath 0", "", "Render: set path 4 (ARB), max HW bones 78", "r_renderpath -1.0000",
+       "NV20 is not there: automatic, and -1 is saved"},
+      {"r_renderpath 2", "", "Render: set path 4 (ARB), max HW bones 78", "r_renderpath -1.0000",
+       "NV30x is not there: automatic, and -1 is saved"},
+      {"", "-GL_ARB_fragment_program", "Render: set path 3 (R200), max HW bones 58",
+       "r_renderpath -1.0000", "without ARB fragment programs the choice falls to R200"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.reason);
+    const std::optional<int> status = Run(row.config, row.extensionOverride);
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Diagnostics();
+    const std::string log = ReadText(game / "log.out");
+    EXPECT_NE(log.find("\nRender: vendor - Mesa/X.org, renderer - llvmpipe"), std::string::npos)
+        << Diagnostics();
+    EXPECT_NE(log.find(std::string("\n") + row.line + "\n"), std::string::npos) << Diagnostics();
+    const std::string config = ReadText(game / "config.cfg");
+    EXPECT_NE(config.find(std::string("\n") + row.saved + "\n"), std::string::npos) << config;
+  }
+}
+
+// A driver the game cannot run on says why in a box (log.out and stderr here), runs no
+// frame and ends through the shutdown road with 0.
+TEST_F(RenderPathRunTest, UnfitDriverIsRefusedWithItsTextAndRunsNoFrame) {
+  struct Row {
+    const char* extensionOverride;
+    const char* box;
+  };
+  const Row rows[] = {
+      {"-GL_ARB_vertex_program",
+       "Видеосистема не поддерживается: Отсутствует поддержка вертексных шейдеров\n"},
+      {"-GL_ARB_framebuffer_object", "Korvel: Cant create window\n"},  // no WGL pixel format
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.extensionOverride);
+    const std::optional<int> status = Run("", row.extensionOverride);
+    ASSERT_TRUE(status) << "a refused driver must end the game by itself\n" << Diagnostics();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Diagnostics();
+    const std::string log = ReadText(game / "log.out");
+    EXPECT_NE(log.find(row.box), std::string::npos) << Diagnostics();
+    EXPECT_NE(ReadText(folder.path / "korvel.txt").find(row.box), std::string::npos)
+        << Diagnostics();
+    EXPECT_NE(log.find("Main loop ended after 0 frames."), std::string::npos) << Diagnostics();
+    EXPECT_EQ(log.find(kPathLine), std::string::npos);
+  }
+}
+
+}  // namespace
