@@ -98,6 +98,14 @@ class NodeServices {
 
   NodeHooks hooks;
 
+  // The scene's: told of every node that goes, once, before its memory does (while a
+  // walk runs, when it is unlinked; else from the LINK destructor, when only the
+  // pointer is still good). Lists and pointers that hold nodes forget it there.
+  std::function<void(LINK& node)> nodeGone = {};
+  void NodeGone(LINK& node) {
+    if (nodeGone) nodeGone(node);
+  }
+
  private:
   HandleTable* handles;
   uint32_t uidCounter = 0xFFFFFFFFu;  // 0xFFFFFFFF: no id made yet in this run
