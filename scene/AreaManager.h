@@ -88,8 +88,8 @@ class AreaManager {
   GAME_OBJECT* RayCast(const core::vec3_t& start, const core::vec3_t& end, float& distance, core::vec3_t& hitPoint,
                        int& triangle, int flags);
   // The same from a given room.
-  GAME_OBJECT* RayCastRoom(const core::vec3_t& start, const core::vec3_t& end, float& distance,
-                           core::vec3_t& hitPoint, int& triangle, int roomIndex, int flags);
+  GAME_OBJECT* RayCastRoom(const core::vec3_t& start, const core::vec3_t& end, float& distance, core::vec3_t& hitPoint,
+                           int& triangle, int roomIndex, int flags);
 
   // Every static object whose box reaches the sphere, from every room the sphere
   // touches (with a single room, always that room), at most capacity; returns the

@@ -8,10 +8,6 @@ namespace scene {
 
 namespace {
 
-float Axis(const core::vec3_t& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
-
-float& Axis(core::vec3_t& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
-
 core::vec3_t AbsDifference(const core::vec3_t& a, const core::vec3_t& b) {
   return core::vec3_t(std::fabs(a.x - b.x), std::fabs(a.y - b.y), std::fabs(a.z - b.z));
 }
@@ -93,29 +89,52 @@ Overlap BoxVsSphere(const core::vec3_t& sphereCentre, float radius, const core::
 bool BoxesOverlap(const core::vec3_t& centre1, const core::vec3_t& halfSize1, const core::vec3_t& centre2,
                   const core::vec3_t& halfSize2) {
   const core::vec3_t gap = AbsDifference(centre1, centre2);
-  return gap.x <= halfSize1.x + halfSize2.x && gap.y <= halfSize1.y + halfSize2.y &&
-         gap.z <= halfSize1.z + halfSize2.z;
+  return gap.x <= halfSize1.x + halfSize2.x && gap.y <= halfSize1.y + halfSize2.y && gap.z <= halfSize1.z + halfSize2.z;
 }
 
-bool ClipSegmentToBox(const core::vec3_t& boxCentre, const core::vec3_t& halfSize, core::vec3_t start,
-                      core::vec3_t end, core::vec3_t& entry) {
-  for (int face = 0; face < 6; ++face) {
-    const int axis = face / 2;
-    const bool isHigh = (face & 1) != 0;
-    const float value = isHigh ? Axis(boxCentre, axis) + Axis(halfSize, axis) : Axis(boxCentre, axis) - Axis(halfSize, axis);
-    const auto isBeyond = [&](const core::vec3_t& p) { return isHigh ? Axis(p, axis) > value : Axis(p, axis) < value; };
-    const bool isStartBeyond = isBeyond(start);
-    const bool isEndBeyond = isBeyond(end);
-    if (isStartBeyond && isEndBeyond) return false;
-    // The other end is on the face or inside it, so the divisor is never 0.
-    if (isStartBeyond || isEndBeyond) {
-      core::vec3_t& moved = isStartBeyond ? start : end;
-      const float s = (value - Axis(start, axis)) / (Axis(end, axis) - Axis(start, axis));
-      moved = core::vec3_t(start.x + (end.x - start.x) * s, start.y + (end.y - start.y) * s,
-                           start.z + (end.z - start.z) * s);
+bool ClipSegmentToBox(const core::vec3_t& boxCentre, const core::vec3_t& halfSize, core::vec3_t start, core::vec3_t end,
+                      core::vec3_t& entry) {
+  // The cell test of every ray: the axes as arrays, so each face is two compares and
+  // the rare clip, with no per-axis selection.
+  float s[3] = {start.x, start.y, start.z};
+  float e[3] = {end.x, end.y, end.z};
+  const float centre[3] = {boxCentre.x, boxCentre.y, boxCentre.z};
+  const float half[3] = {halfSize.x, halfSize.y, halfSize.z};
+  // Most segments miss most cells beside them: both ends beyond one face, which
+  // clipping at the faces before cannot change (a segment wholly beyond a face stays
+  // beyond it however it is shortened). Settle those without a division; likewise a
+  // segment wholly inside.
+  bool isInside = true;
+  for (int axis = 0; axis < 3; ++axis) {
+    const float low = centre[axis] - half[axis];
+    const float high = centre[axis] + half[axis];
+    if ((s[axis] < low && e[axis] < low) || (s[axis] > high && e[axis] > high)) return false;
+    isInside = isInside && s[axis] >= low && s[axis] <= high && e[axis] >= low && e[axis] <= high;
+  }
+  if (isInside) {
+    entry = start;
+    return true;
+  }
+  for (int axis = 0; axis < 3; ++axis) {
+    for (int side = 0; side < 2; ++side) {
+      const bool isHigh = side == 1;
+      const float face = isHigh ? centre[axis] + half[axis] : centre[axis] - half[axis];
+      const bool isStartBeyond = isHigh ? s[axis] > face : s[axis] < face;
+      const bool isEndBeyond = isHigh ? e[axis] > face : e[axis] < face;
+      if (isStartBeyond && isEndBeyond) return false;
+      if (!isStartBeyond && !isEndBeyond) continue;
+      // The other end is on the face or inside it, so the divisor is never 0.
+      const float t = (face - s[axis]) / (e[axis] - s[axis]);
+      float* moved = isStartBeyond ? s : e;
+      const float s0 = s[0];
+      const float s1 = s[1];
+      const float s2 = s[2];
+      moved[0] = s0 + (e[0] - s0) * t;
+      moved[1] = s1 + (e[1] - s1) * t;
+      moved[2] = s2 + (e[2] - s2) * t;
     }
   }
-  entry = start;
+  entry = core::vec3_t(s[0], s[1], s[2]);
   return true;
 }
 

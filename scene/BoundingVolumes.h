@@ -53,8 +53,8 @@ bool BoxesOverlap(const core::vec3_t& centre1, const core::vec3_t& halfSize1, co
 // low, z high); an end moved onto a face stays there for the later faces. False when
 // both ends lie beyond one face (entry not written); else true with entry the clipped
 // start (the start itself when it lies in the box).
-bool ClipSegmentToBox(const core::vec3_t& boxCentre, const core::vec3_t& halfSize, core::vec3_t start,
-                      core::vec3_t end, core::vec3_t& entry);
+bool ClipSegmentToBox(const core::vec3_t& boxCentre, const core::vec3_t& halfSize, core::vec3_t start, core::vec3_t end,
+                      core::vec3_t& entry);
 
 // Two-sided ray-triangle test (Moller-Trumbore): false for |det| < 0.001 (a ray along the
 // triangle's plane), outside the edges, or behind the origin. t, in units of the

@@ -24,22 +24,22 @@ class LINK;
 struct TriangleMesh {
   const float* positions = nullptr;
   int strideFloats = 3;
-  int vertexCount = 0;         // <= 65536
+  int vertexCount = 0;  // <= 65536
   const uint16_t* indices = nullptr;
-  int indexCount = 0;          // three per triangle
+  int indexCount = 0;  // three per triangle
 };
 
 // One oriented box of an occluder node. A point p of the box frame (each coordinate
 // within +-halfSize) lies in the world at (world matrix of the owner's bone boneId) *
 // matrix * p.
 struct OccluderBox {
-  core::vec3_t halfSize;       // "bbox"
-  core::vec3_t centre;         // in the bone's frame
-  core::Quaternion rotation;   // in the bone's frame; all 0 until read
-  core::Matrix4x4 matrix;      // box frame to bone frame: rotation and centre
-  int boneId = 0;              // the owner's bone that carries the box; checked by readers
-  int occluderId = -1;         // reported by hits on the box
-  uint8_t isEnabled = 0;       // set once read; game logic clears it
+  core::vec3_t halfSize;      // "bbox"
+  core::vec3_t centre;        // in the bone's frame
+  core::Quaternion rotation;  // in the bone's frame; all 0 until read
+  core::Matrix4x4 matrix;     // box frame to bone frame: rotation and centre
+  int boneId = 0;             // the owner's bone that carries the box; checked by readers
+  int occluderId = -1;        // reported by hits on the box
+  uint8_t isEnabled = 0;      // set once read; game logic clears it
 };
 
 class ObjectGeometry {

@@ -175,8 +175,8 @@ void Room::ComputeRuns() {
     // The subtree of the cell holds exactly the keys in [key, key | ~mask], and the
     // keys are sorted, so its run ends at the first key above that.
     const uint32_t last = begin[i].key | ~DigitMask(begin[i].key);
-    const RoomEntry* runEnd =
-        std::upper_bound(begin + i, end, last, [](uint32_t value, const RoomEntry& entry) { return value < entry.key; });
+    const RoomEntry* runEnd = std::upper_bound(
+        begin + i, end, last, [](uint32_t value, const RoomEntry& entry) { return value < entry.key; });
     begin[i].run = static_cast<uint32_t>(runEnd - (begin + i));
     assert(begin[i].run >= 1);
   }
@@ -193,7 +193,8 @@ bool Room::Validate() const {
     if (entry.run < 1 || entry.run > static_cast<uint32_t>(indexed - i)) return false;
     const uint32_t mask = DigitMask(entry.key);
     uint32_t run = 0;
-    while (i + static_cast<int>(run) < indexed && (entries[i + static_cast<int>(run)].key & mask) == (entry.key & mask)) ++run;
+    while (i + static_cast<int>(run) < indexed && (entries[i + static_cast<int>(run)].key & mask) == (entry.key & mask))
+      ++run;
     if (run != entry.run) return false;
   }
   return true;

@@ -31,23 +31,23 @@ constexpr int kRoomPortalCapacity = 20;
 constexpr int kIndexDepth = 8;  // levels of descent, one key digit each
 
 struct RoomEntry {
-  uint32_t key;                // 0: fits no child of the root (or not indexed)
-  uint32_t run;                // >= 1 once indexed; 0 for an entry added since
-  core::vec3_t objectCentre;   // world-axis box of the object, made by the build
+  uint32_t key;               // 0: fits no child of the root (or not indexed)
+  uint32_t run;               // >= 1 once indexed; 0 for an entry added since
+  core::vec3_t objectCentre;  // world-axis box of the object, made by the build
   core::vec3_t objectHalfSize;
   core::vec3_t cellCentre;
   core::vec3_t cellHalfSize;
-  GAME_OBJECT* object;         // not owned
+  GAME_OBJECT* object;  // not owned
 };
 
-static_assert(sizeof(RoomEntry) <= 112, "one entry stays a few cache lines");
+static_assert(sizeof(RoomEntry) == 64, "key, run, four vectors and the object: one cache line");
 
 // A quad through which the room looks into its target room. Its front side is the side
 // the normal (point1 - point0) x (point2 - point1) points to; only an eye in front of it
 // sees (or casts rays) through it.
 struct Portal {
-  core::vec3_t points[4];   // corners in order, world space
-  int target;               // the room behind, counted from 1; anything else is never followed
+  core::vec3_t points[4];  // corners in order, world space
+  int target;              // the room behind, counted from 1; anything else is never followed
 };
 
 class Room {
@@ -78,17 +78,17 @@ class Room {
   // every run within them and covering exactly the entries whose keys share its digits.
   bool Validate() const;
 
-  int entryCount;                       // entries 0 .. entryCount - 1 are in use
-  int soundEnvironment;                 // EAX environment index ("snd_env")
-  std::unique_ptr<RoomEntry[]> entries; // kRoomEntryCapacity slots
+  int entryCount;                        // entries 0 .. entryCount - 1 are in use
+  int soundEnvironment;                  // EAX environment index ("snd_env")
+  std::unique_ptr<RoomEntry[]> entries;  // kRoomEntryCapacity slots
   Portal portals[kRoomPortalCapacity];
-  int portalCount;                      // <= kRoomPortalCapacity
-  Frustum bounds;                       // inside: every plane value > 0; apex zero
+  int portalCount;  // <= kRoomPortalCapacity
+  Frustum bounds;   // inside: every plane value > 0; apex zero
   std::vector<AIPlane> aiPlanes;
   std::vector<AIZone> aiZones;
-  core::vec3_t rootCentre;              // the box the index subdivides (last build)
+  core::vec3_t rootCentre;  // the box the index subdivides (last build)
   core::vec3_t rootHalfSize;
-  bool isOnWalkPath;                    // set while a portal walk is inside this room
+  bool isOnWalkPath;  // set while a portal walk is inside this room
 
  private:
   void ComputeRuns();

@@ -5,7 +5,8 @@
 //   void Test(GAME_OBJECT& object, const vec3_t& centre, const vec3_t& halfSize)
 //                                             one object on its own, with its index box.
 // A missed cell skips its whole run, a cell inside takes its run without further tests,
-// a cut cell tests its own object and moves on by one. Entries added since the last
+// a cut cell tests its own object and moves on by one (the entries of the same key that
+// follow share the cell and its answer). Entries added since the last
 // build (run 0) are tested one by one with a box made now; objects without bones are
 // skipped. The walk never reaches past the entry count and allocates nothing; the query
 // functions are inlined into it.
@@ -22,6 +23,10 @@ namespace scene {
 template <typename Query>
 void WalkRoomIndex(const Room& room, Query& query) {
   const RoomEntry* const entries = room.entries.get();
+  // Entries of one key share one cell: once it is cut, the entries after it with the
+  // same key need no test of their own (a missed or inside cell skips them in its run).
+  bool isLastCellCut = false;
+  uint32_t lastCutKey = 0;
   int i = 0;
   while (i < room.entryCount) {
     const RoomEntry& entry = entries[i];
@@ -34,7 +39,10 @@ void WalkRoomIndex(const Room& room, Query& query) {
     }
     const int run = static_cast<int>(entry.run);
     assert(run <= room.entryCount - i);
-    switch (query.TestCell(entry)) {
+    const Overlap cell = isLastCellCut && entry.key == lastCutKey ? Overlap::Cutting : query.TestCell(entry);
+    isLastCellCut = cell == Overlap::Cutting;
+    lastCutKey = entry.key;
+    switch (cell) {
       case Overlap::Outside:
         i += run;
         break;

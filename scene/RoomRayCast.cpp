@@ -24,12 +24,22 @@ struct RayQuery {
   Overlap TestCell(const RoomEntry& entry) const {
     core::vec3_t entryPoint;
     return ClipSegmentToBox(entry.cellCentre, entry.cellHalfSize, start, end, entryPoint) ? Overlap::Cutting
-                                                                                            : Overlap::Outside;
+                                                                                          : Overlap::Outside;
   }
   // A segment is never inside a cell, so the walk takes no run whole; tested one by one
   // all the same should a cell ever answer so.
   void Take(GAME_OBJECT& object) { hasHit |= RayVsObject(object, start, end, flags, hit); }
-  void Test(GAME_OBJECT& object, const core::vec3_t&, const core::vec3_t&) {
+  void Test(GAME_OBJECT& object, const core::vec3_t& centre, const core::vec3_t& halfSize) {
+    // The index box holds bone 0's box, so a segment that misses it misses the box
+    // in the bone's frame too, and the segment need not be turned into that frame.
+    // Not so for occluder boxes (they may hang on other bones) nor for a scaled bone
+    // (the cast takes the segment into its frame as into a rigid one, which places the
+    // box elsewhere): those objects are always tested.
+    const Bone* bone = BoneZero(object);
+    const bool isInIndexBox = bone && !(object.flags & kObjectHasOccluders) && bone->scale.x == 1.0f &&
+                              bone->scale.y == 1.0f && bone->scale.z == 1.0f;
+    core::vec3_t entryPoint;
+    if (isInIndexBox && !ClipSegmentToBox(centre, halfSize, start, end, entryPoint)) return;
     hasHit |= RayVsObject(object, start, end, flags, hit);
   }
 };
@@ -157,7 +167,8 @@ int RayVsMesh(const GAME_OBJECT& object, const core::vec3_t& start, const core::
 
   const core::vec3_t direction = Direction(start, end);
   const auto vertex = [&mesh](int indexEntry) {
-    const float* p = mesh.positions + static_cast<size_t>(mesh.indices[indexEntry]) * static_cast<size_t>(mesh.strideFloats);
+    const float* p =
+        mesh.positions + static_cast<size_t>(mesh.indices[indexEntry]) * static_cast<size_t>(mesh.strideFloats);
     return core::vec3_t(p[0], p[1], p[2]);
   };
   int result = -1;

@@ -69,8 +69,8 @@ int AreaManager::CollectVisible(const Frustum& frustum, GAME_OBJECT** out, int c
   return count;
 }
 
-int AreaManager::CollectRoom(const Frustum& frustum, GAME_OBJECT** out, int capacity, int roomIndex,
-                             int dynamicCount, GAME_OBJECT** dynamicObjects, bool& isFull) {
+int AreaManager::CollectRoom(const Frustum& frustum, GAME_OBJECT** out, int capacity, int roomIndex, int dynamicCount,
+                             GAME_OBJECT** dynamicObjects, bool& isFull) {
   Room& room = rooms[roomIndex];
   const WalkPathGuard guard(room);
   VisibleOutput output{out, capacity, 0, isFull};
@@ -101,8 +101,8 @@ int AreaManager::CollectRoom(const Frustum& frustum, GAME_OBJECT** out, int capa
     if (!scene::PortalFacesPoint(portal, frustum.apex)) continue;
     Frustum narrowed;
     if (!PortalFrustum(frustum, narrowed, portal.points)) continue;
-    output.count += CollectRoom(narrowed, out + output.count, capacity - output.count, portal.target - 1,
-                                dynamicCount, dynamicObjects, isFull);
+    output.count += CollectRoom(narrowed, out + output.count, capacity - output.count, portal.target - 1, dynamicCount,
+                                dynamicObjects, isFull);
   }
   return output.count;
 }
@@ -115,7 +115,8 @@ bool PortalFrustum(const Frustum& frustum, Frustum& narrowed, const core::vec3_t
   // The near plane takes no part: a portal right before the eye stays whole.
   for (int k = 0; k < 5; ++k) {
     const Plane& plane = frustum.planes[k];
-    count = ClipPolygonByPlane(plane.Normal(), plane.d, buffers[1 - source], kPortalClipCapacity, buffers[source], count);
+    count =
+        ClipPolygonByPlane(plane.Normal(), plane.d, buffers[1 - source], kPortalClipCapacity, buffers[source], count);
     if (count <= 0) return false;
     source = 1 - source;
   }

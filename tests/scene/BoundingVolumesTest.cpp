@@ -1,12 +1,11 @@
 // The bounding-volume and clipping tests, each boundary rule with a case on both sides.
 // Values are chosen to be exact in float, so the rows pin the comparisons themselves.
-#include "scene/BoundingVolumes.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "RandomLevel.h"
+#include "scene/BoundingVolumes.h"
 
 namespace {
 
@@ -52,7 +51,8 @@ TEST(BoundingVolumes, SphereVsPlanesBoundaries) {
       {{-10, 0, 0}, 1, Overlap::Cutting, "centre on a plane cuts it"},
       {{0, 0, 30}, 1, Overlap::Outside, "behind the last plane only"},
   };
-  for (const Row& row : rows) EXPECT_EQ(scene::SphereVsPlanes(kCube, row.centre, row.radius), row.expected) << row.reason;
+  for (const Row& row : rows)
+    EXPECT_EQ(scene::SphereVsPlanes(kCube, row.centre, row.radius), row.expected) << row.reason;
 }
 
 TEST(BoundingVolumes, BoxVsPlanesBoundaries) {
@@ -108,7 +108,13 @@ TEST(BoundingVolumes, SphereAndBoxBoundaries) {
     const char* reason;
   };
   const Row rows[] = {
-      {{0, 0, 0}, 1, {3, 0, 0}, {2, 2, 2}, Overlap::Cutting, Overlap::Cutting, "touching a face from outside (d = h + r)"},
+      {{0, 0, 0},
+       1,
+       {3, 0, 0},
+       {2, 2, 2},
+       Overlap::Cutting,
+       Overlap::Cutting,
+       "touching a face from outside (d = h + r)"},
       {{0, 0, 0}, 1, {3.5f, 0, 0}, {2, 2, 2}, Overlap::Outside, Overlap::Outside, "half a unit apart"},
       {{0, 0, 0}, 1, {0, 0, 3.5f}, {2, 2, 2}, Overlap::Outside, Overlap::Outside, "apart on z"},
       {{0, 0, 0}, 1, {0, 0, 0}, {2, 2, 2}, Overlap::Inside, Overlap::Cutting, "sphere inside the box"},
@@ -131,10 +137,8 @@ TEST(BoundingVolumes, BoxesOverlapWhenTheyShareAFace) {
     const char* reason;
   };
   const Row rows[] = {
-      {{2, 0, 0}, true, "sharing the x face"},
-      {{2.5f, 0, 0}, false, "half a unit apart on x"},
-      {{0, 2, 0}, true, "sharing the y face"},
-      {{0, 0, 2.5f}, false, "apart on z"},
+      {{2, 0, 0}, true, "sharing the x face"},   {{2.5f, 0, 0}, false, "half a unit apart on x"},
+      {{0, 2, 0}, true, "sharing the y face"},   {{0, 0, 2.5f}, false, "apart on z"},
       {{1, 1, 1}, true, "overlapping a corner"},
   };
   for (const Row& row : rows) {

@@ -1,40 +1,18 @@
 // Frustums from a projection matrix and from a cone, and planes through three points.
-#include "scene/Frustum.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "Projection.h"
 #include "scene/BoundingVolumes.h"
+#include "scene/Frustum.h"
 
 namespace {
 
 using core::vec3_t;
 
-// The projection of gluPerspective: fovY in degrees, aspect, near and far distances.
-core::Matrix4x4 Perspective(float fovYDeg, float aspect, float zNear, float zFar) {
-  core::Matrix4x4 m;
-  const float f = 1.0f / std::tan(fovYDeg * 3.14159265f / 360.0f);
-  for (float& value : m.m) value = 0.0f;
-  m.m[0] = f / aspect;
-  m.m[5] = f;
-  m.m[10] = (zFar + zNear) / (zNear - zFar);
-  m.m[11] = -1.0f;
-  m.m[14] = 2.0f * zFar * zNear / (zNear - zFar);
-  return m;
-}
-
-// The projection of glOrtho.
-core::Matrix4x4 Orthographic(float left, float right, float bottom, float top, float zNear, float zFar) {
-  core::Matrix4x4 m;
-  m.m[0] = 2.0f / (right - left);
-  m.m[5] = 2.0f / (top - bottom);
-  m.m[10] = -2.0f / (zFar - zNear);
-  m.m[12] = -(right + left) / (right - left);
-  m.m[13] = -(top + bottom) / (top - bottom);
-  m.m[14] = -(zFar + zNear) / (zFar - zNear);
-  return m;
-}
+using test::Orthographic;
+using test::Perspective;
 
 TEST(Frustum, PlaneFromPointsIsUnitNormalThroughTheSecondPoint) {
   const scene::Plane plane = scene::PlaneFromPoints(vec3_t(0, 0, 5), vec3_t(1, 0, 5), vec3_t(0, 2, 5));

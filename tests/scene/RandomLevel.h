@@ -4,6 +4,7 @@
 // makes them, so a seed always gives the same level.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -122,6 +123,27 @@ class RandomLevel {
     return object;
   }
 
+  // Whether the segment crosses a face between rooms within 0.01 of the face's edge,
+  // where rounding may let it pass the portal on one side and the room's planes on the
+  // other: comparisons of ray casts leave such segments out.
+  bool GrazesPortalEdge(const core::vec3_t& start, const core::vec3_t& end) const {
+    const float size = shape.roomSize;
+    for (int axis = 0; axis < 2; ++axis) {
+      const float a = axis == 0 ? start.x : start.y;
+      const float b = axis == 0 ? end.x : end.y;
+      const int faceCount = axis == 0 ? shape.roomsX : shape.roomsY;
+      for (int k = 1; k < faceCount; ++k) {
+        const float face = static_cast<float>(k) * size;
+        if ((a - face) * (b - face) >= 0) continue;
+        const float s = (face - a) / (b - a);
+        const float across = axis == 0 ? start.y + (end.y - start.y) * s : start.x + (end.x - start.x) * s;
+        const float z = start.z + (end.z - start.z) * s;
+        if (std::min({std::fabs(std::remainder(across, size)), z, size - z}) < 0.01f) return true;
+      }
+    }
+    return false;
+  }
+
   LevelShape shape;
   scene::AreaManager area;
   std::vector<std::unique_ptr<scene::GAME_OBJECT>> objects;
@@ -135,16 +157,16 @@ class RandomLevel {
     room.bounds = BoxPlanes(low, high);
     // Portals on the shared faces, toward -x, +x, -y, +y in that order.
     if (ix > 0) {
-      AddPortal(room, RoomIndex(ix - 1, iy) + 1, {low.x, low.y, low.z}, {low.x, high.y, low.z},
-                {low.x, high.y, high.z}, {low.x, low.y, high.z}, {1, 0, 0});
+      AddPortal(room, RoomIndex(ix - 1, iy) + 1, {low.x, low.y, low.z}, {low.x, high.y, low.z}, {low.x, high.y, high.z},
+                {low.x, low.y, high.z}, {1, 0, 0});
     }
     if (ix + 1 < shape.roomsX) {
       AddPortal(room, RoomIndex(ix + 1, iy) + 1, {high.x, low.y, low.z}, {high.x, high.y, low.z},
                 {high.x, high.y, high.z}, {high.x, low.y, high.z}, {-1, 0, 0});
     }
     if (iy > 0) {
-      AddPortal(room, RoomIndex(ix, iy - 1) + 1, {low.x, low.y, low.z}, {high.x, low.y, low.z},
-                {high.x, low.y, high.z}, {low.x, low.y, high.z}, {0, 1, 0});
+      AddPortal(room, RoomIndex(ix, iy - 1) + 1, {low.x, low.y, low.z}, {high.x, low.y, low.z}, {high.x, low.y, high.z},
+                {low.x, low.y, high.z}, {0, 1, 0});
     }
     if (iy + 1 < shape.roomsY) {
       AddPortal(room, RoomIndex(ix, iy + 1) + 1, {low.x, high.y, low.z}, {high.x, high.y, low.z},

@@ -42,7 +42,9 @@ struct BoxQuery {
   }
 };
 
-std::multiset<GAME_OBJECT*> Sorted(const std::vector<GAME_OBJECT*>& objects) { return {objects.begin(), objects.end()}; }
+std::multiset<GAME_OBJECT*> Sorted(const std::vector<GAME_OBJECT*>& objects) {
+  return {objects.begin(), objects.end()};
+}
 
 // What testing every object of the room with its index box gives.
 std::multiset<GAME_OBJECT*> BruteForceBox(const scene::Room& room, const vec3_t& centre, const vec3_t& halfSize) {
@@ -150,29 +152,12 @@ TEST(RoomProperties, RayCastGivesTheFirstHitOfEveryObject) {
   for (uint32_t seed : kSeeds) {
     test::RandomLevel level({.objectsPerRoom = 40, .seed = seed});
     level.area.BuildIndexes(-1);
-    const float size = level.shape.roomSize;
     int hitCount = 0;
     int tried = 0;
     while (tried < 300) {
       const vec3_t start = level.PointInRoom(core::Random() % level.area.RoomCount(), 0.5f);
       const vec3_t end = level.PointInRoom(core::Random() % level.area.RoomCount(), 0.5f);
-      // Segments that graze a portal's edge may pass it on one side of the rounding and
-      // the room's face on the other: those are left out.
-      bool isGrazing = false;
-      for (int axis = 0; axis < 2; ++axis) {
-        const float a = axis == 0 ? start.x : start.y;
-        const float b = axis == 0 ? end.x : end.y;
-        for (int k = 1; k < 3; ++k) {
-          const float face = static_cast<float>(k) * size;
-          if ((a - face) * (b - face) >= 0) continue;
-          const float s = (face - a) / (b - a);
-          const float other = axis == 0 ? start.y + (end.y - start.y) * s : start.x + (end.x - start.x) * s;
-          const float z = start.z + (end.z - start.z) * s;
-          const float toEdge = std::min({std::fabs(std::remainder(other, size)), z, size - z});
-          isGrazing |= toEdge < 0.01f;
-        }
-      }
-      if (isGrazing) continue;
+      if (level.GrazesPortalEdge(start, end)) continue;
       ++tried;
 
       float distance = 1e6f;

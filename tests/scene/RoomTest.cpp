@@ -1,7 +1,5 @@
 // The room index: keys, cells and runs of the build, entering and removing objects, and
 // the room lookup by point.
-#include "scene/Room.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +9,7 @@
 #include "scene/AreaManager.h"
 #include "scene/BoundingVolumes.h"
 #include "scene/GameObject.h"
+#include "scene/Room.h"
 
 namespace {
 

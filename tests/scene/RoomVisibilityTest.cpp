@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Projection.h"
 #include "RandomLevel.h"
 #include "core/TempFolder.h"
 #include "scene/AreaManager.h"
@@ -60,8 +61,9 @@ class VisibilityTest : public test::TempFolderTest {
   std::vector<GAME_OBJECT*> Collect(const scene::Frustum& frustum, int roomIndex, int capacity = 64,
                                     std::vector<GAME_OBJECT*>* dynamics = nullptr) {
     GAME_OBJECT* out[64] = {};
-    const int count = area.CollectVisible(frustum, out, capacity, roomIndex, dynamics ? static_cast<int>(dynamics->size()) : 0,
-                                          dynamics ? dynamics->data() : nullptr);
+    const int count =
+        area.CollectVisible(frustum, out, capacity, roomIndex, dynamics ? static_cast<int>(dynamics->size()) : 0,
+                            dynamics ? dynamics->data() : nullptr);
     std::vector<GAME_OBJECT*> result(out, out + count);
     for (GAME_OBJECT* object : result) {
       EXPECT_EQ(object->isCollected, 1);
@@ -109,7 +111,8 @@ TEST_F(VisibilityTest, PortalsAreFollowedOnlyFromTheirFrontAndInsideTheView) {
       {{100, 50, 50}, 1, 0, {}, "the eye in the portal's plane: not followed"},
       {{99.5f, 50, 50}, 1, 0, {nearPortal, b, c}, "just in front of it: followed"},
   };
-  for (const Row& row : rows) EXPECT_EQ(Collect(ViewAlongX(row.eye, row.sign), row.roomIndex), row.expected) << row.reason;
+  for (const Row& row : rows)
+    EXPECT_EQ(Collect(ViewAlongX(row.eye, row.sign), row.roomIndex), row.expected) << row.reason;
 }
 
 TEST_F(VisibilityTest, AnObjectReachedThroughTwoPortalsIsCollectedOnce) {
@@ -171,8 +174,8 @@ TEST_F(VisibilityTest, CollectionStopsAtTheCapacityAndSaysSoOnce) {
 
 TEST(PortalFrustum, NarrowsToTheVisibleCornersOfThePortal) {
   core::SeedRandom(5);
-  int narrowedCount = 0;
-  for (int trial = 0; trial < 300; ++trial) {
+  int narrowedCount[2] = {0, 0};  // cones, views
+  for (int trial = 0; trial < 400; ++trial) {
     core::Matrix4x4 m;
     m.Rotate(test::RandomFloat(-180, 180), 0, 0, 1);
     m.Rotate(test::RandomFloat(-180, 180), 1, 0, 0);
@@ -180,10 +183,21 @@ TEST(PortalFrustum, NarrowsToTheVisibleCornersOfThePortal) {
     m.m[12] = eye.x;
     m.m[13] = eye.y;
     m.m[14] = eye.z;
+    // Odd trials: a view as the renderer makes it, looking down -z of m; even ones a cone
+    // down -y of m, also wider than 90 degrees.
+    const bool isView = trial % 2 == 1;
     scene::Frustum frustum;
-    frustum.FromCone(m, test::RandomFloat(30, 120), 200);
-    // A rectangle ahead of the eye (the cone looks down -y of m).
-    const vec3_t axis(-m.m[4], -m.m[5], -m.m[6]);
+    if (isView) {
+      core::Matrix4x4 view;
+      m.InverseRigid(view);
+      core::Matrix4x4 viewProjection;
+      test::Perspective(test::RandomFloat(30, 100), test::RandomFloat(0.5f, 2), 1, 200).Multiply(view, viewProjection);
+      frustum.FromMatrix(viewProjection);
+    } else {
+      frustum.FromCone(m, test::RandomFloat(30, 120), 200);
+    }
+    // A rectangle ahead of the eye.
+    const vec3_t axis = isView ? vec3_t(-m.m[8], -m.m[9], -m.m[10]) : vec3_t(-m.m[4], -m.m[5], -m.m[6]);
     const float along = test::RandomFloat(5, 150);
     const vec3_t offset = test::RandomVector(-60, 60);
     const vec3_t centre(eye.x + axis.x * along + offset.x, eye.y + axis.y * along + offset.y,
@@ -218,7 +232,7 @@ TEST(PortalFrustum, NarrowsToTheVisibleCornersOfThePortal) {
       EXPECT_EQ(narrowed.apex.x, 12345.0f) << "not written";
       continue;
     }
-    ++narrowedCount;
+    ++narrowedCount[isView ? 1 : 0];
     for (int k = 4; k < 6; ++k) {
       EXPECT_EQ(narrowed.planes[k].a, frustum.planes[k].a);
       EXPECT_EQ(narrowed.planes[k].d, frustum.planes[k].d);
@@ -236,7 +250,8 @@ TEST(PortalFrustum, NarrowsToTheVisibleCornersOfThePortal) {
       EXPECT_LT(nearest, 2e-3f) << "trial " << trial << ": side plane " << k << " touches a clipped point";
     }
   }
-  EXPECT_GT(narrowedCount, 100);
+  EXPECT_GT(narrowedCount[0], 60);
+  EXPECT_GT(narrowedCount[1], 60);
 }
 
 TEST(CullObjectList, StopsAtTheCapacityAndSkipsNulls) {
