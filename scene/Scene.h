@@ -224,6 +224,24 @@ class Scene {
   GAME_OBJECT* GetRayCollision(const core::vec3_t& pos, const core::vec3_t& dir, core::vec3_t& point,
                                int& boneNumber, int& triangle, const GAME_OBJECT* ignored, float maxDist,
                                bool isGeometryOnly = false, int flags = 0);
+  // Script window functions: a new object of one bone whose box is the window, named
+  // after the script name without ".scv", with its controller from that name and a
+  // child made by the window kind registered for "text_window", "interface_plane" or
+  // "avi_plane" (scene/NodeServices.h); until that kind has registered the object comes
+  // without the child, and the log says so. With a parent the window hangs on it;
+  // without one it joins the interface list in depth order.
+  GAME_OBJECT* CreateTextWindow(GAME_OBJECT* parent, const char* text, int x, int y, int dx, int dy, int charSize,
+                                int align, const char* scriptName);
+  // Would take the text from the string table by number; that lookup never answers,
+  // so nothing is made.
+  GAME_OBJECT* CreateTextWindowi(int textId, int x, int y, int dx, int dy, int charSize, int align,
+                                 const char* scriptName);
+  GAME_OBJECT* CreateIFWindow(GAME_OBJECT* parent, const core::vec3_t& position, const core::vec3_t& size,
+                              const core::vec3_t& uvPosition, const core::vec3_t& uvSize, const char* texture,
+                              const char* scriptName);
+  GAME_OBJECT* CreateAviWindow(const core::vec3_t& position, const core::vec3_t& size, const core::vec3_t& uvPosition,
+                               const core::vec3_t& uvSize, bool isKeyed, const char* aviName, const char* scriptName);
+
   // The interface objects from last to first, those whose bone-0 box reaches the
   // 1024 x 768 layer updated and rendered.
   void DrawInterfaceLayer();
@@ -290,6 +308,8 @@ class Scene {
   void Listed(GAME_OBJECT* object) { listedNodes.insert(object); }
   friend class SceneObjectList;
   void InsertSorted(std::vector<GAME_OBJECT*>& list, GAME_OBJECT* object);
+  GAME_OBJECT* MakeWindow(GAME_OBJECT* parent, const char* tag, const WindowSetup& setup,
+                          const core::vec3_t& corner, const char* objectName, const char* scriptName);
 
   SceneHooks hooks;
   std::thread::id mainThread;
