@@ -260,3 +260,31 @@ TEST_F(SceneListTest, CollectObjectsNearTakesTheClassAndReachOfBoneZero) {
 }
 
 }  // namespace
+
+namespace {
+
+class MeshNode : public scene::LINK {
+ public:
+  explicit MeshNode(const char* meshName) : mesh(meshName) {}
+  int GetType() const override { return scene::kLinkTypeMesh; }
+  scene::LINK* Clone() const override { return new MeshNode(mesh.c_str()); }
+  std::string mesh;
+};
+
+TEST_F(SceneListTest, CloneMeshCopiesTheFirstMeshNodeOfThatNameInAnyCase) {
+  hooks.meshName = [](const scene::LINK& node) { return static_cast<const MeshNode&>(node).mesh.c_str(); };
+  MakeScene();
+  GAME_OBJECT* gun = MakeObject("gun");
+  gun->Attach(new MeshNode("barrel.meat3"));
+  gun->Attach(new MeshNode("Stock.meat3"));
+  Scene().Add(gun, scene::kListPool);
+  scene::LINK* copy = Scene().CloneMesh("gun", "STOCK.MEAT3");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(static_cast<MeshNode*>(copy)->mesh, "Stock.meat3");
+  EXPECT_EQ(copy->parent, nullptr) << "a loose copy for the caller";
+  delete copy;
+  EXPECT_EQ(Scene().CloneMesh("gun", "scope.meat3"), nullptr);
+  EXPECT_EQ(Scene().CloneMesh("rifle", "barrel.meat3"), nullptr);
+}
+
+}  // namespace
