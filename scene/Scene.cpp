@@ -108,20 +108,27 @@ void Scene::LoadLevel(const char* fileName) {
                  document.Root()->Name().c_str());
 }
 
+void Scene::DeleteAll(std::vector<GAME_OBJECT*>& list) {
+  while (!list.empty()) {
+    GAME_OBJECT* const object = list.back();
+    DeleteObjectNow(object);
+    // Deleting leaves the list by itself; this only guards the loop's end.
+    if (!list.empty() && list.back() == object) list.pop_back();
+  }
+}
+
 void Scene::FreeScene(int clType) {
   const int mask = clType & 0xFF;
   // Gib balls, the player body, wallmarks, sounds, meshes and the rest are others'.
   CallHook(hooks.freeLevelResources, clType);
-  if (mask == kDeletePool) {
-    while (!pool->objects.empty()) DeleteObjectNow(pool->objects.back());
-  }
+  if (mask == kDeletePool) DeleteAll(pool->objects);
   if (mask == kDeleteAll) {
-    for (std::vector<GAME_OBJECT*>* list : {&dynamicObjects, &interfaceObjects, &staticObjects}) {
-      while (!list->empty()) DeleteObjectNow(list->back());
-    }
+    DeleteAll(dynamicObjects);
+    DeleteAll(interfaceObjects);
+    DeleteAll(staticObjects);
     // The pool list used to be emptied without deleting its objects, so every level
     // change lost its templates' memory; nothing else refers to them (clones are copies).
-    while (!pool->objects.empty()) DeleteObjectNow(pool->objects.back());
+    DeleteAll(pool->objects);
     areas.FreeRooms();
     areas.currentRoom = -1;
     RemoveOrdinaryMessages();

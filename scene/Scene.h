@@ -302,6 +302,7 @@ class Scene {
 
   void DeliverMessage(const message& record);
   void RemoveOrdinaryMessages();
+  void DeleteAll(std::vector<GAME_OBJECT*>& list);  // DeleteObjectNow, newest first
   // What the node services tell of every node that goes: the lists and pointers forget
   // it and its sounds are released (unless DeleteObjectNow has done that already).
   void ForgetNode(LINK& node);
