@@ -46,7 +46,9 @@ constexpr int kDeleteInterface = 4;
 constexpr int kDeletePool = 8;
 constexpr int kDeleteAll = 0xFF;
 
-// Ray flags of GetRayCollision beside those of AreaManager::RayCast.
+// Ray flags of GetRayCollision beside those of AreaManager::RayCast. One flags word
+// serves both casts, so bit 2 is kRayCoarse for the rooms and kRayOccludersOnly for the
+// dynamic objects at once: scripts pass it meaning both.
 constexpr int kRaySkipPlayer = 1;
 constexpr int kRayOccludersOnly = 2;  // the dynamic test asks the occluder volumes directly
 constexpr int kRayClass8Only = 16;
