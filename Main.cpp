@@ -8,18 +8,23 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/Console.h"
 #include "core/EngineObject.h"
 #include "core/Input.h"
+#include "core/KeyBindings.h"
 #include "core/Shell.h"
 #include "DadU/Src/ScriptSpace.h"
 #include "core/MessageBox.h"
 #include "platform/Clock.h"
 #include "sound/Sound.h"
 #include "game/Placeholders.h"
+#include "game/SceneConsole.h"
+#include "game/SceneSoundHost.h"
 #include "render/RenderDevice.h"
 #include "scene/NodeServices.h"
+#include "scene/Scene.h"
 
 namespace {
 
@@ -68,14 +73,14 @@ int main(int argc, char** argv) {
   HandleTable handleTable;
   scene::NodeServices nodeServices(&handleTable);
   scene::InstallNodeServices(&nodeServices);
-  EngineObject<game::ScenePlaceholder> scene("Scene");
+  EngineObject<scene::Scene> scene("Scene");
   // The scene reads "config.cfg" through the console as it is made, and the script
   // space that compiled scripts and their instances live in is reserved with it.
   console.LoadConfig(gameFolder);
   if (!scSpace_Init()) WriteLog("The script space could not be reserved; scripts will not run.");
   // The scene's sound manager, with its device and watchdog thread; with no device the
   // box says so and the game goes on silent. It goes with the scene, before the console.
-  game::SoundHostPlaceholder soundHost;
+  game::SceneSoundHost soundHost(*scene);
   sound::SoundSettings soundSettings;
   soundSettings.volume = core::cvar::snd_volume;
   soundSettings.music = core::cvar::snd_music;
@@ -98,9 +103,36 @@ int main(int argc, char** argv) {
   EngineObject<PlaceholderObject> materialManager("Material manager");
   EngineObject<PlaceholderObject> postProcessManager("Post-process manager");
   render::RenderDevice renderDevice;
-  EngineObject<PlaceholderObject> poolList("Pool list");
+  EngineObject<scene::SceneObjectList> poolList("Pool list");
+  scene->UsePool(*poolList);
+  // The console's "map", "spawn" and "dumpstate" act on the scene from here on.
+  game::SceneConsole sceneConsole(console, *scene);
   [[maybe_unused]] PlaceholderObject wallmarkPools;
   [[maybe_unused]] PlaceholderObject lakeArrays;
+
+  // What the scene reaches of the rest. Not wired yet, so the frame skips them: game
+  // logic (quick keys, monsters, HUD, play time), physics, saves and the loader, the
+  // camera's view from an object and the console display (notify lines go to the
+  // console's log meanwhile).
+  scene::SceneHooks sceneHooks;
+  sceneHooks.clockMs = platform::Milliseconds;
+  sceneHooks.pollInput = core::PollInput;
+  sceneHooks.isActionPressed = [](int action, bool prev) { return core::KeyPressed(action, prev); };
+  sceneHooks.viewMatrix = [&] { return renderDevice.view; };
+  sceneHooks.renderFrame = [&] { renderDevice.ClearFrame(); };
+  sceneHooks.setRoomEnvironment = [&](int environment) { soundManager->SetRoomEnvironment(environment); };
+  sceneHooks.setListener = [&](core::vec3_t position, core::vec3_t at, core::vec3_t up) {
+    soundManager->SetListenerPosition(position);
+    soundManager->SetListenerOrientation(at, up);
+  };
+  sceneHooks.updateSound = [&](uint32_t nowMs) { soundManager->Update(nowMs); };
+  sceneHooks.releaseSounds = [&](const scene::LINK* const* owners, int ownerCount) {
+    std::vector<sound::SoundOwner> soundOwners(owners, owners + ownerCount);
+    soundManager->ReleaseByOwners(soundOwners.data(), ownerCount);
+    soundHost.Forget(owners, ownerCount);
+  };
+  sceneHooks.notify = [&](const char* text, int) { console.Printf("%s", text); };
+  scene->SetHooks(std::move(sceneHooks));
 
   core::ShellHooks hooks;
   hooks.gameSpeed = [] { return core::cvar::m_gamespeed->Float(); };
@@ -114,18 +146,12 @@ int main(int argc, char** argv) {
   hooks.setViewport = [&](const core::ViewRect& rect) { renderDevice.SetViewport(rect); };
   hooks.setDefaultCamera = [&] { renderDevice.SetDefaultCamera(); };
   hooks.loadLevel = [&](const char* name) { scene->LoadLevel(name); };
-  hooks.sceneFrame = [&] {
-    core::PollInput();
-    scene->Frame();
-    soundManager->Update(platform::Milliseconds());
-    renderDevice.ClearFrame();
-  };
+  hooks.sceneFrame = [&] { scene->Frame(); };
   hooks.isSwapSkipped = [&] { return scene->IsSwapSkipped(); };
   hooks.deleteAllObjects = [&] { scene->DeleteAllObjects(); };
   // Not wired yet, so the shell skips them: the settings dialog and display modes, the
-  // console's key input (the console display), the cursor picker, the sound listener
-  // (it stays at the origin until the camera follows an object), the script registration of CloseApp and ShellExecute
-  // (core::CloseApp, core::ShellExecute).
+  // console's key input (the console display), the cursor picker, the script
+  // registration of CloseApp and ShellExecute (core::CloseApp, core::ShellExecute).
 
   core::ShellSettings settings;
   settings.baseDir = core::cvar::base_dir->String();

@@ -9,6 +9,7 @@
 
 #include "core/CLocale.h"
 #include "core/Console.h"
+#include "core/FileWrite.h"
 #include "core/Cp1251.h"
 #include "core/KeyBindings.h"
 #include "core/Log.h"
@@ -108,20 +109,9 @@ void Console::LoadConfig(std::string_view folder) {
 
 bool Console::SaveConfig(std::string_view folder) const {
   const std::string path = ConfigPath(folder);
-  const std::string temporary = path + ".tmp";
   const std::string text = ConfigText(*this);
-  FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) {
-    WriteLogParams("Cannot write %s", temporary.c_str());
-    return false;
-  }
-  bool isWritten = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  isWritten = std::fflush(file) == 0 && isWritten;
-  isWritten = ::fsync(fileno(file)) == 0 && isWritten;
-  isWritten = std::fclose(file) == 0 && isWritten;
-  if (!isWritten || std::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (!WriteFileReplacing(path, text.data(), text.size())) {
     WriteLogParams("Cannot write %s; the old settings are kept", path.c_str());
-    std::remove(temporary.c_str());
     return false;
   }
   return true;

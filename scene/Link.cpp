@@ -58,6 +58,7 @@ struct ChainAccess {
   static void MarkDead(LINK* head) {
     for (LINK* node = head; node; node = node->next) {
       node->isDeleted = true;
+      Services().NodeGone(*node);
       ReleaseHandle(node->handle);
       for (ANILINK* link = node->firstAniLink; link; link = link->next) {
         link->isDeleted = true;
@@ -258,6 +259,8 @@ LINK::LINK(LINK* parentNode)
       isDeleted(false) {}
 
 LINK::~LINK() {
+  // A node marked dead during a walk was reported then.
+  if (!isDeleted) Services().NodeGone(*this);
   ChainAccess::ReleaseHandle(handle);
   // Deleted in place by engine code: no chain may keep a freed node.
   ChainAccess::Separate(this);

@@ -35,6 +35,15 @@ void NodeServices::RegisterNodeKind(std::string_view tag, NodeKind kind) {
   nodeKinds.insert_or_assign(std::string(tag), kind);
 }
 
+void NodeServices::RegisterWindowKind(std::string_view tag, WindowKind kind) {
+  windowKinds.insert_or_assign(std::string(tag), kind);
+}
+
+WindowKind NodeServices::FindWindowKind(std::string_view tag) const {
+  const auto found = windowKinds.find(tag);
+  return found == windowKinds.end() ? nullptr : found->second;
+}
+
 const AniLinkKind* NodeServices::FindAniLinkKind(std::string_view tag) const {
   const auto found = aniLinkKinds.find(tag);
   return found == aniLinkKinds.end() ? nullptr : &found->second;

@@ -68,6 +68,26 @@ struct NodeKind {
   bool (*read)(LINK& node, const platform::XmlNode& element, int listKind);
 };
 
+// What SCENE.CreateTextWindow, CreateIFWindow and CreateAviWindow set on the child node
+// they make; each kind reads the fields it has.
+struct WindowSetup {
+  float width = 0.0f;             // all kinds
+  float height = 0.0f;
+  float charSize = 0.0f;          // text window
+  int align = 0;                  // text window
+  const char* text = "";          // text window; Windows-1251
+  const char* fontName = "";      // text window
+  const char* textureName = "";   // interface plane
+  const char* aviName = "";       // video plane
+  bool isKeyed = false;           // video plane
+  float uvX = 0.0f, uvY = 0.0f;   // planes: uv origin
+  float uvWidth = 0.0f, uvHeight = 0.0f;  // planes: uv size
+};
+
+// A kind of child the scene's window functions make ("text_window", "interface_plane",
+// "avi_plane"): made on the object, set up and laid out (or opened) at once.
+using WindowKind = LINK* (*)(GAME_OBJECT& parent, const WindowSetup& setup);
+
 class NodeServices {
  public:
   // handles may be null (nothing gets a handle).
@@ -82,6 +102,8 @@ class NodeServices {
   void RegisterNodeKind(std::string_view tag, NodeKind kind);
   const AniLinkKind* FindAniLinkKind(std::string_view tag) const;
   const NodeKind* FindNodeKind(std::string_view tag) const;
+  void RegisterWindowKind(std::string_view tag, WindowKind kind);
+  WindowKind FindWindowKind(std::string_view tag) const;  // null until registered
 
   uint32_t NewUID();
 
@@ -98,12 +120,21 @@ class NodeServices {
 
   NodeHooks hooks;
 
+  // The scene's: told of every node that goes, once, before its memory does (while a
+  // walk runs, when it is unlinked; else from the LINK destructor, when only the
+  // pointer is still good). Lists and pointers that hold nodes forget it there.
+  std::function<void(LINK& node)> nodeGone = {};
+  void NodeGone(LINK& node) {
+    if (nodeGone) nodeGone(node);
+  }
+
  private:
   HandleTable* handles;
   uint32_t uidCounter = 0xFFFFFFFFu;  // 0xFFFFFFFF: no id made yet in this run
   bool hasLoggedFullTable = false;
   std::map<std::string, AniLinkKind, std::less<>> aniLinkKinds;
   std::map<std::string, NodeKind, std::less<>> nodeKinds;
+  std::map<std::string, WindowKind, std::less<>> windowKinds;
 };
 
 // Installs the services every node uses from now on; null goes back to a built-in
