@@ -183,4 +183,22 @@ int ClipPolygonByPlane(const core::vec3_t& normal, float d, core::vec3_t* dest, 
   return count;
 }
 
+bool ClipSegmentToBoxInFrame(const core::Matrix4x4& frame, const core::vec3_t& boxCentre,
+                             const core::vec3_t& halfSize, const core::vec3_t& start, const core::vec3_t& end,
+                             core::vec3_t& entry, float& entryDistance) {
+  core::vec3_t localStart;
+  core::vec3_t localEnd;
+  frame.InverseTransformPoint(localStart, start);
+  frame.InverseTransformPoint(localEnd, end);
+  if (!ClipSegmentToBox(boxCentre, halfSize, localStart, localEnd, entry)) return false;
+  entryDistance = Distance(entry, localStart);
+  return true;
+}
+
+float Distance(const core::vec3_t& a, const core::vec3_t& b) {
+  core::vec3_t between;
+  a.Sub(between, b);
+  return between.Len();
+}
+
 }  // namespace scene

@@ -9,6 +9,7 @@
 // are tested.
 #pragma once
 
+#include "core/Matrix.h"
 #include "core/Vector.h"
 #include "scene/Frustum.h"
 
@@ -55,6 +56,17 @@ bool BoxesOverlap(const core::vec3_t& centre1, const core::vec3_t& halfSize1, co
 // start (the start itself when it lies in the box).
 bool ClipSegmentToBox(const core::vec3_t& boxCentre, const core::vec3_t& halfSize, core::vec3_t start, core::vec3_t end,
                       core::vec3_t& entry);
+
+// ClipSegmentToBox for a box given in the frame of a bone (centre and half size in that
+// frame): the world segment start-end is taken into the frame first. On true, entry is
+// the clipped start in the frame and entryDistance its distance from the start there,
+// which is the world distance for an unscaled frame.
+bool ClipSegmentToBoxInFrame(const core::Matrix4x4& frame, const core::vec3_t& boxCentre,
+                             const core::vec3_t& halfSize, const core::vec3_t& start, const core::vec3_t& end,
+                             core::vec3_t& entry, float& entryDistance);
+
+// |a - b|.
+float Distance(const core::vec3_t& a, const core::vec3_t& b);
 
 // Two-sided ray-triangle test (Moller-Trumbore): false for |det| < 0.001 (a ray along the
 // triangle's plane), outside the edges, or behind the origin. t, in units of the

@@ -51,12 +51,6 @@ void Record(RayHit& hit, GAME_OBJECT& object, const core::vec3_t& point, float d
   hit.triangle = triangle;
 }
 
-float Distance(const core::vec3_t& a, const core::vec3_t& b) {
-  core::vec3_t between;
-  a.Sub(between, b);
-  return between.Len();
-}
-
 core::vec3_t Direction(const core::vec3_t& start, const core::vec3_t& end) {
   core::vec3_t direction;
   end.Sub(direction, start);
@@ -131,14 +125,11 @@ bool RayVsObject(GAME_OBJECT& object, const core::vec3_t& start, const core::vec
       return true;
     }
   } else {
-    core::vec3_t localStart;
-    core::vec3_t localEnd;
-    bone->world.InverseTransformPoint(localStart, start);
-    bone->world.InverseTransformPoint(localEnd, end);
     core::vec3_t entry;
-    if (!ClipSegmentToBox(bone->centre, bone->halfSize, localStart, localEnd, entry)) return false;
-    // Measured in the bone's frame: the world distance for unscaled bones.
-    const float entryDistance = Distance(entry, localStart);
+    float entryDistance = 0;  // measured in the bone's frame: the world distance for unscaled bones
+    if (!ClipSegmentToBoxInFrame(bone->world, bone->centre, bone->halfSize, start, end, entry, entryDistance)) {
+      return false;
+    }
     if (entryDistance > hit.distance) return false;
     if (isCoarse && object.objectClass != kClassFloor) {
       core::vec3_t point;

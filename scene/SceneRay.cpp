@@ -30,12 +30,6 @@ bool IsSkipped(const GAME_OBJECT& object, const GAME_OBJECT* ignored, int flags)
   return false;
 }
 
-float Distance(const core::vec3_t& a, const core::vec3_t& b) {
-  core::vec3_t between;
-  a.Sub(between, b);
-  return between.Len();
-}
-
 struct DynamicHit {
   float distance;
   core::vec3_t point;
@@ -50,16 +44,15 @@ bool RayVsDynamicObject(const GAME_OBJECT& object, const core::vec3_t& start, co
   if (!bone) return false;  // an object without bones has no box to hit
   bool isOccluderTest = (flags & kRayOccludersOnly) != 0;
   if (!isOccluderTest) {
-    core::vec3_t localStart;
-    core::vec3_t localEnd;
-    bone->world.InverseTransformPoint(localStart, start);
-    bone->world.InverseTransformPoint(localEnd, end);
     core::vec3_t entry;
-    if (!ClipSegmentToBox(bone->centre, bone->halfSize, localStart, localEnd, entry)) return false;
+    float entryDistance = 0;
+    if (!ClipSegmentToBoxInFrame(bone->world, bone->centre, bone->halfSize, start, end, entry, entryDistance)) {
+      return false;
+    }
     if (object.flags & kObjectHasOccluders) {
       isOccluderTest = true;  // the box is only the way in: the volumes decide
     } else {
-      hit.distance = Distance(entry, localStart);
+      hit.distance = entryDistance;
       entry.Transform(bone->world, hit.point);
       hit.boneNumber = 0;
       return hit.distance < limit;
