@@ -46,6 +46,7 @@ std::string ReadExportPart() {
 
 // import = "import" ( "(" ( number | name ) ")" )* declaration ";"
 void sciReadImport(void* inside) {
+  if (inside) sciNext();  // the error names the line of `import'
   if (inside) scFail(kErrorDeclaration, "Illegal import declaration inside a function");
   char* hostName = nullptr;
   const int dispatcher = scvalReadImport(&hostName);

@@ -34,6 +34,13 @@ void Emit(scOp opcode, scValue* a, scValue* b) { scEmit(static_cast<uint32_t>(op
 
 [[noreturn]] void ParseErrorAt(const char* lexeme) { scFail(kErrorParse, "Parse error at %s", lexeme); }
 
+// The statement's first lexeme cannot start a statement here: read it, so the error
+// names its line, and fail.
+[[noreturn]] void RefuseFirst(const std::string& first) {
+  sciNext();
+  ParseErrorAt(first.c_str());
+}
+
 void ReportProgress() {
   static int lastPercent = -1;  // kept from one compile to the next
   if (!scCompileProgress || !scCurrentLexer) return;
@@ -279,7 +286,7 @@ void ReadReturn(void* inside) {
 }
 
 void ReadExpressionStatement(void* inside, const std::string& first, int need) {
-  if (!inside) ParseErrorAt(first.c_str());
+  if (!inside) RefuseFirst(first);
   scValue value{};
   sciReadTopExpression(&value, need);
   if (!sciIs(";")) ParseErrorAt(sciLexeme());
@@ -364,7 +371,7 @@ void sciReadStatement(void* inside) {
     sciNext();
     if (!inside) scFail(kErrorParse, "parse:`}' without `{'");
   } else if (first == "{") {
-    if (!inside) ParseErrorAt(first.c_str());
+    if (!inside) RefuseFirst(first);
     ReadCompound(inside);
   } else if (first == "__vcpu") {
     sciReadVcpu();
@@ -381,13 +388,14 @@ void sciReadStatement(void* inside) {
   } else if (first == "return") {
     ReadReturn(inside);
   } else if (first == "if" || first == "for" || first == "while" || first == "do") {
-    if (!inside) ParseErrorAt(first.c_str());
+    if (!inside) RefuseFirst(first);
     if (first == "if") ReadIf(inside);
     else if (first == "for") ReadFor(inside);
     else if (first == "while") ReadWhile(inside);
     else ReadDo(inside);
   } else if (first == "switch") {
-    if (!inside) ParseErrorAt(first.c_str());
+    if (!inside) RefuseFirst(first);
+    sciNext();
     scFail(kErrorParse, "The switch statement cannot be compiled yet");
   } else if (!sciIsPunctuation(static_cast<unsigned char>(first[0]))) {
     ReadDeclarationOrExpression(inside, first);
