@@ -303,6 +303,7 @@ scScript* scCompile_Text(const char* text) {
     scMem_FreeAll();
     scCurrentLexer = nullptr;
     scCompilePhase = scPHASE_IDLE;
+    scInComment = 0;  // a text may end inside a block comment
     return nullptr;
   }
 }
