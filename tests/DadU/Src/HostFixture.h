@@ -16,7 +16,7 @@
 #include "DadU/Src/Vcpu.h"
 
 class HostTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     scInit();
     scError_Clear();
@@ -67,7 +67,7 @@ class HostTest : public ::testing::Test {
     return std::vector<uint8_t>(bytes + offset, bytes + offset + size);
   }
 
-  std::vector<scScript*> images_;
+  std::vector<scScript*> images_;  // freed after the test
   std::vector<scInstance*> instances_;
   std::vector<uint32_t> blocks_;
 };
