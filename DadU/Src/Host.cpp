@@ -442,7 +442,7 @@ int32_t scCall_Instance(scInstance* instance, int32_t handle, const scArgBlock& 
       static_cast<int32_t>(ReadWord(ImageBytes(instance->image) + handle + 4));
   if (declared < 0) return scVCall_Instance(instance, handle, -1, nullptr);
   std::vector<uint8_t> block(static_cast<size_t>(declared), 0);
-  std::memcpy(block.data(), arguments.Data(),
-              std::min<size_t>(block.size(), static_cast<size_t>(arguments.Size())));
+  const size_t given = std::min<size_t>(block.size(), static_cast<size_t>(arguments.Size()));
+  if (given > 0) std::memcpy(block.data(), arguments.Data(), given);
   return scVCall_Instance(instance, handle, declared, block.data());
 }
