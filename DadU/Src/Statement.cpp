@@ -241,7 +241,9 @@ void SetResult(scValue* value, const scTypeDesc& resultType) {
   } else {
     // A string literal is its address: load it first, as an operand must be.
     sciUseOperand(value);
-    if (kind == valCHAR || kind == valSHORT) {
+    // scvalCast knows no char or short targets, and no short source: an int-like
+    // result takes the assignment's conversion to int.
+    if (kind == valINT || kind == valCHAR || kind == valSHORT || kind == valLONG) {
       scvalConvToInt(value);
     } else {
       scSymbolEntry target{};
