@@ -260,3 +260,56 @@ TEST_F(HostTest, FreedInstanceLosesItsHandle) {
 }
 
 }  // namespace
+
+namespace {
+
+// Images are data: a data-init table that reaches outside what it may touch is refused
+// at creation, and the instance is not made.
+TEST_F(HostTest, CreationRefusesBadDataInitEntries) {
+  scRegister_Symbol("h", HostVariable(int32_t{1}), scSymbolKind::Variable);
+  struct Case { int wordIndex; int32_t value; const char* why; };
+  // The table of the text below: {4, 4, 5}, {8, 4, 0, 8, -2, 0}, {12, 4, 0, 12, -3, 4, 4},
+  // {16, 4, 0, 16, -4, 4, 4}, {0, 0}.
+  const Case cases[] = {
+      {0, 1 << 20, "a literal past the data area"},
+      {1, 1 << 20, "a literal longer than the image"},
+      {7, -5, "an unknown entry kind"},
+      {8, 1 << 20, "a constant pointer past the constants"},
+      {14, 1 << 20, "a copy from past the data area"},
+      {15, 0, "a copy of 0 bytes"},
+      {21, 64, "an engine copy from a slot past the import table"},
+      {22, 1 << 20, "an engine copy larger than the variable it fills"},
+  };
+  for (const Case& c : cases) {
+    scScript* image = Compile("import int h;\nint a = 5;\nchar *p = \"ab\";\nint b = a;\nint c = h;\n");
+    ASSERT_NE(image, nullptr);
+    uint8_t* table = reinterpret_cast<uint8_t*>(image) + image->initTableOffset;
+    std::memcpy(table + 4 * c.wordIndex, &c.value, 4);
+    scError_Clear();
+    EXPECT_EQ(scCreate_Instance(image, ""), nullptr) << c.why;
+    EXPECT_NE(std::string(scError_Message).find("Bad data-initialisation entry at "), std::string::npos)
+        << c.why << ": " << scError_Message;
+  }
+}
+
+TEST_F(HostTest, CompileFileReadsThroughTheSearchList) {
+  scError_Clear();
+  EXPECT_EQ(scCompile_File("no such script.scv"), nullptr);
+  EXPECT_STREQ(scError_Message, "Cannot read the script `no such script.scv'");
+  EXPECT_EQ(scError_Number, kErrorRuntime);
+}
+
+std::vector<int> progress;
+
+TEST_F(HostTest, ProgressIsReportedWhenItChanges) {
+  scCompileProgress = [](int percent) { progress.push_back(percent); };
+  progress.clear();
+  Compile("int a;\nint b;\nint c;\nint d;\nint e;\nint f;\nint g;\nint h;\nint i;\n");
+  scCompileProgress = nullptr;
+  ASSERT_FALSE(progress.empty());
+  for (size_t index = 1; index < progress.size(); ++index)
+    EXPECT_LT(progress[index - 1], progress[index]) << "each value differs from the last";
+  EXPECT_LT(progress.back(), 100);
+}
+
+}  // namespace
