@@ -313,3 +313,38 @@ TEST_F(HostTest, ProgressIsReportedWhenItChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script-object record (its second word the target's handle, its third the function's
+// handle) reaches another instance through CALLEX and the hooks scInit installs.
+TEST_F(HostTest, OtherInstanceIsCalledThroughItsHandle) {
+  scInstance* target = Create(Compile("export answer;\nint answer(int a) { return a + 40; }\n"));
+  ASSERT_NE(target, nullptr);
+  // ENTER and three NOPs fill the first word; then push 2 and the record's address, and
+  // CALLEX with the other-instance bit, 8 bytes of block, the handle at record word 2.
+  std::string bytes = "61, 61, 61";
+  for (uint8_t byte : vcpuasm::Assemble("PUSH 2; PUSHADR [data+4]; CALLEX 8, 0x02000008"))
+    bytes += ", " + std::to_string(byte);
+  scInstance* caller = Create(Compile("export f;\nint record[3];\nint f() {\n  __vcpu(" + bytes + ");\n}\n"));
+  ASSERT_NE(caller, nullptr);
+  int32_t record[3] = {0, static_cast<int32_t>(target->handle), scGet_Symbol(target, "answer")};
+  std::memcpy(scSpace_Host(scInstance_Registers(caller)[R_DATA] + 4), record, sizeof record);
+  // The machine wants the descriptor's dispatcher slot filled even for this call.
+  const scDispatcher saved = scDispatchers[0];
+  scDispatchers[0] = [](uint32_t*, uint32_t, uint8_t*, int32_t, uint32_t) {};
+  scError_Clear();
+  EXPECT_EQ(scCall_Instance(caller, scGet_Symbol(caller, "f"), scArgBlock()), 42) << scError_Message;
+
+  const uint32_t handle = target->handle;
+  scFree_Instance(target);
+  instances_.erase(instances_.begin());
+  EXPECT_EQ(scResolve_Instance(handle), nullptr);
+  scError_Clear();
+  scCall_Instance(caller, scGet_Symbol(caller, "f"), scArgBlock());
+  EXPECT_NE(std::string(scError_Message).find("Invalid instance!"), std::string::npos)
+      << "a freed target is no instance: " << scError_Message;
+  scDispatchers[0] = saved;
+}
+
+}  // namespace
