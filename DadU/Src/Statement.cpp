@@ -5,6 +5,7 @@
 // There is no break in loops and no continue or goto: break belongs to switch. Jumps
 // go out with placeholder targets and are rewritten in place once the target is known.
 // Declarations are Definition.cpp's, the special statements Special.cpp's.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
