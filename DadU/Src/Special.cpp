@@ -100,8 +100,6 @@ void sciReadTypedef() {
   sciNext();  // typedef
   sciNext();
   sciBack();
-  scLexPos start;
-  sclexSavePos(scCurrentLexer, &start);
   scSymbolEntry* symbol = scsReadDeclaration();
   if (!symbol) scFail(kErrorDeclaration, "not a type in type definition");
   if ((symbol->type.flags & typTYPE) == typSTRUCT) {
