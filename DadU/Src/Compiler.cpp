@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "DadU/Src/Dict.h"
 #include "DadU/Src/Error.h"
@@ -74,28 +75,71 @@ void CloseInitCode() {
   scCode_Pos = scCode.length;
 }
 
+// An exported name resolved: what the export table and the size chunk say of it.
+struct ExportEntry {
+  const char* name;
+  int32_t address;    // code offset of a function, data offset of a variable
+  int32_t paramSize;  // a function's parameter-block bytes; -1 for a variable
+  int32_t size;       // a function's parameter-block bytes; a variable's size
+};
+
+// Only a defined function or a global variable can be exported: an import's address is
+// a slot of the import table and a member's an offset inside its struct, which the host
+// would take for a code or data offset.
+bool IsExportable(const scSymbolEntry* symbol) {
+  if (symbol->adr.flags & adrIMPORT) return false;
+  const uint32_t area = symbol->adr.flags & adrAREA;
+  if (sctypIsFunction(&symbol->type)) return area == areaCODE && symbol->adr.address >= 0;
+  return area == areaDATA;
+}
+
 // The symbol an exported name stands for: a symbol of the compile, or a member named
 // "struct.member".
 scSymbolEntry* FindExport(const char* name) {
-  if (scSymbolEntry* symbol = scdicFind(scSymbolDict->head, name)) return symbol;
-  const char* point = std::strchr(name, '.');
-  if (!point) scFail(kErrorDeclaration, "Unable to export %s!", name);
-  const std::string structName(name, point);
-  scSymbolEntry* structure = scdicFind(scTypeDict->head, structName.c_str());
-  if (!structure) scFail(kErrorDeclaration, "Structure %s does not exist!", structName.c_str());
-  if (structure->type.flags != typSTRUCT) scFail(kErrorDeclaration, "%s is not a structure!", name);
-  scSymbolEntry* member = scdicFind(structure->type.main.symbol, point + 1);
-  if (!member) scFail(kErrorDeclaration, "Unable to export %s!", name);
-  return member;
+  scSymbolEntry* symbol = scdicFind(scSymbolDict->head, name);
+  if (!symbol) {
+    const char* point = std::strchr(name, '.');
+    if (!point) scFail(kErrorDeclaration, "Unable to export %s!", name);
+    const std::string structName(name, point);
+    scSymbolEntry* structure = scdicFind(scTypeDict->head, structName.c_str());
+    if (!structure) scFail(kErrorDeclaration, "Structure %s does not exist!", structName.c_str());
+    if (structure->type.flags != typSTRUCT) scFail(kErrorDeclaration, "%s is not a structure!", name);
+    symbol = scdicFind(structure->type.main.symbol, point + 1);
+    if (!symbol || !sctypIsFunction(&symbol->type)) scFail(kErrorDeclaration, "Unable to export %s!", name);
+  }
+  if (!IsExportable(symbol)) scFail(kErrorDeclaration, "Unable to export %s!", name);
+  return symbol;
 }
 
-void WriteExports(scBuffer* image) {
+std::vector<ExportEntry> ResolveExports() {
+  std::vector<ExportEntry> exports;
   for (scSymbolEntry* entry = scState.export_list->head; entry; entry = entry->next) {
     const scSymbolEntry* symbol = FindExport(entry->name);
-    scBuf_AppendString(image, entry->name);
+    const bool isFunction = sctypIsFunction(&symbol->type);
+    exports.push_back({entry->name, symbol->adr.address, isFunction ? symbol->param_size : -1,
+                       isFunction ? symbol->param_size : sctypSizeOf(&symbol->type)});
+  }
+  return exports;
+}
+
+// "VSIZ": one word per export entry, in table order: the size of a variable (the host
+// writes "self" only into a 4-byte one) or a function's parameter bytes. Written only
+// when a variable is exported.
+void AppendSizeChunk(scBuffer* image, const std::vector<ExportEntry>& exports) {
+  bool hasVariable = false;
+  for (const ExportEntry& entry : exports) hasVariable |= entry.paramSize < 0;
+  if (!hasVariable) return;
+  scBuf_Append(image, 4, "VSIZ");
+  scbufAppendWord(image, static_cast<int32_t>(exports.size() * 4));
+  for (const ExportEntry& entry : exports) scbufAppendWord(image, entry.size);
+}
+
+void WriteExports(scBuffer* image, const std::vector<ExportEntry>& exports) {
+  for (const ExportEntry& entry : exports) {
+    scBuf_AppendString(image, entry.name);
     scBuf_Align4(image);
-    scbufAppendWord(image, symbol->adr.address);
-    scbufAppendWord(image, sctypIsFunction(&symbol->type) ? symbol->param_size : -1);
+    scbufAppendWord(image, entry.address);
+    scbufAppendWord(image, entry.paramSize);
   }
   scBuf_AppendString(image, "");
   scBuf_Align4(image);
@@ -114,7 +158,7 @@ int32_t WriteExitCode() {
 }
 
 // The export table and everything after it, with their offsets and sizes in the header.
-void AppendAreas(scBuffer* image, scScript* header) {
+void AppendAreas(scBuffer* image, scScript* header, const std::vector<ExportEntry>& exports) {
   header->magic = kImageMagic;
   header->cpu = kImageCpu;
   header->version = kImageVersion;
@@ -122,7 +166,7 @@ void AppendAreas(scBuffer* image, scScript* header) {
   header->headerEnd = kImageHeaderEnd;
   scBuf_Align4(image);
   header->exportsOffset = static_cast<uint32_t>(image->length);
-  WriteExports(image);
+  WriteExports(image, exports);
   scBuf_AppendString(&scState.imports, "");
   scBuf_Align4(image);
   header->importsOffset = static_cast<uint32_t>(image->length);
@@ -203,9 +247,11 @@ scScript* sciFinishCompile() {
   scBuf_Append(&image, kImageHeaderSize, std::string(kImageHeaderSize, '\0').data());
   AppendChunk(&image, "TITL", scppTitle);
   AppendChunk(&image, "AUTH", scppAuthor);
+  sciCheckDefined(nullptr, scSymbolDict->head);
+  const std::vector<ExportEntry> exports = ResolveExports();
+  AppendSizeChunk(&image, exports);
   scBuf_Append(&image, 4, "END!");
 
-  sciCheckDefined(nullptr, scSymbolDict->head);
   scScript header{};
   header.exitEntry = static_cast<uint32_t>(WriteExitCode());
   const int64_t dataSize = DataSize();
@@ -214,7 +260,7 @@ scScript* sciFinishCompile() {
            static_cast<long long>(dataSize), static_cast<long long>(kMaxTypeSize));
   header.dataSize = static_cast<uint32_t>(dataSize);
   header.stackSize = static_cast<uint32_t>(scState.stack_size);
-  AppendAreas(&image, &header);
+  AppendAreas(&image, &header, exports);
   std::memcpy(image.data, &header, sizeof header);
 
   const uint32_t address =

@@ -41,6 +41,13 @@ extern scCompileState scState;
 extern int32_t scStackSizeOption;
 constexpr int32_t kDefaultStackSize = 4000;
 
+// Option 1100: non-zero puts the statement boundary word after every statement that
+// produced code (the machine's time slices count them). Off by default.
+extern int32_t scStatementMarkerOption;
+// Option 1005: called with the percentage of lines compiled whenever it changes; null
+// for none.
+extern void (*scCompileProgress)(int percent);
+
 // Compiles the lines of one text into an image: never null, a failure leaves through
 // the compile trap. The image is one block of the script space (scSpace_Free releases
 // it). Every compile-time allocation is freed on return.

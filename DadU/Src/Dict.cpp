@@ -62,18 +62,13 @@ void scdicPopTo(scDictionary* dictionary, scSymbolEntry* base,
   }
 }
 
-namespace {
-
-// Reads one lower-case hex address of a parameter list; the text moves past it.
-void* ReadHexAddress(const char** text) {
+void* scdicReadHexAddress(const char** text) {
   char* end = nullptr;
   const unsigned long long bits = std::strtoull(*text, &end, 16);
   if (end == *text) scFail(kErrorInternal, "Internal compiler error at function params!");
   *text = end;
   return reinterpret_cast<void*>(static_cast<uintptr_t>(bits));
 }
-
-}  // namespace
 
 void scdicFreeSymbol(scSymbolEntry* record) {
   scMem_Free(record->name);
@@ -89,10 +84,10 @@ void scdicFreeSymbol(scSymbolEntry* record) {
         if (std::strncmp(at, "...", 3) == 0) {
           at += 3;
         } else {
-          scdicFreeSymbol(static_cast<scSymbolEntry*>(ReadHexAddress(&at)));
+          scdicFreeSymbol(static_cast<scSymbolEntry*>(scdicReadHexAddress(&at)));
           if (*at == '=') {
             ++at;
-            scMem_Free(ReadHexAddress(&at));
+            scMem_Free(scdicReadHexAddress(&at));
           }
         }
         if (*at == ',') { ++at; continue; }

@@ -27,6 +27,9 @@ void scdicPopTo(scDictionary* dictionary, scSymbolEntry* base,
 // Frees the record, its name, its declarator string and the parameter and default
 // records written in that string.
 void scdicFreeSymbol(scSymbolEntry* record);
+// Reads one lower-case hex address of a parameter list (a parameter or default record);
+// the text moves past it. Anything else is an internal compile error.
+void* scdicReadHexAddress(const char** text);
 // Frees every record and its name, then the cell; declarator strings stay.
 void scdicFree(scDictionary* dictionary);
 

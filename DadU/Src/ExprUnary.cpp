@@ -10,6 +10,7 @@
 
 #include "DadU/Src/Compiler.h"
 #include "DadU/Src/Declare.h"
+#include "DadU/Src/Definition.h"
 #include "DadU/Src/Dict.h"
 #include "DadU/Src/Expr.h"
 #include "DadU/Src/ExprLocal.h"
@@ -456,6 +457,8 @@ void ReadNumber(const char* text, scValue* value) {
     if (sclexIsIdentifier(lexeme.c_str())) scFail(kErrorExpression, "`%s' undeclared", lexeme.c_str());
     scFail(kErrorParse, "Parse error at %s", lexeme.c_str());
   }
+  if ((symbol->adr.flags & adrIMPORT) && !sctypIsFunction(&symbol->type))
+    scvalAddImport(symbol, nullptr);
   scvalFromSymbol(value, symbol);
   scvalDereference(value);
   sciNext();

@@ -74,7 +74,9 @@ int32_t scRun_At(scInstance* instance, uint32_t codeOffset, int32_t size, const 
     std::memcpy(scSpace_Host(reg[R_STACK] + reg[R_SP] + 4), block, static_cast<size_t>(size));
   }
   reg[R_BASESP] = reg[R_SP];
+  instance->isRunning = true;
   scVCPU_Execute(instance, -1);
+  instance->isRunning = false;
   reg[R_BASESP] = 0;
   return static_cast<int32_t>(reg[0]);
 }

@@ -31,6 +31,11 @@ struct scInstance {
   uint32_t codeSize;         // bytes
   uint32_t importsAddress;   // script address of the import table
   uint32_t stackSize;        // bytes
+  // Host bookkeeping. R_BASESP cannot tell a running instance (a block may fill the
+  // stack, leaving R_BASESP 0), so the run keeps a flag of its own.
+  uint32_t handle;           // in the engine's handle table; 0 for none
+  bool isRunning;            // inside scRun_At
+  bool isFreePending;        // freed while running: released when its run returns
 };
 
 // The instance the virtual CPU is running, or null. Set on entry to the machine and

@@ -36,9 +36,11 @@ constexpr int32_t kFileLineSlots = 20;
 constexpr int kMaxNestedExpansions = 1024;
 constexpr size_t kMaxExpandedLine = 64 * 1024;
 
+}  // namespace
+
 // Quoted includes go through the game's one resolver: any case, either slash, and
 // nothing outside the game folders (".." and absolute names are refused and logged).
-bool ReadResourceFile(const char* name, std::string* bytes) {
+bool scppReadResourceFile(const char* name, std::string* bytes) {
   core::ResourceFile file;
   if (!file.Locate(name)) return false;
   file.Open(name);
@@ -46,7 +48,9 @@ bool ReadResourceFile(const char* name, std::string* bytes) {
   return file.Read(bytes->data(), bytes->size()) == bytes->size();
 }
 
-scppFileReader fileReader = ReadResourceFile;
+namespace {
+
+scppFileReader fileReader = scppReadResourceFile;
 
 // Include bookkeeping shared by the nested calls of one compile.
 struct IncludeState {
@@ -432,7 +436,7 @@ void RunBlock(scLexer* lexer, Block block, std::string* lineBuffer, scDictionary
 
 }  // namespace
 
-void scppSetFileReader(scppFileReader reader) { fileReader = reader ? reader : ReadResourceFile; }
+void scppSetFileReader(scppFileReader reader) { fileReader = reader ? reader : scppReadResourceFile; }
 
 scLexer* scppNewLines() {
   scCompile_Where = sclexWhere;  // errors raised away from a lexer (the encoder) name it

@@ -30,6 +30,8 @@ extern scDictionary* scHeaderDict;
 // (and after setting null) files are read through the game's resource search list.
 using scppFileReader = bool (*)(const char* name, std::string* bytes);
 void scppSetFileReader(scppFileReader reader);
+// The default reader: the file through core::ResourceFile, false when nothing supplies it.
+bool scppReadResourceFile(const char* name, std::string* bytes);
 
 constexpr int kMaxIncludeNesting = 64;  // files included inside one another
 

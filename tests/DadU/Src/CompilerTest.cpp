@@ -157,8 +157,8 @@ TEST_F(CompilerTest, DriverErrors) {
   struct Case { const char* text; const char* message; int number; const char* why; };
   const Case cases[] = {
       {"\n}", "script(  2) Error :`}' without `{'", 1, "a block closed at the top level"},
-      {"int x;", "script(  1) Error :Declaration of `x' cannot be compiled yet", 2,
-       "declarations wait for the statement compiler"},
+      {"int x;\nstatic int y;", "script(  2) Error :Global symbol `y' declared as static", 2,
+       "static is for locals"},
       {"x = 1;", "script(  1) Error :Parse error at x", 1,
        "an expression statement at the top level"},
   };
@@ -218,6 +218,7 @@ void DeclareExportables() {
   scSymbolEntry* run = scdicAddSymbol(scSymbolDict, "Run", 4, typPREDEFINED, nullptr);
   run->type.params = scMem_Strdup("()");
   run->param_size = 12;
+  run->adr.flags = areaCODE | adrCONSTANT;
   scSymbolEntry* point = scdicAddSymbol(scTypeDict, "Point", -1, typSTRUCT, nullptr);
   point->adr.flags = adrTYPE;
   point->type.main.symbol = static_cast<scSymbolEntry*>(scMem_Alloc(sizeof(scSymbolEntry)));
@@ -231,16 +232,13 @@ TEST_F(CompilerTest, ExportTableNewestFirst) {
   ASSERT_EQ(ErrorOf([&] {
               sciBeginCompile(scppLinesFromText(""));
               DeclareExportables();
-              for (const char* name : {"counter", "Run", "Point.x"})
+              for (const char* name : {"counter", "Run"})
                 scdicAddSymbol(scState.export_list, name, 0, 0, nullptr);
               image = sciFinishCompile();
             }),
             "");
   images_.push_back(image);
   std::vector<uint8_t> expected;
-  vcpuasm::PutPaddedText(&expected, "Point.x");
-  vcpuasm::PutWord(&expected, 4);
-  vcpuasm::PutWord(&expected, uint32_t(-1));
   vcpuasm::PutPaddedText(&expected, "Run");
   vcpuasm::PutWord(&expected, 4);
   vcpuasm::PutWord(&expected, 12);
@@ -262,6 +260,9 @@ TEST_F(CompilerTest, ExportAndDefinitionErrors) {
       {"Int.x", nullptr, "Int.x is not a structure!", "a typedef"},
       {"Point.y", nullptr, "Unable to export Point.y!", "no such member"},
       {"missing", nullptr, "Unable to export missing!", "no such symbol"},
+      {"Point.x", nullptr, "Unable to export Point.x!",
+       "a data member: its offset inside the struct would read as a data offset"},
+      {"host", nullptr, "Unable to export host!", "an import: its address is a slot"},
       {"counter", "f", "Function `f' declared and not defined!", "before any export is looked at"},
       {nullptr, "Point.draw", "Function `Point.draw' declared and not defined!", "a member"},
   };
@@ -275,6 +276,9 @@ TEST_F(CompilerTest, ExportAndDefinitionErrors) {
         draw->name = scMem_Strdup("draw");
         draw->adr.address = -1;
         draw->type.params = scMem_Strdup("()");
+      } else if (c.exported && std::strcmp(c.exported, "host") == 0) {
+        scSymbolEntry* host = scdicAddSymbol(scSymbolDict, "host", 8, 0, nullptr);
+        host->adr.flags = adrIMPORT | areaREGISTER;
       } else if (c.undefined) {
         scSymbolEntry* f = scdicAddSymbol(scSymbolDict, c.undefined, -1, 0, nullptr);
         f->type.params = scMem_Strdup("()");

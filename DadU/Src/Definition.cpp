@@ -1,0 +1,216 @@
+// Declarations with what follows their declarators: each declared name is placed (the
+// global data, the stack frame or the code), entered in the symbol dictionary, and its
+// initialiser, function body or default stack reservation compiled.
+//
+// Global variables take 4-aligned offsets from data_top (0..3 are never used); locals
+// take frame offsets downwards, each rounded to 4 bytes; static locals take data_top
+// unrounded and sit at the tail of the dictionary, so they outlive their function's
+// scope. Struct objects (constructors) come with the call compiler.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "DadU/Src/Compiler.h"
+#include "DadU/Src/Declare.h"
+#include "DadU/Src/Definition.h"
+#include "DadU/Src/Dict.h"
+#include "DadU/Src/FrontEnd.h"
+#include "DadU/Src/Opcodes.h"
+#include "DadU/Src/Types.h"
+#include "DadU/Src/Vars.h"
+#include "DadU/Src/Vcpu.h"
+#include "DadU/Src/Vcpucode.h"
+
+namespace {
+
+constexpr uint32_t kDataFlags = adrCONSTANT | areaDATA;    // 10
+constexpr uint32_t kFrameFlags = adrCONSTANT | areaFRAME;  // 11
+constexpr uint32_t kCodeFlags = adrCONSTANT | areaCODE;    // 13
+
+void Emit(scOp opcode, scValue* a, scValue* b) { scEmit(static_cast<uint32_t>(opcode), a, b); }
+
+bool IsStatic(const scSymbolEntry* symbol) { return (symbol->type.flags & typSTATIC) != 0; }
+
+// The parameter list as text, one type per parameter: two functions of one name are
+// the same function exactly when these agree.
+std::string ParameterText(const scTypeDesc* function) {
+  std::string text;
+  std::string one;
+  for (const scSymbolEntry* parameter : sciParameters(function)) {
+    if (!parameter) {
+      text += "...,";
+      continue;
+    }
+    scvalTypeOfStr(&parameter->type, nullptr, &one);
+    text += one + ",";
+  }
+  return text;
+}
+
+scSymbolEntry* FindSameFunction(scSymbolEntry* first, const scSymbolEntry* function) {
+  const std::string parameters = ParameterText(&function->type);
+  for (scSymbolEntry* symbol = first; symbol; symbol = symbol->next) {
+    if (!symbol->name || std::strcmp(symbol->name, function->name) != 0) continue;
+    if (sctypIsFunction(&symbol->type) && ParameterText(&symbol->type) == parameters) return symbol;
+  }
+  return nullptr;
+}
+
+void Unlink(scDictionary* dictionary, scSymbolEntry* record) {
+  for (scSymbolEntry** link = &dictionary->head; *link; link = &(*link)->next) {
+    if (*link == record) {
+      *link = record->next;
+      return;
+    }
+  }
+}
+
+int32_t GrowData(int32_t offset, int32_t size) {
+  const int64_t end = int64_t{offset} + size;
+  if (end > kMaxTypeSize)
+    scFail(kErrorDeclaration, "Global data of %lld bytes, at most %lld", static_cast<long long>(end),
+           static_cast<long long>(kMaxTypeSize));
+  return static_cast<int32_t>(end);
+}
+
+// Where the variable lives (the table of placements above).
+void PlaceVariable(void* inside, scSymbolEntry* symbol) {
+  const int32_t size = sctypSizeOf(&symbol->type);
+  if (!inside) {
+    if (IsStatic(symbol))
+      scFail(kErrorDeclaration, "Global symbol `%s' declared as static", symbol->name);
+    symbol->adr.address = scRoundUp4(scState.data_top);
+    scState.data_top = GrowData(symbol->adr.address, size);
+    symbol->adr.flags = kDataFlags;
+  } else if (IsStatic(symbol)) {
+    symbol->adr.address = scState.data_top;
+    scState.data_top = GrowData(scState.data_top, size);
+    symbol->adr.flags = kDataFlags;
+  } else {
+    const int64_t offset = int64_t{scState.frame_offset} - scRoundUp4(size);
+    if (offset < -kMaxTypeSize)
+      scFail(kErrorDeclaration, "Locals of %lld bytes, at most %lld", static_cast<long long>(-offset),
+             static_cast<long long>(kMaxTypeSize));
+    scState.frame_offset = static_cast<int32_t>(offset);
+    symbol->adr.address = scState.frame_offset;
+    symbol->adr.flags = kFrameFlags;
+  }
+}
+
+// An automatic local without an initialiser: a word starts as 0, anything else keeps
+// what the stack held.
+void ReserveLocal(const scSymbolEntry* symbol) {
+  const int32_t size = sctypSizeOf(&symbol->type);
+  if (size == 4) {
+    scValue zero;
+    scvalMakeInt(&zero, 0);
+    Emit(scOp::PUSH, &zero, nullptr);
+    return;
+  }
+  scValue stack;
+  scvalMakeRegister(&stack, valINT, R_SP);
+  scValue bytes;
+  scvalMakeInt(&bytes, scRoundUp4(size));
+  Emit(scOp::SUB, &stack, &bytes);
+}
+
+// A function declarator: an earlier declaration with the same parameters gives its
+// address (the chain of calls made before the body) and is replaced.
+int32_t EnterFunction(scSymbolEntry* symbol, bool isFirst) {
+  if (!isFirst) scFail(kErrorDeclaration, "Forbidden function declaration");
+  int32_t chain = -1;
+  if (scSymbolEntry* earlier = FindSameFunction(scSymbolDict->head, symbol)) {
+    if (earlier->adr.address >= 0) scFail(kErrorDeclaration, "Symbol `%s' already defined", symbol->name);
+    chain = earlier->adr.address;
+    Unlink(scSymbolDict, earlier);
+    scdicFreeSymbol(earlier);
+  }
+  scdicPushSymbol(scSymbolDict, symbol);
+  symbol->adr.address = chain;
+  symbol->adr.flags = kCodeFlags;
+  return chain;
+}
+
+}  // namespace
+
+scTypeDesc sciResultType(const scTypeDesc* function) {
+  scTypeDesc result = *function;
+  if (!sctypIsFunction(function)) return result;
+  const char* close = std::strchr(function->params, ')');
+  SC_CHECK(close, "sciResultType:close");
+  result.params = close[1] ? scMem_Strdup(close + 1) : nullptr;
+  return result;
+}
+
+std::vector<scSymbolEntry*> sciParameters(const scTypeDesc* function) {
+  std::vector<scSymbolEntry*> parameters;
+  if (!sctypIsFunction(function)) return parameters;
+  const char* at = function->params + 1;
+  if (*at == ')') return parameters;
+  for (;;) {
+    if (std::strncmp(at, "...", 3) == 0) {
+      parameters.push_back(nullptr);
+      at += 3;
+    } else {
+      parameters.push_back(static_cast<scSymbolEntry*>(scdicReadHexAddress(&at)));
+      if (*at == '=') {
+        ++at;
+        scdicReadHexAddress(&at);
+      }
+    }
+    if (*at == ',') {
+      ++at;
+      continue;
+    }
+    if (*at != ')') scFail(kErrorInternal, "Internal compiler error(1)");
+    return parameters;
+  }
+}
+
+void sciReadDefinition(void* inside, scSymbolEntry* symbol, scSymbolEntry* structure) {
+  const scTypeDesc base = symbol->type;
+  for (bool isFirst = true;; isFirst = false) {
+    if (!isFirst) symbol = scsReadDeclaratorOfType(&base);
+    if (!symbol->name) scFail(kErrorDeclaration, "Declaration of anonymous variable");
+    if (std::strchr(symbol->name, '.')) {
+      getStructMemberFromName(symbol->name, &structure);
+      if (structure)
+        scFail(kErrorDeclaration, "Defining a member of `%s' cannot be compiled yet",
+               structure->name ? structure->name : "");
+    }
+    const bool isFunction = sctypIsFunction(&symbol->type);
+    int32_t chain = -1;
+    if (isFunction) {
+      chain = EnterFunction(symbol, isFirst);
+    } else {
+      PlaceVariable(inside, symbol);
+      if (IsStatic(symbol) && inside)
+        scdicAppendSymbol(scSymbolDict, symbol);
+      else
+        scdicPushSymbol(scSymbolDict, symbol);
+    }
+    const bool isLocal = inside && !isFunction && !IsStatic(symbol);
+    if (isLocal) {
+      // Every local counts towards the stack, initialised or not.
+      const int64_t wanted = int64_t{4} * sctypSizeOf(&symbol->type);
+      if (wanted > scState.stack_size) scState.stack_size = static_cast<int32_t>(wanted);
+    }
+
+    sciNext();
+    if (sciIs("=")) {
+      sciReadInitialization(isLocal ? 1 : 0, symbol);
+    } else if (sciIs("{")) {
+      sciReadFunctionBody(inside, symbol, chain, structure);
+    } else if (!isFunction) {
+      if (sctypIsReference(&symbol->type)) scFail(kErrorDeclaration, "reference without initializer");
+      const int kind = sctypGetValType(&symbol->type);
+      if (kind == valSTRUCT || kind == valSCRIPT)
+        scFail(kErrorDeclaration, "Declaration of struct object `%s' cannot be compiled yet",
+               symbol->name);
+      if (isLocal) ReserveLocal(symbol);
+      if (!sciIs(";") && !sciIs(",")) scFail(kErrorParse, "Parse error at %s", sciLexeme());
+    }
+    if (sciIs(";") || sciIs("}")) return;
+    if (!sciIs(",")) scFail(kErrorParse, "Parse error at %s", sciLexeme());
+  }
+}

@@ -1,0 +1,179 @@
+// The statement compiler, definitions and function bodies: the code of statements by
+// disassembly, frame and data placement, the stack size, static locals and the special
+// statements. Whole texts go through the host entry; behaviour is in the corpus too.
+#include "tests/DadU/Src/HostFixture.h"
+
+#include "tests/DadU/Src/VcpuAsm.h"
+
+namespace {
+
+// The code of the exported function f, from its first instruction to the exit code.
+std::string CodeOfF(HostTest* test, const std::string& text) {
+  scScript* image = test->Compile(text);
+  if (!image) return scError_Message;
+  scInstance* instance = test->Create(image);
+  if (!instance) return scError_Message;
+  const int32_t handle = scGet_Symbol(instance, "f");
+  if (handle < 0) return "f not exported";
+  uint32_t start;
+  std::memcpy(&start, reinterpret_cast<const uint8_t*>(image) + handle, 4);
+  const uint32_t from = image->codeOffset + start;
+  return vcpuasm::Disassemble(HostTest::Bytes(image, from, image->codeOffset + image->exitEntry - from));
+}
+
+class StatementTest : public HostTest {
+ protected:
+  std::string Code(const std::string& text) { return CodeOfF(this, "export f;\n" + text); }
+
+  // The compile error of the text, "" when it compiles.
+  std::string ErrorOf(const std::string& text) {
+    scScript* image = scCompile_Text(text.c_str());
+    if (!image) return scError_Message;
+    images_.push_back(image);
+    return "";
+  }
+};
+
+TEST_F(StatementTest, CompiledCode) {
+  struct Case { const char* text; const char* code; const char* why; };
+  const Case cases[] = {
+      {"int f(int x) { if (x) x = 1; else x = 2; return x; }",
+       "ENTER\nNOP\nNOP\nNOP\nMOV r2, [frame+8]\nJFALSE r2, 20\nMOV [frame+8], 1\nJMP 12\n"
+       "MOV [frame+8], 2\nMOV r0, [frame+8]\nLEAVE\nRET\nLEAVE\nRET\n",
+       "JFALSE over the first branch, JMP over the else"},
+      {"int f(int x) { if (x) x = 1; return x; }",
+       "ENTER\nNOP\nNOP\nNOP\nMOV r2, [frame+8]\nJFALSE r2, 12\nMOV [frame+8], 1\n"
+       "MOV r0, [frame+8]\nLEAVE\nRET\nLEAVE\nRET\n",
+       "no JMP without else"},
+      {"int g; int f(int n) { int i; for (i = 0; i < n; i = i + 1) g = g + i; return g; }",
+       "ENTER\nNOP\nNOP\nNOP\nPUSH 0\nMOV [frame+-4], 0\nMOV r2, [frame+-4]\nCMPL r2, [frame+8]\n"
+       "JFALSE r2, 56\nMOV r2, [data+4]\nADD r2, [frame+-4]\nMOV [data+4], r2\n"
+       "MOV r2, [frame+-4]\nADD r2, 1\nMOV [frame+-4], r2\nJMP -80\nMOV r0, [data+4]\n"
+       "LEAVE\nRET\nLEAVE\nRET\n",
+       "the increment's code once, after the body"},
+      {"int f(double d) { while (d) d = d - 0.5; do d = d + 1; while (d < 2.0); return d; }",
+       "ENTER\nNOP\nNOP\nNOP\nDMOV r2, [frame+8]\nDCMPE r2, 0.0\nNOT r2\nJFALSE r2, 36\n"
+       "DMOV r2, [frame+8]\nDSUB r2, 0.5\nDMOV [frame+8], r2\nJMP -68\nDMOV r2, [frame+8]\n"
+       "DADD r2, 1.0\nDMOV [frame+8], r2\nDMOV r2, [frame+8]\nDCMPL r2, 2.0\nJTRUE r2, -56\n"
+       "DINT r2, [frame+8]\nMOV r0, r2\nLEAVE\nRET\nLEAVE\nRET\n",
+       "a double condition is compared with 0.0, not truncated"},
+      {"int f() { __vcpu(56); return 0; }",
+       "ENTER\nWAIT\nNOP\nNOP\nMOV r0, 0\nLEAVE\nRET\nLEAVE\nRET\n",
+       "__vcpu bytes go where the code stands, NOPs align after them"},
+      {"int f() { __vcpu(1, 2, 3); return 0; }",
+       "ENTER\n.bytes 1\n.bytes 2\n.bytes 3\nMOV r0, 0\nLEAVE\nRET\nLEAVE\nRET\n",
+       "after ENTER three bytes fill the word"},
+      {"int g; int f() { g = 1; __vcpu(1, 2, 3); return 0; }",
+       "ENTER\nNOP\nNOP\nNOP\nMOV [data+4], 1\nPUSH r3\nMOV r0, 0\nLEAVE\nRET\nLEAVE\nRET\n",
+       "three bytes and one NOP when they start a word: 01 02 03 3D reads as PUSH r3"},
+      {"int g; int f() { secured { g = 1; } return 0; }",
+       "ENTER\nCLI\nNOP\nNOP\nMOV [data+4], 1\nSTI\nNOP\nNOP\nNOP\nMOV r0, 0\nLEAVE\nRET\nLEAVE\nRET\n",
+       "CLI, the statement, STI"},
+      {"int f(int x) { fork x = 2; return 0; }",
+       "ENTER\nNOP\nNOP\nNOP\nFORK r0, 48\nMOV [frame+8], 2\nFORK -1, -1\nMOV r0, 0\n"
+       "LEAVE\nRET\nLEAVE\nRET\n",
+       "fork without a variable stores the fork number in register 0; L is absolute"},
+      {"int g; int f(int x) { fork (g) { x = 3; } return 0; }",
+       "ENTER\nNOP\nNOP\nNOP\nFORK [data+4], 52\nMOV [frame+8], 3\nFORK -1, -1\nMOV r0, 0\n"
+       "LEAVE\nRET\nLEAVE\nRET\n",
+       "FORK v, L; the statement; FORK -1, -1; L:"},
+      {"char *f() { return \"text\"; }",
+       "ENTER\nNOP\nNOP\nNOP\nMOV r2, 0\nADD r2, r242\nMOV r0, r2\nLEAVE\nRET\nLEAVE\nRET\n",
+       "a string's address is loaded before it is returned"},
+      {"int f() { char c; int i; double d = 1.5; return i; }",
+       "ENTER\nNOP\nNOP\nNOP\nSUB r245, 4\nPUSH 0\nDPUSH 1.5\nMOV r0, [frame+-8]\nLEAVE\nRET\n"
+       "LEAVE\nRET\n",
+       "a char reserved by SUB, an int pushed as 0, a double initialised by DPUSH"},
+      {"int f() { { int a; double b; } return 0; }",
+       "ENTER\nNOP\nNOP\nNOP\nPUSH 0\nSUB r245, 8\nADD r245, 12\nMOV r0, 0\nLEAVE\nRET\nLEAVE\nRET\n",
+       "a block gives its locals' stack back"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Code(c.text), c.code) << c.why << "\n" << c.text;
+    TearDown();
+    images_.clear();
+    instances_.clear();
+  }
+}
+
+TEST_F(StatementTest, StatementMarkersFollowStatementsWithCode) {
+  scStatementMarkerOption = 1;
+  EXPECT_EQ(Code("int f() { int x; x = 1; ; return x; }"),
+            "ENTER\nNOP\nNOP\nNOP\nPUSH 0\n.word 305419776\nMOV [frame+-4], 1\n.word 305419776\n"
+            "MOV r0, [frame+-4]\nLEAVE\nRET\nNOP\nNOP\n.word 305419776\nLEAVE\nRET\nNOP\nNOP\n"
+            ".word 305419776\nLEAVE\nRET\nNOP\nNOP\n")
+      << "none after the empty statement";
+}
+
+TEST_F(StatementTest, StackSizeCountsEveryLocal) {
+  struct Case { const char* text; uint32_t stackSize; const char* why; };
+  const Case cases[] = {
+      {"int f() { char big[2000]; return 0; }", 8000, "four times the largest local"},
+      {"int f() { char big[2000] = \"x\"; return 0; }", 8000, "an initialised local counts too"},
+      {"int f() { int t[3] = {1, 2, 3}; char big[800] = \"x\"; return 0; }", 4000, "below the default"},
+      {"char global[5000]; int f() { return 0; }", 4000, "globals are no stack"},
+  };
+  const int32_t option = scStackSizeOption;
+  for (const Case& c : cases) {
+    scScript* image = Compile(c.text);
+    ASSERT_NE(image, nullptr) << c.why;
+    EXPECT_EQ(image->stackSize, c.stackSize) << c.why;
+    EXPECT_EQ(scStackSizeOption, option) << "the option itself stays";
+  }
+}
+
+TEST_F(StatementTest, ReturnedTextIsInTheConstants) {
+  scInstance* instance = Create(Compile("export f;\nchar *f() { return \"text\"; }\n"));
+  ASSERT_NE(instance, nullptr);
+  const int32_t address = scCall_Instance(instance, scGet_Symbol(instance, "f"), scArgBlock());
+  ASSERT_TRUE(scSpace_IsValid(static_cast<uint32_t>(address), 5)) << scError_Message;
+  EXPECT_STREQ(reinterpret_cast<const char*>(scSpace_Host(static_cast<uint32_t>(address))), "text");
+}
+
+TEST_F(StatementTest, PlacesOfNames) {
+  struct Case { const char* text; int32_t result; const char* why; };
+  const Case cases[] = {
+      {"int f(int a, double b, char c) { int pa = (int)&a, pb = (int)&b, pc = (int)&c;"
+       " return (pb - pa) * 100 + (pc - pa); }",
+       412, "parameters at 8, 12 and 20"},
+      {"int f() { static char s; static int t; int ps = (int)&s, pt = (int)&t; return pt - ps; }",
+       1, "static locals unrounded"},
+      {"int f() { { int x = 5; { int y = 6; return x * 10 + y; } } }", 56, "block locals are locals of f"},
+      {"int f() { static int n = 41; n = n + 1; return n; }", 42, "a static local starts initialised"},
+      {"int n = 3; int f() { int n = 4; { int n = 5; } return n; }", 4, "a local hides a global"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Call(std::string("export f;\n") + c.text, "f"), c.result) << c.why;
+  }
+}
+
+TEST_F(StatementTest, DefinitionErrors) {
+  struct Case { const char* text; const char* message; const char* why; };
+  const Case cases[] = {
+      {"int f() { static int n; return n; }\nint g() { return n; }",
+       "script(  2) Error :`n' undeclared", "a static local is renamed after its function"},
+      {"int f(int);\nint f(int x) { return x; }\nint f(int y) { return y; }",
+       "script(  3) Error :Symbol `f' already defined", "a prototype and one body"},
+      {"int f(int);\nint f(char c) { return c; }", "script(  4) Error :Function `f' declared and not defined!",
+       "f(char) is another function; f(int) stays undefined (found at the end of the text)"},
+      {"switch", "script(  1) Error :Parse error at switch", "switch at the top level"},
+      {"int f(int x) { switch (x) { } }", "script(  1) Error :The switch statement cannot be compiled yet",
+       "switch comes with the call compiler"},
+      {"int f() {}\n#!comment", "script(  2) Error :Parse error at comment",
+       "a comment marker after the first line"},
+      {"#!comment\nint f() { return 1; }", "", "a comment marker on the first line"},
+      {"import(MyName) int v;\nint f() { return v; }", "", "an import name"},
+      {"import(a)(b) int v;", "script(  1) Error :Function already has an import name 'a'", "two names"},
+      {"import(x) int v;\nimport(x) int w;\nint f() { return v + w; }",
+       "script(  3) Error :Duplicate import name 'x' for symbol 'w'", "two symbols, one host name"},
+      {"import(1+) int h();", "script(  1) Error :Invalid expression separator `)'", "a bad dispatcher number"},
+      {"int f() { fork (3) ; }", "script(  1) Error :Invalid lvalue in assignment", "fork of a constant"},
+      {"int a[3] = {1, 2, 3, 4};", "script(  1) Error :Parse error at 4", "one value too many: after the trailing comma a } must come"},
+      {"char s[2] = \"abc\";", "script(  1) Error :String too long to initialize `s'", "a string longer than its array"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorOf(c.text), c.message) << c.why;
+  }
+}
+
+}  // namespace
