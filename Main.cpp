@@ -15,6 +15,7 @@
 #include "core/Input.h"
 #include "core/KeyBindings.h"
 #include "core/Shell.h"
+#include "DadU/Src/Host.h"
 #include "DadU/Src/ScriptSpace.h"
 #include "core/MessageBox.h"
 #include "platform/Clock.h"
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
   // space that compiled scripts and their instances live in is reserved with it.
   console.LoadConfig(gameFolder);
   if (!scSpace_Init()) WriteLog("The script space could not be reserved; scripts will not run.");
+  // Script instances take their handles from the engine's one table too.
+  scSetHandleTable(&handleTable);
   // The scene's sound manager, with its device and watchdog thread; with no device the
   // box says so and the game goes on silent. It goes with the scene, before the console.
   game::SceneSoundHost soundHost(*scene);
