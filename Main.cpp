@@ -19,6 +19,7 @@
 #include "sound/Sound.h"
 #include "game/Placeholders.h"
 #include "render/RenderDevice.h"
+#include "render/TextureManager.h"
 
 namespace {
 
@@ -87,10 +88,11 @@ int main(int argc, char** argv) {
   EngineObject<PlaceholderObject> scriptCache("Script cache");
   [[maybe_unused]] PlaceholderObject physicsWorld;
   EngineObject<PlaceholderObject> resourceList("Resource search list");
-  EngineObject<PlaceholderObject> textureManager("Texture manager");
+  EngineObject<render::TextureManager> textureManager("Texture manager");
   EngineObject<PlaceholderObject> materialManager("Material manager");
   EngineObject<PlaceholderObject> postProcessManager("Post-process manager");
   render::RenderDevice renderDevice;
+  textureManager->AttachDevice(&renderDevice);
   EngineObject<PlaceholderObject> poolList("Pool list");
   [[maybe_unused]] PlaceholderObject wallmarkPools;
   [[maybe_unused]] PlaceholderObject lakeArrays;
