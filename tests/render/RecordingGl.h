@@ -171,6 +171,16 @@ inline const GLubyte* GetString(GLenum name) {
   return reinterpret_cast<const GLubyte*>(name == GL_PROGRAM_ERROR_STRING_ARB ? programErrorText.c_str() : "");
 }
 
+inline GLuint GenLists(GLsizei) {
+  Record("GenLists " + std::to_string(nextName));
+  return nextName++;
+}
+inline void NewList(GLuint id, GLenum) { Record("NewList " + std::to_string(id)); }
+inline void EndList() { Record("EndList"); }
+inline void DeleteLists(GLuint id, GLsizei) { Record("DeleteLists " + std::to_string(id)); }
+inline void ActiveTexture(GLenum) {}
+inline void GetTexEnviv(GLenum, GLenum, GLint* value) { *value = 0; }
+
 // Puts the recording entries into render::gl (everything else stays as it was) and
 // starts a fresh record.
 inline void Install() {
@@ -202,6 +212,12 @@ inline void Install() {
   gl.BindProgramARB = BindProgram;
   gl.DeleteProgramsARB = DeletePrograms;
   gl.ProgramStringARB = ProgramString;
+  gl.GenLists = GenLists;
+  gl.NewList = NewList;
+  gl.EndList = EndList;
+  gl.DeleteLists = DeleteLists;
+  gl.ActiveTextureARB = ActiveTexture;
+  gl.GetTexEnviv = GetTexEnviv;
 }
 
 }  // namespace recgl
