@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "FileText.h"
-#include "TestFolder.h"
+#include "MesaRenderTest.h"
 #include "TextureFixtures.h"
-#include "XvfbServer.h"
 #include "core/Console.h"
 #include "core/ConsoleVars.h"
 #include "core/Log.h"
@@ -34,57 +33,7 @@ using render::PixelFormat;
 using render::TextureImage;
 using Bytes = std::vector<uint8_t>;
 
-class MesaTexturesTest : public ::testing::Test {
- protected:
-  MesaTexturesTest() : console(folder.path.string()) {}
-
-  void SetUp() override {
-    xvfb = std::make_unique<XvfbServer>(folder.path / "xvfb.txt", 640, 480);
-    ASSERT_FALSE(xvfb->Display().empty()) << xvfb->Failure();
-    if (const char* display = std::getenv("DISPLAY")) savedDisplay = display;
-    ::setenv("DISPLAY", xvfb->Display().c_str(), 1);
-    ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    platform::SetUnattended(true);
-    core::OpenLog(folder.path.c_str());
-    listCount = core::GetResourceList().Count();
-    core::GetResourceList().SetGameFolder(folder.path.string());
-    core::AddPath(folder.path.string());
-    ASSERT_EQ(platform::CreateGameWindow("test", 640, 480), platform::WindowError::None);
-  }
-  void TearDown() override {
-    device.Shutdown();
-    platform::DestroyGameWindow();
-    core::ResetResourceList(listCount);
-    platform::SetUnattended(false);
-    xvfb.reset();
-    if (savedDisplay) {
-      ::setenv("DISPLAY", savedDisplay->c_str(), 1);
-    } else {
-      ::unsetenv("DISPLAY");
-    }
-  }
-
-  void Start(int renderPath = -1) {
-    core::cvar::r_renderpath->floatValue = static_cast<float>(renderPath);
-    ASSERT_TRUE(device.Init(core::ViewRect{0, 0, 640, 480})) << Log();
-    ASSERT_EQ(device.renderPath, renderPath < 0 ? 4 : renderPath);
-  }
-
-  GLuint NewTexture() {
-    GLuint name = 0;
-    gl.GenTextures(1, &name);
-    return name;
-  }
-
-  std::string Log() const { return ReadText(folder.path / "log.out"); }
-
-  TestFolder folder{"korvel-mesa-tex"};
-  std::unique_ptr<XvfbServer> xvfb;
-  std::optional<std::string> savedDisplay;
-  core::Console console;
-  int listCount = 0;
-  render::RenderDevice device;
-};
+class MesaTexturesTest : public MesaRenderTest {};
 
 TEST_F(MesaTexturesTest, EveryPixelCodeReadsBackAsItsColours) {
   Start();
