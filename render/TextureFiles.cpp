@@ -71,27 +71,35 @@ struct DdsFormat {
   int bytesPerPixel;
 };
 
+// The descriptor the pixel-format block selects; false for any other format.
 bool DdsFormatOf(std::span<const uint8_t> file, DdsFormat& format) {
   const uint32_t flags = ReadU32(file, kDdsFormatFlags);
   const uint32_t fourCc = ReadU32(file, kDdsFourCc);
   const uint32_t bits = ReadU32(file, kDdsBitCount);
   const uint32_t red = ReadU32(file, kDdsRedMask), green = ReadU32(file, kDdsGreenMask);
   const uint32_t blue = ReadU32(file, kDdsBlueMask), alpha = ReadU32(file, kDdsAlphaMask);
+  const bool isColourMasks = red == 0xff0000 && green == 0xff00 && blue == 0xff;
   if (flags & kDdpfFourCc) {
-    if (fourCc == FourCc("DXT1")) return format = {PixelFormat::Dxt1, 8, 0}, true;
-    if (fourCc == FourCc("DXT3")) return format = {PixelFormat::Dxt3, 16, 0}, true;
-    if (fourCc == FourCc("DXT5")) return format = {PixelFormat::Dxt5, 16, 0}, true;
+    if (fourCc == FourCc("DXT1")) {
+      format = {PixelFormat::Dxt1, 8, 0};
+    } else if (fourCc == FourCc("DXT3")) {
+      format = {PixelFormat::Dxt3, 16, 0};
+    } else if (fourCc == FourCc("DXT5")) {
+      format = {PixelFormat::Dxt5, 16, 0};
+    } else {
+      return false;
+    }
+  } else if ((flags & kDdpfRgb) && (flags & kDdpfAlphaPixels) && bits == 32 && isColourMasks &&
+             alpha == 0xff000000) {
+    format = {PixelFormat::Bgra, 0, 4};
+  } else if ((flags & kDdpfRgb) && !(flags & kDdpfAlphaPixels) && bits == 24 && isColourMasks) {
+    format = {PixelFormat::Bgr, 0, 3};
+  } else if ((flags & kDdpfPaletted8) && bits == 8) {
+    format = {PixelFormat::Palette8, 0, 1};
+  } else {
     return false;
   }
-  const bool isColourMasks = red == 0xff0000 && green == 0xff00 && blue == 0xff;
-  if ((flags & kDdpfRgb) && (flags & kDdpfAlphaPixels) && bits == 32 && isColourMasks && alpha == 0xff000000) {
-    return format = {PixelFormat::Bgra, 0, 4}, true;
-  }
-  if ((flags & kDdpfRgb) && !(flags & kDdpfAlphaPixels) && bits == 24 && isColourMasks) {
-    return format = {PixelFormat::Bgr, 0, 3}, true;
-  }
-  if ((flags & kDdpfPaletted8) && bits == 8) return format = {PixelFormat::Palette8, 0, 1}, true;
-  return false;
+  return true;
 }
 
 int64_t DdsLevelSize(const DdsFormat& format, int64_t width, int64_t height) {
