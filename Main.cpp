@@ -20,6 +20,7 @@
 #include "game/Placeholders.h"
 #include "render/RenderDevice.h"
 #include "render/TextureManager.h"
+#include "scene/NodeServices.h"
 
 namespace {
 
@@ -62,6 +63,12 @@ int main(int argc, char** argv) {
   EngineObject<ConsoleOwner> consoleOwner("Console", gameFolder);
   core::Console& console = consoleOwner->console;
   console.SetHooks({.closeApp = core::CloseApp});
+  // The one table of handles that scripts and messages hold instead of pointers, and the
+  // services scene nodes take their handles and ids from: made before the scene and
+  // gone after it, so every node gives its handle back. Game logic fills the seams.
+  HandleTable handleTable;
+  scene::NodeServices nodeServices(&handleTable);
+  scene::InstallNodeServices(&nodeServices);
   EngineObject<game::ScenePlaceholder> scene("Scene");
   // The scene reads "config.cfg" through the console as it is made, and the script
   // space that compiled scripts and their instances live in is reserved with it.

@@ -28,3 +28,26 @@ scSourcePos sclexWhere();
   do {                                                             \
     if (!(condition)) scFailInternal(tag, __FILE__, __LINE__);     \
   } while (0)
+
+// Bounds the nesting of a recursive reader of the compiler, one count per Tag: past
+// `limit` levels the compile fails with `format` (given the limit as its %d), so a text
+// or a type that nests without end never runs the host's stack out. The failing level
+// starts the count over; the levels the compile trap unwinds leave it at 0.
+template <typename Tag>
+class scNestingGuard {
+ public:
+  scNestingGuard(int limit, int errorClass, const char* format) {
+    if (++depth_ > limit) {
+      depth_ = 0;
+      scFail(errorClass, format, limit);
+    }
+  }
+  ~scNestingGuard() {
+    if (depth_ > 0) --depth_;
+  }
+  scNestingGuard(const scNestingGuard&) = delete;
+  scNestingGuard& operator=(const scNestingGuard&) = delete;
+
+ private:
+  static inline int depth_ = 0;
+};

@@ -56,23 +56,12 @@ namespace {
 // (struct S { S s; }) would recurse without end.
 constexpr int kMaxTypeDepth = 256;
 
-class DepthGuard {
+// One level of the type walks below.
+class DepthGuard : public scNestingGuard<struct TypeWalkTag> {
  public:
-  DepthGuard() {
-    if (++depth_ > kMaxTypeDepth) {
-      depth_ = 0;
-      scFail(kErrorDeclaration, "Type nested deeper than %d levels (does it contain itself?)",
-             kMaxTypeDepth);
-    }
-  }
-  ~DepthGuard() {
-    if (depth_ > 0) --depth_;
-  }
-  DepthGuard(const DepthGuard&) = delete;
-  DepthGuard& operator=(const DepthGuard&) = delete;
-
- private:
-  static inline int depth_ = 0;
+  DepthGuard()
+      : scNestingGuard(kMaxTypeDepth, kErrorDeclaration,
+                       "Type nested deeper than %d levels (does it contain itself?)") {}
 };
 
 const char* Params(const scTypeDesc* type) { return type->params ? type->params : ""; }

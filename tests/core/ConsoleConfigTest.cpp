@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "DecimalCommaLocale.h"
 #include "FileText.h"
 #include "TestFolder.h"
 #include "core/Console.h"
@@ -75,17 +76,6 @@ TEST_F(ConsoleConfigTest, DefaultsAreWrittenInTheExactFormat) {
   ASSERT_TRUE(console->SaveConfig(folder.path.string()));
   EXPECT_EQ(ReadText(folder.path / "config.cfg"), kDefaultConfig);
   EXPECT_FALSE(std::filesystem::exists((folder.path / "config.cfg.tmp").string()));
-}
-
-// A Russian desktop writes "1,5"; the toolkit of the settings dialog switches the
-// process to the user's locale. The locale is built for the test when not installed.
-bool UseDecimalCommaLocale(const TestFolder& folder) {
-  if (std::setlocale(LC_NUMERIC, "ru_RU.UTF-8")) return true;
-  const std::string target = (folder.path / "ru_RU.UTF-8").string();
-  const std::string command = "localedef -i ru_RU -f UTF-8 '" + target + "' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) return false;
-  ::setenv("LOCPATH", folder.path.c_str(), 1);
-  return std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") != nullptr;
 }
 
 TEST_F(ConsoleConfigTest, NumbersAreReadAndWrittenInTheCLocaleWhateverTheProcessUses) {

@@ -66,6 +66,37 @@ TEST_F(EzdToolTest, ExtractRefusesEntriesThatLeaveTheFolder) {
   EXPECT_EQ(ReadText(root / "out" / "good.txt"), "g");
 }
 
+TEST_F(EzdToolTest, RefusedArchivesAndUnreadableEntriesFail) {
+  const std::vector<uint8_t> good = ezd::BuildPack({{"a.txt", std::vector<uint8_t>(300, 'a'), true}});
+  const ezd::PackRecordOffsets a = ezd::FindRecordOffsets(good, 0);
+  struct Case {
+    const char* reason;
+    std::vector<uint8_t> archive;
+    int status;
+    const char* output;
+  };
+  std::vector<uint8_t> cut = good;
+  cut.resize(10);
+  std::vector<uint8_t> badStream = good;
+  const size_t dataAt = good[a.offset] | good[a.offset + 1] << 8 | good[a.offset + 2] << 16 | good[a.offset + 3] << 24;
+  badStream[dataAt + 2] ^= 0xFF;  // inside the zlib stream of the only entry
+  std::vector<uint8_t> badSize = good;
+  badSize[a.size] += 1;  // unpacks to one byte less than stated
+  const Case cases[] = {
+      {"an archive cut inside its header is refused", cut, 1, "is not a readable archive"},
+      {"a damaged zlib stream cannot be read", badStream, 1, "cannot read a.txt"},
+      {"an entry that unpacks short cannot be read", badSize, 1, "cannot read a.txt"},
+      {"an empty archive is no failure", ezd::BuildPack({}), 0, ""},
+      {"a sound archive lists", good, 0, "a.txt"},
+  };
+  for (const Case& c : cases) {
+    test::WriteFileBytes(root / "t.ezd", c.archive);
+    EXPECT_EQ(Run("list " + Quoted("t.ezd")), c.status) << c.reason << ": " << Output();
+    EXPECT_NE(Output().find(c.output), std::string::npos) << c.reason << ": " << Output();
+    EXPECT_EQ(Run("extract " + Quoted("t.ezd") + " " + Quoted("out")), c.status) << c.reason << ": " << Output();
+  }
+}
+
 TEST_F(EzdToolTest, WrongUseAndMissingArchiveFail) {
   EXPECT_EQ(Run(""), 1);
   EXPECT_EQ(Run("list " + Quoted("none.ezd")), 1);

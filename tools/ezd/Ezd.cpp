@@ -7,7 +7,9 @@
 // Reading goes through the engine's own reader, so what the tool lists is what the game
 // sees. Names inside an archive are Windows-1251, as the game asks for them; names on
 // this disk and on the terminal are UTF-8, and the tool converts between the two. Exit
-// status 0 on success, 1 on any failure.
+// status 0 on success, 1 on any failure: among them an archive the reader refuses and,
+// for list and extract, an entry that cannot be read whole, so a content build stops
+// rather than ship a broken pack.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -61,13 +63,32 @@ int Build(const fs::path& archivePath, const fs::path& folder, bool isCompressed
   return 0;
 }
 
+// The reader refuses a damaged archive whole and then holds no entries, like an empty
+// one; only an archive of exactly the empty directory is empty on purpose.
+bool IsRefused(const core::PackArchive& archive, const fs::path& archivePath) {
+  if (archive.EntryCount() > 0) return false;
+  std::ifstream in(archivePath, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return bytes != ezd::BuildPack({});
+}
+
+// Lists the directory, then reads every entry, so an entry whose data is damaged fails
+// the listing as it would fail the game.
 int List(const core::PackArchive& archive) {
+  int status = 0;
   for (const core::PackEntry& entry : archive.Entries()) {
     std::printf("%s %10u %10u %s\n", entry.packed ? "zlib  " : "stored", entry.size,
                 entry.packed ? entry.packedSize : entry.size,
                 core::Cp1251ToUtf8(entry.directory + entry.fileName).c_str());
   }
-  return 0;
+  std::vector<uint8_t> data;
+  for (int i = 0; i < archive.EntryCount(); ++i) {
+    if (!archive.LoadPackEntry(i, data)) {
+      std::fprintf(stderr, "ezd: cannot read %s\n", core::Cp1251ToUtf8(archive.EntryDirectory(i) + archive.EntryFileName(i)).c_str());
+      status = 1;
+    }
+  }
+  return status;
 }
 
 int Extract(const core::PackArchive& archive, const fs::path& folder) {
@@ -109,6 +130,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     const core::PackArchive archive(args[1]);
+    if (IsRefused(archive, args[1])) {
+      std::fprintf(stderr, "ezd: %s is not a readable archive\n", args[1].c_str());
+      return 1;
+    }
     return args[0] == "list" ? List(archive) : Extract(archive, args[2]);
   }
   return Usage();

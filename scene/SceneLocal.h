@@ -1,0 +1,33 @@
+// What the files of scene/ share and nobody else sees: the text helpers of the node
+// writers and readers, and the kept elements of kinds no folder has registered yet.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "scene/Link.h"
+
+namespace platform {
+class XmlNode;
+}
+
+namespace scene {
+
+// printf in the C locale, appended to text.
+void AppendFormat(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The attribute as a decimal integer (clamped to int) or number; false, value left
+// alone, when the attribute is missing. Text that is no number reads as 0.
+bool ReadIntAttribute(const platform::XmlNode& element, const char* name, int& value);
+bool ReadFloatAttribute(const platform::XmlNode& element, const char* name, float& value);
+
+// The element again as XML text: its tag, attributes and everything inside it, with
+// text escaped so it reads back the same. Deep elements are written without recursion.
+std::string WriteElementText(const platform::XmlNode& element);
+
+// A node or link of a known tag whose kind has not registered: the element is kept as
+// text and written back as it came, so a load and a save lose nothing.
+LINK* MakeKeptNode(const platform::XmlNode& element);
+ANILINK* MakeKeptAniLink(const platform::XmlNode& element);
+
+}  // namespace scene

@@ -1,0 +1,82 @@
+// The generators as the build runs them: a good description writes its files once, a
+// broken one fails the build step with a status the build sees.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "FileText.h"
+#include "TestFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class GeneratorToolTest : public ::testing::Test {
+ protected:
+  // Runs tools/<tool>/<tool> on the description text with `out` as its folder.
+  int Run(const char* tool, const std::string& description) {
+    WriteText(folder.path / "d.txt", description);
+    const std::string command = std::string(KORVEL_BINARY_DIR) + "/tools/" + tool + "/" + tool + " '" +
+                                (folder.path / "d.txt").string() + "' '" + (folder.path / "out").string() +
+                                "' > '" + (folder.path / "log.txt").string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Output() const { return ReadText(folder.path / "log.txt"); }
+  TestFolder folder{"korvel-generator"};
+};
+
+TEST_F(GeneratorToolTest, GoodDescriptionsWriteOnceAndAgainNothing) {
+  struct Case {
+    const char* tool;
+    const char* description;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"meshgen", "box out=m/crate size=8,8,8 material=crate_wood\n", "m/crate.meat3"},
+      {"texgen", "checker out=t/c format=dxt1 size=8,8\n", "t/c.dds"},
+      {"fontgen", "widths out=t/f face=DejaVuSans.ttf\n", "t/f.dat"},
+      {"levelgen", "scene out=L.XML\nroom id=1 min=0,0,0 max=64,64,64 mesh=m/r floor=f wall=w\n", "L.XML"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Run(c.tool, c.description), 0) << c.tool << ": " << Output();
+    const fs::path file = folder.path / "out" / c.file;
+    ASSERT_TRUE(fs::exists(file)) << c.tool;
+    const auto written = fs::last_write_time(file);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(Run(c.tool, c.description), 0) << c.tool << ": " << Output();
+    EXPECT_EQ(fs::last_write_time(file), written) << c.tool << " rewrote an unchanged file";
+  }
+}
+
+TEST_F(GeneratorToolTest, BrokenDescriptionsFailAndWriteNothingOfTheBadEntry) {
+  struct Case {
+    const char* tool;
+    const char* description;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"meshgen", "box out=m/a size=8,8 material=x\n", "a size of two numbers"},
+      {"meshgen", "sphere out=m/a material=x\n", "an unknown shape"},
+      {"meshgen", "box out=m/a size=8,8,8 material=a-name-far-longer-than-thirty-one-characters\n", "a long material"},
+      {"texgen", "checker out=t/a format=dxt1 size=512,512\n", "larger than 256"},
+      {"texgen", "checker out=t/a format=png size=8,8\n", "an unknown format"},
+      {"texgen", "normals out=t/a format=pal8 size=64,64 source=noise\n", "more than 256 colours for a palette"},
+      {"fontgen", "sheet out=t/a face=NoSuchFace.ttf\n", "a missing face"},
+      {"levelgen", "scene out=L.XML\nportal rooms=1,2\n", "a portal between rooms that do not exist"},
+      {"levelgen", "room id=1 min=0,0,0 max=8,8,8 mesh=m/r floor=f wall=w\n", "no scene entry"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(folder.path / "out");
+    EXPECT_EQ(Run(c.tool, c.description), 1) << c.reason << ": " << Output();
+    EXPECT_FALSE(fs::exists(folder.path / "out" / "m" / "a.meat3") || fs::exists(folder.path / "out" / "t" / "a.dds") ||
+                 fs::exists(folder.path / "out" / "t" / "a.tga") || fs::exists(folder.path / "out" / "L.XML"))
+        << c.reason;
+  }
+  EXPECT_EQ(Run("meshgen", ""), 0) << "an empty description is no failure";
+}
+
+}  // namespace

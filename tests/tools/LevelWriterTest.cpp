@@ -1,0 +1,170 @@
+// The level writer: room planes, portals and the document, read back by the engine's XML
+// reader.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "DescriptionText.h"
+#include "platform/Xml.h"
+#include "tools/levelgen/LevelWriter.h"
+
+namespace {
+
+using core::vec3_t;
+using levelgen::Room;
+
+float PlaneValue(const levelgen::Plane& p, const vec3_t& v) { return p.a * v.x + p.b * v.y + p.c * v.z + p.d; }
+
+// The game's test: the eye is in front of a portal when (P1 - eye) . n < 0 with
+// n = (P1 - P0) x (P2 - P1).
+bool PortalFacesPoint(const levelgen::Portal& portal, const vec3_t& eye) {
+  vec3_t e1, e2, n, toP1;
+  portal.corners[1].Sub(e1, portal.corners[0]);
+  portal.corners[2].Sub(e2, portal.corners[1]);
+  e1.Cross(n, e2);
+  portal.corners[1].Sub(toP1, eye);
+  return Dot(toP1, n) < 0;
+}
+
+Room MakeRoom(int id, vec3_t low, vec3_t high) {
+  Room room;
+  room.id = id;
+  room.low = low;
+  room.high = high;
+  return room;
+}
+
+TEST(LevelWriterTest, RoomPlanesHoldExactlyTheBox) {
+  const Room room = MakeRoom(1, {0, 0, 0}, {512, 256, 128});
+  const auto planes = levelgen::RoomPlanes(room);
+  struct Case {
+    vec3_t point;
+    bool isInside;
+  };
+  const Case cases[] = {{{256, 128, 64}, true}, {{1, 1, 1}, true},  {{511, 255, 127}, true},
+                        {{-1, 128, 64}, false}, {{256, 257, 64}, false}, {{256, 128, 129}, false}};
+  for (const Case& c : cases) {
+    bool isInside = true;
+    for (const auto& plane : planes) isInside = isInside && PlaneValue(plane, c.point) > 0;
+    EXPECT_EQ(isInside, c.isInside) << c.point.x << "," << c.point.y << "," << c.point.z;
+  }
+}
+
+TEST(LevelWriterTest, PortalsFaceIntoTheirOwnRoom) {
+  struct Case {
+    vec3_t bLow, bHigh;
+    const char* sideOfA;
+  };
+  const Case cases[] = {
+      {{512, 0, 0}, {1024, 512, 256}, "+x"},
+      {{-512, 0, 0}, {0, 512, 256}, "-x"},
+      {{0, 512, 0}, {512, 1024, 256}, "+y"},
+      {{0, -512, 0}, {512, 0, 256}, "-y"},
+  };
+  for (const Case& c : cases) {
+    Room a = MakeRoom(1, {0, 0, 0}, {512, 512, 256});
+    Room b = MakeRoom(2, c.bLow, c.bHigh);
+    std::vector<levelgen::Portal> portals;
+    ASSERT_TRUE(levelgen::JoinRooms(a, b, 128, 192, portals)) << c.sideOfA;
+    ASSERT_EQ(portals.size(), 2u);
+    ASSERT_EQ(a.openings.size(), 1u);
+    EXPECT_EQ(a.openings[0].side, c.sideOfA);
+    const vec3_t centreA(256, 256, 96);
+    const vec3_t centreB((c.bLow.x + c.bHigh.x) / 2, (c.bLow.y + c.bHigh.y) / 2, 96);
+    EXPECT_EQ(portals[0].fromRoom + portals[1].fromRoom, 3);
+    for (const levelgen::Portal& portal : portals) {
+      const vec3_t& own = portal.fromRoom == 1 ? centreA : centreB;
+      const vec3_t& other = portal.fromRoom == 1 ? centreB : centreA;
+      EXPECT_TRUE(PortalFacesPoint(portal, own)) << c.sideOfA << ": room " << portal.fromRoom << " sees its portal";
+      EXPECT_FALSE(PortalFacesPoint(portal, other)) << c.sideOfA << ": seen from behind";
+      EXPECT_EQ(portal.corners[0].z, 0);
+      EXPECT_EQ(portal.corners[2].z, 192);
+    }
+  }
+}
+
+TEST(LevelWriterTest, JoinRefusesRoomsThatCannotShareAnOpening) {
+  struct Case {
+    vec3_t bLow, bHigh;
+    float width, height;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {{600, 0, 0}, {1000, 512, 256}, 128, 192, "a gap between the rooms"},
+      {{512, 0, 0}, {1024, 400, 256}, 128, 192, "walls of different lengths"},
+      {{512, 0, 0}, {1024, 512, 256}, 512, 192, "an opening as wide as the wall"},
+      {{512, 0, 0}, {1024, 512, 128}, 128, 192, "an opening taller than the lower room"},
+  };
+  for (const Case& c : cases) {
+    Room a = MakeRoom(1, {0, 0, 0}, {512, 512, 256});
+    Room b = MakeRoom(2, c.bLow, c.bHigh);
+    std::vector<levelgen::Portal> portals;
+    EXPECT_FALSE(levelgen::JoinRooms(a, b, c.width, c.height, portals)) << c.reason;
+    EXPECT_TRUE(portals.empty()) << c.reason;
+  }
+}
+
+TEST(LevelWriterTest, DocumentReadsBackWithRoomsPortalsAndObjects) {
+  const std::vector<content::Entry> entries = test::EntriesOf(
+      "scene out=Start.XML\n"
+      "  <fog start=\"10\" end=\"20\"/>\n"
+      "room id=1 min=0,0,0 max=512,512,256 snd_env=3\n"
+      "room id=2 min=512,0,0 max=1024,512,256\n"
+      "portal rooms=1,2\n"
+      "object name=box list=static room=2 pos=600,100,0 bones=2 bonestep=10,0,0\n"
+      "  <lod3 meatname=\"meshes\\crate.meat3\"/>\n"
+      "object name=mover list=dynamic pos=1,2,3\n");
+  std::vector<Room> rooms;
+  std::string xml;
+  ASSERT_TRUE(levelgen::WriteLevel(entries, rooms, xml));
+  platform::XmlDocument document;
+  ASSERT_TRUE(document.Parse(xml)) << document.ErrorText();
+  const platform::XmlNode* scene = document.Root();
+  ASSERT_NE(scene, nullptr);
+  EXPECT_EQ(scene->Name(), "scene");
+  ASSERT_NE(scene->FirstChildElement("fog"), nullptr);
+  const platform::XmlNode* area = scene->FirstChildElement("area_objects");
+  ASSERT_NE(area, nullptr);
+  const platform::XmlNode* room1 = area->FirstChildElement("room");
+  ASSERT_NE(room1, nullptr);
+  EXPECT_STREQ(room1->Attribute("id"), "1");
+  EXPECT_STREQ(room1->Attribute("snd_env"), "3");
+  const platform::XmlNode* portal = room1->FirstChildElement("portals")->FirstChildElement("portal");
+  ASSERT_NE(portal, nullptr);
+  EXPECT_STREQ(portal->Attribute("linkto"), "2");
+  EXPECT_STREQ(portal->FirstChildElement("point3")->Attribute("z"), "192.000000");
+  EXPECT_STREQ(room1->FirstChildElement("frustum")->FirstChildElement("plane2")->Attribute("d"), "512.000000");
+  const platform::XmlNode* box = scene->FirstChildElement("static_objects")->FirstChildElement("object");
+  ASSERT_NE(box, nullptr);
+  EXPECT_STREQ(box->Attribute("room"), "2");
+  const platform::XmlNode* position = box->FirstChildElement("position");
+  EXPECT_STREQ(position->Attribute("bonecount"), "2");
+  const platform::XmlNode* bone1 = position->FirstChildElement("bones")->FirstChildElement("bone")->NextSiblingElement("bone");
+  ASSERT_NE(bone1, nullptr);
+  EXPECT_STREQ(bone1->Attribute("parent_bone_id"), "0");
+  EXPECT_STREQ(bone1->FirstChildElement("position")->Attribute("x"), "10.0000");
+  EXPECT_NE(box->FirstChildElement("lod3"), nullptr);
+  const platform::XmlNode* mover = scene->FirstChildElement("dynamic_objects")->FirstChildElement("object");
+  ASSERT_NE(mover, nullptr);
+  EXPECT_EQ(mover->Attribute("room"), nullptr) << "dynamic objects carry no room";
+}
+
+TEST(LevelWriterTest, BadEntriesFailTheLevel) {
+  const char* cases[] = {
+      "room id=2 min=0,0,0 max=1,1,1\n",                                                 // rooms out of order
+      "room id=1 min=0,0,0 max=0,1,1\n",                                                 // a flat room
+      "room id=1 min=0,0,0 max=512,512,256\nportal rooms=1,2\n",                         // a room not defined
+      "object list=static pos=0,0,0\n",                                                  // no name
+      "object name=a list=floating pos=0,0,0\n",                                         // unknown list
+      "object name=a pos=0,0\n",                                                         // a broken vector
+      "light name=a\n",                                                                  // unknown entry
+  };
+  for (const char* text : cases) {
+    const std::vector<content::Entry> entries = test::EntriesOf(text);
+    std::vector<Room> rooms;
+    std::string xml;
+    EXPECT_FALSE(levelgen::WriteLevel(entries, rooms, xml)) << text;
+  }
+}
+
+}  // namespace

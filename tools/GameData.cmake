@@ -1,0 +1,52 @@
+# The build step that makes the sample game in data/. Each generator reads its description
+# in the repo and writes only files whose bytes change; a stamp in the build folder makes
+# the step run again only when its tool or its description changed. The files written are
+# listed in .gitignore; data/README.txt says what each one is.
+set(KORVEL_DATA_DIR ${CMAKE_SOURCE_DIR}/data)
+set(KORVEL_STAMP_DIR ${CMAKE_BINARY_DIR}/gamedata)
+file(MAKE_DIRECTORY ${KORVEL_STAMP_DIR})
+set(KORVEL_DATA_STAMPS "")
+
+# korvel_generate(name tool description [OUTDIR folder] [DEPENDS files...]): runs
+# `tool description folder` (folder: data/ unless given) whenever the tool or the files
+# change.
+function(korvel_generate name tool description)
+  cmake_parse_arguments(PARSE_ARGV 3 gen "" "OUTDIR" "DEPENDS")
+  if(NOT gen_OUTDIR)
+    set(gen_OUTDIR ${KORVEL_DATA_DIR})
+  endif()
+  set(stamp ${KORVEL_STAMP_DIR}/${name}.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${tool} ${description} ${gen_OUTDIR}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${tool} ${description} ${gen_DEPENDS}
+    COMMENT "Making the sample game's ${name}"
+    VERBATIM)
+  set(KORVEL_DATA_STAMPS ${KORVEL_DATA_STAMPS} ${stamp} PARENT_SCOPE)
+endfunction()
+
+# korvel_pack(archive folder DEPENDS files...): data/<archive> built by the ezd tool from
+# every file below folder.
+function(korvel_pack archive folder)
+  cmake_parse_arguments(PARSE_ARGV 2 pack "" "" "DEPENDS")
+  add_custom_command(OUTPUT ${KORVEL_DATA_DIR}/${archive}
+    COMMAND ezd build ${KORVEL_DATA_DIR}/${archive}.part ${folder}
+    COMMAND ${CMAKE_COMMAND} -E rename ${KORVEL_DATA_DIR}/${archive}.part ${KORVEL_DATA_DIR}/${archive}
+    DEPENDS ezd ${pack_DEPENDS}
+    COMMENT "Packing ${archive}"
+    VERBATIM)
+  set(KORVEL_DATA_STAMPS ${KORVEL_DATA_STAMPS} ${KORVEL_DATA_DIR}/${archive} PARENT_SCOPE)
+endfunction()
+
+korvel_generate(meshes meshgen ${CMAKE_CURRENT_SOURCE_DIR}/meshgen/Meshes.txt)
+korvel_generate(textures texgen ${CMAKE_CURRENT_SOURCE_DIR}/texgen/Textures.txt)
+korvel_generate(fonts fontgen ${CMAKE_CURRENT_SOURCE_DIR}/fontgen/Fonts.txt)
+korvel_generate(level levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Level.txt)
+korvel_generate(levelpack texgen ${CMAKE_CURRENT_SOURCE_DIR}/texgen/LevelPack.txt
+                OUTDIR ${KORVEL_STAMP_DIR}/levelpack)
+korvel_pack(levelpack.ezd ${KORVEL_STAMP_DIR}/levelpack DEPENDS ${KORVEL_STAMP_DIR}/levelpack.stamp)
+# The shader texts are written by hand in data/shaders; the renderer prefers the pack.
+file(GLOB KORVEL_SHADER_FILES CONFIGURE_DEPENDS ${KORVEL_DATA_DIR}/shaders/*)
+korvel_pack(shaders.ezd ${KORVEL_DATA_DIR}/shaders DEPENDS ${KORVEL_SHADER_FILES})
+
+add_custom_target(gamedata ALL DEPENDS ${KORVEL_DATA_STAMPS})

@@ -1,0 +1,210 @@
+// Writing the sample level (see LevelWriter.h).
+#include "tools/levelgen/LevelWriter.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+
+#include "core/CLocale.h"
+
+namespace levelgen {
+
+namespace {
+
+using core::vec3_t;
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  char buffer[512];
+  va_list args;
+  va_start(args, format);
+  core::VFormatC(buffer, sizeof buffer, format, args);
+  va_end(args);
+  return buffer;
+}
+
+float Axis(const vec3_t& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+vec3_t ToVec(const std::array<float, 3>& v) { return {v[0], v[1], v[2]}; }
+
+std::string Vector(const char* name, const vec3_t& v) {
+  return Format("<%s x=\"%.4f\" y=\"%.4f\" z=\"%.4f\"/>\n", name, v.x, v.y, v.z);
+}
+
+// The corners of an opening in the wall x = wallX or y = wallY (axis 0 or 1 at `at`),
+// centred on `centre` along the wall, wound so the normal is `inward`.
+std::array<vec3_t, 4> OpeningCorners(int axis, float at, float centre, float floorZ, float width, float height,
+                                     float inward) {
+  // The normal (P1 - P0) x (P2 - P1) with P2 - P1 straight up is u x z: for it to be the
+  // inward direction n, u = z x n.
+  const vec3_t n = axis == 0 ? vec3_t(inward, 0, 0) : vec3_t(0, inward, 0);
+  vec3_t u;
+  vec3_t(0, 0, 1).Cross(u, n);
+  const float half = width / 2;
+  auto point = [&](float along, float z) {
+    const vec3_t base = axis == 0 ? vec3_t(at, centre, z) : vec3_t(centre, at, z);
+    return vec3_t(base.x + u.x * along, base.y + u.y * along, z);
+  };
+  return {point(-half, floorZ), point(half, floorZ), point(half, floorZ + height), point(-half, floorZ + height)};
+}
+
+}  // namespace
+
+std::array<Plane, 6> RoomPlanes(const Room& r) {
+  return {Plane{1, 0, 0, 0.0f - r.low.x}, Plane{-1, 0, 0, r.high.x}, Plane{0, 1, 0, 0.0f - r.low.y},
+          Plane{0, -1, 0, r.high.y}, Plane{0, 0, -1, r.high.z}, Plane{0, 0, 1, 0.0f - r.low.z}};
+}
+
+bool JoinRooms(Room& a, Room& b, float width, float height, std::vector<Portal>& portals) {
+  for (int axis = 0; axis < 2; ++axis) {
+    const int other = 1 - axis;
+    for (const bool isAFirst : {true, false}) {
+      Room& first = isAFirst ? a : b;  // the room on the low side of the wall
+      Room& second = isAFirst ? b : a;
+      if (Axis(first.high, axis) != Axis(second.low, axis)) continue;
+      // The shells centre their openings along the wall, so the two walls must match.
+      if (Axis(first.low, other) != Axis(second.low, other) || Axis(first.high, other) != Axis(second.high, other)) {
+        std::fprintf(stderr, "rooms %d and %d: the shared wall is not the same length in both\n", a.id, b.id);
+        return false;
+      }
+      const float wall = Axis(first.high, axis);
+      const float centre = (Axis(first.low, other) + Axis(first.high, other)) / 2;
+      const float floorZ = std::fmax(first.low.z, second.low.z);
+      if (width <= 0 || height <= 0 || width >= Axis(first.high, other) - Axis(first.low, other) ||
+          floorZ + height > std::fmin(first.high.z, second.high.z)) {
+        std::fprintf(stderr, "rooms %d and %d: a %gx%g opening does not fit the wall\n", a.id, b.id, width, height);
+        return false;
+      }
+      const char* sides[2][2] = {{"+x", "-x"}, {"+y", "-y"}};
+      first.openings.push_back({sides[axis][0], width, height});
+      second.openings.push_back({sides[axis][1], width, height});
+      portals.push_back({first.id, second.id, OpeningCorners(axis, wall, centre, floorZ, width, height, -1)});
+      portals.push_back({second.id, first.id, OpeningCorners(axis, wall, centre, floorZ, width, height, 1)});
+      return true;
+    }
+  }
+  std::fprintf(stderr, "rooms %d and %d share no wall\n", a.id, b.id);
+  return false;
+}
+
+namespace {
+
+std::string AreaObjects(const std::vector<Room>& rooms, const std::vector<Portal>& portals) {
+  std::string xml = "<area_objects>\n";
+  for (const Room& room : rooms) {
+    xml += Format("<room id=\"%d\"  snd_env=\"%d\">\n<frustum>\n", room.id, room.soundEnvironment);
+    const std::array<Plane, 6> planes = RoomPlanes(room);
+    for (int i = 0; i < 6; ++i) {
+      xml += Format("<plane%d a=\"%f\" b=\"%f\" c=\"%f\" d=\"%f\"/>\n", i + 1, planes[static_cast<size_t>(i)].a,
+                    planes[static_cast<size_t>(i)].b, planes[static_cast<size_t>(i)].c, planes[static_cast<size_t>(i)].d);
+    }
+    xml += "</frustum>\n<portals>\n";
+    for (const Portal& portal : portals) {
+      if (portal.fromRoom != room.id) continue;
+      xml += Format("<portal linkto=\"%d\">\n", portal.toRoom);
+      for (int i = 0; i < 4; ++i) {
+        const vec3_t& p = portal.corners[static_cast<size_t>(i)];
+        xml += Format("<point%d x=\"%f\" y=\"%f\" z=\"%f\"/>\n", i, p.x, p.y, p.z);
+      }
+      xml += "</portal>\n";
+    }
+    xml += "</portals>\n<ai_area>\n</ai_area>\n</room>\n";
+  }
+  return xml + "</area_objects>\n";
+}
+
+std::string Bone(int id, int parent, const vec3_t& position, const vec3_t& rotation, const vec3_t& centre,
+                 const vec3_t& half) {
+  std::string xml = Format("<bone bone_id=\"%d\" parent_bone_id=\"%d\" radius=\"%.4f\" >\n", id, parent, half.Len());
+  xml += Vector("position", position) + Vector("center", centre) + Vector("bbox", half) + Vector("rotation", rotation);
+  return xml + Vector("scale", {1, 1, 1}) + "</bone>\n";
+}
+
+// object name=N list=static|dynamic|pool|interface [room=R] [superclass=S class=C]
+//   [scriptname=S] [selectable=1] pos=X,Y,Z [rot=X,Y,Z] [center=...] [half=...]
+//   [bones=N bonestep=X,Y,Z bend=X,Y,Z]
+std::string Object(const content::Entry& entry) {
+  std::string xml = Format("<object name=\"%s\" ", entry.Text("name").c_str());
+  if (entry.Has("scriptname")) xml += Format("scriptname=\"%s\" ", entry.Text("scriptname").c_str());
+  if (entry.Int("selectable", 0) == 1) xml += "selectable=\"1\" ";
+  if (entry.Has("superclass")) xml += Format("superclass=\"%s\" ", entry.Text("superclass").c_str());
+  if (entry.Has("class")) xml += Format("class=\"%s\" ", entry.Text("class").c_str());
+  if (entry.Has("room")) xml += Format("room=\"%d\" ", entry.Int("room", -1));
+  const int boneCount = entry.Int("bones", 1);
+  xml += Format(">\n<position owner_bone_id=\"0\" bonecount=\"%d\" >\n<bones>\n", boneCount);
+  const vec3_t half = ToVec(entry.Vec3("half", {32, 32, 32}));
+  const vec3_t centre = ToVec(entry.Vec3("center", {0, 0, half.z}));
+  xml += Bone(0, -1, ToVec(entry.Vec3("pos", {0, 0, 0})), ToVec(entry.Vec3("rot", {0, 0, 0})), centre, half);
+  const vec3_t step = ToVec(entry.Vec3("bonestep", {0, 0, 0}));
+  const vec3_t bend = ToVec(entry.Vec3("bend", {0, 0, 0}));
+  for (int bone = 1; bone < boneCount; ++bone) {
+    // Each further bone hangs on the one before, one step along it and turned by `bend`.
+    const vec3_t boneHalf(step.Len() / 2, half.y, half.z);
+    xml += Bone(bone, bone - 1, step, bend, {step.x / 2, step.y / 2, step.z / 2}, boneHalf);
+  }
+  xml += "</bones>\n</position>\n";
+  for (const std::string& line : entry.body) xml += line + "\n";
+  return xml + "</object>\n";
+}
+
+const std::map<std::string, std::string> kListElements = {
+    {"static", "static_objects"}, {"dynamic", "dynamic_objects"}, {"pool", "pool_objects"}, {"interface", "interface_objects"}};
+
+}  // namespace
+
+bool WriteLevel(const std::vector<content::Entry>& entries, std::vector<Room>& rooms, std::string& xml) {
+  rooms.clear();
+  std::vector<Portal> portals;
+  std::string header;
+  std::map<std::string, std::string> lists;
+  for (const content::Entry& entry : entries) {
+    if (entry.kind == "scene") {
+      for (const std::string& line : entry.body) header += line + "\n";
+    } else if (entry.kind == "room") {
+      Room room;
+      room.id = entry.Int("id", 0);
+      room.low = ToVec(entry.Vec3("min", {0, 0, 0}));
+      room.high = ToVec(entry.Vec3("max", {0, 0, 0}));
+      room.soundEnvironment = entry.Int("snd_env", 0);
+      if (room.id != static_cast<int>(rooms.size()) + 1 || room.low.x >= room.high.x || room.low.y >= room.high.y ||
+          room.low.z >= room.high.z) {
+        std::fprintf(stderr, "line %d: rooms are numbered 1, 2, ... in order and have a size\n", entry.line);
+        return false;
+      }
+      rooms.push_back(room);
+    } else if (entry.kind == "portal") {
+      const std::vector<float> ids = entry.Floats("rooms");
+      const auto count = static_cast<float>(rooms.size());
+      if (ids.size() != 2 || ids[0] < 1 || ids[1] < 1 || ids[0] > count || ids[1] > count || ids[0] == ids[1]) {
+        std::fprintf(stderr, "line %d: a portal joins two rooms defined above it\n", entry.line);
+        return false;
+      }
+      if (!JoinRooms(rooms[static_cast<size_t>(ids[0]) - 1], rooms[static_cast<size_t>(ids[1]) - 1],
+                     entry.Float("width", 128), entry.Float("height", 192), portals)) {
+        return false;
+      }
+    } else if (entry.kind == "object") {
+      const auto list = kListElements.find(entry.Text("list", "static"));
+      if (list == kListElements.end() || !entry.Has("name")) {
+        std::fprintf(stderr, "line %d: an object needs a name and a list of static, dynamic, pool or interface\n",
+                     entry.line);
+        return false;
+      }
+      lists[list->first] += Object(entry);
+    } else {
+      std::fprintf(stderr, "line %d: unknown entry %s\n", entry.line, entry.kind.c_str());
+      return false;
+    }
+    if (entry.isBroken) return false;
+  }
+  xml = "<scene>\n" + header;
+  for (const char* list : {"static", "dynamic", "pool"}) {
+    xml += "<" + kListElements.at(list) + ">\n" + lists[list] + "</" + kListElements.at(list) + ">\n";
+  }
+  if (!rooms.empty()) xml += AreaObjects(rooms, portals);
+  xml += "<interface_objects>\n" + lists["interface"] + "</interface_objects>\n";
+  xml += "</scene>\n";
+  return true;
+}
+
+}  // namespace levelgen

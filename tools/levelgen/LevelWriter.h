@@ -1,0 +1,55 @@
+// The sample level: box rooms joined by portals, and objects placed in them, written as a
+// scene document.
+//
+// Rooms are axis-aligned boxes; their six bounding planes face inwards (a point is inside
+// where every plane value is positive). Two rooms that share a wall may be joined by a
+// portal: an opening centred in the shared wall, from the floor up. Each room lists the
+// portal in its own `portals` element, its corners wound so that the portal's normal,
+// (P1 - P0) x (P2 - P1), points into that room: the game follows a portal only when the eye
+// lies on that side. Room numbers count from 1, as in the file.
+//
+// What the level generator leaves to the description: everything inside an object beside
+// its position (meshes, lights, flares, emitters, mirrors) and the scene's own elements
+// (resources, lighting, fog, camera) are XML lines copied as written.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "core/Vector.h"
+#include "tools/content/Description.h"
+#include "tools/meshgen/MeshShapes.h"
+
+namespace levelgen {
+
+struct Plane {
+  float a, b, c, d;
+};
+
+struct Room {
+  int id = 0;  // 1-based
+  core::vec3_t low, high;
+  int soundEnvironment = 0;
+  std::vector<meshgen::Opening> openings;  // filled by JoinRooms
+};
+
+struct Portal {
+  int fromRoom = 0, toRoom = 0;         // 1-based; the portal sits in fromRoom's list
+  std::array<core::vec3_t, 4> corners;  // normal into fromRoom
+};
+
+// The six planes of a room in the order: -x side, +x side, -y side, +y side, ceiling, floor.
+std::array<Plane, 6> RoomPlanes(const Room& room);
+
+// The two portals (one in each room's list) of an opening `width` x `height` in the wall
+// that rooms a and b share, and the matching wall openings for their shells. False with
+// a line on stderr when the rooms share no wall or their walls do not line up.
+[[nodiscard]] bool JoinRooms(Room& a, Room& b, float width, float height, std::vector<Portal>& portals);
+
+// The whole scene document from a level description (see Level.txt for its entries).
+// False with a line on stderr on a bad entry.
+[[nodiscard]] bool WriteLevel(const std::vector<content::Entry>& entries, std::vector<Room>& rooms,
+                              std::string& xml);
+
+}  // namespace levelgen

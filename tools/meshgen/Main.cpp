@@ -1,0 +1,69 @@
+// meshgen: writes the .meat3 meshes listed in a description into the game folder.
+//   meshgen DESCRIPTION GAMEFOLDER
+// One line per mesh; `out` is the file's path below the game folder without ".meat3":
+//   box      out=meshes/crate size=X,Y,Z material=NAME [uv=UNITS]
+//   ramp     out=... size=X,Y,Z material=NAME [uv=UNITS]
+//   cylinder out=... radius=R height=H sides=N material=NAME
+//   panel    out=... width=W height=H material=NAME [twosided=1]
+//   skydome  out=... radius=R rings=N sides=N material=NAME
+//   clouds   out=... size=S z=Z cells=N repeat=R material=NAME
+//   bar      out=... length=L width=W bones=N segments=N material=NAME
+// Files whose bytes would not change are left alone (content/Generator.h).
+#include <cstdio>
+
+#include "tools/content/Generator.h"
+#include "tools/meshgen/MeshShapes.h"
+
+namespace {
+
+using meshgen::Mesh;
+
+core::vec3_t ToVec(const std::array<float, 3>& v) { return {v[0], v[1], v[2]}; }
+
+bool BuildMesh(const content::Entry& entry, Mesh& mesh) {
+  const std::string material = entry.Text("material");
+  if (material.empty() || !entry.Has("out")) {
+    std::fprintf(stderr, "line %d: a mesh needs out= and material=\n", entry.line);
+    return false;
+  }
+  const float uvUnits = entry.Float("uv", 128);
+  if (entry.kind == "box") {
+    meshgen::BuildBox(mesh, ToVec(entry.Vec3("size", {64, 64, 64})), material, uvUnits);
+  } else if (entry.kind == "ramp") {
+    meshgen::BuildRamp(mesh, ToVec(entry.Vec3("size", {128, 64, 32})), material, uvUnits);
+  } else if (entry.kind == "cylinder") {
+    meshgen::BuildCylinder(mesh, entry.Float("radius", 16), entry.Float("height", 64), entry.Int("sides", 12),
+                           material);
+  } else if (entry.kind == "panel") {
+    meshgen::BuildPanel(mesh, entry.Float("width", 64), entry.Float("height", 64), entry.Int("twosided", 0) != 0,
+                        material);
+  } else if (entry.kind == "skydome") {
+    meshgen::BuildSkyDome(mesh, entry.Float("radius", 4000), entry.Int("rings", 8), entry.Int("sides", 16), material);
+  } else if (entry.kind == "clouds") {
+    meshgen::BuildCloudPlane(mesh, entry.Float("size", 8000), entry.Float("z", 1500), entry.Int("cells", 4),
+                             entry.Float("repeat", 4), material);
+  } else if (entry.kind == "bar") {
+    const int bones = entry.Int("bones", 2);
+    const int segments = entry.Int("segments", 8);
+    if (bones < 1 || segments < 1) {
+      std::fprintf(stderr, "line %d: a bar needs a bone and a segment\n", entry.line);
+      return false;
+    }
+    meshgen::BuildSkinnedBar(mesh, entry.Float("length", 128), entry.Float("width", 16), bones, segments, material);
+  } else {
+    std::fprintf(stderr, "line %d: unknown mesh kind %s\n", entry.line, entry.kind.c_str());
+    return false;
+  }
+  return !entry.isBroken;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return content::RunGenerator(argc, argv, "meshgen", [](const content::Entry& entry, std::filesystem::path& path,
+                                                          std::vector<uint8_t>& bytes) {
+    Mesh mesh;
+    path = entry.Text("out") + ".meat3";
+    return BuildMesh(entry, mesh) && meshgen::WriteMeat(mesh, bytes);
+  });
+}

@@ -1,0 +1,38 @@
+// The procedural pictures of the sample game. Every pattern tiles (its right edge meets
+// its left one, its top its bottom) unless said otherwise, and the random ones draw from
+// the engine's generator reseeded with `seed`, so a build always writes the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tools/texgen/Image.h"
+
+namespace texgen {
+
+Image Checker(int width, int height, int cells, Rgba a, Rgba b);
+// Rows of bricks offset by half a brick, `rows` rows, four bricks a row, mortar between.
+Image Bricks(int width, int height, int rows, Rgba brick, Rgba mortar, uint32_t seed);
+// Brick relief as grey heights (mortar low), the height map for the bricks' normal map.
+Image BrickHeights(int width, int height, int rows);
+// Fractal value noise between two colours; alpha follows the noise too (`low`'s alpha
+// at 0, `high`'s at 1). `cells` is the size of the coarsest lattice.
+Image Noise(int width, int height, int cells, Rgba low, Rgba high, uint32_t seed);
+// Tangent-space normals from the heights in the red channel: x to the right, y up the
+// rows, z out of the surface, each mapped from [-1, 1] to [0, 255].
+Image NormalsFromHeights(const Image& heights, float strength);
+// Crossing sine waves as grey heights: the offset map of water surfaces.
+Image Waves(int width, int height, int waveCount);
+// A round glow, not tiling: colour times intensity, alpha the intensity, falling from 1 at
+// the centre to 0 at the rim as (1 - r)^falloff.
+Image Glow(int width, int height, Rgba color, float falloff);
+// Bottom row `bottom`, top row `top`, linear between them.
+Image Gradient(int width, int height, Rgba bottom, Rgba top);
+// Six faces of one size, each its own colour, for cube maps (GL face order).
+std::vector<Image> CubeFaces(int size);
+// Soft light pools on a dark ground: the level's small lightmap.
+Image LightPools(int width, int height, uint32_t seed);
+// A frame round a dark field with a cross: the picture of an empty save slot.
+Image EmptySlot(int width, int height);
+
+}  // namespace texgen
