@@ -193,3 +193,55 @@ TEST_F(MesaShadersTest, LlvmpipeReportsWhatItsAtiShadersLack) {
 }
 
 }  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSampleShaders = fs::path(KORVEL_SOURCE_DIR) / "data" / "shaders";
+
+class MesaSampleShadersTest : public MesaRenderTest {
+ protected:
+  void SetUp() override {
+    MesaRenderTest::SetUp();
+    fs::copy(kSampleShaders, folder.path / "shaders", fs::copy_options::recursive);
+  }
+};
+
+// The sample game's own "shader_setup.xml" and programs, from the folder "shaders".
+TEST_F(MesaSampleShadersTest, SampleSetupsLoadWithoutErrorOnEveryPathMesaRuns) {
+  for (const int path : {4, 3, 1, 5}) {
+    SCOPED_TRACE(path);
+    core::OpenLog(folder.path.c_str());
+    Start(path);
+    EXPECT_EQ(Log().find("error"), std::string::npos) << Log();
+    EXPECT_GE(device.FindShaderSetup("_sky"), 0);
+    EXPECT_GE(device.FindShader("bump"), 0);
+    EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    device.Shutdown();
+  }
+}
+
+TEST_F(MesaSampleShadersTest, EverySampleAtiShaderCompiles) {
+  Start(3);
+  int count = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder.path / "shaders")) {
+    if (entry.path().extension() != ".fs") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    uint32_t shader = 0;
+    const std::string name = "shaders/" + entry.path().filename().string();
+    // glow.fs (a post-process pass) ends with "ADD r0, r0, color1;": with no mask that is
+    // an alpha operation too, and GL_ATI_fragment_shader refuses the secondary colour in
+    // one. It fails until the file writes "ADD r0.rgb, r0, color1;".
+    const bool isKnownBad = entry.path().filename() == "glow.fs";
+    EXPECT_EQ(render::loadAtiFragmentShader(name.c_str(), shader), !isKnownBad) << render::ShaderErrorText;
+    if (isKnownBad) {
+      EXPECT_STREQ(render::ShaderErrorText, "shaders/glow.fs: Parse error at line 8, pos 21: gl error");
+    }
+    gl.DeleteFragmentShaderATI(shader);
+    ++count;
+  }
+  EXPECT_GE(count, 8);
+}
+
+}  // namespace

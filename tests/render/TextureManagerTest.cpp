@@ -149,3 +149,38 @@ TEST_F(TextureManagerTest, NamedAndCreatedTexturesAndTheTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sample game's textures, made by the build's content generators into data/textures.
+TEST_F(TextureManagerTest, EverySampleTextureLoads) {
+  const std::filesystem::path samples = std::filesystem::path(KORVEL_SOURCE_DIR) / "data";
+  if (!std::filesystem::exists(samples / "textures" / "noise01.dds")) GTEST_SKIP() << "the sample game is not built";
+  core::GetResourceList().SetGameFolder(samples.string());
+  core::AddPath(samples.string());
+  struct Row {
+    const char* name;
+    uint32_t flags;
+    int width;
+  };
+  const Row rows[] = {
+      {"textures\\sky_cube", render::kTextureCube, 64},   {"textures\\newsave", 0, 256},
+      {"textures\\noise01", render::kTextureRepeatS, 128}, {"textures\\con_back", 0, 256},
+      {"textures\\sky", 0, 64},                            {"textures\\oblako", render::kTextureMipmaps, 256},
+      {"textures\\flare", render::kTextureMipmaps, 64},    {"textures\\particle", 0, 64},
+      {"textures\\spot", 0, 128},                          {"textures\\water_offset", render::kTextureOffsetMap, 128},
+      {"textures\\lightmap", 0, 64},                       {"textures\\sign_pal", 0, 64},
+      {"textures\\con_font", 0, 0},                        {"textures\\microtech", 0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const uint32_t texture = textures.LoadTexture(row.name, row.flags);
+    ASSERT_NE(texture, defaultTexture) << Log();
+    if (row.width) {
+      EXPECT_EQ(textures.FindByHandle(texture).width, row.width);
+    }
+  }
+  EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
