@@ -4,6 +4,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cstdlib>
 #include <memory>
@@ -27,6 +29,15 @@ class MesaRenderTest : public ::testing::Test {
   MesaRenderTest() : console(folder.path.string()) {}
 
   void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+    // llvmpipe registers the unwind tables of the code it compiles for drawing (a quad,
+    // a generated mipmap) under the unwinder's lock, and the sanitizer's slow unwinder,
+    // which the leak suppressions need, then waits on that lock for ever. Mesa's
+    // interpreting driver compiles nothing. The driver is chosen when the window's
+    // display is opened, so before it.
+    ::setenv("GALLIUM_DRIVER", "softpipe", 1);
+    ::setenv("DRAW_USE_LLVM", "0", 1);
+#endif
     xvfb = std::make_unique<XvfbServer>(folder.path / "xvfb.txt", 640, 480);
     ASSERT_FALSE(xvfb->Display().empty()) << xvfb->Failure();
     if (const char* display = std::getenv("DISPLAY")) savedDisplay = display;
@@ -44,6 +55,8 @@ class MesaRenderTest : public ::testing::Test {
     platform::DestroyGameWindow();
     core::ResetResourceList(listCount);
     platform::SetUnattended(false);
+    ::unsetenv("GALLIUM_DRIVER");
+    ::unsetenv("DRAW_USE_LLVM");
     xvfb.reset();
     if (savedDisplay) {
       ::setenv("DISPLAY", savedDisplay->c_str(), 1);
@@ -55,6 +68,9 @@ class MesaRenderTest : public ::testing::Test {
   void Start(int renderPath = -1) {
     core::cvar::r_renderpath->floatValue = static_cast<float>(renderPath);
     ASSERT_TRUE(device.Init(core::ViewRect{0, 0, 640, 480})) << Log();
+#if defined(__SANITIZE_ADDRESS__)
+    KeepDriverLoaded();
+#endif
     ASSERT_EQ(device.renderPath, renderPath < 0 ? 4 : renderPath);
   }
 
@@ -62,6 +78,20 @@ class MesaRenderTest : public ::testing::Test {
     GLuint name = 0;
     render::gl.GenTextures(1, &name);
     return name;
+  }
+
+  // Mesa's driver keeps a few blocks until the process ends (and one of every program
+  // it rejects); kept mapped to the end, it can be named in the leak check's stacks and
+  // left out by name (MesaExtensionsTest.cpp holds the suppressions).
+  static void KeepDriverLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+          if (info->dlpi_name && std::string(info->dlpi_name).ends_with("_dri.so")) {
+            (void)dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+          }
+          return 0;
+        },
+        nullptr);
   }
 
   std::string Log() const { return ReadText(folder.path / "log.out"); }

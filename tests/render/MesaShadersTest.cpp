@@ -10,10 +10,6 @@
 #include "render/ShaderPrograms.h"
 #include "render/ShaderSetup.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace {
 
 using render::gl;
@@ -128,28 +124,8 @@ TEST_F(MesaShadersTest, ProgramFilesTheDriverRejectsGiveItsText) {
   EXPECT_FALSE(render::loadVertexProgram("shaders/../bad.vp", program)) << "names leaving the game folder";
 }
 
-// Draws for real. Under AddressSanitizer llvmpipe cannot draw: it registers the unwind
-// tables of the code it compiles while holding the unwinder's lock, and the sanitizer's
-// slow unwinder (which the leak suppressions of these tests need) then waits on that lock
-// for ever. There Mesa's interpreting driver draws the same quad, compiling nothing; the
-// driver is chosen when the window's display is opened, so before the fixture's set-up.
-class MesaQuadTest : public MesaShadersTest {
- protected:
-  void SetUp() override {
-#if defined(__SANITIZE_ADDRESS__)
-    ::setenv("GALLIUM_DRIVER", "softpipe", 1);
-    ::setenv("DRAW_USE_LLVM", "0", 1);
-#endif
-    MesaShadersTest::SetUp();
-  }
-  void TearDown() override {
-    MesaShadersTest::TearDown();
-    ::unsetenv("GALLIUM_DRIVER");
-    ::unsetenv("DRAW_USE_LLVM");
-  }
-};
-
-TEST_F(MesaQuadTest, AQuadDrawnWithACompiledFsShowsItsArithmetic) {
+// Draws for real (on softpipe in the sanitizer build, MesaRenderTest.h says why).
+TEST_F(MesaShadersTest, AQuadDrawnWithACompiledFsShowsItsArithmetic) {
   Start(3);
   WriteText(folder.path / "quad.fs",
             "!!ATIfs1.0\r\n"
@@ -170,9 +146,6 @@ TEST_F(MesaQuadTest, AQuadDrawnWithACompiledFsShowsItsArithmetic) {
   gl.LoadIdentity();
   gl.Enable(GL_FRAGMENT_SHADER_ATI);
   gl.BindFragmentShaderATI(shader);
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan_disable();  // softpipe keeps two blocks of its drawing until the process ends
-#endif
   gl.Begin(GL_QUADS);
   gl.Color4f(0.1f, 0.2f, 0.3f, 1.0f);
   gl.Vertex2f(-1, -1);
@@ -181,9 +154,6 @@ TEST_F(MesaQuadTest, AQuadDrawnWithACompiledFsShowsItsArithmetic) {
   gl.Vertex2f(-1, 1);
   gl.End();
   gl.Finish();
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan_enable();
-#endif
   uint8_t pixel[4] = {};
   gl.ReadPixels(320, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
   // c0 times (0.5 doubled) plus the colour: (0.6, 0.45, 0.425).

@@ -132,9 +132,10 @@ TEST_F(TextureFilesTest, DdsLevelCountsAndDroppedLevels) {
 }
 
 TEST_F(TextureFilesTest, DdsCubesKeepTheFirstKeptLevelOfEachFace) {
+  // The images point into the file: it lives as long as they are looked at.
+  const texfix::Bytes cube = texfix::MakeDds({.kind = DdsKind::Bgr24, .mipCount = 3, .isCube = true});
   TextureFileImages images;
-  ASSERT_TRUE(render::LoadDDS(texfix::MakeDds({.kind = DdsKind::Bgr24, .mipCount = 3, .isCube = true}),
-                              render::kTextureRepeatS | render::kTextureMipmaps, 1.0f, kMaxSize, images));
+  ASSERT_TRUE(render::LoadDDS(cube, render::kTextureRepeatS | render::kTextureMipmaps, 1.0f, kMaxSize, images));
   ASSERT_EQ(images.images.size(), 6u);
   for (int face = 0; face < 6; ++face) {
     const render::TextureImage& image = images.images[face];
@@ -146,11 +147,13 @@ TEST_F(TextureFilesTest, DdsCubesKeepTheFirstKeptLevelOfEachFace) {
     EXPECT_EQ(static_cast<const uint8_t*>(image.pixels)[0], 16 * face + 2) << "level 1 of face " << face;
   }
   // A 2-D file with the cube flag becomes face 2.
-  ASSERT_TRUE(render::LoadDDS(texfix::MakeDds({.mipCount = 3}), render::kTextureCube, 0.0f, kMaxSize, images));
+  const texfix::Bytes flat = texfix::MakeDds({.mipCount = 3});
+  ASSERT_TRUE(render::LoadDDS(flat, render::kTextureCube, 0.0f, kMaxSize, images));
   ASSERT_EQ(images.images.size(), 1u);
   EXPECT_EQ(images.images[0].cubeFace, 2);
   // A paletted file carries its palette with every level.
-  ASSERT_TRUE(render::LoadDDS(texfix::MakeDds({.kind = DdsKind::Palette8, .mipCount = 2}), 0, 0.0f, kMaxSize, images));
+  const texfix::Bytes paletted = texfix::MakeDds({.kind = DdsKind::Palette8, .mipCount = 2});
+  ASSERT_TRUE(render::LoadDDS(paletted, 0, 0.0f, kMaxSize, images));
   ASSERT_EQ(images.images.size(), 2u);
   EXPECT_EQ(images.images[1].palette, images.images[0].palette);
   EXPECT_EQ(static_cast<const uint8_t*>(images.images[0].palette)[4], 1) << "entry 1 is (1, 254, 0, 255)";
@@ -209,7 +212,8 @@ TEST_F(TextureFilesTest, TgaFlagsGiveWrapMipmapsAndTheCubeFaces) {
   EXPECT_EQ(image.wrapT, render::kWrapMirroredRepeat);
   EXPECT_EQ(image.quality, 1);
   EXPECT_EQ(image.isSigned, 1);
-  ASSERT_TRUE(render::LoadTGA(texfix::MakeTga({}), render::kTextureCube | render::kTextureMipmaps, kMaxSize, images));
+  const texfix::Bytes file = texfix::MakeTga({});
+  ASSERT_TRUE(render::LoadTGA(file, render::kTextureCube | render::kTextureMipmaps, kMaxSize, images));
   ASSERT_EQ(images.images.size(), 6u);
   for (int face = 0; face < 6; ++face) {
     EXPECT_EQ(images.images[face].cubeFace, face);
