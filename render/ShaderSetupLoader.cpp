@@ -103,7 +103,7 @@ class SetupReader {
   bool ReadSetup(const XmlNode& element);
   bool ReadRecipe(const XmlNode& element, ShaderSetup& setup);
   bool ReadPass(const XmlNode& element, const char* setupName, int passIndex, ShaderPass& pass);
-  bool LoadVertexStage(const char* name, const char* setupName, int passIndex, ShaderPass& pass);
+  bool LoadVertexStage(const char* name, ShaderPass& pass);
   bool LoadFragmentStage(const char* name, ShaderPass& pass);
 
   bool IsTextureShaderPath() const { return target.renderPath == 0 || target.renderPath == 2; }
@@ -204,7 +204,7 @@ bool SetupReader::ReadPass(const XmlNode& element, const char* setupName, int pa
 
   const char* vp = element.Attribute("vp");
   if (!vp) return Error("Shader setup %s pass %d have no vertex program!", setupName, passIndex);
-  if (!LoadVertexStage(vp, setupName, passIndex, pass)) return false;
+  if (!LoadVertexStage(vp, pass)) return false;
   const char* fp = element.Attribute("fp");
   if (!fp) return Error("Shader setup %s pass %d have no fragment program!", setupName, passIndex);
   if (!LoadFragmentStage(fp, pass)) return false;
@@ -250,7 +250,7 @@ bool SetupReader::ReadPass(const XmlNode& element, const char* setupName, int pa
   return true;
 }
 
-bool SetupReader::LoadVertexStage(const char* name, const char*, int, ShaderPass& pass) {
+bool SetupReader::LoadVertexStage(const char* name, ShaderPass& pass) {
   int setupIndex = 0, passIndex = 0;
   if (FindVertexProgramUser(name, setupIndex, passIndex)) {
     pass.vertexProgram = ShaderSetupTable[setupIndex].passes[passIndex].vertexProgram;
