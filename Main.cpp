@@ -24,6 +24,7 @@
 #include "game/SceneConsole.h"
 #include "game/SceneSoundHost.h"
 #include "render/RenderDevice.h"
+#include "render/TextureManager.h"
 #include "scene/NodeServices.h"
 #include "scene/Scene.h"
 
@@ -102,10 +103,11 @@ int main(int argc, char** argv) {
   EngineObject<PlaceholderObject> scriptCache("Script cache");
   [[maybe_unused]] PlaceholderObject physicsWorld;
   EngineObject<PlaceholderObject> resourceList("Resource search list");
-  EngineObject<PlaceholderObject> textureManager("Texture manager");
+  EngineObject<render::TextureManager> textureManager("Texture manager");
   EngineObject<PlaceholderObject> materialManager("Material manager");
   EngineObject<PlaceholderObject> postProcessManager("Post-process manager");
   render::RenderDevice renderDevice;
+  textureManager->AttachDevice(&renderDevice);
   EngineObject<scene::SceneObjectList> poolList("Pool list");
   scene->UsePool(*poolList);
   // The console's "map", "spawn" and "dumpstate" act on the scene from here on.

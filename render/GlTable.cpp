@@ -3,6 +3,7 @@
 namespace render {
 
 GlTable gl;
+GluTable glu;
 
 namespace {
 

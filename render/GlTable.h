@@ -17,6 +17,7 @@
 #endif
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <GL/glu.h>
 
 #include <span>
 #include <string>
@@ -26,7 +27,10 @@
   X(Viewport) X(ClearColor) X(ClearDepth) X(Clear) X(Enable) X(DepthFunc)           \
   X(ReadPixels) X(GetString) X(GetError) X(GetIntegerv) X(PixelStorei)              \
   X(GenTextures) X(DeleteTextures) X(BindTexture) X(TexImage2D) X(TexParameteri)    \
-  X(TexParameterf) X(GetTexImage) X(GetTexLevelParameteriv)
+  X(TexParameterf) X(GetTexImage) X(GetTexLevelParameteriv) X(TexImage1D)            \
+  X(GetTexParameteriv) X(GetTexParameterfv) X(Disable) X(IsEnabled) X(BlendFunc)     \
+  X(GenLists) X(NewList) X(EndList) X(DeleteLists) X(GetTexEnviv) X(MatrixMode)     \
+  X(LoadIdentity) X(Begin) X(End) X(Vertex2f) X(Color4f) X(TexCoord2f) X(Finish)
 
 #define KORVEL_GL_ARB_MULTITEXTURE(X)                                               \
   X(ActiveTextureARB) X(ClientActiveTextureARB)                                     \
@@ -136,6 +140,17 @@ struct GlTable {
 };
 
 extern GlTable gl;
+
+// The GLU functions the renderer calls (mipmap chains without GL_SGIS_generate_mipmap,
+// the start-up projection). They are the library's own, filled in from the start, and
+// call the driver directly; tests may put recording functions in their place.
+struct GluTable {
+  decltype(&::gluBuild1DMipmaps) Build1DMipmaps = ::gluBuild1DMipmaps;
+  decltype(&::gluBuild2DMipmaps) Build2DMipmaps = ::gluBuild2DMipmaps;
+  decltype(&::gluPerspective) Perspective = ::gluPerspective;
+};
+
+extern GluTable glu;
 
 // Looks up an entry point by its full name ("glViewport"); null when absent.
 using GlLoader = void* (*)(const char* name);

@@ -1,7 +1,10 @@
 #include "render/RenderDevice.h"
 
+#include <climits>
 #include <string>
 
+#include "core/Console.h"
+#include "core/ConsoleVars.h"
 #include "core/Log.h"
 #include "core/MessageBox.h"
 #include "platform/Event.h"
@@ -11,6 +14,7 @@
 #include "render/NvOverlay.h"
 #include "render/RenderLog.h"
 #include "render/RenderPath.h"
+#include "render/ShaderSetup.h"
 #include "render/Wgl.h"
 
 namespace render {
@@ -34,7 +38,19 @@ bool RenderDevice::Init(const core::ViewRect& windowRect) {
   if (!SetupPixelFormat()) return false;
   SetDefaultState(windowRect.right, windowRect.bottom);
   PrintRenderLine("Render: vendor - %s, renderer - %s", GlText(GL_VENDOR), GlText(GL_RENDERER));
-  return ChooseRenderPath(*this);
+  if (!ChooseRenderPath(*this)) return false;
+  // A broken "shader_setup.xml" stops the start after its box. A game folder with none
+  // at all has been told so in the box as well, but runs on with empty tables: nothing
+  // draws with shader passes yet, and the sample data brings its file later.
+  if (LoadShaderSetups() == ShaderSetupLoad::Failed) return false;
+  SetAnisotropyLevel();
+  return true;
+}
+
+void RenderDevice::SetAnisotropyLevel() {
+  const core::ConsoleEntry* variable = core::cvar::r_anisotropy;
+  anisotropyLevel = variable ? variable->ClampedInt(INT32_MIN, INT32_MAX) : 1;
+  if (anisotropyLevel < 0) anisotropyLevel = kRenderPaths[renderPath].defaultAnisotropy;
 }
 
 bool RenderDevice::SetupPixelFormat() {
@@ -59,6 +75,11 @@ bool RenderDevice::SetupPixelFormat() {
 }
 
 void RenderDevice::Shutdown() {
+  if (gl.GetError) {
+    ReleaseShaderSetups();
+  } else {
+    ClearShaderTables();
+  }
   RemoveNvOverlay();
   StopWgl();
   ResetExtensions();

@@ -1,15 +1,45 @@
 // The render device: owns the GL context of the game window and everything living as
-// long as it. So far: context, entry-point table and extensions, the render path,
-// default state, viewport, the clear of each frame and the camera record. Targets and
-// shaders grow here later.
+// long as it. So far: context, entry-point table and extensions, the render path, the
+// shader setups, default state, viewport, the clear of each frame, the camera record,
+// and the GL resource helpers every texture and buffer goes through. Targets grow here
+// later.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/Matrix.h"
 #include "core/Shell.h"
+#include "render/TextureImage.h"
 
 namespace render {
+
+// The blend modes of shader passes, by the names "shader_setup.xml" gives them.
+enum class BlendMode : int32_t {
+  None = 0,         // "none"
+  Add = 1,          // "add": one, one
+  Modulate = 2,     // "modulate": dst colour, zero
+  Decal = 3,        // "decal": src alpha, 1 - src alpha
+  DecalAdd = 4,     // "decal_add": src alpha, one
+  Env = 5,          // "env": 1 - dst colour, one
+  DstAlpha = 6,     // "dst_alpha": dst alpha, one
+  ModulateAdd = 7,  // "modulate_add": dst colour, one
+};
+
+// One GL buffer object, owned by whoever embeds it (meshes, particles, wallmarks).
+struct VertexBuffer {
+  uint32_t name = 0;      // 0 when none
+  int32_t isVertex = 1;   // positive: GL_ARRAY_BUFFER; 0: GL_ELEMENT_ARRAY_BUFFER
+  int32_t isDynamic = 0;  // non-zero: stream draw; 0: static draw
+  int32_t size = 0;       // bytes
+};
+
+// How the start-up read of "shader_setup.xml" ended.
+enum class ShaderSetupLoad {
+  Loaded,
+  FileNotFound,  // the box "Shader setup file not found" has been shown
+  Failed,        // a parse or content error; its box has been shown
+};
 
 // The colour a frame is cleared to before anything is drawn (RGB, 0..1).
 constexpr float kClearRed = 0.10f;
@@ -59,10 +89,52 @@ class RenderDevice {
   int Width() const { return width; }
   int Height() const { return height; }
 
+  // Every texture's one road to GL: filters, wrap, mipmaps by the driver or GLU, and the
+  // formats the driver lacks mapped to ones it has (palette to RGBA, NV signed to SNORM,
+  // DSDT offset maps to RG SNORM). True when an upload call was made and GL reported no
+  // error. Null gives false. Main thread, context current; logs nothing.
+  [[nodiscard]] bool UploadTexture(const TextureImage* image);
+
+  // Sum of uploaded bytes (mipmapped images count 1.5 times); the level loader zeroes
+  // and reports it.
+  int32_t textureMemoryBytes = 0;
+  // Set at the end of Init from r_anisotropy; 0 before, so textures made during the
+  // start are uploaded without anisotropy.
+  int32_t anisotropyLevel = 0;
+
+  // Reads "shader_setup.xml" for the chosen path (after ChooseRenderPath): adds
+  // "shaders.ezd" or the "shaders" folder to the search list, fills the shader tables
+  // and loads every program. Shows a box on any failure.
+  [[nodiscard]] ShaderSetupLoad LoadShaderSetups();
+
+  // Deletes every program of every setup, each shared one once, and empties both
+  // tables. Once at shutdown.
+  void ReleaseShaderSetups();
+
+  // Index of the shader or setup of that name (32 and 64 characters compared), -1
+  // when there is none. A linear walk: look up once at load and keep the index.
+  int FindShader(std::string_view name) const;
+  int FindShaderSetup(std::string_view name) const;
+
+  // Modes 1..7 set the blend function and enable blending, 0 disables it, any other
+  // number changes nothing.
+  void SetBlendMode(int mode);
+
+  void CreateBuffer(VertexBuffer& buffer);
+  void DeleteBuffer(VertexBuffer& buffer);
+  void BindBuffer(const VertexBuffer& buffer);
+  void UnbindBuffer(int32_t isVertex);
+  void* MapBuffer(const VertexBuffer& buffer);  // write-only
+  void UnmapBuffer(const VertexBuffer& buffer);
+  void UploadBuffer(const VertexBuffer& buffer, const void* data);  // replaces the content
+
  private:
   // The window's pixel format in WGL's terms: the context, the GL table, our WGL
   // string and its pixel-format extension. False after the message box.
   bool SetupPixelFormat();
+
+  // r_anisotropy truncated; a negative value takes the render path's default.
+  void SetAnisotropyLevel();
 
   bool hasContext = false;
   int width = 0;   // pixels, refreshed every frame from the shell's viewport

@@ -136,3 +136,52 @@ TEST_F(RenderPathRunTest, UnfitDriverIsRefusedWithItsTextAndRunsNoFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shader setups read at start: a game folder without "shader_setup.xml" says so and
+// runs on (until the sample data brings one), a good one loads without a word, and a
+// broken one shows its box, runs no frame and ends with 0.
+TEST_F(RenderPathRunTest, ShaderSetupsAreReadAtStartAndABrokenFileStopsTheGame) {
+  struct Row {
+    const char* setup;  // nullptr: no file at all
+    const char* box;    // the line in log.out and on stderr, or nullptr for none
+    bool isRefused;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {nullptr, "XML parsing error: Shader setup file not found\n", false, "no file: told, and the game goes on"},
+      {"<shaders_setup>\n<shader name=\"stone\"/>\n<setup name=\"stone_ambient\"><arb num_passes=\"1\">"
+       "<pass0 vp=\"basic\" fp=\"basic\" tex0=\"diffuse\"/></arb></setup>\n</shaders_setup>\n",
+       nullptr, false, "a good file loads without a word"},
+      {"<shaders_setup><shader name=\"a\"></shaders_setup>", "XML parser error: mismatched tag at line 1, column 35\n",
+       true, "not well-formed"},
+      {"<shaders_setup><setup name=\"s\"><arb num_passes=\"9\"/></setup></shaders_setup>",
+       "Shaders parsing error: Shader setup s more than 8 passes!\n", true, "a content error"},
+  };
+  fs::create_directories(game / "shaders");
+  WriteText(game / "shaders" / "basic.vp", "!!ARBvp1.0\nMOV result.position, vertex.position;\nEND\n");
+  WriteText(game / "shaders" / "basic.fp", "!!ARBfp1.0\nMOV result.color, fragment.color;\nEND\n");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.reason);
+    fs::remove(game / "shader_setup.xml");
+    if (row.setup) WriteText(game / "shader_setup.xml", row.setup);
+    const std::optional<int> status = Run("", "");
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Diagnostics();
+    const std::string log = ReadText(game / "log.out");
+    EXPECT_NE(log.find("\nRender: set path 4 (ARB), max HW bones 78\n"), std::string::npos) << Diagnostics();
+    if (row.box) {
+      EXPECT_NE(log.find(row.box), std::string::npos) << Diagnostics();
+      EXPECT_NE(ReadText(folder.path / "korvel.txt").find(row.box), std::string::npos) << Diagnostics();
+    } else {
+      EXPECT_EQ(log.find("error"), std::string::npos) << Diagnostics();
+    }
+    // A refused start runs no frame; the others are stopped right after the path line
+    // (KorvelTest shows frames running in a folder without the file).
+    if (row.isRefused) {
+      EXPECT_NE(log.find("Main loop ended after 0 frames."), std::string::npos) << Diagnostics();
+    }
+  }
+}
+
+}  // namespace

@@ -20,11 +20,12 @@
 #include "render/RenderDevice.h"
 
 // Under LeakSanitizer: SDL's D-Bus connection and Mesa's one-time set-up keep a few
-// blocks until the process ends, on purpose; what they allocate is left out, everything
-// of ours stays checked. Mesa's driver is gone by then and was built without frame
+// blocks until the process ends, on purpose, and Mesa's driver keeps some of its drawing
+// and of each program it rejects; what they allocate is left out, everything of ours
+// stays checked. Mesa's driver is gone by then and was built without frame
 // pointers, so only the slow unwinder reaches the library that loaded it.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\nleak:libGLX_mesa.so\n";
+  return "leak:libdbus-1.so\nleak:libGLX_mesa.so\nleak:_dri.so\n";
 }
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 

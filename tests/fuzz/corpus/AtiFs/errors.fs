@@ -1,0 +1,3 @@
+!!ATIfs1.0
+StartOutputPass;
+MOV r0.gr, r1;
