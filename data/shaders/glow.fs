@@ -1,9 +1,9 @@
 !!ATIfs1.0
 # Glow: the picture (unit 0) plus the small copy (unit 1) times the primary colour, plus
-# the secondary colour.
+# the secondary colour (colour channels only: the secondary colour has no alpha operation).
 StartOutputPass;
 SampleMap r0, t0.str;
 SampleMap r1, t0.str;
 MAD r0, r1, color0, r0;
-ADD r0, r0, color1;
+ADD r0.rgb, r0, color1;
 EndPass;

@@ -231,14 +231,7 @@ TEST_F(MesaSampleShadersTest, EverySampleAtiShaderCompiles) {
     SCOPED_TRACE(entry.path().filename().string());
     uint32_t shader = 0;
     const std::string name = "shaders/" + entry.path().filename().string();
-    // glow.fs (a post-process pass) ends with "ADD r0, r0, color1;": with no mask that is
-    // an alpha operation too, and GL_ATI_fragment_shader refuses the secondary colour in
-    // one. It fails until the file writes "ADD r0.rgb, r0, color1;".
-    const bool isKnownBad = entry.path().filename() == "glow.fs";
-    EXPECT_EQ(render::loadAtiFragmentShader(name.c_str(), shader), !isKnownBad) << render::ShaderErrorText;
-    if (isKnownBad) {
-      EXPECT_STREQ(render::ShaderErrorText, "shaders/glow.fs: Parse error at line 8, pos 21: gl error");
-    }
+    EXPECT_TRUE(render::loadAtiFragmentShader(name.c_str(), shader)) << render::ShaderErrorText;
     gl.DeleteFragmentShaderATI(shader);
     ++count;
   }
