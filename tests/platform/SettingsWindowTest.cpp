@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
+#include "FileText.h"
 #include "TestFolder.h"
 #include "XvfbServer.h"
 
@@ -73,18 +75,46 @@ class SettingsWindowTest : public ::testing::Test {
   }
   void SetUp() override { ASSERT_FALSE(xvfb->Display().empty()) << xvfb->Failure(); }
 
-  // Runs the window while xdotool gives it time to show and then does `actions`. Keys go
-  // to the window with the focus and positions are the screen's: a search for the window
-  // would also find GTK's hidden windows of the same name, and those of earlier tests.
-  platform::SettingsResult RunWith(const std::vector<std::string>& actions) {
-    std::vector<std::string> line = {"xdotool", "sleep", "1.5"};
-    line.insert(line.end(), actions.begin(), actions.end());
+  // Runs xdotool and returns what it printed.
+  static std::string Xdotool(const std::vector<std::string>& arguments) {
+    std::vector<std::string> line = {"xdotool"};
+    line.insert(line.end(), arguments.begin(), arguments.end());
     SpawnOptions options;
-    options.outputFile = (folder->path / "xdotool.txt").string();
+    const std::filesystem::path output = folder->path / "xdotool.txt";
+    std::filesystem::remove(output);
+    options.outputFile = output.string();
     const pid_t tool = Spawn(line, options);
-    EXPECT_GT(tool, 0);
+    if (tool <= 0 || !WaitForExit(tool, std::chrono::seconds(30))) {
+      KillChild(tool);
+      return "";
+    }
+    return ReadText(output);
+  }
+
+  // Runs the window while another thread waits until it has the keyboard focus and then
+  // has xdotool do `actions`. Keys go to the window with the focus and positions are
+  // the screen's: a search for the window would also find GTK's hidden windows of the
+  // same name, and those of earlier tests.
+  platform::SettingsResult RunWith(const std::vector<std::string>& actions) {
+    bool isFocused = false;
+    std::thread user([&] {
+      for (int i = 0; i < 300 && !isFocused; ++i) {
+        isFocused = Xdotool({"getwindowfocus", "getwindowname"}) == "Settings test\n";
+        if (!isFocused) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      // Past the focus the window may still be drawing; clicks need its widgets placed.
+      std::vector<std::string> line = {"sleep", "0.5"};
+      line.insert(line.end(), actions.begin(), actions.end());
+      if (isFocused) {
+        Xdotool(line);
+      } else {
+        // Sent to the window itself, so the test fails instead of waiting for ever.
+        Xdotool({"search", "--onlyvisible", "--name", "^Settings test$", "key", "--window", "%@", "Escape"});
+      }
+    });
     const platform::SettingsResult result = platform::RunSettingsWindow(presenter, "Settings test");
-    EXPECT_TRUE(WaitForExit(tool, std::chrono::seconds(30)));
+    user.join();
+    EXPECT_TRUE(isFocused) << "the window never took the focus";
     return result;
   }
 
