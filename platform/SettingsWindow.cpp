@@ -7,9 +7,9 @@
 
 #include <gtk/gtk.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -251,15 +251,16 @@ GtkWidget* MakeWindow(Controls* controls, const char* title) {
   return window;
 }
 
-// Environment values GTK reads at its start, set for the start only: the
-// accessibility bridge and GIO's virtual file systems would reach for D-Bus.
-class QuietGtkStart {
+// Environment values GTK reads, set while the window runs only (the game's children
+// get the user's own): the accessibility bridge and GIO's virtual file systems would
+// reach for D-Bus.
+class QuietGtkEnvironment {
  public:
-  QuietGtkStart() {
+  QuietGtkEnvironment() {
     Set("NO_AT_BRIDGE", "1");
     Set("GIO_USE_VFS", "local");
   }
-  ~QuietGtkStart() {
+  ~QuietGtkEnvironment() {
     for (const Saved& saved : savedValues) {
       if (saved.value) {
         g_setenv(saved.name, saved.value->c_str(), TRUE);
@@ -282,12 +283,12 @@ class QuietGtkStart {
   std::vector<Saved> savedValues;
 };
 
+// GTK starts once a process and keeps its display; a second start would fail.
 bool StartGtk() {
   static bool isStarted = false;
   static bool isTried = false;
   if (isTried) return isStarted;
   isTried = true;
-  const QuietGtkStart quiet;
   // GTK would switch the process to the user's locale: numbers in config.cfg and the
   // scene files would then be written with commas.
   gtk_disable_setlocale();
@@ -305,6 +306,7 @@ bool StartGtk() {
 }  // namespace
 
 SettingsResult RunSettingsWindow(SettingsPresenter& presenter, const char* utf8Title) {
+  const QuietGtkEnvironment quiet;
   if (!StartGtk()) return SettingsResult::NotShown;
   Controls controls;
   controls.presenter = &presenter;

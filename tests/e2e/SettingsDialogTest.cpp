@@ -98,7 +98,8 @@ TEST_F(SettingsDialogTest, SlashSShowsTheDialogAndReturnStartsTheGameWithItsValu
   }
   EXPECT_TRUE(match.isMatch) << match.report;
 
-  RunTool({"xdotool", "key", "Return"});
+  // "Показать fps" ticked with the mouse (the window sits centred at (239, 226)), then Return.
+  RunTool({"xdotool", "mousemove", "263", "473", "click", "1", "sleep", "0.2", "key", "Return"});
   ASSERT_TRUE(WaitForLoop()) << Diagnostics();
   // The game window has the chosen mode's size: Xvfb's one mode, its screen.
   EXPECT_TRUE(WaitForFocusedWindow("1024x768")) << FocusedWindowSize();
@@ -107,7 +108,7 @@ TEST_F(SettingsDialogTest, SlashSShowsTheDialogAndReturnStartsTheGameWithItsValu
 
   const std::string config = ReadText(game / "config.cfg");
   // The default r_anisotropy 1 is no item of its list: OK stores -1.
-  for (const char* line : {"r_anisotropy -1.0000", "r_mode 2.0000", "r_renderpath -1.0000", "r_target_size 512.0000",
+  for (const char* line : {"n_drawfps 1.0000", "r_anisotropy -1.0000", "r_mode 2.0000", "r_renderpath -1.0000", "r_target_size 512.0000",
                            "r_samples 0.0000", "r_texture_lod 0.0000", "r_trilinear 1.0000",
                            "s_showconfigonstartup 1.0000"}) {
     EXPECT_TRUE(HasLine(config, line)) << line << "\n" << config;
