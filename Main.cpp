@@ -131,9 +131,9 @@ int main(int argc, char** argv) {
   };
   hooks.isSwapSkipped = [&] { return scene->IsSwapSkipped(); };
   hooks.deleteAllObjects = [&] { scene->DeleteAllObjects(); };
-  // Not wired yet, so the shell skips them: the console's key input (the console
-  // display), the cursor picker, the sound listener (it stays at the origin until the
-  // camera follows an object), the script registration of CloseApp and ShellExecute
+  // Not wired yet, so the shell skips them: the
+  // console's key input (the console display), the cursor picker, the sound listener
+  // (it stays at the origin until the camera follows an object), the script registration of CloseApp and ShellExecute
   // (core::CloseApp, core::ShellExecute).
 
   core::ShellSettings settings;
