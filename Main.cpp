@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "core/Console.h"
+#include "core/DisplayModes.h"
 #include "core/EngineObject.h"
 #include "core/Input.h"
 #include "core/KeyBindings.h"
+#include "core/SettingsDialog.h"
 #include "core/Shell.h"
 #include "DadU/Src/Host.h"
 #include "DadU/Src/ScriptSpace.h"
@@ -140,6 +142,13 @@ int main(int argc, char** argv) {
   scene->SetHooks(std::move(sceneHooks));
 
   core::ShellHooks hooks;
+  core::ChosenDisplayMode chosenMode;
+  const core::DisplayDriver display = core::PlatformDisplayDriver();
+  hooks.runSettingsDialog = [&](bool isAsked) { return core::RunSettingsDialog(isAsked, chosenMode); };
+  hooks.switchToFullscreen = [&](int* width, int* height) {
+    return core::SwitchToFullscreen(chosenMode, display, width, height);
+  };
+  hooks.restoreDisplayMode = [&] { core::RestoreDisplayMode(display); };
   hooks.gameSpeed = [] { return core::cvar::m_gamespeed->Float(); };
   hooks.setGameSpeed = [](float speed) { core::cvar::m_gamespeed->floatValue = speed; };
   hooks.soundVolume = [] { return core::cvar::snd_volume->Float(); };
@@ -154,9 +163,9 @@ int main(int argc, char** argv) {
   hooks.sceneFrame = [&] { scene->Frame(); };
   hooks.isSwapSkipped = [&] { return scene->IsSwapSkipped(); };
   hooks.deleteAllObjects = [&] { scene->DeleteAllObjects(); };
-  // Not wired yet, so the shell skips them: the settings dialog and display modes, the
-  // console's key input (the console display), the cursor picker, the script
-  // registration of CloseApp and ShellExecute (core::CloseApp, core::ShellExecute).
+  // Not wired yet, so the shell skips them: the console's key input (the console
+  // display), the cursor picker, the script registration of CloseApp and ShellExecute
+  // (core::CloseApp, core::ShellExecute).
 
   core::ShellSettings settings;
   settings.baseDir = core::cvar::base_dir->String();

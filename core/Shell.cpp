@@ -48,7 +48,7 @@ int Shell::Run(const char* commandLine) {
     return 0;  // the first instance was asked to show its window
   }
   if (CallOr(1, hooks.runSettingsDialog, IsSettingsRequested(commandLine)) != 1) return 1;
-  if (!CallOr(true, hooks.switchToFullscreen)) return 1;
+  if (!CallOr(true, hooks.switchToFullscreen, &settings.width, &settings.height)) return 1;
   OpenLog(settings.baseDir.c_str());
   savedGameSpeed = CallOr(1.0f, hooks.gameSpeed);
   savedVolume = CallOr(1.0f, hooks.soundVolume);
@@ -145,7 +145,9 @@ void Shell::OnFocusGained() {
   WriteLogParams("Window got the focus after %u frames.", frameCount);
   isActive = true;
   hasFocus = true;
-  if (!CallOr(true, hooks.switchToFullscreen)) WriteLog("Display mode not switched.");
+  if (!CallOr(true, hooks.switchToFullscreen, &settings.width, &settings.height)) {
+    WriteLog("Display mode not switched.");
+  }
   platform::RestoreWindow(settings.width, settings.height);
   Call(hooks.setGameSpeed, savedGameSpeed);
   Call(hooks.setMasterVolume, savedVolume);

@@ -36,7 +36,9 @@ constexpr int kRightButtonUpId = 18;
 struct ShellHooks {
   // Start-up settings dialog: 1 for OK; anything else ends the program with code 1.
   std::function<int(bool isSettingsAsked)> runSettingsDialog;
-  std::function<bool()> switchToFullscreen;  // false ends the program with code 1
+  // Switches the display to the chosen mode and sets the window's size to the mode's
+  // (left as it is when the mode is unknown); false ends the program with code 1.
+  std::function<bool(int* width, int* height)> switchToFullscreen;
   std::function<void()> restoreDisplayMode;
 
   // The console variables the focus handling saves and restores.
@@ -82,7 +84,7 @@ struct ShellHooks {
 
 struct ShellSettings {
   std::string title = "Korvel";  // window title, UTF-8
-  int width = 1024;              // the chosen display mode's size
+  int width = 1024;              // the window's size until a display switch gives the mode's
   int height = 768;
   std::string baseDir = ".";     // where "log.out" goes
   bool isSingleInstance = true;  // tests run several shells side by side

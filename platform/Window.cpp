@@ -5,7 +5,9 @@
 
 #include <cstdio>
 
+#include "platform/DisplayModes.h"
 #include "platform/Event.h"
+#include "platform/VideoLocal.h"
 
 namespace platform {
 namespace {
@@ -15,6 +17,9 @@ bool hasHeadlessWindow = false;
 SDL_Window* window = nullptr;
 SDL_GLContext context = nullptr;
 uint32_t swapCount = 0;  // frames presented since start
+// The full-screen mode asked for; the window is created in it, or switched when it exists.
+bool isFullscreenWanted = false;
+SDL_DisplayMode fullscreenMode = {};
 
 void ReportSdlError(const char* what) { std::fprintf(stderr, "%s: %s\n", what, SDL_GetError()); }
 
@@ -33,14 +38,14 @@ void SetContextAttributes() {
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
 }
 
-// With no display to reach, SDL falls back to a driver that draws nowhere. A window there
-// is one nobody sees or closes, so it counts as no display, unless asked for by name.
-bool IsDrawingNowhere() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver) return true;
-  const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
-  if (chosen && chosen[0] != '\0') return false;
-  return SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0;
+// Applies the wanted mode to the existing window; false when SDL refused it.
+bool ApplyFullscreen() {
+  if (SDL_SetWindowDisplayMode(window, &fullscreenMode) != 0 ||
+      SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0) {
+    ReportSdlError("Display mode not changed");
+    return false;
+  }
+  return true;
 }
 
 Event FocusGainedEvent() {
@@ -50,6 +55,16 @@ Event FocusGainedEvent() {
 }
 
 }  // namespace
+
+// With no display to reach, SDL falls back to a driver that draws nowhere. A window there
+// is one nobody sees or closes, so it counts as no display, unless asked for by name.
+bool IsDrawingNowhere() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver) return true;
+  const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+  if (chosen && chosen[0] != '\0') return false;
+  return SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0;
+}
 
 void SetHeadless(bool isHeadless) { headless = isHeadless; }
 bool IsHeadless() { return headless; }
@@ -74,12 +89,17 @@ WindowError CreateGameWindow(const char* utf8Title, int width, int height) {
     return WindowError::NoVideo;
   }
   SetContextAttributes();
-  window = SDL_CreateWindow(utf8Title, 0, 0, width, height,
-                            SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+  uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+  if (isFullscreenWanted) flags |= SDL_WINDOW_FULLSCREEN;
+  window = SDL_CreateWindow(utf8Title, 0, 0, width, height, flags);
   if (!window) {
     ReportSdlError("Window creation failed");
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return WindowError::NoWindow;
+  }
+  // The mode changes when the window is first shown.
+  if (isFullscreenWanted && SDL_SetWindowDisplayMode(window, &fullscreenMode) != 0) {
+    ReportSdlError("Display mode not set");
   }
   return WindowError::None;
 }
@@ -165,6 +185,24 @@ void RestoreWindow(int width, int height) {
   SDL_RestoreWindow(window);
   SDL_SetWindowPosition(window, 0, 0);
   SDL_SetWindowSize(window, width, height);
+}
+
+bool EnterFullscreen(const FullscreenRequest& request) {
+  if (headless) return true;
+  // A format of 4 bytes a pixel: SDL's name for a 32-bit mode is a 24-bit one in 4 bytes.
+  // A rate of 0 leaves the rate to SDL, which keeps the desktop's where it can.
+  SDL_DisplayMode wanted = {};
+  wanted.format = request.bitsPerPixel == 32 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_UNKNOWN;
+  wanted.w = request.width;
+  wanted.h = request.height;
+  wanted.refresh_rate = request.refreshRate;
+  fullscreenMode = wanted;
+  isFullscreenWanted = true;
+  return window ? ApplyFullscreen() : true;
+}
+
+void LeaveFullscreen() {
+  if (window && SDL_SetWindowFullscreen(window, 0) != 0) ReportSdlError("Desktop mode not restored");
 }
 
 void HideMouseCursor() {

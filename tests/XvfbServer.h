@@ -18,8 +18,11 @@ class XvfbServer {
     if (::pipe(fds) != 0) return;
     SpawnOptions options;
     options.outputFile = logFile.string();
+    // -noreset: by default the server starts over whenever its last client goes, and
+    // refuses connections meanwhile; a program that connects, lets go and connects again
+    // (display modes, then the dialog, then the game window) would find no display.
     pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                 std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"},
+                 std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp", "-noreset"},
                 options);
     ::close(fds[1]);
     std::string number;

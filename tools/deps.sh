@@ -9,7 +9,7 @@ packages=(
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils
   libopenal-dev libopenal1 libvorbis-dev libogg-dev
   libsquish-dev libfreetype-dev fonts-dejavu-core
-  xvfb xauth x11-utils imagemagick sox
+  xvfb xauth x11-utils imagemagick sox xdotool libpng-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -166,7 +166,7 @@ TEST_F(ShellTest, SettingsCancelEndsWithCodeOneBeforeTheLogOpens) {
 }
 
 TEST_F(ShellTest, FailedDisplaySwitchEndsWithCodeOne) {
-  hooks.switchToFullscreen = [] { return false; };
+  hooks.switchToFullscreen = [](int*, int*) { return false; };
   core::Shell shell(hooks, settings);
   EXPECT_EQ(shell.Run(""), 1);
   EXPECT_EQ(Count("startRender"), 0);

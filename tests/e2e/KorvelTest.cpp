@@ -18,19 +18,13 @@
 #include <thread>
 #include <vector>
 
-#include "ChildProcess.h"
+#include "GameFixture.h"
 #include "OtherXClient.h"
-#include "XvfbServer.h"
-#include "TestFolder.h"
-#include "FileText.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-constexpr int kScreenWidth = 1024;
-constexpr int kScreenHeight = 768;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -39,43 +33,9 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// A private X server for one test, on a display number it picks itself.
-class KorvelTest : public ::testing::Test {
+class KorvelTest : public GameFixture {
  protected:
-  void SetUp() override {
-    game = folder.path / "game";
-    fs::create_directories(game);
-    xvfb = std::make_unique<XvfbServer>(folder.path / "xvfb.txt", kScreenWidth, kScreenHeight);
-    ASSERT_FALSE(xvfb->Display().empty()) << xvfb->Failure();
-    display = xvfb->Display();
-  }
-
-  void TearDown() override {
-    KillChild(korvel);
-    xvfb.reset();
-  }
-
-  SpawnOptions GameOptions() const {
-    SpawnOptions options;
-    options.environment = {"DISPLAY=" + display, "LIBGL_ALWAYS_SOFTWARE=1",
-                           "KORVEL_UNATTENDED=1", "XDG_RUNTIME_DIR=" + folder.path.string(),
-                           "ALSOFT_DRIVERS=null"};
-    options.folder = game.string();
-    options.outputFile = (folder.path / "korvel.txt").string();
-    return options;
-  }
-
   pid_t StartGame() { return Spawn({KORVEL_EXE}, GameOptions()); }
-
-  // Waits until the first empty pass of the loop has asked for the first level.
-  bool WaitForLoop() {
-    for (int i = 0; i < 3000; ++i) {
-      if (ReadText(game / "log.out").find("LoadLevel(Start.XML)") != std::string::npos) return true;
-      if (WaitForExit(korvel, 0ms)) return false;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
-  }
 
   // The frame count of the last log line "<prefix>N frames.", -1 when there is none.
   int LastFrameCount(const std::string& prefix) const {
@@ -137,15 +97,6 @@ class KorvelTest : public ::testing::Test {
 
   static constexpr const char* kShowRequest = "Another start asked for the window after ";
 
-  std::string Diagnostics() const {
-    return "log.out:\n" + ReadText(game / "log.out") + "\noutput:\n" + ReadText(folder.path / "korvel.txt");
-  }
-
-  TestFolder folder{"korvel-e2e"};
-  fs::path game;
-  std::string display;
-  std::unique_ptr<XvfbServer> xvfb;
-  pid_t korvel = -1;
 };
 
 TEST_F(KorvelTest, RunsFramesRefusesSecondInstanceAndShutsDownInOrderOnSigterm) {
