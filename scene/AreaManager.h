@@ -12,14 +12,24 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "core/Vector.h"
 #include "scene/Frustum.h"
 #include "scene/Room.h"
 
+namespace platform {
+class XmlNode;
+}
+
 namespace scene {
 
 class GAME_OBJECT;
+
+// Rooms a level may hold. Each room allocates its kRoomEntryCapacity entry slots
+// (256 KiB), so the number of "room" elements in a file is checked against this before
+// any is made; levels use tens.
+constexpr int kMaxRoomCount = 1024;
 
 // Ray flags (bits). kRaySkipRooms is the scene's: RayCast does not read it.
 constexpr int kRayCoarse = 2;          // the first box hit counts; floors (class 6) still by triangles
@@ -56,6 +66,22 @@ class AreaManager {
   // -1 builds every room's index in order, a room index that room's only; any other
   // value does nothing. Once after a level load, after static objects are posed.
   void BuildIndexes(int roomIndex);
+
+  // An "area_objects" element in place of the rooms: one room per "room" child (rooms
+  // read before are dropped, with a log line), each read into the room its "id" names
+  // (1-based; a missing id takes the element's place in document order, an id outside
+  // the rooms is logged and skipped), a portal whose "linkto" names no room logged (it
+  // is kept and never followed), then LinkZones. False, rooms unchanged, when the
+  // element has no "room" child or more than kMaxRoomCount. Load time: allocates.
+  [[nodiscard]] bool ReadXml(const platform::XmlNode& areaObjects);
+  // The "area_objects" element of the rooms as the game writes it: "%f" numbers, lines
+  // ending in "\n\r", rooms numbered from 1 in index order.
+  std::string WriteXml() const;
+  // Each AI zone of type 0 or 1 in the first count rooms takes as its linked room the
+  // last other room (in index order) holding a zone within 1.0 of its centre whose type
+  // is 0, or of any type for a zone of type 1. Zones without a match keep theirs.
+  // Quadratic in the zones of the level: once after reading.
+  void LinkZones(int count);
 
   int RoomCount() const { return roomCount; }
   bool IsRoomIndex(int roomIndex) const { return roomIndex >= 0 && roomIndex < roomCount; }

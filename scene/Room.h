@@ -16,11 +16,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/Vector.h"
 #include "scene/AiArea.h"
 #include "scene/Frustum.h"
+
+namespace platform {
+class XmlNode;
+}
 
 namespace scene {
 
@@ -73,6 +78,17 @@ class Room {
   // Every object whose box reaches the sphere, in index order, at most capacity;
   // returns the number written.
   int GatherInSphere(const core::vec3_t& centre, float radius, GAME_OBJECT** out, int capacity) const;
+
+  // The children of a "room" element into this room (entry count 0 first): the planes
+  // of "frustum" (a plane not given keeps its value), the portals of "portals" (each
+  // such element starts them again; past kRoomPortalCapacity they are ignored with a
+  // log line), and the AI planes and zones of "ai_area" in place of the room's (with a
+  // log line when that drops ones read before). roomNumber (from 1) only names the room
+  // in log lines; the sound environment is the caller's. Load time: allocates.
+  void ReadXml(const platform::XmlNode& roomElement, int roomNumber);
+  // The room's element text from the blank before "snd_env" through "</ai_area>" and
+  // its line end; AreaManager::WriteXml writes the start and end around it.
+  std::string WriteXml() const;
 
   // Whole-index check for tests and debug builds: indexed entries first, sorted by key,
   // every run within them and covering exactly the entries whose keys share its digits.

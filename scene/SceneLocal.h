@@ -16,6 +16,11 @@ namespace scene {
 // printf in the C locale, appended to text.
 void AppendFormat(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// "<name x="%f" y="%f" z="%f"/>" and "\n\r": the vector line of the room and AI zone
+// elements, six decimals and no blank before "/>" as those elements were always written
+// (the node elements use WriteXmlVector's "%.4f" form).
+void AppendAreaVector(std::string& text, const char* name, const core::vec3_t& vector);
+
 // The attribute as a decimal integer (clamped to int) or number; false, value left
 // alone, when the attribute is missing. Text that is no number reads as 0.
 bool ReadIntAttribute(const platform::XmlNode& element, const char* name, int& value);
