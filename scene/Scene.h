@@ -419,7 +419,7 @@ class Scene {
   void RunLoad(const std::function<void()>& readDocument, const char* name, bool isFile);
   void DrawLoadPicture(LoadPicture picture, const char* textureName = "", float fraction = 0.0f) const;
   void AppendObjectList(std::string& text, const char* elementName, const std::vector<GAME_OBJECT*>& list,
-                        bool isWholeChain) const;
+                        int listKind) const;
   std::string SaveFolder() const;
 
   ReadPass readPass = ReadPass::Second;

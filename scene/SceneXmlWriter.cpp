@@ -39,12 +39,18 @@ std::string WriteCameraXml(const SceneCamera& camera) {
 // Dynamic and interface objects stop before the next game node of their chain (an
 // object hung on them is listed and written on its own); static and pool objects write
 // the whole chain.
+//
+// A static object in no room of a level with rooms of its own says so with room="-1":
+// without the attribute the reader puts it into the first room, so every save and load
+// used to move such objects there.
 void Scene::AppendObjectList(std::string& text, const char* elementName, const std::vector<GAME_OBJECT*>& list,
-                             bool isWholeChain) const {
+                             int listKind) const {
+  const bool isWholeChain = listKind == 0 || listKind == kListPool;
   AppendFormat(text, "<%s>\n\r", elementName);
   for (const GAME_OBJECT* object : list) {
     if (object->bones.empty()) continue;
     text += "<object name=\"" + platform::EscapeXml(object->name) + "\" ";
+    if (listKind == 0 && hasOwnRooms && object->room == -1) text += "room=\"-1\" ";
     for (const LINK* node = object; node; node = node->GetChild()) {
       if (node != object && !isWholeChain && node->GetType() == kLinkTypeGameNode) break;
       text += node->SaveXML();
@@ -75,11 +81,11 @@ std::string Scene::WriteSceneXml() const {
 
   text += core::SaveResourceListXML();
   text += WriteCameraXml(camera);
-  AppendObjectList(text, "static_objects", staticObjects, true);
-  AppendObjectList(text, "dynamic_objects", dynamicObjects, false);
-  AppendObjectList(text, "pool_objects", pool->objects, true);
+  AppendObjectList(text, "static_objects", staticObjects, 0);
+  AppendObjectList(text, "dynamic_objects", dynamicObjects, kListDynamic);
+  AppendObjectList(text, "pool_objects", pool->objects, kListPool);
   text += areas.WriteXml();
-  AppendObjectList(text, "interface_objects", interfaceObjects, false);
+  AppendObjectList(text, "interface_objects", interfaceObjects, kListInterface);
 
   std::string wallmarks;
   if (hooks.serializeWallmarks) {
