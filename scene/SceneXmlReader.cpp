@@ -73,15 +73,17 @@ core::Matrix4x4 CameraRotation(const core::vec3_t& rotationDeg) {
 // Missing files are no error: levels list includes and packs that a release leaves out.
 void Scene::ReadSceneFile(const char* fileName) {
   const std::string name = fileName ? fileName : "";
+  // Pass 2 meets the refusals of pass 1 again: one line per load is enough.
+  const bool isLogged = readPass != ReadPass::Second;
   for (const std::string& open : openDocuments) {
     if (IsSameDocument(open, name)) {
-      WriteLogParams("%s: includes \"%s\", which is being read already; skipped.", openDocuments.back().c_str(),
+      if (isLogged) WriteLogParams("%s: includes \"%s\", which is being read already; skipped.", openDocuments.back().c_str(),
                      name.c_str());
       return;
     }
   }
   if (static_cast<int>(openDocuments.size()) >= kMaxIncludeDepth) {
-    WriteLogParams("%s: includes \"%s\" past %d nested includes; skipped.", openDocuments.back().c_str(),
+    if (isLogged) WriteLogParams("%s: includes \"%s\" past %d nested includes; skipped.", openDocuments.back().c_str(),
                    name.c_str(), kMaxIncludeDepth);
     return;
   }
