@@ -15,6 +15,7 @@
 
 #include "core/Log.h"
 #include "core/ResourceList.h"
+#include "platform/Xml.h"
 #include "scene/HookCall.h"
 #include "scene/Scene.h"
 
@@ -79,6 +80,7 @@ void Scene::RunLoad(const std::function<void()>& readDocument, const char* name,
   readPass = isFresh ? ReadPass::Second : ReadPass::Merge;
   readDocument();
   readPass = ReadPass::Second;
+  passOneDocuments.clear();
   if (isFresh) {
     DrawLoadPicture(LoadPicture::Finish);
     PostLoad();

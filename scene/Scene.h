@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -27,6 +28,7 @@
 
 #include "core/Matrix.h"
 #include "core/Vector.h"
+#include "platform/Xml.h"
 #include "core/StringTable.h"
 #include "scene/AreaManager.h"
 #include "scene/GameObject.h"
@@ -408,6 +410,8 @@ class Scene {
   enum class ReadPass { First, Second, Merge };
   void ReadSceneFile(const char* fileName);
   void ReadSceneXml(const char* fileName, std::string_view text);
+  bool ParseDocument(const char* fileName, std::string_view text, platform::XmlDocument& document);
+  void ReadDocument(const char* fileName, const platform::XmlDocument& document);
   void ReadSceneRoot(const char* fileName, const platform::XmlNode& root);
   void ReadIncludes(const platform::XmlNode* first);
   void ReadObjectList(const platform::XmlNode* first, const char* elementName, int listKind);
@@ -426,6 +430,14 @@ class Scene {
   int loadObjectCount = 0;     // child nodes of the list elements, counted in pass 1
   int loadObjectProgress = 0;  // of them handled in pass 2
   std::vector<std::string> openDocuments;  // the include chain being read, outermost first
+  // The files pass 1 of a fresh load parsed, by name and supplying entry of the search
+  // list, for pass 2 to read again; dropped when the load ends.
+  struct ParsedDocument {
+    std::string name;
+    int listIndex;
+    std::unique_ptr<platform::XmlDocument> document;
+  };
+  std::vector<ParsedDocument> passOneDocuments;
 
   void DeliverMessage(const message& record);
   void RemoveOrdinaryMessages();

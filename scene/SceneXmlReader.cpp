@@ -90,23 +90,44 @@ void Scene::ReadSceneFile(const char* fileName) {
   core::ResourceFile file;
   file.Open(name);
   if (file.GetSize() == 0) return;
+  // Pass 2 takes pass 1's tree of a file that still comes from the same supplier (a
+  // level's own resources may have put another one in front of it meanwhile).
+  if (readPass == ReadPass::Second) {
+    for (const ParsedDocument& parsed : passOneDocuments) {
+      if (parsed.listIndex == file.ListIndex() && parsed.name == name) {
+        ReadDocument(name.c_str(), *parsed.document);
+        return;
+      }
+    }
+  }
   std::string text(file.GetSize(), '\0');
   text.resize(file.Read(text.data(), text.size()));
+  const int listIndex = file.ListIndex();
   file.Close();
+  auto document = std::make_unique<platform::XmlDocument>();
   // The text ends at its first zero byte, as it always did.
-  ReadSceneXml(name.c_str(), std::string_view(text.c_str()));
+  if (!ParseDocument(name.c_str(), std::string_view(text.c_str()), *document)) return;
+  ReadDocument(name.c_str(), *document);
+  if (readPass == ReadPass::First) passOneDocuments.push_back({name, listIndex, std::move(document)});
+}
+
+bool Scene::ParseDocument(const char* fileName, std::string_view text, platform::XmlDocument& document) {
+  if (document.Parse(text)) return true;
+  // Pass 2 meets the same text again: one line per load.
+  if (readPass != ReadPass::Second) WriteLogParams("%s: %s; not read.", fileName, document.ErrorText().c_str());
+  return false;
 }
 
 void Scene::ReadSceneXml(const char* fileName, std::string_view text) {
   platform::XmlDocument document;
-  if (!document.Parse(text)) {
-    WriteLogParams("%s: %s; not read.", fileName, document.ErrorText().c_str());
-    return;
-  }
+  if (ParseDocument(fileName, text, document)) ReadDocument(fileName, document);
+}
+
+void Scene::ReadDocument(const char* fileName, const platform::XmlDocument& document) {
   const platform::XmlNode* root = document.FirstChild();
   while (root && !(root->IsElement() && root->Name() == "scene")) root = root->NextSibling();
   if (!root) {
-    WriteLogParams("%s: no <scene> element; not read.", fileName);
+    if (readPass != ReadPass::Second) WriteLogParams("%s: no <scene> element; not read.", fileName);
     return;
   }
   openDocuments.push_back(fileName);
