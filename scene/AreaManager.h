@@ -6,9 +6,10 @@
 // walk refuses to enter a room already on its path (level data with portal cycles
 // still ends) and never follows a portal whose target is no room.
 //
-// What this leaves to others: reading and writing rooms (the room XML), the scene's
-// dynamic objects in ray casts (the scene's own ray query), and the triangles and
-// occluder boxes of objects (scene/ObjectGeometry.h).
+// The rooms are read from and written to the scene file's "area_objects" element here
+// too (scene/RoomXml.cpp). What this leaves to others: the scene's dynamic objects in
+// ray casts (the scene's own ray query), and the triangles and occluder boxes of objects
+// (scene/ObjectGeometry.h).
 #pragma once
 
 #include <memory>

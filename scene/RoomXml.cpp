@@ -8,8 +8,6 @@
 // made, room ids and portal counts before they pick a slot. A portal target is only
 // logged: the walks never follow a target outside the rooms, and the portal is kept so
 // the file is written back as it came.
-#include <cstdio>
-
 #include "core/Log.h"
 #include "platform/Xml.h"
 #include "scene/AreaManager.h"
@@ -131,11 +129,8 @@ std::string Room::WriteXml() const {
   for (int i = 0; i < portalCount; ++i) {
     const Portal& portal = portals[i];
     AppendFormat(text, "<portal linkto=\"%d\">\n\r", portal.target);
-    for (int corner = 0; corner < 4; ++corner) {
-      char name[8];
-      std::snprintf(name, sizeof name, "point%d", corner);
-      AppendAreaVector(text, name, portal.points[corner]);
-    }
+    static constexpr const char* kCornerNames[4] = {"point0", "point1", "point2", "point3"};
+    for (int corner = 0; corner < 4; ++corner) AppendAreaVector(text, kCornerNames[corner], portal.points[corner]);
     text += "</portal>";
   }
   text += "</portals>\n\r<ai_area>\n\r";
