@@ -39,10 +39,8 @@ bool RenderDevice::Init(const core::ViewRect& windowRect) {
   SetDefaultState(windowRect.right, windowRect.bottom);
   PrintRenderLine("Render: vendor - %s, renderer - %s", GlText(GL_VENDOR), GlText(GL_RENDERER));
   if (!ChooseRenderPath(*this)) return false;
-  // A broken "shader_setup.xml" stops the start after its box. A game folder with none
-  // at all has been told so in the box as well, but runs on with empty tables: nothing
-  // draws with shader passes yet, and the sample data brings its file later.
-  if (LoadShaderSetups() == ShaderSetupLoad::Failed) return false;
+  // A missing or broken "shader_setup.xml" stops the start after its box.
+  if (LoadShaderSetups() != ShaderSetupLoad::Loaded) return false;
   SetAnisotropyLevel();
   return true;
 }

@@ -24,6 +24,9 @@ class GameFixture : public ::testing::Test {
   void SetUp() override {
     game = folder.path / "game";
     std::filesystem::create_directories(game);
+    // The render device refuses to start without shader setups; an empty table of them
+    // is enough for a game that draws no mesh.
+    WriteText(game / "shader_setup.xml", "<shaders_setup/>\n");
     xvfb = std::make_unique<XvfbServer>(folder.path / "xvfb.txt", kScreenWidth, kScreenHeight);
     ASSERT_FALSE(xvfb->Display().empty()) << xvfb->Failure();
     display = xvfb->Display();

@@ -10,10 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "ChildProcess.h"
-#include "FileText.h"
-#include "TestFolder.h"
-#include "XvfbServer.h"
+#include "GameFixture.h"
 
 namespace {
 
@@ -22,16 +19,8 @@ using namespace std::chrono_literals;
 
 constexpr const char* kPathLine = "Render: set path ";
 
-class RenderPathRunTest : public ::testing::Test {
+class RenderPathRunTest : public GameFixture {
  protected:
-  void SetUp() override {
-    game = folder.path / "game";
-    fs::create_directories(game);
-    xvfb = std::make_unique<XvfbServer>(folder.path / "xvfb.txt", 1024, 768);
-    ASSERT_FALSE(xvfb->Display().empty()) << xvfb->Failure();
-  }
-  void TearDown() override { KillChild(korvel); }
-
   // One run with this config.cfg (none when empty) and MESA_EXTENSION_OVERRIDE: until the
   // path is chosen, then SIGTERM; a run that ends by itself is left to end. The exit
   // status, or nothing when the game did not end.
@@ -39,12 +28,8 @@ class RenderPathRunTest : public ::testing::Test {
     for (const char* name : {"log.out", "config.cfg"}) fs::remove(game / name);
     fs::remove(folder.path / "korvel.txt");
     if (!config.empty()) WriteText(game / "config.cfg", config + "\n");
-    SpawnOptions options;
-    options.environment = {"DISPLAY=" + xvfb->Display(), "LIBGL_ALWAYS_SOFTWARE=1",
-                           "KORVEL_UNATTENDED=1", "XDG_RUNTIME_DIR=" + folder.path.string(),
-                           "ALSOFT_DRIVERS=null", "MESA_EXTENSION_OVERRIDE=" + extensionOverride};
-    options.folder = game.string();
-    options.outputFile = (folder.path / "korvel.txt").string();
+    SpawnOptions options = GameOptions();
+    options.environment.push_back("MESA_EXTENSION_OVERRIDE=" + extensionOverride);
     korvel = Spawn({KORVEL_EXE}, options);
     if (korvel <= 0) return std::nullopt;
     for (int i = 0; i < 3000; ++i) {
@@ -60,16 +45,6 @@ class RenderPathRunTest : public ::testing::Test {
     if (status) korvel = -1;
     return status;
   }
-
-  std::string Diagnostics() const {
-    return "log.out:\n" + ReadText(game / "log.out") + "\noutput:\n" +
-           ReadText(folder.path / "korvel.txt");
-  }
-
-  TestFolder folder{"korvel-e2e-path"};
-  fs::path game;
-  std::unique_ptr<XvfbServer> xvfb;
-  pid_t korvel = -1;
 };
 
 TEST_F(RenderPathRunTest, PathFromMesaAndRendererPathInLogAndConfig) {
@@ -139,9 +114,8 @@ TEST_F(RenderPathRunTest, UnfitDriverIsRefusedWithItsTextAndRunsNoFrame) {
 
 namespace {
 
-// The shader setups read at start: a game folder without "shader_setup.xml" says so and
-// runs on (until the sample data brings one), a good one loads without a word, and a
-// broken one shows its box, runs no frame and ends with 0.
+// The shader setups read at start: a good "shader_setup.xml" loads without a word; a
+// missing or broken one shows its box, runs no frame and ends with 0.
 TEST_F(RenderPathRunTest, ShaderSetupsAreReadAtStartAndABrokenFileStopsTheGame) {
   struct Row {
     const char* setup;  // nullptr: no file at all
@@ -150,7 +124,7 @@ TEST_F(RenderPathRunTest, ShaderSetupsAreReadAtStartAndABrokenFileStopsTheGame) 
     const char* reason;
   };
   const Row rows[] = {
-      {nullptr, "XML parsing error: Shader setup file not found\n", false, "no file: told, and the game goes on"},
+      {nullptr, "XML parsing error: Shader setup file not found\n", true, "no file"},
       {"<shaders_setup>\n<shader name=\"stone\"/>\n<setup name=\"stone_ambient\"><arb num_passes=\"1\">"
        "<pass0 vp=\"basic\" fp=\"basic\" tex0=\"diffuse\"/></arb></setup>\n</shaders_setup>\n",
        nullptr, false, "a good file loads without a word"},
@@ -177,7 +151,7 @@ TEST_F(RenderPathRunTest, ShaderSetupsAreReadAtStartAndABrokenFileStopsTheGame) 
       EXPECT_EQ(log.find("error"), std::string::npos) << Diagnostics();
     }
     // A refused start runs no frame; the others are stopped right after the path line
-    // (KorvelTest shows frames running in a folder without the file).
+    // (KorvelTest shows frames running in a folder with a good file).
     if (row.isRefused) {
       EXPECT_NE(log.find("Main loop ended after 0 frames."), std::string::npos) << Diagnostics();
     }

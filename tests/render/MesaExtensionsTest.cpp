@@ -8,13 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "FileText.h"
-#include "TestFolder.h"
-#include "XvfbServer.h"
-#include "core/Console.h"
-#include "core/Log.h"
-#include "platform/MessageBox.h"
-#include "platform/Window.h"
+#include "MesaRenderTest.h"
 #include "render/GlExtensions.h"
 #include "render/GlTable.h"
 #include "render/RenderDevice.h"
@@ -31,40 +25,8 @@ extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=
 
 namespace {
 
-class MesaExtensionsTest : public ::testing::Test {
- protected:
-  MesaExtensionsTest() : console(folder.path.string()) {}
-
-  void SetUp() override {
-    xvfb = std::make_unique<XvfbServer>(folder.path / "xvfb.txt", 640, 480);
-    ASSERT_FALSE(xvfb->Display().empty()) << xvfb->Failure();
-    if (const char* display = std::getenv("DISPLAY")) savedDisplay = display;
-    ::setenv("DISPLAY", xvfb->Display().c_str(), 1);
-    ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    platform::SetUnattended(true);
-    core::OpenLog(folder.path.c_str());
-    ASSERT_EQ(platform::CreateGameWindow("test", 640, 480), platform::WindowError::None);
-  }
-  void TearDown() override {
-    device.Shutdown();
-    platform::DestroyGameWindow();
-    platform::SetUnattended(false);
-    xvfb.reset();
-    if (savedDisplay) {
-      ::setenv("DISPLAY", savedDisplay->c_str(), 1);
-    } else {
-      ::unsetenv("DISPLAY");
-    }
-  }
-
-  std::string Log() const { return ReadText(folder.path / "log.out"); }
-
-  TestFolder folder{"korvel-mesa"};
-  std::unique_ptr<XvfbServer> xvfb;
-  std::optional<std::string> savedDisplay;
-  core::Console console;
-  render::RenderDevice device;
-};
+// The device started as the game starts it, in a game folder of its own.
+class MesaExtensionsTest : public MesaRenderTest {};
 
 TEST_F(MesaExtensionsTest, LoaderSetsEveryFlagOfTheArbAndR200Paths) {
   ASSERT_TRUE(device.Init(core::ViewRect{0, 0, 640, 480})) << Log();

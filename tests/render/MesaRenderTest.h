@@ -48,6 +48,10 @@ class MesaRenderTest : public ::testing::Test {
     listCount = core::GetResourceList().Count();
     core::GetResourceList().SetGameFolder(folder.path.string());
     core::AddPath(folder.path.string());
+    // The device refuses to start without shader setups: an empty table in the folder
+    // "shaders", which a test's own file replaces or, in the game folder, comes before.
+    std::filesystem::create_directories(folder.path / "shaders");
+    WriteText(folder.path / "shaders" / "shader_setup.xml", "<shaders_setup/>\n");
     ASSERT_EQ(platform::CreateGameWindow("test", 640, 480), platform::WindowError::None);
   }
   void TearDown() override {

@@ -205,7 +205,8 @@ class MesaSampleShadersTest : public MesaRenderTest {
  protected:
   void SetUp() override {
     MesaRenderTest::SetUp();
-    fs::copy(kSampleShaders, folder.path / "shaders", fs::copy_options::recursive);
+    fs::copy(kSampleShaders, folder.path / "shaders",
+            fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
 };
 
