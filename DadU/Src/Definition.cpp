@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DadU/Src/Call.h"
 #include "DadU/Src/Compiler.h"
 #include "DadU/Src/Declare.h"
 #include "DadU/Src/Definition.h"
@@ -30,31 +31,6 @@ constexpr uint32_t kCodeFlags = adrCONSTANT | areaCODE;    // 13
 void Emit(scOp opcode, scValue* a, scValue* b) { scEmit(static_cast<uint32_t>(opcode), a, b); }
 
 bool IsStatic(const scSymbolEntry* symbol) { return (symbol->type.flags & typSTATIC) != 0; }
-
-// The parameter list as text, one type per parameter: two functions of one name are
-// the same function exactly when these agree.
-std::string ParameterText(const scTypeDesc* function) {
-  std::string text;
-  std::string one;
-  for (const scSymbolEntry* parameter : sciParameters(function)) {
-    if (!parameter) {
-      text += "...,";
-      continue;
-    }
-    scvalTypeOfStr(&parameter->type, nullptr, &one);
-    text += one + ",";
-  }
-  return text;
-}
-
-scSymbolEntry* FindSameFunction(scSymbolEntry* first, const scSymbolEntry* function) {
-  const std::string parameters = ParameterText(&function->type);
-  for (scSymbolEntry* symbol = first; symbol; symbol = symbol->next) {
-    if (!symbol->name || std::strcmp(symbol->name, function->name) != 0) continue;
-    if (sctypIsFunction(&symbol->type) && ParameterText(&symbol->type) == parameters) return symbol;
-  }
-  return nullptr;
-}
 
 void Unlink(scDictionary* dictionary, scSymbolEntry* record) {
   for (scSymbolEntry** link = &dictionary->head; *link; link = &(*link)->next) {
@@ -119,7 +95,7 @@ void ReserveLocal(const scSymbolEntry* symbol) {
 int32_t EnterFunction(scSymbolEntry* symbol, bool isFirst) {
   if (!isFirst) scFail(kErrorDeclaration, "Forbidden function declaration");
   int32_t chain = -1;
-  if (scSymbolEntry* earlier = FindSameFunction(scSymbolDict->head, symbol)) {
+  if (scSymbolEntry* earlier = scsFindSameFunction(scSymbolDict->head, symbol)) {
     if (earlier->adr.address >= 0) scFail(kErrorDeclaration, "Symbol `%s' already defined", symbol->name);
     chain = earlier->adr.address;
     Unlink(scSymbolDict, earlier);
@@ -142,29 +118,36 @@ scTypeDesc sciResultType(const scTypeDesc* function) {
   return result;
 }
 
-std::vector<scSymbolEntry*> sciParameters(const scTypeDesc* function) {
-  std::vector<scSymbolEntry*> parameters;
-  if (!sctypIsFunction(function)) return parameters;
+std::vector<scFormal> sciFormals(const scTypeDesc* function) {
+  std::vector<scFormal> formals;
+  if (!sctypIsFunction(function)) return formals;
   const char* at = function->params + 1;
-  if (*at == ')') return parameters;
+  if (*at == ')') return formals;
   for (;;) {
+    scFormal formal{nullptr, nullptr};
     if (std::strncmp(at, "...", 3) == 0) {
-      parameters.push_back(nullptr);
       at += 3;
     } else {
-      parameters.push_back(static_cast<scSymbolEntry*>(scdicReadHexAddress(&at)));
+      formal.symbol = static_cast<scSymbolEntry*>(scdicReadHexAddress(&at));
       if (*at == '=') {
         ++at;
-        scdicReadHexAddress(&at);
+        formal.defaultValue = static_cast<scValue*>(scdicReadHexAddress(&at));
       }
     }
+    formals.push_back(formal);
     if (*at == ',') {
       ++at;
       continue;
     }
     if (*at != ')') scFail(kErrorInternal, "Internal compiler error(1)");
-    return parameters;
+    return formals;
   }
+}
+
+std::vector<scSymbolEntry*> sciParameters(const scTypeDesc* function) {
+  std::vector<scSymbolEntry*> parameters;
+  for (const scFormal& formal : sciFormals(function)) parameters.push_back(formal.symbol);
+  return parameters;
 }
 
 void sciReadDefinition(void* inside, scSymbolEntry* symbol, scSymbolEntry* structure) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "DadU/Src/Call.h"
 #include "DadU/Src/Compiler.h"
 #include "DadU/Src/Declare.h"
 #include "DadU/Src/Definition.h"
@@ -426,6 +427,18 @@ void ReadNumber(const char* text, scValue* value) {
   value->type.flags |= typCONST;
 }
 
+// call = name "(" ( assignment ( "," assignment )* ","? )? ")"
+// The registers in use are saved around the parameters and the call.
+void CallByName(const char* name, scValue* value, int need) {
+  const scSavedRegisters saved = scvalSaveRegisters();
+  scActuals actuals = scvalReadParameters();
+  scSymbolEntry* function =
+      scsFindFunction(name, scSymbolDict->head, nullptr, actuals, "`%s' could not be found.%s");
+  sciNext();
+  scvalCallFunction(function, value, nullptr, nullptr, actuals, need ? 0 : 1);
+  scvalRestoreRegisters(saved);
+}
+
 // primary = string | character | number | name
 [[gnu::noinline]] int ReadPrimary(scValue* value, int need) {
   *value = scValue{};
@@ -466,7 +479,9 @@ void ReadNumber(const char* text, scValue* value) {
   if (sciIs("(")) {
     if (!isFunction && sctypGetValType(&symbol->type) != valSTRUCT)
       scFail(kErrorExpression, "`%s' is not a function", lexeme.c_str());
-    scFail(kErrorExpression, "Calling `%s' cannot be compiled yet", lexeme.c_str());
+    if (!isFunction) scFail(kErrorExpression, "Calling `%s' cannot be compiled yet", lexeme.c_str());
+    CallByName(lexeme.c_str(), value, need);
+    return 1;
   }
   if (isFunction)
     scFail(kErrorExpression, "At the moment getting the address of a function is not implemented!");

@@ -246,6 +246,11 @@ void SetResult(scValue* value, const scTypeDesc& resultType) {
     // result takes the assignment's conversion to int.
     if (kind == valINT || kind == valCHAR || kind == valSHORT || kind == valLONG) {
       scvalConvToInt(value);
+    } else if (kind == valFLOAT) {
+      // Floating results travel as a double in registers 0 and 1, as host results do.
+      scvalConvToDouble(value);
+      unfolded.flags = typPREDEFINED;
+      unfolded.main.index = valDOUBLE;
     } else {
       scSymbolEntry target{};
       target.type = unfolded;

@@ -329,7 +329,8 @@ TEST_F(ExprTest, CompileErrors) {
       {"x = 1 - s1;", "Invalid argument to operator -", 4, "right of -"},
       {"x = 1 % s1;", "Invalid argument to operator %", 4, "right of %"},
       // What the call compiler will take over.
-      {"x = g(1);", "Calling `g' cannot be compiled yet", 4, "a call"},
+      {"x = g(1);", "`g(int)' could not be found.\nPossible candidates:\nint g()", 4,
+       "a call that fits no function lists the candidates"},
       {"x = s1.a(1);", "Calling the member `a' cannot be compiled yet", 4, "a member call"},
       {"x = S(1);", "Constructor expression `S' cannot be compiled yet", 4, "a constructor"},
   };
