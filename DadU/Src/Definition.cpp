@@ -107,6 +107,54 @@ int32_t EnterFunction(scSymbolEntry* symbol, bool isFirst) {
   return chain;
 }
 
+// The member function that `S::f` or `S.f` defines: the member's own record is used
+// from here on.
+scSymbolEntry* MemberFunction(scSymbolEntry* structure, scSymbolEntry* symbol) {
+  if (symbol->owner == structure) return symbol;  // defined in the struct's body
+  scSymbolEntry* member = scsFindSameFunction(structure->type.main.symbol, symbol);
+  if (!member)
+    scFail(kErrorDeclaration, "Function %s is not a member of %s", symbol->name,
+           structure->name ? structure->name : "");
+  if (member->adr.flags & adrIMPORT)
+    scFail(kErrorDeclaration, "What? You want to define function `%s'? It's already imported!", member->name);
+  if (member->adr.address >= 0) scFail(kErrorDeclaration, "Symbol `%s' already defined", member->name);
+  return member;
+}
+
+// A struct object after its declarator: the constructor that takes the arguments in
+// parentheses, or the one without arguments when there is one. A static local's
+// default construction runs once, in the initialisation code.
+void Construct(void* inside, scSymbolEntry* symbol) {
+  scSymbolEntry* const structure = sctypGetStruct(&symbol->type);
+  SC_CHECK(structure, "sciReadDefinition:_this");
+  scValue object{};
+  scvalFromSymbol(&object, symbol);
+  if (sciIs("(")) {
+    scActuals actuals = scvalReadParameters();
+    sciNext();
+    scSymbolEntry* constructor = scsFindFunction(structure->name, structure->type.main.symbol, nullptr,
+                                                 actuals, "Constructor `%s' couldn't be found.%s");
+    if (!constructor) scFail(kErrorExpression, "Unable to find suitable constructor for initialization");
+    scValue result{};
+    scvalCallFunction(constructor, &result, structure, &object, actuals, 1);
+    return;
+  }
+  if (!sciIs(";") && !sciIs(",")) scFail(kErrorParse, "Parse error at %s", sciLexeme());
+  scActuals none;
+  scSymbolEntry* constructor = scsFindFunction(structure->name, structure->type.main.symbol, nullptr, none, nullptr);
+  if (!constructor) return;
+  const bool isOnce = inside && IsStatic(symbol);
+  scValue jump{};
+  const int32_t jumpAt = isOnce ? sciEmitJump(uint32_t(scOp::JMP), &jump) : -1;
+  if (isOnce) sciInitChain(1);
+  scValue result{};
+  scvalCallFunction(constructor, &result, structure, &object, none, 1);
+  if (!isOnce) return;
+  sciInitChain(0);
+  scvcpuAlign();
+  sciPatchJump(jumpAt, uint32_t(scOp::JMP), &jump, scCode_Pos);
+}
+
 }  // namespace
 
 scTypeDesc sciResultType(const scTypeDesc* function) {
@@ -154,16 +202,22 @@ void sciReadDefinition(void* inside, scSymbolEntry* symbol, scSymbolEntry* struc
   const scTypeDesc base = symbol->type;
   for (bool isFirst = true;; isFirst = false) {
     if (!isFirst) symbol = scsReadDeclaratorOfType(&base);
-    if (!symbol->name) scFail(kErrorDeclaration, "Declaration of anonymous variable");
-    if (std::strchr(symbol->name, '.')) {
-      getStructMemberFromName(symbol->name, &structure);
-      if (structure)
-        scFail(kErrorDeclaration, "Defining a member of `%s' cannot be compiled yet",
-               structure->name ? structure->name : "");
+    if (!symbol->name) {
+      // struct S { ... }; declares the struct alone.
+      if (!isFirst || !sciIsStructDeclaration(symbol))
+        scFail(kErrorDeclaration, "Declaration of anonymous variable");
+      sciNext();
+      if (sciIs(";") || sciIs("}")) return;
+      scFail(kErrorParse, "Parse error at %s", sciLexeme());
     }
+    if (std::strchr(symbol->name, '.')) getStructMemberFromName(symbol->name, &structure);
     const bool isFunction = sctypIsFunction(&symbol->type);
     int32_t chain = -1;
-    if (isFunction) {
+    if (isFunction && structure) {
+      if (!isFirst) scFail(kErrorDeclaration, "Forbidden function declaration");
+      symbol = MemberFunction(structure, symbol);
+      chain = symbol->adr.address;
+    } else if (isFunction) {
       chain = EnterFunction(symbol, isFirst);
     } else {
       PlaceVariable(inside, symbol);
@@ -187,11 +241,14 @@ void sciReadDefinition(void* inside, scSymbolEntry* symbol, scSymbolEntry* struc
     } else if (!isFunction) {
       if (sctypIsReference(&symbol->type)) scFail(kErrorDeclaration, "reference without initializer");
       const int kind = sctypGetValType(&symbol->type);
-      if (kind == valSTRUCT || kind == valSCRIPT)
-        scFail(kErrorDeclaration, "Declaration of struct object `%s' cannot be compiled yet",
-               symbol->name);
+      if (kind == valSCRIPT)
+        scFail(kErrorDeclaration, "Declaration of script object `%s' cannot be compiled yet", symbol->name);
       if (isLocal) ReserveLocal(symbol);
-      if (!sciIs(";") && !sciIs(",")) scFail(kErrorParse, "Parse error at %s", sciLexeme());
+      if (kind == valSTRUCT) {
+        Construct(inside, symbol);
+      } else if (!sciIs(";") && !sciIs(",")) {
+        scFail(kErrorParse, "Parse error at %s", sciLexeme());
+      }
     }
     if (sciIs(";") || sciIs("}")) return;
     if (!sciIs(",")) scFail(kErrorParse, "Parse error at %s", sciLexeme());

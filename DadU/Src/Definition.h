@@ -29,6 +29,9 @@ void sciPlaceParameters(scSymbolEntry* function, scSymbolEntry* structure, int e
 // Counts the symbol's size into scope_size and emits the destructor call of a struct
 // object (with the call compiler).
 void scsymCountAndDestruct(scSymbolEntry* symbol);
+// The destructor to call when the symbol goes out of scope: a struct object in the data
+// area or the frame whose struct has one; null for anything else.
+scSymbolEntry* sciDestructorOf(const scSymbolEntry* symbol);
 
 // The result type of a function type: its declarator without the leading parameter list.
 scTypeDesc sciResultType(const scTypeDesc* function);

@@ -235,9 +235,12 @@ void scvalCallFunction(scSymbolEntry* function, scValue* result, scSymbolEntry* 
     scFail(kErrorExpression, "A struct result of `%s' cannot be compiled yet", function->name);
   int32_t bytes = PushParameters(function, actuals);
   if (owner) {
+    // `this`: the address of a struct object, or the value of a pointer to one.
     SC_CHECK(thisValue, "scvalCallFunction:this");
     scValue object = *thisValue;
+    if (scvalGetValType(&object) == valSTRUCT) scvalGetAddress(&object, 1);
     Emit(scOp::PUSH, &object, nullptr);
+    scvalFreeValue(&object);
     TakeStack(4);
     bytes += 4;
   }

@@ -233,40 +233,8 @@ void ReadTypeof(scValue* value) {
   return 1;
 }
 
-// member = ("." | "->") ( "~" name | "operator" operator | name )
-void ReadMember(scValue* value, bool isArrow) {
-  if (isArrow) {
-    if (Declarator(value)[0] != '*') scFail(kErrorExpression, "Not a pointer in `->'");
-    ReachThroughPointer(value);
-    scvalGoDeeper(&value->type);
-  }
-  const int kind = scvalGetValType(value);
-  if (kind != valSTRUCT && kind != valSCRIPT)
-    scFail(kErrorExpression, isArrow ? "not a struct or script in binary `->'"
-                                     : "not a struct or script in binary `.'");
-  sciNext();
-  std::string name = sciLexeme();
-  if (sciIs("~")) {
-    sciNext();
-    name += sciLexeme();
-  } else if (sciIs("operator")) {
-    name = scsReadOperatorName();
-  }
-  sciNext();
-  const char* objectName = value->sym && value->sym->name ? value->sym->name : "";
-  if (sciIs("(")) scFail(kErrorExpression, "Calling the member `%s' cannot be compiled yet", name.c_str());
-  if (kind == valSCRIPT)
-    scFail(kErrorExpression, "Script member `%s' cannot be compiled yet", name.c_str());
-  // The kind query unfolded a named struct type to the struct's own: its main is the
-  // first member.
-  scSymbolEntry* members = value->type.main.symbol;
-  if ((value->type.flags & typTYPE) != typSTRUCT) {
-    const scSymbolEntry* structure = sctypGetStruct(&value->type);
-    SC_CHECK(structure, "sciReadSubExp:struct");
-    members = structure->type.main.symbol;
-  }
-  scSymbolEntry* member = scdicFind(members, name.c_str());
-  if (!member) scFail(kErrorExpression, "`%s' is not a member of `%s'", name.c_str(), objectName);
+// The member at its offset inside the object the value locates.
+void LocateMember(scValue* value, scSymbolEntry* member) {
   const int32_t offset = member->adr.address;
   if (value->adr.flags & adrREGISTER) {
     if (offset != 0) {
@@ -281,6 +249,89 @@ void ReadMember(scValue* value, bool isArrow) {
   value->sym = member;
   value->type = member->type;
   if (isConstObject) value->type.flags |= typCONST;
+  scvalDereference(value);
+}
+
+// The call of a member function of `structure` on the object (a struct value or a
+// pointer to one); "(" is current. The registers in use are saved around it.
+void CallMember(const char* name, scSymbolEntry* members, scValue* object, scValue* value, int need,
+                const char* format) {
+  const scSavedRegisters saved = scvalSaveRegisters();
+  scActuals actuals = scvalReadParameters();
+  scSymbolEntry* function = scsFindFunction(name, members, nullptr, actuals, format);
+  scSymbolEntry* structure = function->owner;
+  SC_CHECK(structure, "scvalCallFunction:owner");
+  sciNext();
+  const scValue self = *object;
+  scValue copy = self;
+  scvalCallFunction(function, value, structure, &copy, actuals, need ? 0 : 1);
+  scvalRestoreRegisters(saved);
+}
+
+// member = ("." | "->") ( "~" name | "operator" operator | name ) call?
+void ReadMember(scValue* value, bool isArrow, int need) {
+  if (isArrow) {
+    if (Declarator(value)[0] != '*') scFail(kErrorExpression, "Not a pointer in `->'");
+    ReachThroughPointer(value);
+    scvalGoDeeper(&value->type);
+  }
+  const scTypeDesc named = value->type;  // before the kind query unfolds it
+  const int kind = scvalGetValType(value);
+  if (kind != valSTRUCT && kind != valSCRIPT)
+    scFail(kErrorExpression, isArrow ? "not a struct or script in binary `->'"
+                                     : "not a struct or script in binary `.'");
+  sciNext();
+  std::string name = sciLexeme();
+  if (sciIs("~")) {
+    sciNext();
+    name += sciLexeme();
+  } else if (sciIs("operator")) {
+    name = scsReadOperatorName();
+  }
+  sciNext();
+  const std::string objectName = value->sym && value->sym->name ? value->sym->name : "";
+  if (kind == valSCRIPT)
+    scFail(kErrorExpression, "Script member `%s' cannot be compiled yet", name.c_str());
+  scSymbolEntry* const structure = sctypGetStruct(&named);
+  // The unfolded type's main is the first member.
+  scSymbolEntry* const members = structure ? structure->type.main.symbol : value->type.main.symbol;
+  if (sciIs("(")) {
+    // The object's name goes into the format first; the call text and list follow.
+    const std::string format = "%s is not a function member of `" + objectName + "'.%s";
+    CallMember(name.c_str(), members, value, value, need, format.c_str());
+    return;
+  }
+  scSymbolEntry* member = scdicFind(members, name.c_str());
+  if (!member || sctypIsFunction(&member->type) || (member->adr.flags & adrTYPE))
+    scFail(kErrorExpression, "`%s' is not a member of `%s'", name.c_str(), objectName.c_str());
+  LocateMember(value, member);
+}
+
+// Inside a member function a name that no local or parameter takes may be a member of
+// its struct, reached through `this`. Returns false when it is none.
+bool ReadMemberOfThis(const std::string& name, scValue* value, int need) {
+  scSymbolEntry* const structure = scThisSymbol.data ? scThisSymbol.type.main.symbol : nullptr;
+  if (!structure || !scState.current_function) return false;
+  for (const scSymbolEntry* local = scSymbolDict->head; local && local != scState.function_mark;
+       local = local->next)
+    if (local->name && name == local->name) return false;
+  scSymbolEntry* member = scdicFind(structure->type.main.symbol, name.c_str());
+  if (!member || (member->adr.flags & adrTYPE)) return false;
+  scValue self{};
+  scvalFromSymbol(&self, &scThisSymbol);
+  sciNext();
+  if (sctypIsFunction(&member->type)) {
+    if (!sciIs("("))
+      scFail(kErrorExpression, "At the moment getting the address of a function is not implemented!");
+    CallMember(name.c_str(), structure->type.main.symbol, &self, value, need, "`%s' could not be found.%s");
+    return true;
+  }
+  ReachThroughPointer(&self);
+  scvalGoDeeper(&self.type);
+  self.sym = nullptr;
+  *value = self;
+  LocateMember(value, member);
+  return true;
 }
 
 // The index times the element size: folded for a constant, else MUL in a register.
@@ -370,7 +421,7 @@ void ReadIndex(scValue* value) {
     if (sciIs("["))
       ReadIndex(value);
     else if (sciIs(".") || sciIs("->"))
-      ReadMember(value, sciIs("->"));
+      ReadMember(value, sciIs("->"), need);
     else
       return 1;
   }
@@ -460,6 +511,7 @@ void CallByName(const char* name, scValue* value, int need) {
     sciNext();
     return 1;
   }
+  if (ReadMemberOfThis(lexeme, value, need)) return 1;
   scSymbolEntry* symbol = scdicFind(scSymbolDict->head, lexeme.c_str());
   if (!symbol) {
     if (sciTryConstructorType())

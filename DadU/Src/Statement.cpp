@@ -286,9 +286,25 @@ void ReadReturn(void* inside) {
     if (!sciIs(";")) ParseErrorAt(sciLexeme());
     SetResult(&value, resultType);
   }
+  // The destructors of the locals run after the result is set: registers 0 and 1 are
+  // kept around them.
+  bool hasDestructors = false;
+  for (scSymbolEntry* symbol = scSymbolDict->head; symbol && symbol != scState.function_mark;
+       symbol = symbol->next)
+    hasDestructors = hasDestructors || sciDestructorOf(symbol);
+  scValue result0 = IntRegister(0);
+  scValue result1 = IntRegister(1);
+  if (hasDestructors) {
+    Emit(scOp::PUSH, &result0, nullptr);
+    Emit(scOp::PUSH, &result1, nullptr);
+  }
   for (scSymbolEntry* symbol = scSymbolDict->head; symbol && symbol != scState.function_mark;
        symbol = symbol->next)
     scsymCountAndDestruct(symbol);
+  if (hasDestructors) {
+    Emit(scOp::POP, &result1, nullptr);
+    Emit(scOp::POP, &result0, nullptr);
+  }
   Emit(scOp::LEAVE, nullptr, nullptr);
   Emit(scOp::RET, nullptr, nullptr);
 }

@@ -331,7 +331,8 @@ TEST_F(ExprTest, CompileErrors) {
       // What the call compiler will take over.
       {"x = g(1);", "`g(int)' could not be found.\nPossible candidates:\nint g()", 4,
        "a call that fits no function lists the candidates"},
-      {"x = s1.a(1);", "Calling the member `a' cannot be compiled yet", 4, "a member call"},
+      {"x = s1.a(1);", "a(int) is not a function member of `s1'.", 4,
+       "a member call of a data member"},
       {"x = S(1);", "Constructor expression `S' cannot be compiled yet", 4, "a constructor"},
   };
   for (const ErrorCase& c : cases) {
