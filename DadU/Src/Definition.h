@@ -64,6 +64,28 @@ void sciReadSecured(void* inside);
 void sciReadFork(void* inside);
 void sciReadVcpu();
 
+// Ends a scope: the symbols above head leave the dictionary, struct objects among them
+// are destroyed, and their stack is given back (ADD to the stack pointer).
+void sciCloseScope(scSymbolEntry* head);
+
+// What code compiled only to be thrown away may have changed: the frame offset, the temporaries, the symbols entered and the initialisation chain with
+// the bytes of its open jump. Take it before such code, restore it after (the caller
+// sets the code position back): the dropped code then leaves nothing behind.
+struct scDiscardSnapshot {
+  int32_t frameOffset;
+  scSymbolEntry* temporaries;
+  scSymbolEntry* symbols;
+  int32_t initLink;
+  int32_t initResume;
+  uint8_t openJump[8];
+};
+scDiscardSnapshot sciTakeSnapshot();
+void sciRestoreSnapshot(const scDiscardSnapshot& snapshot);
+
+// switch = "switch" "(" expression ")" "{" ( "case" expression ":" statement* ( "break" ";" )? )*
+//          ( "default" ":" statement* ( "break" ";" )? )? "}"
+void sciReadSwitch(void* inside);
+
 // Emits a jump with a placeholder target at the current position and returns that
 // position, or -1 when the encoder emitted nothing (a constant condition that never
 // jumps); sciPatchJump rewrites it to jump to `target` (nothing for -1).

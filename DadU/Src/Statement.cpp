@@ -119,15 +119,7 @@ void ReadCompound(void* inside) {
   sciNext();
   scSymbolEntry* const head = scSymbolDict->head;
   sciReadBlock(inside);
-  scState.scope_size = 0;
-  scdicPopTo(scSymbolDict, head, scsymCountAndDestruct);
-  if (scState.scope_size != 0) {
-    scValue stack = IntRegister(R_SP);
-    scValue bytes;
-    scvalMakeInt(&bytes, scState.scope_size);
-    Emit(scOp::ADD, &stack, &bytes);
-    scState.frame_offset += scState.scope_size;
-  }
+  sciCloseScope(head);
 }
 
 // if = "if" "(" expression ")" statement ( "else" statement )?
@@ -210,10 +202,12 @@ void ReadFor(void* inside) {
   scLexPos increment;
   sclexSavePos(scCurrentLexer, &increment);
   const int32_t beforeIncrement = scCode_Pos;
+  const scDiscardSnapshot snapshot = sciTakeSnapshot();
   ++scState.discard_depth;
   scValue step{};
   sciReadTopExpression(&step, 0);
   --scState.discard_depth;
+  sciRestoreSnapshot(snapshot);
   scCode_Pos = scCode.length = beforeIncrement;
   if (!sciIs(")")) scFail(kErrorParse, "`)' missing");
 
@@ -340,6 +334,39 @@ void DestroyTemporaries() {
 
 }  // namespace
 
+void sciCloseScope(scSymbolEntry* head) {
+  scState.scope_size = 0;
+  scdicPopTo(scSymbolDict, head, scsymCountAndDestruct);
+  if (scState.scope_size == 0) return;
+  scValue stack = IntRegister(R_SP);
+  scValue bytes;
+  scvalMakeInt(&bytes, scState.scope_size);
+  Emit(scOp::ADD, &stack, &bytes);
+  scState.frame_offset += scState.scope_size;
+}
+
+scDiscardSnapshot sciTakeSnapshot() {
+  scDiscardSnapshot snapshot{};
+  snapshot.frameOffset = scState.frame_offset;
+  snapshot.temporaries = scState.temporaries->head;
+  snapshot.symbols = scSymbolDict->head;
+  snapshot.initLink = scState.init_link;
+  snapshot.initResume = scState.init_resume;
+  if (scState.init_link > 0 && scState.init_link + 8 <= scCode.length)
+    std::memcpy(snapshot.openJump, scCode.data + scState.init_link, 8);
+  return snapshot;
+}
+
+void sciRestoreSnapshot(const scDiscardSnapshot& snapshot) {
+  scState.frame_offset = snapshot.frameOffset;
+  scState.temporaries->head = snapshot.temporaries;
+  scSymbolDict->head = snapshot.symbols;
+  scState.init_link = snapshot.initLink;
+  scState.init_resume = snapshot.initResume;
+  if (snapshot.initLink > 0 && snapshot.initLink + 8 <= scCode.length)
+    std::memcpy(scCode.data + snapshot.initLink, snapshot.openJump, 8);
+}
+
 int sciReadTopExpression(scValue* value, int need) {
   sciNext();
   std::memset(scvalRegisters, 0, sizeof scvalRegisters);
@@ -419,8 +446,7 @@ void sciReadStatement(void* inside) {
     else ReadDo(inside);
   } else if (first == "switch") {
     if (!inside) RefuseFirst(first);
-    sciNext();
-    scFail(kErrorParse, "The switch statement cannot be compiled yet");
+    sciReadSwitch(inside);
   } else if (!sciIsPunctuation(static_cast<unsigned char>(first[0]))) {
     ReadDeclarationOrExpression(inside, first);
   } else {
