@@ -34,12 +34,38 @@ std::vector<scFormal> sciFormals(const scTypeDesc* function);
 // before ")" is accepted) and leaves ")" current.
 scActuals scvalReadParameters();
 
-// The registers in use, pushed (frame_offset follows every push); restored by popping.
+// The registers in use, pushed (frame_offset follows every push). They are restored by
+// popping when the stack top is still where the pushes left it; when a temporary was
+// reserved meanwhile they are read back from their slots, whose stack the statement's
+// end gives back with the temporaries'.
 struct scSavedRegisters {
   std::vector<int> registers;  // in push order
+  std::vector<int32_t> slots;  // frame offset of each
+  int32_t frameOffset;         // after the pushes
 };
 scSavedRegisters scvalSaveRegisters();
 void scvalRestoreRegisters(const scSavedRegisters& saved);
+
+// Reserves a struct temporary of the type on the stack (PUSH 0 for 4 bytes, else SUB
+// of the size rounded to 4) and makes value its location at the new stack top. Unless
+// `keep`, it is entered in the temporaries, which the statement destroys at its end.
+int32_t scvalNewTemporary(scValue* value, const scTypeDesc& type, int keep);
+
+// COPY of a struct's bytes from value to the frame offset (or the location of
+// destination); value's registers are released.
+void sciCopyStruct(int32_t frameOffset, scValue* value, int32_t size);
+void sciCopyStructTo(scValue* destination, scValue* value, int32_t size);
+
+// The constructor of `structure` that one argument of the actual's type fits, or null.
+scSymbolEntry* scsFindConverter(scSymbolEntry* structure, const scValue& actual);
+// A value converted into a new temporary of the struct through such a constructor
+// (listed: entered in the temporaries); false, and the value unchanged, when none fits.
+bool scsDoClassCast(scSymbolEntry* structure, scValue* value, int listed);
+// The struct behind a type of value kind valSTRUCT, or null.
+scSymbolEntry* scsStructOf(const scTypeDesc* type);
+// Calls the operator member `name` of the struct on the left with up to one argument;
+// false when the struct has no member of that name. The result replaces *left.
+bool scsCallOperator(const char* name, scValue* left, scValue* argument, int discard);
 
 // The whole call of `function` with the actuals: parameters pushed last first, the
 // call, the caller's pop and the result in a new register (none for void, and no move

@@ -250,6 +250,11 @@ void sciReadDefinition(void* inside, scSymbolEntry* symbol, scSymbolEntry* struc
         scFail(kErrorParse, "Parse error at %s", sciLexeme());
       }
     }
+    if (isLocal) {
+      // Temporaries of this declarator below the local go back before the next one.
+      std::memset(scvalRegisters, 0, sizeof scvalRegisters);
+      sciReleaseTemporaries(symbol->adr.address);
+    }
     if (sciIs(";") || sciIs("}")) return;
     if (!sciIs(",")) scFail(kErrorParse, "Parse error at %s", sciLexeme());
   }

@@ -64,6 +64,12 @@ void sciReadSecured(void* inside);
 void sciReadFork(void* inside);
 void sciReadVcpu();
 
+// The temporaries of the statement are destroyed and the stack below stackMark (a
+// frame offset) is given back; the registers in use are kept across the destructors.
+void sciReleaseTemporaries(int32_t stackMark);
+// The temporaries destroyed, their stack left as it is.
+void sciDestroyTemporaries();
+
 // Ends a scope: the symbols above head leave the dictionary, struct objects among them
 // are destroyed, and their stack is given back (ADD to the stack pointer).
 void sciCloseScope(scSymbolEntry* head);

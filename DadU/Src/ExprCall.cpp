@@ -11,6 +11,7 @@
 
 #include "DadU/Src/Call.h"
 #include "DadU/Src/Compiler.h"
+#include "DadU/Src/Dict.h"
 #include "DadU/Src/Definition.h"
 #include "DadU/Src/Expr.h"
 #include "DadU/Src/ExprLocal.h"
@@ -27,6 +28,7 @@ namespace {
 constexpr uint32_t kDescriptorVoid = 1u << 21;
 constexpr uint32_t kDescriptorFloating = 1u << 26;
 constexpr uint32_t kDescriptorOwner = 1u << 27;
+constexpr int kDescriptorStructShift = 22;
 constexpr int kDescriptorDispatcherShift = 28;
 
 void Emit(scOp opcode, scValue* a, scValue* b) { scEmit(static_cast<uint32_t>(opcode), a, b); }
@@ -45,8 +47,35 @@ void TakeStack(int32_t bytes) {
 
 int32_t SlotSize(int32_t size) { return scRoundUp4(size < 4 ? 4 : size); }
 
-// The value to push for one parameter; returns the bytes its slot takes.
+// A struct value copied byte for byte to a new stack top of its rounded size.
+void PushStructCopy(scValue* value, const scTypeDesc& type) {
+  const int32_t size = sctypSizeOf(&type);
+  scValue stack = scvalIntRegister(R_SP);
+  scValue bytes;
+  scvalMakeInt(&bytes, scRoundUp4(size));
+  Emit(scOp::SUB, &stack, &bytes);
+  TakeStack(scRoundUp4(size));
+  sciCopyStruct(scState.frame_offset, value, size);
+}
+
+// A struct parameter by value: built in place by a constructor that takes the value
+// (its copy constructor, or a class conversion), else copied byte for byte.
+void PushStructParameter(scValue* value, const scTypeDesc& type, int number, const char* functionName) {
+  scSymbolEntry* const structure = scsStructOf(&type);
+  SC_CHECK(structure, "scvalPushParameters:struct");
+  if (scsFindConverter(structure, *value)) {
+    scsDoClassCast(structure, value, 0);
+    return;
+  }
+  if (scvalGetValType(value) != valSTRUCT || !sctypSameType(&type, &value->type))
+    scFail(kErrorExpression, "Incompatible type for parameter %d to function %s", number, functionName);
+  PushStructCopy(value, type);
+}
+
+// Pushes one parameter and moves the frame offset with it; returns the bytes its slot
+// takes.
 int32_t PushParameter(scValue* value, const scFormal* formal, int number, const char* functionName) {
+  const int32_t before = scState.frame_offset;
   int kind = scvalGetValType(value);
   if (kind == valFLOAT) {
     scvalConvToDouble(value);
@@ -61,27 +90,39 @@ int32_t PushParameter(scValue* value, const scFormal* formal, int number, const 
     const int32_t slot = SlotSize(scvalSizeOf(value));
     Emit(scOp::PUSH, value, nullptr);
     scvalFreeValue(value);
+    TakeStack(slot);
     return slot;
   }
   const scTypeDesc& type = formal->symbol->type;
+  scTypeDesc unfolded = type;
   if (sctypIsReference(&type)) {
+    scvalGoDeeper(&unfolded);
+    // A struct of another type goes through a class conversion into a temporary.
+    if (sctypGetValType(&unfolded) == valSTRUCT && !sctypSameType(&unfolded, &value->type) &&
+        !scsDoClassCast(scsStructOf(&unfolded), value, 1))
+      scFail(kErrorExpression, "Incompatible type for parameter %d to function %s", number, functionName);
     scvalGetAddress(value, 2);
     scvalPutToRegister(value, 1);
     Emit(scOp::PUSH, value, nullptr);
     scvalFreeValue(value);
+    TakeStack(4);
     return 4;
   }
   const int formalKind = sctypGetValType(&type);
-  if (formalKind == valSTRUCT || formalKind == valSCRIPT)
-    scFail(kErrorExpression, "Passing a struct to function %s cannot be compiled yet", functionName);
+  if (formalKind == valSCRIPT)
+    scFail(kErrorExpression, "Passing a script object to function %s cannot be compiled yet", functionName);
+  if (formalKind == valSTRUCT) {
+    PushStructParameter(value, type, number, functionName);
+    return before - scState.frame_offset;
+  }
   scValue target{};
   target.type = type;
   if (!scvalConvToType(value, &target))
     scFail(kErrorExpression, "Incompatible type for parameter %d to function %s", number, functionName);
   const int32_t slot = SlotSize(sctypSizeOf(&type));
-  if (scvalSizeOf(value) != 8 && slot == 8) scvalConvToDouble(value);
   Emit(scOp::PUSH, value, nullptr);
   scvalFreeValue(value);
+  TakeStack(slot);
   return slot;
 }
 
@@ -107,9 +148,7 @@ int32_t PushParameters(const scSymbolEntry* function, scActuals& actuals) {
   }
   int64_t bytes = 0;
   for (size_t i = values.size(); i-- > 0;) {
-    const int32_t slot = PushParameter(&values[i], slots[i], static_cast<int>(i + 1), function->name);
-    bytes += slot;
-    TakeStack(slot);
+    bytes += PushParameter(&values[i], slots[i], static_cast<int>(i + 1), function->name);
     if (bytes > kMaxParameterBlock)
       scFail(kErrorExpression, "Parameters of %lld bytes to function `%s', at most %d",
              static_cast<long long>(bytes), function->name, kMaxParameterBlock);
@@ -128,10 +167,24 @@ void EmitScriptCall(scSymbolEntry* function) {
   if (function->adr.address < 0 && scState.discard_depth == 0) function->adr.address = -at;
 }
 
+// The struct-result kind of a descriptor: 2 to 5 for structs of 1, 2, 4 and 8 bytes,
+// which come back in registers, 1 for any other size (through the hidden pointer).
+uint32_t StructResultKind(const scTypeDesc& result) {
+  switch (sctypSizeOf(&result)) {
+    case 1: return 2;
+    case 2: return 3;
+    case 4: return 4;
+    case 8: return 5;
+    default: return 1;
+  }
+}
+
 void EmitHostCall(scSymbolEntry* function, scSymbolEntry* owner, int32_t bytes,
                   const scTypeDesc& result) {
   scvalAddImport(function, owner);
   uint32_t descriptor = static_cast<uint32_t>(bytes);
+  if (!sctypIsReference(&result) && sctypGetValType(&result) == valSTRUCT)
+    descriptor |= StructResultKind(result) << kDescriptorStructShift;
   const int kind = sctypGetValType(&result);
   if (kind == valVOID && !sctypIsReference(&result) && !(result.params && result.params[0]))
     descriptor |= kDescriptorVoid;
@@ -210,16 +263,69 @@ scSavedRegisters scvalSaveRegisters() {
     Emit(scOp::PUSH, &value, nullptr);
     TakeStack(4);
     saved.registers.push_back(reg);
+    saved.slots.push_back(scState.frame_offset);
   }
+  saved.frameOffset = scState.frame_offset;
   return saved;
 }
 
 void scvalRestoreRegisters(const scSavedRegisters& saved) {
-  for (auto it = saved.registers.rbegin(); it != saved.registers.rend(); ++it) {
-    scValue value = scvalIntRegister(*it);
-    Emit(scOp::POP, &value, nullptr);
-    GiveBackStack(4);
+  const bool isOnTop = scState.frame_offset == saved.frameOffset;
+  for (size_t i = saved.registers.size(); i-- > 0;) {
+    scValue value = scvalIntRegister(saved.registers[i]);
+    if (isOnTop) {
+      Emit(scOp::POP, &value, nullptr);
+      GiveBackStack(4);
+    } else {
+      scValue slot{};
+      slot.adr.address = saved.slots[i];
+      slot.adr.flags = adrCONSTANT | areaFRAME;
+      Emit(scOp::MOV, &value, &slot);
+    }
   }
+}
+
+int32_t scvalNewTemporary(scValue* value, const scTypeDesc& type, int keep) {
+  const int32_t size = sctypSizeOf(&type);
+  const int32_t rounded = scRoundUp4(size);
+  if (rounded == 4) {
+    scValue zero;
+    scvalMakeInt(&zero, 0);
+    Emit(scOp::PUSH, &zero, nullptr);
+  } else if (rounded > 0) {
+    scValue stack = scvalIntRegister(R_SP);
+    scValue bytes;
+    scvalMakeInt(&bytes, rounded);
+    Emit(scOp::SUB, &stack, &bytes);
+  }
+  TakeStack(rounded);
+  auto* symbol = static_cast<scSymbolEntry*>(scMem_Alloc(sizeof(scSymbolEntry)));
+  symbol->adr.address = scState.frame_offset;
+  symbol->adr.flags = adrCONSTANT | areaFRAME;
+  symbol->type = type;
+  *value = scValue{};
+  value->adr = symbol->adr;
+  value->type = type;
+  value->sym = symbol;
+  if (!keep) scdicPushSymbol(scState.temporaries, symbol);
+  return size;
+}
+
+void sciCopyStruct(int32_t frameOffset, scValue* value, int32_t size) {
+  scValue destination{};
+  destination.adr.address = frameOffset;
+  destination.adr.flags = adrCONSTANT | areaFRAME;
+  destination.type = value->type;
+  sciCopyStructTo(&destination, value, size);
+}
+
+void sciCopyStructTo(scValue* destination, scValue* value, int32_t size) {
+  scValue length = scvalIntRegister(R_COPYLEN);
+  scValue bytes;
+  scvalMakeInt(&bytes, size);
+  Emit(scOp::MOV, &length, &bytes);
+  Emit(scOp::COPY, destination, value);
+  scvalFreeValue(value);
 }
 
 void scvalCallFunction(scSymbolEntry* function, scValue* result, scSymbolEntry* owner,
@@ -231,8 +337,11 @@ void scvalCallFunction(scSymbolEntry* function, scValue* result, scSymbolEntry* 
   scTypeDesc unfoldedResult = resultType;
   sctypUnfold(&unfoldedResult);
   const int resultKind = sctypGetValType(&unfoldedResult);
-  if (!sctypIsReference(&unfoldedResult) && (resultKind == valSTRUCT || resultKind == valSCRIPT))
-    scFail(kErrorExpression, "A struct result of `%s' cannot be compiled yet", function->name);
+  if (!sctypIsReference(&unfoldedResult) && resultKind == valSCRIPT)
+    scFail(kErrorExpression, "A script object result of `%s' cannot be compiled yet", function->name);
+  const bool isStructResult = !sctypIsReference(&unfoldedResult) && resultKind == valSTRUCT;
+  scValue resultObject{};
+  if (isStructResult) scvalNewTemporary(&resultObject, resultType, 0);
   int32_t bytes = PushParameters(function, actuals);
   if (owner) {
     // `this`: the address of a struct object, or the value of a pointer to one.
@@ -244,6 +353,18 @@ void scvalCallFunction(scSymbolEntry* function, scValue* result, scSymbolEntry* 
     TakeStack(4);
     bytes += 4;
   }
+  if (isStructResult) {
+    // The hidden result pointer: the temporary the callee builds its result in.
+    scValue address = resultObject;
+    scvalGetAddress(&address, 1);
+    Emit(scOp::PUSH, &address, nullptr);
+    scvalFreeValue(&address);
+    TakeStack(4);
+    bytes += 4;
+  }
+  if (bytes > kMaxParameterBlock)
+    scFail(kErrorExpression, "Parameters of %lld bytes to function `%s', at most %d",
+           static_cast<long long>(bytes), function->name, kMaxParameterBlock);
   if (function->adr.flags & adrIMPORT) {
     EmitHostCall(function, owner, bytes, resultType);
   } else {
@@ -256,6 +377,10 @@ void scvalCallFunction(scSymbolEntry* function, scValue* result, scSymbolEntry* 
     }
   }
   GiveBackStack(bytes);
+  if (isStructResult) {
+    *result = resultObject;
+    return;
+  }
   PlaceResult(result, resultType, discard);
   result->sym = function;
 }

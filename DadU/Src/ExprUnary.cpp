@@ -490,6 +490,28 @@ void CallByName(const char* name, scValue* value, int need) {
   scvalRestoreRegisters(saved);
 }
 
+// constructor = struct-name "(" arguments ")": a temporary of the struct, built by
+// the constructor the arguments fit.
+void ReadConstructorExpression(const char* name, scSymbolEntry* type, scValue* value) {
+  sciNext();
+  if (sctypGetValType(&type->type) != valSTRUCT || !sciIs("("))
+    scFail(kErrorExpression, "Constructor expression `%s' cannot be compiled yet", name);
+  scSymbolEntry* const structure = sctypGetStruct(&type->type);
+  SC_CHECK(structure, "sciReadSubExp:constructor");
+  scValue object{};
+  scvalNewTemporary(&object, type->type, 0);
+  const scSavedRegisters saved = scvalSaveRegisters();
+  scActuals actuals = scvalReadParameters();
+  scSymbolEntry* constructor = scsFindFunction(structure->name, structure->type.main.symbol, nullptr, actuals,
+                                               "Constructor `%s' couldn't be found.%s");
+  sciNext();
+  scValue self = object;
+  scValue ignored{};
+  scvalCallFunction(constructor, &ignored, structure, &self, actuals, 1);
+  scvalRestoreRegisters(saved);
+  *value = object;
+}
+
 // primary = string | character | number | name
 [[gnu::noinline]] int ReadPrimary(scValue* value, int need) {
   *value = scValue{};
@@ -514,8 +536,10 @@ void CallByName(const char* name, scValue* value, int need) {
   if (ReadMemberOfThis(lexeme, value, need)) return 1;
   scSymbolEntry* symbol = scdicFind(scSymbolDict->head, lexeme.c_str());
   if (!symbol) {
-    if (sciTryConstructorType())
-      scFail(kErrorExpression, "Constructor expression `%s' cannot be compiled yet", lexeme.c_str());
+    if (scSymbolEntry* type = sciTryConstructorType()) {
+      ReadConstructorExpression(lexeme.c_str(), type, value);
+      return 1;
+    }
     if (!need) return 0;
     if (sciIsPunctuation(static_cast<unsigned char>(lexeme[0])))
       scFail(kErrorParse, "Invalid expression separator `%s'", lexeme.c_str());

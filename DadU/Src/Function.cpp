@@ -107,6 +107,7 @@ void sciReadFunctionBody(void* inside, scSymbolEntry* function, int32_t chain,
   function->adr.address = bodyStart;
   function->param_size = 0;
   scState.function_mark = scSymbolDict->head;
+  const int32_t outerFrameOffset = scState.frame_offset;  // of the initialisation code
   scState.frame_offset = 0;
   EmitPlain(scOp::ENTER);
   sciPlaceParameters(function, structure, 1);
@@ -129,6 +130,7 @@ void sciReadFunctionBody(void* inside, scSymbolEntry* function, int32_t chain,
   scState.current_function = nullptr;
   EmitPlain(scOp::LEAVE);
   EmitPlain(scOp::RET);
+  scState.frame_offset = outerFrameOffset;  // LEAVE gave the function's stack back
   sciInitChain(1);
 
   // Locals are freed; `this` and the parameters belong to the function's declarator.

@@ -14,8 +14,10 @@
 #include <cstring>
 #include <string>
 
+#include "DadU/Src/Call.h"
 #include "DadU/Src/Compiler.h"
 #include "DadU/Src/Definition.h"
+#include "DadU/Src/Dict.h"
 #include "DadU/Src/Expr.h"
 #include "DadU/Src/ExprLocal.h"
 #include "DadU/Src/FrontEnd.h"
@@ -258,8 +260,24 @@ void InitializeLocalArray(scSymbolEntry* symbol) {
   scCode_Pos = scCode.length;
 }
 
+// Once the initialiser is read the local takes the stack top. Temporaries the
+// initialiser made lie where the local was to be: the local goes below them, and a
+// record of their size in the scope keeps their stack until the scope gives it back.
+void PlaceBelowTemporaries(scSymbolEntry* symbol, int32_t stackTop) {
+  if (scState.frame_offset < stackTop) {
+    auto* cover = static_cast<scSymbolEntry*>(scMem_Alloc(sizeof(scSymbolEntry)));
+    cover->name = scMem_Strdup("%temporaries");
+    cover->adr.address = scState.frame_offset;
+    cover->adr.flags = adrCONSTANT | areaFRAME;
+    cover->type.main.index = valCHAR;
+    cover->type.params = scMem_Strdup(("[" + std::to_string(stackTop - scState.frame_offset) + "]").c_str());
+    scdicPushSymbol(scSymbolDict, cover);
+  }
+  symbol->adr.address = scState.frame_offset - scRoundUp4(sctypSizeOf(&symbol->type));
+}
+
 // An automatic scalar is made by pushing its value.
-void InitializeLocalScalar(scSymbolEntry* symbol) {
+void InitializeLocalScalar(scSymbolEntry* symbol, int32_t stackTop) {
   scTypeDesc type = symbol->type;
   sctypUnfold(&type);
   CheckScalarStart(type, symbol);
@@ -267,8 +285,38 @@ void InitializeLocalScalar(scSymbolEntry* symbol) {
   sciReadSubExp(1, &value, 1);
   ConvertTo(&value, type);
   sciUseOperand(&value);
+  PlaceBelowTemporaries(symbol, stackTop);
   Emit(scOp::PUSH, &value, nullptr);
   scvalFreeValue(&value);
+}
+
+// An automatic struct from a value: built by the constructor that takes it (its copy
+// constructor or a class conversion), else copied byte for byte from a struct of its
+// type.
+void InitializeLocalStruct(scSymbolEntry* symbol, int32_t stackTop) {
+  if (sciIs("{")) scFail(kErrorDeclaration, "Initializing the struct `%s' with {} cannot be compiled yet", symbol->name);
+  scValue value{};
+  sciReadSubExp(1, &value, 1);
+  PlaceBelowTemporaries(symbol, stackTop);
+  const int32_t size = sctypSizeOf(&symbol->type);
+  scValue stack = scvalIntRegister(R_SP);
+  scValue bytes;
+  scvalMakeInt(&bytes, scRoundUp4(size));
+  Emit(scOp::SUB, &stack, &bytes);
+  scState.frame_offset = symbol->adr.address;
+  scSymbolEntry* const structure = sctypGetStruct(&symbol->type);
+  SC_CHECK(structure, "sciReadInitialization:struct");
+  scValue object{};
+  scvalFromSymbol(&object, symbol);
+  if (scSymbolEntry* constructor = scsFindConverter(structure, value)) {
+    scActuals one{value};
+    scValue ignored{};
+    scvalCallFunction(constructor, &ignored, structure, &object, one, 1);
+    return;
+  }
+  if (scvalGetValType(&value) != valSTRUCT || !sctypSameType(&symbol->type, &value.type))
+    scFail(kErrorDeclaration, "invalid initializer for `%s'", symbol->name);
+  sciCopyStructTo(&object, &value, size);
 }
 
 void InitializeReference(int local, scSymbolEntry* symbol) {
@@ -280,6 +328,7 @@ void InitializeReference(int local, scSymbolEntry* symbol) {
   if (scvalGetValType(&value) != sctypGetValType(&target))
     scFail(kErrorDeclaration, "types do not match for initialization of reference `%s'", symbol->name);
   scvalGetAddress(&value, 2);
+  PlaceBelowTemporaries(symbol, symbol->adr.address + 4);
   Emit(scOp::PUSH, &value, nullptr);
   scvalFreeValue(&value);
 }
@@ -292,16 +341,27 @@ void sciReadInitialization(int local, scSymbolEntry* symbol) {
   sciNext();
   std::memset(scvalRegisters, 0, sizeof scvalRegisters);
   if (sctypIsReference(&symbol->type)) {
+    const int32_t placed = symbol->adr.address;
+    if (local) scState.frame_offset = placed + 4;
     InitializeReference(local, symbol);
+    if (local) scState.frame_offset = symbol->adr.address;
     return;
   }
   if (local) {
+    // The initialiser is read with the frame offset at the real stack top, so the
+    // temporaries it makes are placed where the machine puts them.
+    const int32_t stackTop = symbol->adr.address + scRoundUp4(sctypSizeOf(&symbol->type));
+    scState.frame_offset = stackTop;
     scTypeDesc type = symbol->type;
     sctypUnfold(&type);
-    if (type.params && type.params[0] == '[')
+    if (type.params && type.params[0] == '[') {
       InitializeLocalArray(symbol);
-    else
-      InitializeLocalScalar(symbol);
+    } else if (sctypGetValType(&type) == valSTRUCT) {
+      InitializeLocalStruct(symbol, stackTop);
+    } else {
+      InitializeLocalScalar(symbol, stackTop);
+    }
+    scState.frame_offset = symbol->adr.address;
     return;
   }
   InitReader reader{0, symbol, {}, {}};

@@ -111,6 +111,11 @@ int sctypConvertible(const scTypeDesc* formal, const scTypeDesc* actual) {
   if (sctypSameType(formal, actual)) return 1;
   const scTypeDesc f = WithoutReference(formal);
   const scTypeDesc a = WithoutReference(actual);
+  if (sctypGetValType(&f) == valSTRUCT) {
+    scValue probe{};
+    probe.type = *actual;
+    return scsFindConverter(scsStructOf(&f), probe) != nullptr;
+  }
   if (sctypGetValType(&f) != valPOINTER || sctypGetValType(&a) != valPOINTER) return 0;
   const scTypeDesc fDown = OneLevelDown(f);
   const scTypeDesc aDown = OneLevelDown(a);
@@ -189,4 +194,62 @@ scSymbolEntry* scsFindSameFunction(scSymbolEntry* first, const scSymbolEntry* fu
     found = symbol;
   }
   return found;
+}
+
+scSymbolEntry* scsStructOf(const scTypeDesc* type) {
+  return sctypGetValType(type) == valSTRUCT ? sctypGetStruct(type) : nullptr;
+}
+
+namespace {
+
+// The conversions being searched: a constructor A(B) with B(A) beside it would send the
+// loose search from one to the other for ever, so a pair already in progress fits
+// nothing. Popped on every exit, a compile error's unwinding included.
+struct ConversionGuard {
+  static std::vector<std::pair<const scSymbolEntry*, std::string>>& InProgress() {
+    static std::vector<std::pair<const scSymbolEntry*, std::string>> pairs;
+    return pairs;
+  }
+  ConversionGuard(const scSymbolEntry* structure, std::string actual) {
+    for (const auto& pair : InProgress())
+      if (pair.first == structure && pair.second == actual) isRepeated = true;
+    if (!isRepeated) InProgress().emplace_back(structure, std::move(actual));
+  }
+  ~ConversionGuard() {
+    if (!isRepeated) InProgress().pop_back();
+  }
+  ConversionGuard(const ConversionGuard&) = delete;
+  ConversionGuard& operator=(const ConversionGuard&) = delete;
+  bool isRepeated = false;
+};
+
+}  // namespace
+
+scSymbolEntry* scsFindConverter(scSymbolEntry* structure, const scValue& actual) {
+  SC_CHECK(structure, "scsCanClassCast:struct");
+  if (!structure->name) return nullptr;
+  std::string actualText;
+  scvalTypeOfStr(&actual.type, nullptr, &actualText);
+  const ConversionGuard guard(structure, actualText);
+  if (guard.isRepeated) return nullptr;
+  const scActuals one{actual};
+  return scsFindFunction(structure->name, structure->type.main.symbol, nullptr, one, nullptr);
+}
+
+bool scsDoClassCast(scSymbolEntry* structure, scValue* value, int listed) {
+  scSymbolEntry* const constructor = scsFindConverter(structure, *value);
+  if (!constructor) return false;
+  scTypeDesc type{};
+  type.flags = typUSERDEFINED;
+  type.main.symbol = structure;
+  scValue object{};
+  scvalNewTemporary(&object, type, listed ? 0 : 1);
+  const scSavedRegisters saved = scvalSaveRegisters();
+  scActuals one{*value};
+  scValue ignored{};
+  scValue self = object;
+  scvalCallFunction(constructor, &ignored, structure, &self, one, 1);
+  scvalRestoreRegisters(saved);
+  *value = object;
+  return true;
 }
