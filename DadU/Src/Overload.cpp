@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DadU/Src/Call.h"
+#include "DadU/Src/Dict.h"
 #include "DadU/Src/FrontEnd.h"
 #include "DadU/Src/Types.h"
 #include "DadU/Src/Vars.h"
@@ -251,5 +252,20 @@ bool scsDoClassCast(scSymbolEntry* structure, scValue* value, int listed) {
   scvalCallFunction(constructor, &ignored, structure, &self, one, 1);
   scvalRestoreRegisters(saved);
   *value = object;
+  return true;
+}
+
+bool scsCallOperator(const char* name, scValue* left, scValue* argument, int discard) {
+  SC_CHECK(left, "scsCallOperator:left");
+  scSymbolEntry* const structure = scsStructOf(&left->type);
+  if (!structure || !scdicFind(structure->type.main.symbol, name)) return false;
+  scActuals actuals;
+  if (argument) actuals.push_back(*argument);
+  const scSavedRegisters saved = scvalSaveRegisters();
+  scSymbolEntry* const function = scsFindFunction(name, structure->type.main.symbol, nullptr, actuals,
+                                                  "Suitable `%s' could not be found.%s");
+  scValue self = *left;
+  scvalCallFunction(function, left, structure, &self, actuals, discard);
+  scvalRestoreRegisters(saved);
   return true;
 }
