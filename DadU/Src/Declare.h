@@ -34,6 +34,9 @@ char* scsReadParameters();
 // scsGetTypeDeli: reads the declaration with its body; the record becomes the named
 // struct (typUSERDEFINED). A top-level struct enters scTypeDict when its name is read.
 scSymbolEntry* scsReadStruct(scSymbolEntry* record);
+// Called with `script` the current lexeme: a script declaration (the members of
+// another compiled script as 4-byte slots from offset 12); as scsReadStruct otherwise.
+scSymbolEntry* scsReadScript(scSymbolEntry* record);
 // A nameless record of a struct or script type without a declarator: what a
 // declaration of the struct alone leaves (struct S { ... };).
 bool sciIsStructDeclaration(const scSymbolEntry* record);

@@ -241,8 +241,6 @@ void sciReadDefinition(void* inside, scSymbolEntry* symbol, scSymbolEntry* struc
     } else if (!isFunction) {
       if (sctypIsReference(&symbol->type)) scFail(kErrorDeclaration, "reference without initializer");
       const int kind = sctypGetValType(&symbol->type);
-      if (kind == valSCRIPT)
-        scFail(kErrorDeclaration, "Declaration of script object `%s' cannot be compiled yet", symbol->name);
       if (isLocal) ReserveLocal(symbol);
       if (kind == valSTRUCT) {
         Construct(inside, symbol);

@@ -27,6 +27,7 @@ namespace {
 // Descriptor bits of CALLEX (the machine reads them too).
 constexpr uint32_t kDescriptorVoid = 1u << 21;
 constexpr uint32_t kDescriptorFloating = 1u << 26;
+constexpr uint32_t kDescriptorOtherInstance = 1u << 25;
 constexpr uint32_t kDescriptorOwner = 1u << 27;
 constexpr int kDescriptorStructShift = 22;
 constexpr int kDescriptorDispatcherShift = 28;
@@ -198,6 +199,19 @@ void EmitHostCall(scSymbolEntry* function, scSymbolEntry* owner, int32_t bytes,
   Emit(scOp::CALLEX, &slot, &word);
 }
 
+// CALLEX of a function of another instance: its slot in the script object and the
+// block size with bit 25; a floating result also sets bit 26, so both result registers
+// come back.
+void EmitOtherInstanceCall(const scSymbolEntry* function, int32_t bytes, const scTypeDesc& result) {
+  uint32_t descriptor = static_cast<uint32_t>(bytes) | kDescriptorOtherInstance;
+  if (!sctypIsReference(&result) && sctypIsFloating(sctypGetValType(&result))) descriptor |= kDescriptorFloating;
+  scValue slot;
+  scvalMakeInt(&slot, function->adr.address);
+  scValue word;
+  scvalMakeInt(&word, static_cast<int32_t>(descriptor));
+  Emit(scOp::CALLEX, &slot, &word);
+}
+
 // The result of the call from register 0 (and 1) into a register of its own.
 void PlaceResult(scValue* result, const scTypeDesc& type, int discard) {
   scTypeDesc unfolded = type;
@@ -343,7 +357,10 @@ void scvalCallFunction(scSymbolEntry* function, scValue* result, scSymbolEntry* 
   scValue resultObject{};
   if (isStructResult) scvalNewTemporary(&resultObject, resultType, 0);
   int32_t bytes = PushParameters(function, actuals);
-  if (owner) {
+  // A member of a script declaration lives in another instance, reached through the
+  // script object; it takes no `this`.
+  const bool isScriptCall = owner && (owner->type.flags & typTYPE) == typSCRIPT;
+  if (owner && !isScriptCall) {
     // `this`: the address of a struct object, or the value of a pointer to one.
     SC_CHECK(thisValue, "scvalCallFunction:this");
     scValue object = *thisValue;
@@ -362,10 +379,22 @@ void scvalCallFunction(scSymbolEntry* function, scValue* result, scSymbolEntry* 
     TakeStack(4);
     bytes += 4;
   }
+  if (isScriptCall) {
+    SC_CHECK(thisValue, "scvalCallFunction:script");
+    if (!thisValue->sym) scFail(kErrorExpression, "Invalid script '%s' access", owner->name ? owner->name : "");
+    scValue address = *thisValue;
+    scvalGetAddress(&address, 1);
+    Emit(scOp::PUSH, &address, nullptr);
+    scvalFreeValue(&address);
+    TakeStack(4);
+    bytes += 4;
+  }
   if (bytes > kMaxParameterBlock)
     scFail(kErrorExpression, "Parameters of %lld bytes to function `%s', at most %d",
            static_cast<long long>(bytes), function->name, kMaxParameterBlock);
-  if (function->adr.flags & adrIMPORT) {
+  if (isScriptCall) {
+    EmitOtherInstanceCall(function, bytes, resultType);
+  } else if (function->adr.flags & adrIMPORT) {
     EmitHostCall(function, owner, bytes, resultType);
   } else {
     EmitScriptCall(function);

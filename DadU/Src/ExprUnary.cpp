@@ -290,9 +290,9 @@ void ReadMember(scValue* value, bool isArrow, int need) {
   }
   sciNext();
   const std::string objectName = value->sym && value->sym->name ? value->sym->name : "";
-  if (kind == valSCRIPT)
+  if (kind == valSCRIPT && !sciIs("("))
     scFail(kErrorExpression, "Script member `%s' cannot be compiled yet", name.c_str());
-  scSymbolEntry* const structure = sctypGetStruct(&named);
+  scSymbolEntry* const structure = kind == valSTRUCT ? sctypGetStruct(&named) : nullptr;
   // The unfolded type's main is the first member.
   scSymbolEntry* const members = structure ? structure->type.main.symbol : value->type.main.symbol;
   if (sciIs("(")) {

@@ -5,8 +5,12 @@
 //
 // A top-level struct enters the type names as soon as its name is read, so a typedef
 // of it or a declaration that names no variable leaves it known; a nested one is a
-// member of the struct around it. Script declarations (another compiled script seen
-// from this one) are not read yet.
+// member of the struct around it.
+//
+// A script declaration describes another compiled script: every member is a 4-byte
+// slot of a script object from offset 12 on, and nothing is defined here. Member
+// functions of a struct nested in a script get slots of the script too, under names
+// qualified with the structs around them (B.K.f).
 #include <cstring>
 #include <string>
 
@@ -54,6 +58,36 @@ void Append(MemberList* list, scSymbolEntry* member) {
   list->tail = member;
 }
 
+// The script whose body is being read, with its slot counter, while a struct nested
+// in it gives its member functions slots; null outside script bodies.
+struct ScriptBody {
+  MemberList* list;
+  int32_t nextSlot;
+};
+ScriptBody* scriptBeingRead = nullptr;
+
+bool IsInScript(const scSymbolEntry* current) {
+  return current && ((current->type.flags & typTYPE) == typSCRIPT || (current->adr.flags & adrSCRIPT));
+}
+
+// A member function of a struct inside a script: a copy under the qualified name takes
+// the script's next slot, and the member takes the same slot.
+void GiveScriptSlot(const MemberList& list, scSymbolEntry* member) {
+  if (!scriptBeingRead || !(list.structure->adr.flags & adrSCRIPT) || !sctypIsFunction(&member->type)) return;
+  std::string prefix;
+  for (const scSymbolEntry* outer = list.structure; outer && outer != scriptBeingRead->list->structure;
+       outer = outer->owner)
+    prefix = std::string(outer->name ? outer->name : "") + "." + prefix;
+  auto* copy = static_cast<scSymbolEntry*>(scMem_Alloc(sizeof(scSymbolEntry)));
+  *copy = *member;
+  copy->name = scMem_Strdup((prefix + member->name).c_str());
+  copy->adr.address = scriptBeingRead->nextSlot;
+  member->adr.address = scriptBeingRead->nextSlot;
+  scriptBeingRead->nextSlot += 4;
+  Append(scriptBeingRead->list, copy);
+  copy->owner = scriptBeingRead->list->structure;
+}
+
 // Step 5 of a member line, for every declarator of it: a member of the struct's own
 // type, or of a struct that has no members yet, cannot be laid out.
 void CheckComplete(const MemberList& list, const scSymbolEntry* member) {
@@ -64,7 +98,10 @@ void CheckComplete(const MemberList& list, const scSymbolEntry* member) {
   while (named && !(named->adr.flags & adrTYPE) && (named->type.flags & typTYPE) == typUSERDEFINED)
     named = named->type.main.symbol;
   if (named == list.structure)
-    scFail(kErrorDeclaration, "recursive declaration (struct '%s' inside itself)", list.structure->name);
+    scFail(kErrorDeclaration, (list.structure->type.flags & typTYPE) == typSCRIPT
+                                  ? "recursive declaration (script '%s' inside itself)"
+                                  : "recursive declaration (struct '%s' inside itself)",
+           list.structure->name);
   if (named && !named->type.main.symbol)
     scFail(kErrorDeclaration, "struct '%s' not fully specified", named->name ? named->name : "");
 }
@@ -106,6 +143,20 @@ void AddMember(MemberList* list, scSymbolEntry* member, bool isImported) {
   CheckName(*list, member);
   PlaceMember(list, member, isImported);
   Append(list, member);
+  GiveScriptSlot(*list, member);
+}
+
+// A nameless member line: a nested struct or script becomes a member itself. In a
+// script, the nested struct has appended the copies of its member functions already.
+void AddNested(MemberList* list, scSymbolEntry* member) {
+  if (!IsStructOrScript(&member->type))
+    scFail(kErrorDeclaration, "member name not specified in struct declaration");
+  SC_CHECK((member->type.flags & typTYPE) == typUSERDEFINED, "scsGetStruct:userdefined");
+  scSymbolEntry* nested = member->type.main.symbol;
+  nested->owner = list->structure;
+  Append(list, nested);
+  sciNext();
+  if (!sciIs(";")) ParseErrorAt();
 }
 
 // A member function's body right in the struct: compiled as a member of the struct,
@@ -152,14 +203,7 @@ void ReadMemberLine(MemberList* list) {
     member->name = scMem_Strdup(name.c_str());
   }
   if (!member->name) {
-    if (!IsStructOrScript(&member->type))
-      scFail(kErrorDeclaration, "member name not specified in struct declaration");
-    SC_CHECK((member->type.flags & typTYPE) == typUSERDEFINED, "scsGetStruct:userdefined");
-    scSymbolEntry* nested = member->type.main.symbol;
-    nested->owner = list->structure;
-    Append(list, nested);
-    sciNext();
-    if (!sciIs(";")) ParseErrorAt();
+    AddNested(list, member);
     return;
   }
   member->import_name = importName;
@@ -202,7 +246,7 @@ scSymbolEntry* FindOrMakeStruct(const char* name) {
   auto* structure = static_cast<scSymbolEntry*>(scMem_Alloc(sizeof(scSymbolEntry)));
   structure->name = scMem_Strdup(name);
   structure->adr.address = -1;
-  structure->adr.flags = adrTYPE;
+  structure->adr.flags = adrTYPE | (IsInScript(current) ? adrSCRIPT : 0);
   structure->type.flags = typSTRUCT;
   structure->owner = current;
   if (!current) scdicPushSymbol(scTypeDict, structure);
@@ -213,6 +257,33 @@ void SetUserDefined(scSymbolEntry* record, scSymbolEntry* structure) {
   record->type.flags = typUSERDEFINED;
   record->type.params = nullptr;
   record->type.main.symbol = structure;
+}
+
+// After the name: ";" leaves a forward declaration (false, the record names the type),
+// "{" opens the body of a type that has none yet (true).
+bool OpensBody(scSymbolEntry* record, scSymbolEntry* type) {
+  sciNext();
+  if (sciIs(";")) {
+    sciBack();
+    SetUserDefined(record, type);
+    return false;
+  }
+  if (!sciIs("{")) ParseErrorAt();
+  if (type->type.main.symbol) scFail(kErrorDeclaration, "duplicate definition of `%s'", type->name);
+  return true;
+}
+
+// The member lines up to "}" with the type as the current struct, then the record
+// names the type.
+template <typename ReadLine>
+void ReadBody(scSymbolEntry* record, MemberList* list, ReadLine readLine) {
+  const scSymbolEntry savedThis = scThisSymbol;
+  scThisSymbol.data = list->structure;
+  scThisSymbol.type.main.symbol = list->structure;
+  for (PeekNext(); !sciIs("}"); PeekNext()) readLine(list);
+  sciNext();
+  scThisSymbol = savedThis;
+  SetUserDefined(record, list->structure);
 }
 
 }  // namespace
@@ -230,26 +301,88 @@ scSymbolEntry* scsReadStruct(scSymbolEntry* record) {
   if (!sclexIsIdentifier(sciLexeme()))
     scFail(kErrorDeclaration, "Invalid identifier `%s' in struct declaration", sciLexeme());
   scSymbolEntry* structure = FindOrMakeStruct(sciLexeme());
-  sciNext();
-  if (sciIs(";")) {
-    sciBack();
-    SetUserDefined(record, structure);
-    return record;
-  }
-  if (!sciIs("{")) ParseErrorAt();
-  if (structure->type.main.symbol) scFail(kErrorDeclaration, "duplicate definition of `%s'", structure->name);
+  if (!OpensBody(record, structure)) return record;
   structure->adr.address = -1;
   structure->type.flags = typSTRUCT;
   structure->type.params = nullptr;
   structure->param_size = 0;
-
-  const scSymbolEntry savedThis = scThisSymbol;
-  scThisSymbol.data = structure;
-  scThisSymbol.type.main.symbol = structure;
   MemberList list{structure, nullptr, 0};
-  for (PeekNext(); !sciIs("}"); PeekNext()) ReadMemberLine(&list);
+  ReadBody(record, &list, ReadMemberLine);
+  return record;
+}
+
+namespace {
+
+// script-member = declaration ( "," declarator )* ";"
+void ReadScriptMemberLine(MemberList* list) {
+  scSymbolEntry* member = scsReadDeclaration();
+  if (!member) {
+    sciNext();
+    scFail(kErrorDeclaration, "not a type in type definition");
+  }
+  if (!member->name) {
+    AddNested(list, member);
+    return;
+  }
+  const scTypeDesc base = member->type;
+  const bool isFunction = sctypIsFunction(&member->type);
+  for (bool isFirst = true;; isFirst = false) {
+    if (!isFirst) {
+      PeekNext();
+      member = scsReadDeclaratorOfType(&base);
+      if (!member->name) scFail(kErrorDeclaration, "type name not specified in type definition");
+      if (sctypIsFunction(&member->type)) scFail(kErrorDeclaration, "function can be declared one at a time!");
+    }
+    CheckComplete(*list, member);
+    if (!sclexIsIdentifier(member->name))
+      scFail(kErrorDeclaration, "Invalid identifier `%s' in declaration", member->name);
+    if (scdicFind(list->structure->type.main.symbol, member->name))
+      scFail(kErrorDeclaration, "member `%s' already in script", member->name);
+    member->adr.address = scriptBeingRead->nextSlot;
+    member->adr.flags = adrSCRIPT;
+    scriptBeingRead->nextSlot += 4;
+    Append(list, member);
+    sciNext();
+    if (sciIs(",") && isFunction) scFail(kErrorDeclaration, "function can be declared one at a time!");
+    if (!sciIs(",")) break;
+  }
+  if (sciIs("{") && isFunction)
+    scFail(kErrorDeclaration, "What? You want to define function `%s'? It'll come in the script!", member->name);
+  if (!sciIs(";")) ParseErrorAt();
+}
+
+}  // namespace
+
+// script = "script" name ( ";" | "{" script-member* "}" )
+scSymbolEntry* scsReadScript(scSymbolEntry* record) {
+  SC_CHECK((record->type.flags & typTYPE) == 0, "scsGetScript:type");
+  scSymbolEntry* const current = CurrentStruct();
+  if (IsInScript(current)) scFail(kErrorDeclaration, "script cannot be a member of script");
   sciNext();
-  scThisSymbol = savedThis;
-  SetUserDefined(record, structure);
+  if (sciIs("{")) scFail(kErrorDeclaration, "Identifier required in script declaration");
+  if (!sclexIsIdentifier(sciLexeme()))
+    scFail(kErrorDeclaration, "Invalid identifier `%s' in script declaration", sciLexeme());
+  scSymbolEntry* script = scdicFind(scTypeDict->head, sciLexeme());
+  if (script && (sctypGetValType(&script->type) != valSCRIPT || !(script->adr.flags & adrTYPE)))
+    scFail(kErrorDeclaration, "`%s' already defined as non-script", sciLexeme());
+  if (!script) {
+    script = static_cast<scSymbolEntry*>(scMem_Alloc(sizeof(scSymbolEntry)));
+    script->name = scMem_Strdup(sciLexeme());
+    script->adr.address = -1;
+    script->adr.flags = adrTYPE;
+    script->type.flags = typSCRIPT;
+    script->owner = current;
+    scdicPushSymbol(scTypeDict, script);
+  }
+  if (!OpensBody(record, script)) return record;
+  MemberList list{script, nullptr, 0};
+  ScriptBody body{&list, 12};
+  // Set back also when a compile error unwinds through the body.
+  struct Restore {
+    ScriptBody* outer = scriptBeingRead;
+    ~Restore() { scriptBeingRead = outer; }
+  } restore;
+  scriptBeingRead = &body;
+  ReadBody(record, &list, ReadScriptMemberLine);
   return record;
 }

@@ -122,7 +122,7 @@ scSymbolEntry* scsGetTypeDeli() {
     return nullptr;
   }
   if (sciIs("struct") || sciIs("class")) return scsReadStruct(record);
-  if (sciIs("script")) scFail(kErrorDeclaration, "Declaring a %s cannot be compiled yet", sciLexeme());
+  if (sciIs("script")) return scsReadScript(record);
   if (sciIs("union")) scFail(kErrorDeclaration, "Sorry.Unions not implemented yet");
   if (sciIs("enum")) scFail(kErrorDeclaration, "Sorry.Enums not implemented yet");
 

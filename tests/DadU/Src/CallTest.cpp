@@ -151,3 +151,27 @@ TEST_F(CallTest, ExitCodeDestroysGlobalObjects) {
 }
 
 }  // namespace
+
+namespace {
+
+// A member of a script declaration is called in another instance through the script
+// object the host filled: its second word the instance's handle, the word at the
+// member's slot the function's handle.
+TEST_F(HostTest, ScriptMemberIsCalledInAnotherInstance) {
+  scInstance* target = Create(Compile("export answer;\nint answer(int a) { return a + 40; }\n"));
+  ASSERT_NE(target, nullptr);
+  scInstance* caller = Create(Compile(
+      "script Other { int answer(int a); int x; };\nOther o;\nexport f;\nexport o;\n"
+      "int f() { return o.answer(2) + sizeof(Other) * 1000; }\n"));
+  ASSERT_NE(caller, nullptr);
+  const int32_t record[5] = {0, static_cast<int32_t>(target->handle), 0, scGet_Symbol(target, "answer"), 0};
+  const uint32_t at = scInstance_Registers(caller)[R_DATA] + static_cast<uint32_t>(scGet_Symbol(caller, "o"));
+  std::memcpy(scSpace_Host(at), record, sizeof record);
+  const scDispatcher saved = scDispatchers[0];
+  scDispatchers[0] = [](uint32_t*, uint32_t, uint8_t*, int32_t, uint32_t) {};
+  scError_Clear();
+  EXPECT_EQ(scCall_Instance(caller, scGet_Symbol(caller, "f"), scArgBlock()), 20042) << scError_Message;
+  scDispatchers[0] = saved;
+}
+
+}  // namespace
