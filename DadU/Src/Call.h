@@ -63,9 +63,10 @@ scSymbolEntry* scsFindConverter(scSymbolEntry* structure, const scValue& actual)
 bool scsDoClassCast(scSymbolEntry* structure, scValue* value, int listed);
 // The struct behind a type of value kind valSTRUCT, or null.
 scSymbolEntry* scsStructOf(const scTypeDesc* type);
-// Calls the operator member `name` of the struct on the left with up to one argument;
-// false when the struct has no member of that name. The result replaces *left.
-bool scsCallOperator(const char* name, scValue* left, scValue* argument, int discard);
+// Calls the operator member `name` of the struct on the left with the arguments (none
+// for a unary operator, the int 1 for postfix ++ and --); false when the struct has no
+// member of that name. The result replaces *left.
+bool scsCallOperator(const char* name, scValue* left, const scActuals& arguments, int discard);
 
 // The whole call of `function` with the actuals: parameters pushed last first, the
 // call, the caller's pop and the result in a new register (none for void, and no move

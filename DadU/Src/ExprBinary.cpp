@@ -54,7 +54,7 @@ void StructOperand(int level, const char* operatorText, scValue* value) {
   scValue right{};
   ReadRight(level, &right);
   const std::string name = std::string("operator") + operatorText;
-  if (!scsCallOperator(name.c_str(), value, &right, 0)) sciInvalidOperands("s", operatorText);
+  if (!scsCallOperator(name.c_str(), value, scActuals{right}, 0)) sciInvalidOperands("s", operatorText);
 }
 
 void SetIntType(scValue* value) { value->type = scTypeDesc{}; }
@@ -240,7 +240,7 @@ void Assign(scValue* left, scValue* right) {
   ArrayToPointer(right);
   const bool isLeftStruct = sciIsStruct(left);
   const bool isRightStruct = sciIsStruct(right);
-  if (isLeftStruct && scsCallOperator("operator=", left, right, 0)) return;
+  if (isLeftStruct && scsCallOperator("operator=", left, scActuals{*right}, 0)) return;
   if (isLeftStruct && isRightStruct) {
     const int32_t size = scvalSizeOf(left);
     if (size != scvalSizeOf(right)) scFail(kErrorExpression, "Incompatible struct in copy.");

@@ -39,6 +39,12 @@ scValue IntRegister(int reg) {
   return value;
 }
 
+// A struct operand calls its operator member; without one the operator is refused.
+void StructOperator(scValue* value, const char* operatorText, const char* plural, const scActuals& arguments) {
+  const std::string name = std::string("operator") + operatorText;
+  if (!scsCallOperator(name.c_str(), value, arguments, 0)) sciInvalidOperands(plural, operatorText);
+}
+
 void ReadOperand(int level, scValue* value) {
   sciNext();
   *value = scValue{};
@@ -74,8 +80,8 @@ void Dereference(scValue* value) {
 }
 
 void Increment(scValue* value, bool isIncrement, int need) {
+  if (sciIsStruct(value)) return StructOperator(value, isIncrement ? "++" : "--", "", {});
   scvalCheckConst(value);
-  if (sciIsStruct(value)) sciInvalidOperands("", isIncrement ? "++" : "--");
   if (Area(value) == areaNONE)
     scFail(kErrorExpression, isIncrement ? "Invalid lvalue in increment" : "Invalid lvalue in decrement");
   scValue one = IntConstant(1);
@@ -85,8 +91,9 @@ void Increment(scValue* value, bool isIncrement, int need) {
 
 // postfix "++" or "--": with need, the old value is loaded before the step.
 void PostIncrement(scValue* value, bool isIncrement, int need) {
+  // The postfix form of an operator member takes the int 1.
+  if (sciIsStruct(value)) return StructOperator(value, isIncrement ? "++" : "--", "", {IntConstant(1)});
   scvalCheckConst(value);
-  if (sciIsStruct(value)) sciInvalidOperands("", isIncrement ? "++" : "--");
   if (Area(value) == areaNONE)
     scFail(kErrorExpression, isIncrement ? "Invalid lvalue in increment" : "Invalid lvalue in decrement");
   scValue old = *value;
@@ -97,7 +104,7 @@ void PostIncrement(scValue* value, bool isIncrement, int need) {
 }
 
 void Not(scValue* value) {
-  if (sciIsStruct(value)) sciInvalidOperands("", "!");
+  if (sciIsStruct(value)) return StructOperator(value, "!", "", {});
   if (scvalIsConstant(value)) {
     const int kind = scvalGetValType(value);
     if (kind == valINT || kind == valCHAR || kind == valSHORT) {
@@ -112,7 +119,7 @@ void Not(scValue* value) {
 }
 
 void Complement(scValue* value) {
-  if (sciIsStruct(value)) sciInvalidOperands("", "~");
+  if (sciIsStruct(value)) return StructOperator(value, "~", "", {});
   if (scvalGetValType(value) == valDOUBLE) sciInvalidOperands("", "unary ~");
   scvalPutToRegister(value, 1);
   scValue allBits = IntConstant(-1);
@@ -120,7 +127,7 @@ void Complement(scValue* value) {
 }
 
 void Negate(scValue* value) {
-  if (sciIsStruct(value)) sciInvalidOperands("", "-");
+  if (sciIsStruct(value)) return StructOperator(value, "-", "", {});
   if (scvalIsConstant(value)) {
     auto& val = value->adr.val;
     switch (scvalGetValType(value)) {
@@ -393,7 +400,7 @@ void ReadIndex(scValue* value) {
   sciReadExpression(&index, 1);
   if (!sciIs("]")) scFail(kErrorParse, "`]' expected");
   sciNext();
-  if (sciIsStruct(value)) sciInvalidOperands("s", "[]");
+  if (sciIsStruct(value)) return StructOperator(value, "[]", "s", {index});
   if (scvalGetValType(value) != valPOINTER) scFail(kErrorExpression, "Indexing not table or pointer");
   scTypeDesc element = value->type;
   scvalGoDeeper(&element);
@@ -555,7 +562,20 @@ void ReadConstructorExpression(const char* name, scSymbolEntry* type, scValue* v
   if (sciIs("(")) {
     if (!isFunction && sctypGetValType(&symbol->type) != valSTRUCT)
       scFail(kErrorExpression, "`%s' is not a function", lexeme.c_str());
-    if (!isFunction) scFail(kErrorExpression, "Calling `%s' cannot be compiled yet", lexeme.c_str());
+    if (!isFunction) {
+      // A struct variable called: its operator().
+      const scSavedRegisters saved = scvalSaveRegisters();
+      scActuals actuals = scvalReadParameters();
+      sciNext();
+      scSymbolEntry* const structure = scsStructOf(&value->type);
+      SC_CHECK(structure, "sciReadSubExp:operator()");
+      scSymbolEntry* function = scsFindFunction("operator()", structure->type.main.symbol, nullptr, actuals,
+                                                "Proper `%s' could not be found.%s");
+      scValue self = *value;
+      scvalCallFunction(function, value, structure, &self, actuals, need ? 0 : 1);
+      scvalRestoreRegisters(saved);
+      return 1;
+    }
     CallByName(lexeme.c_str(), value, need);
     return 1;
   }

@@ -255,12 +255,11 @@ bool scsDoClassCast(scSymbolEntry* structure, scValue* value, int listed) {
   return true;
 }
 
-bool scsCallOperator(const char* name, scValue* left, scValue* argument, int discard) {
+bool scsCallOperator(const char* name, scValue* left, const scActuals& arguments, int discard) {
   SC_CHECK(left, "scsCallOperator:left");
   scSymbolEntry* const structure = scsStructOf(&left->type);
   if (!structure || !scdicFind(structure->type.main.symbol, name)) return false;
-  scActuals actuals;
-  if (argument) actuals.push_back(*argument);
+  scActuals actuals = arguments;
   const scSavedRegisters saved = scvalSaveRegisters();
   scSymbolEntry* const function = scsFindFunction(name, structure->type.main.symbol, nullptr, actuals,
                                                   "Suitable `%s' could not be found.%s");
