@@ -197,13 +197,42 @@ void ReadArray(InitReader* reader, const scTypeDesc& type, int32_t offset, bool 
   sciNext();
 }
 
+// struct-list = "{" initializer ( "," initializer )* ","? "}": the data members in
+// declaration order, each at its own offset; padding and the rest stay zero.
+void ReadStructList(InitReader* reader, const scTypeDesc& type, int32_t offset) {
+  scSymbolEntry* const structure = sctypGetStruct(&type);
+  SC_CHECK(structure, "sciReadInitialization:struct");
+  bool isFirst = true;
+  sciNext();
+  for (scSymbolEntry* member = structure->type.main.symbol; member; member = member->next) {
+    if (sctypIsFunction(&member->type) || (member->adr.flags & adrTYPE)) continue;
+    if (sciIs("}")) break;
+    if (!isFirst) {
+      if (!sciIs(",")) scFail(kErrorDeclaration, "`,' expected instead of `%s'", sciLexeme());
+      sciNext();
+      if (sciIs("}")) break;
+    }
+    isFirst = false;
+    ReadDirect(reader, member->type, offset + member->adr.address, true);
+  }
+  if (sciIs(",")) sciNext();
+  if (!sciIs("}")) scFail(kErrorDeclaration, "`}' expected instead of `%s'", sciLexeme());
+  PadTo(reader, int64_t{offset} + sctypSizeOf(&type));
+  sciNext();
+}
+
 // One initialiser of type at offset; the current lexeme is its first, and the one after
 // it on return.
 void ReadDirect(InitReader* reader, scTypeDesc type, int32_t offset, bool isNested) {
+  scTypeDesc named = type;  // a struct is found through its name
   sctypUnfold(&type);
   const char* params = type.params ? type.params : "";
   if (params[0] == '[') {
     ReadArray(reader, type, offset, isNested);
+    return;
+  }
+  if (sctypGetValType(&type) == valSTRUCT && sciIs("{")) {
+    ReadStructList(reader, named, offset);
     return;
   }
   CheckScalarStart(type, reader->symbol);
@@ -290,33 +319,53 @@ void InitializeLocalScalar(scSymbolEntry* symbol, int32_t stackTop) {
   scvalFreeValue(&value);
 }
 
-// An automatic struct from a value: built by the constructor that takes it (its copy
+// The struct variable built from the value: by the constructor that takes it (its copy
 // constructor or a class conversion), else copied byte for byte from a struct of its
 // type.
-void InitializeLocalStruct(scSymbolEntry* symbol, int32_t stackTop) {
-  if (sciIs("{")) scFail(kErrorDeclaration, "Initializing the struct `%s' with {} cannot be compiled yet", symbol->name);
-  scValue value{};
-  sciReadSubExp(1, &value, 1);
-  PlaceBelowTemporaries(symbol, stackTop);
-  const int32_t size = sctypSizeOf(&symbol->type);
-  scValue stack = scvalIntRegister(R_SP);
-  scValue bytes;
-  scvalMakeInt(&bytes, scRoundUp4(size));
-  Emit(scOp::SUB, &stack, &bytes);
-  scState.frame_offset = symbol->adr.address;
+void BuildStruct(scSymbolEntry* symbol, scValue* value) {
   scSymbolEntry* const structure = sctypGetStruct(&symbol->type);
   SC_CHECK(structure, "sciReadInitialization:struct");
   scValue object{};
   scvalFromSymbol(&object, symbol);
-  if (scSymbolEntry* constructor = scsFindConverter(structure, value)) {
-    scActuals one{value};
+  if (scSymbolEntry* constructor = scsFindConverter(structure, *value)) {
+    scActuals one{*value};
     scValue ignored{};
     scvalCallFunction(constructor, &ignored, structure, &object, one, 1);
     return;
   }
-  if (scvalGetValType(&value) != valSTRUCT || !sctypSameType(&symbol->type, &value.type))
+  if (scvalGetValType(value) != valSTRUCT || !sctypSameType(&symbol->type, &value->type))
     scFail(kErrorDeclaration, "invalid initializer for `%s'", symbol->name);
-  sciCopyStructTo(&object, &value, size);
+  sciCopyStructTo(&object, value, sctypSizeOf(&symbol->type));
+}
+
+// An automatic struct from a value: its stack is reserved below the value's
+// temporaries, then it is built.
+void InitializeLocalStruct(scSymbolEntry* symbol, int32_t stackTop) {
+  scValue value{};
+  sciReadSubExp(1, &value, 1);
+  PlaceBelowTemporaries(symbol, stackTop);
+  scValue stack = scvalIntRegister(R_SP);
+  scValue bytes;
+  scvalMakeInt(&bytes, scRoundUp4(sctypSizeOf(&symbol->type)));
+  Emit(scOp::SUB, &stack, &bytes);
+  scState.frame_offset = symbol->adr.address;
+  BuildStruct(symbol, &value);
+}
+
+// A global or static struct from a value: code of the initialisation run (a static
+// local's is moved there, so the function steps over it).
+void InitializeStaticStruct(scSymbolEntry* symbol) {
+  const bool isInFunction = scState.current_function != nullptr;
+  scValue jump{};
+  const int32_t jumpAt = isInFunction ? sciEmitJump(uint32_t(scOp::JMP), &jump) : -1;
+  if (isInFunction) sciInitChain(1);
+  scValue value{};
+  sciReadSubExp(1, &value, 1);
+  BuildStruct(symbol, &value);
+  if (!isInFunction) return;
+  sciInitChain(0);
+  scvcpuAlign();
+  sciPatchJump(jumpAt, uint32_t(scOp::JMP), &jump, scCode_Pos);
 }
 
 void InitializeReference(int local, scSymbolEntry* symbol) {
@@ -354,14 +403,21 @@ void sciReadInitialization(int local, scSymbolEntry* symbol) {
     scState.frame_offset = stackTop;
     scTypeDesc type = symbol->type;
     sctypUnfold(&type);
-    if (type.params && type.params[0] == '[') {
+    const bool isStruct = sctypGetValType(&type) == valSTRUCT;
+    if ((type.params && type.params[0] == '[') || (isStruct && sciIs("{"))) {
       InitializeLocalArray(symbol);
-    } else if (sctypGetValType(&type) == valSTRUCT) {
+    } else if (isStruct) {
       InitializeLocalStruct(symbol, stackTop);
     } else {
       InitializeLocalScalar(symbol, stackTop);
     }
     scState.frame_offset = symbol->adr.address;
+    return;
+  }
+  scTypeDesc unfolded = symbol->type;
+  sctypUnfold(&unfolded);
+  if (sctypGetValType(&unfolded) == valSTRUCT && !(unfolded.params && unfolded.params[0]) && !sciIs("{")) {
+    InitializeStaticStruct(symbol);
     return;
   }
   InitReader reader{0, symbol, {}, {}};
