@@ -274,6 +274,8 @@ void Assign(scValue* left, scValue* right) {
 // left op= right. An int, char or short left with a floating right computes in double
 // and stores the result truncated, as C does.
 void CompoundAssign(const Assignment& assignment, scValue* left, scValue* right) {
+  const std::string member = std::string("operator") + assignment.text;
+  if (sciIsStruct(left) && scsCallOperator(member.c_str(), left, scActuals{*right}, 0)) return;
   if (sciIsStruct(left) || sciIsStruct(right)) sciInvalidOperands("s", assignment.text);
   sciUseOperand(right);
   if (Skips(assignment, right)) {
