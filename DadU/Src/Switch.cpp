@@ -94,12 +94,14 @@ int32_t ReadComparisons(void* inside, CaseTable* table, scValue* selector, scVal
       std::memcpy(scvalRegisters, registers, sizeof scvalRegisters);
       // The comparison's code stays: calls in a case value are chained for real.
       --scState.discard_depth;
+      const int32_t stackMark = scState.frame_offset;
       scValue value{};
       sciReadNestedExpression(&value, 1);
       scvalPutToRegister(&value, 1);
-      ++scState.discard_depth;
       scEmit(uint32_t(scOp::CMPE), &value, selector);
       scvalConvToInt(&value);
+      sciReleaseTemporaries(stackMark);  // in the comparison's code, which stays
+      ++scState.discard_depth;
       table->jumps.push_back(sciEmitJump(uint32_t(scOp::JTRUE), &value));
       table->results.push_back(value);
       scanAt = scCode_Pos;
@@ -125,10 +127,13 @@ void ReadBodies(void* inside, CaseTable* table, int32_t* finalJump) {
     const int32_t bodyStart = scCode_Pos;
     if (sciIs("case")) {
       SC_CHECK(caseIndex < table->jumps.size(), "sciReadSwitch:case");
+      // The value is read again only to pass it; what the reading changed goes back.
+      const scDiscardSnapshot snapshot = sciTakeSnapshot();
       ++scState.discard_depth;
       scValue value{};
       sciReadTopExpression(&value, 1);
       --scState.discard_depth;
+      sciRestoreSnapshot(snapshot);
       if (!sciIs(":")) scFail(kErrorParse, "`:' missing");
       scCode_Pos = scCode.length = bodyStart;
       sciPatchJump(table->jumps[caseIndex], uint32_t(scOp::JTRUE), &table->results[caseIndex], bodyStart);
@@ -157,9 +162,11 @@ void sciReadSwitch(void* inside) {
   sciNext();  // switch
   sciNext();
   if (!sciIs("(")) scFail(kErrorParse, "`%s' instead of `(' required after switch", sciLexeme());
+  const int32_t stackMark = scState.frame_offset;
   scValue selector{};
   sciReadTopExpression(&selector, 1);
   scvalPutToRegister(&selector, 1);
+  sciReleaseTemporaries(stackMark);
   if (!sciIs(")")) scFail(kErrorParse, "`)' missing");
   sciNext();
   if (!sciIs("{")) scFail(kErrorParse, "`{' missing");
