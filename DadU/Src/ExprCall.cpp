@@ -360,6 +360,11 @@ void scvalCallFunction(scSymbolEntry* function, scValue* result, scSymbolEntry* 
   // A member of a script declaration lives in another instance, reached through the
   // script object; it takes no `this`.
   const bool isScriptCall = owner && (owner->type.flags & typTYPE) == typSCRIPT;
+  // A member of a struct declared inside a script lives in that script's instance too;
+  // without the script object it cannot be reached.
+  for (const scSymbolEntry* outer = owner ? owner->owner : nullptr; outer && !isScriptCall; outer = outer->owner)
+    if ((outer->type.flags & typTYPE) == typSCRIPT)
+      scFail(kErrorExpression, "Invalid script '%s' access", outer->name ? outer->name : "");
   if (owner && !isScriptCall) {
     // `this`: the address of a struct object, or the value of a pointer to one.
     SC_CHECK(thisValue, "scvalCallFunction:this");
