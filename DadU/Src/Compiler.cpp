@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "DadU/Src/Definition.h"
 #include "DadU/Src/Dict.h"
 #include "DadU/Src/Error.h"
 #include "DadU/Src/FrontEnd.h"
@@ -151,6 +152,10 @@ void WriteExports(scBuffer* image, const std::vector<ExportEntry>& exports) {
 int32_t WriteExitCode() {
   const int32_t exitEntry = scCode_Pos;
   EmitPlain(scOp::ENTER);
+  // Global and static struct objects are destroyed, the newest first.
+  std::memset(scvalRegisters, 0, sizeof scvalRegisters);
+  for (scSymbolEntry* symbol = scSymbolDict->head; symbol; symbol = symbol->next)
+    if (sciDestructorOf(symbol)) scsymCountAndDestruct(symbol);
   EmitPlain(scOp::LEAVE);
   EmitPlain(scOp::RET);
   scvcpuAlign();

@@ -229,7 +229,13 @@ void scvalCast(scValue* value, scSymbolEntry* target) {
                           from == valFLOAT || from == valDOUBLE;
   switch (to) {
     case valINT:
-      if (from == valPOINTER || (fromNumber && from != valINT)) {
+      if (from == valPOINTER) {
+        // The address as an int: typed int, so a call chooses its int overloads.
+        ArrayToPointer(value);
+        value->type = target->type;
+        break;
+      }
+      if (fromNumber && from != valINT) {
         scvalConvToInt(value);
         break;
       }

@@ -30,6 +30,17 @@ char* scsReadDeclarator(char** name);
 // back before the "(" when the parenthesis opens no parameter list.
 char* scsReadParameters();
 
+// Called with `struct` or `class` the current lexeme and the type record of
+// scsGetTypeDeli: reads the declaration with its body; the record becomes the named
+// struct (typUSERDEFINED). A top-level struct enters scTypeDict when its name is read.
+scSymbolEntry* scsReadStruct(scSymbolEntry* record);
+// Called with `script` the current lexeme: a script declaration (the members of
+// another compiled script as 4-byte slots from offset 12); as scsReadStruct otherwise.
+scSymbolEntry* scsReadScript(scSymbolEntry* record);
+// A nameless record of a struct or script type without a declarator: what a
+// declaration of the struct alone leaves (struct S { ... };).
+bool sciIsStructDeclaration(const scSymbolEntry* record);
+
 // Called with the keyword `operator` the current lexeme: "operator+", "operator<<=",
 // "operator[]", "operator()", "operator(int)", "operator(double)", "operator(char*)".
 char* scsReadOperatorName();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DadU/Src/Call.h"
 #include "DadU/Src/Compiler.h"
 #include "DadU/Src/Declare.h"
 #include "DadU/Src/Definition.h"
@@ -30,31 +31,6 @@ constexpr uint32_t kCodeFlags = adrCONSTANT | areaCODE;    // 13
 void Emit(scOp opcode, scValue* a, scValue* b) { scEmit(static_cast<uint32_t>(opcode), a, b); }
 
 bool IsStatic(const scSymbolEntry* symbol) { return (symbol->type.flags & typSTATIC) != 0; }
-
-// The parameter list as text, one type per parameter: two functions of one name are
-// the same function exactly when these agree.
-std::string ParameterText(const scTypeDesc* function) {
-  std::string text;
-  std::string one;
-  for (const scSymbolEntry* parameter : sciParameters(function)) {
-    if (!parameter) {
-      text += "...,";
-      continue;
-    }
-    scvalTypeOfStr(&parameter->type, nullptr, &one);
-    text += one + ",";
-  }
-  return text;
-}
-
-scSymbolEntry* FindSameFunction(scSymbolEntry* first, const scSymbolEntry* function) {
-  const std::string parameters = ParameterText(&function->type);
-  for (scSymbolEntry* symbol = first; symbol; symbol = symbol->next) {
-    if (!symbol->name || std::strcmp(symbol->name, function->name) != 0) continue;
-    if (sctypIsFunction(&symbol->type) && ParameterText(&symbol->type) == parameters) return symbol;
-  }
-  return nullptr;
-}
 
 void Unlink(scDictionary* dictionary, scSymbolEntry* record) {
   for (scSymbolEntry** link = &dictionary->head; *link; link = &(*link)->next) {
@@ -119,7 +95,7 @@ void ReserveLocal(const scSymbolEntry* symbol) {
 int32_t EnterFunction(scSymbolEntry* symbol, bool isFirst) {
   if (!isFirst) scFail(kErrorDeclaration, "Forbidden function declaration");
   int32_t chain = -1;
-  if (scSymbolEntry* earlier = FindSameFunction(scSymbolDict->head, symbol)) {
+  if (scSymbolEntry* earlier = scsFindSameFunction(scSymbolDict->head, symbol)) {
     if (earlier->adr.address >= 0) scFail(kErrorDeclaration, "Symbol `%s' already defined", symbol->name);
     chain = earlier->adr.address;
     Unlink(scSymbolDict, earlier);
@@ -129,6 +105,54 @@ int32_t EnterFunction(scSymbolEntry* symbol, bool isFirst) {
   symbol->adr.address = chain;
   symbol->adr.flags = kCodeFlags;
   return chain;
+}
+
+// The member function that `S::f` or `S.f` defines: the member's own record is used
+// from here on.
+scSymbolEntry* MemberFunction(scSymbolEntry* structure, scSymbolEntry* symbol) {
+  if (symbol->owner == structure) return symbol;  // defined in the struct's body
+  scSymbolEntry* member = scsFindSameFunction(structure->type.main.symbol, symbol);
+  if (!member)
+    scFail(kErrorDeclaration, "Function %s is not a member of %s", symbol->name,
+           structure->name ? structure->name : "");
+  if (member->adr.flags & adrIMPORT)
+    scFail(kErrorDeclaration, "What? You want to define function `%s'? It's already imported!", member->name);
+  if (member->adr.address >= 0) scFail(kErrorDeclaration, "Symbol `%s' already defined", member->name);
+  return member;
+}
+
+// A struct object after its declarator: the constructor that takes the arguments in
+// parentheses, or the one without arguments when there is one. A static local's
+// default construction runs once, in the initialisation code.
+void Construct(void* inside, scSymbolEntry* symbol) {
+  scSymbolEntry* const structure = sctypGetStruct(&symbol->type);
+  SC_CHECK(structure, "sciReadDefinition:_this");
+  scValue object{};
+  scvalFromSymbol(&object, symbol);
+  if (sciIs("(")) {
+    scActuals actuals = scvalReadParameters();
+    sciNext();
+    scSymbolEntry* constructor = scsFindFunction(structure->name, structure->type.main.symbol, nullptr,
+                                                 actuals, "Constructor `%s' couldn't be found.%s");
+    if (!constructor) scFail(kErrorExpression, "Unable to find suitable constructor for initialization");
+    scValue result{};
+    scvalCallFunction(constructor, &result, structure, &object, actuals, 1);
+    return;
+  }
+  if (!sciIs(";") && !sciIs(",")) scFail(kErrorParse, "Parse error at %s", sciLexeme());
+  scActuals none;
+  scSymbolEntry* constructor = scsFindFunction(structure->name, structure->type.main.symbol, nullptr, none, nullptr);
+  if (!constructor) return;
+  const bool isOnce = inside && IsStatic(symbol);
+  scValue jump{};
+  const int32_t jumpAt = isOnce ? sciEmitJump(uint32_t(scOp::JMP), &jump) : -1;
+  if (isOnce) sciInitChain(1);
+  scValue result{};
+  scvalCallFunction(constructor, &result, structure, &object, none, 1);
+  if (!isOnce) return;
+  sciInitChain(0);
+  scvcpuAlign();
+  sciPatchJump(jumpAt, uint32_t(scOp::JMP), &jump, scCode_Pos);
 }
 
 }  // namespace
@@ -142,45 +166,58 @@ scTypeDesc sciResultType(const scTypeDesc* function) {
   return result;
 }
 
-std::vector<scSymbolEntry*> sciParameters(const scTypeDesc* function) {
-  std::vector<scSymbolEntry*> parameters;
-  if (!sctypIsFunction(function)) return parameters;
+std::vector<scFormal> sciFormals(const scTypeDesc* function) {
+  std::vector<scFormal> formals;
+  if (!sctypIsFunction(function)) return formals;
   const char* at = function->params + 1;
-  if (*at == ')') return parameters;
+  if (*at == ')') return formals;
   for (;;) {
+    scFormal formal{nullptr, nullptr};
     if (std::strncmp(at, "...", 3) == 0) {
-      parameters.push_back(nullptr);
       at += 3;
     } else {
-      parameters.push_back(static_cast<scSymbolEntry*>(scdicReadHexAddress(&at)));
+      formal.symbol = static_cast<scSymbolEntry*>(scdicReadHexAddress(&at));
       if (*at == '=') {
         ++at;
-        scdicReadHexAddress(&at);
+        formal.defaultValue = static_cast<scValue*>(scdicReadHexAddress(&at));
       }
     }
+    formals.push_back(formal);
     if (*at == ',') {
       ++at;
       continue;
     }
     if (*at != ')') scFail(kErrorInternal, "Internal compiler error(1)");
-    return parameters;
+    return formals;
   }
+}
+
+std::vector<scSymbolEntry*> sciParameters(const scTypeDesc* function) {
+  std::vector<scSymbolEntry*> parameters;
+  for (const scFormal& formal : sciFormals(function)) parameters.push_back(formal.symbol);
+  return parameters;
 }
 
 void sciReadDefinition(void* inside, scSymbolEntry* symbol, scSymbolEntry* structure) {
   const scTypeDesc base = symbol->type;
   for (bool isFirst = true;; isFirst = false) {
     if (!isFirst) symbol = scsReadDeclaratorOfType(&base);
-    if (!symbol->name) scFail(kErrorDeclaration, "Declaration of anonymous variable");
-    if (std::strchr(symbol->name, '.')) {
-      getStructMemberFromName(symbol->name, &structure);
-      if (structure)
-        scFail(kErrorDeclaration, "Defining a member of `%s' cannot be compiled yet",
-               structure->name ? structure->name : "");
+    if (!symbol->name) {
+      // struct S { ... }; declares the struct alone.
+      if (!isFirst || !sciIsStructDeclaration(symbol))
+        scFail(kErrorDeclaration, "Declaration of anonymous variable");
+      sciNext();
+      if (sciIs(";") || sciIs("}")) return;
+      scFail(kErrorParse, "Parse error at %s", sciLexeme());
     }
+    if (std::strchr(symbol->name, '.')) getStructMemberFromName(symbol->name, &structure);
     const bool isFunction = sctypIsFunction(&symbol->type);
     int32_t chain = -1;
-    if (isFunction) {
+    if (isFunction && structure) {
+      if (!isFirst) scFail(kErrorDeclaration, "Forbidden function declaration");
+      symbol = MemberFunction(structure, symbol);
+      chain = symbol->adr.address;
+    } else if (isFunction) {
       chain = EnterFunction(symbol, isFirst);
     } else {
       PlaceVariable(inside, symbol);
@@ -204,11 +241,17 @@ void sciReadDefinition(void* inside, scSymbolEntry* symbol, scSymbolEntry* struc
     } else if (!isFunction) {
       if (sctypIsReference(&symbol->type)) scFail(kErrorDeclaration, "reference without initializer");
       const int kind = sctypGetValType(&symbol->type);
-      if (kind == valSTRUCT || kind == valSCRIPT)
-        scFail(kErrorDeclaration, "Declaration of struct object `%s' cannot be compiled yet",
-               symbol->name);
       if (isLocal) ReserveLocal(symbol);
-      if (!sciIs(";") && !sciIs(",")) scFail(kErrorParse, "Parse error at %s", sciLexeme());
+      if (kind == valSTRUCT) {
+        Construct(inside, symbol);
+      } else if (!sciIs(";") && !sciIs(",")) {
+        scFail(kErrorParse, "Parse error at %s", sciLexeme());
+      }
+    }
+    if (isLocal) {
+      // Temporaries of this declarator below the local go back before the next one.
+      std::memset(scvalRegisters, 0, sizeof scvalRegisters);
+      sciReleaseTemporaries(symbol->adr.address);
     }
     if (sciIs(";") || sciIs("}")) return;
     if (!sciIs(",")) scFail(kErrorParse, "Parse error at %s", sciLexeme());

@@ -29,6 +29,9 @@ void sciPlaceParameters(scSymbolEntry* function, scSymbolEntry* structure, int e
 // Counts the symbol's size into scope_size and emits the destructor call of a struct
 // object (with the call compiler).
 void scsymCountAndDestruct(scSymbolEntry* symbol);
+// The destructor to call when the symbol goes out of scope: a struct object in the data
+// area or the frame whose struct has one; null for anything else.
+scSymbolEntry* sciDestructorOf(const scSymbolEntry* symbol);
 
 // The result type of a function type: its declarator without the leading parameter list.
 scTypeDesc sciResultType(const scTypeDesc* function);
@@ -60,6 +63,34 @@ void sciReadTypedef();
 void sciReadSecured(void* inside);
 void sciReadFork(void* inside);
 void sciReadVcpu();
+
+// The temporaries of the statement are destroyed and the stack below stackMark (a
+// frame offset) is given back; the registers in use are kept across the destructors.
+void sciReleaseTemporaries(int32_t stackMark);
+// The temporaries destroyed, their stack left as it is.
+void sciDestroyTemporaries();
+
+// Ends a scope: the symbols above head leave the dictionary, struct objects among them
+// are destroyed, and their stack is given back (ADD to the stack pointer).
+void sciCloseScope(scSymbolEntry* head);
+
+// What code compiled only to be thrown away may have changed: the frame offset, the temporaries, the symbols entered and the initialisation chain with
+// the bytes of its open jump. Take it before such code, restore it after (the caller
+// sets the code position back): the dropped code then leaves nothing behind.
+struct scDiscardSnapshot {
+  int32_t frameOffset;
+  scSymbolEntry* temporaries;
+  scSymbolEntry* symbols;
+  int32_t initLink;
+  int32_t initResume;
+  uint8_t openJump[8];
+};
+scDiscardSnapshot sciTakeSnapshot();
+void sciRestoreSnapshot(const scDiscardSnapshot& snapshot);
+
+// switch = "switch" "(" expression ")" "{" ( "case" expression ":" statement* ( "break" ";" )? )*
+//          ( "default" ":" statement* ( "break" ";" )? )? "}"
+void sciReadSwitch(void* inside);
 
 // Emits a jump with a placeholder target at the current position and returns that
 // position, or -1 when the encoder emitted nothing (a constant condition that never

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "DadU/Src/Call.h"
 #include "DadU/Src/Compiler.h"
 #include "DadU/Src/Expr.h"
 #include "DadU/Src/ExprLocal.h"
@@ -46,12 +47,14 @@ void ReadRight(int level, scValue* right) {
   scFail(kErrorExpression, "Invalid argument to operator %s", operatorText);
 }
 
-// A struct on the left calls its operator member; until operator members can be
-// compiled no struct has one, so this is the message for a missing member.
-[[noreturn]] void StructOperand(int level, const char* operatorText) {
+// A struct on the left calls its operator member with the right operand, whose
+// result replaces the left value; a struct without a member of that name has no
+// such operator.
+void StructOperand(int level, const char* operatorText, scValue* value) {
   scValue right{};
   ReadRight(level, &right);
-  sciInvalidOperands("s", operatorText);
+  const std::string name = std::string("operator") + operatorText;
+  if (!scsCallOperator(name.c_str(), value, scActuals{right}, 0)) sciInvalidOperands("s", operatorText);
 }
 
 void SetIntType(scValue* value) { value->type = scTypeDesc{}; }
@@ -139,11 +142,16 @@ const BinaryOperator* FindOperator(const BinaryOperator* table, int count) {
 
 // Reads the right operand of a binary operator at `level`, the left one made ready: a
 // constant stays one for folding, anything else goes to a register first.
-void ReadBinaryRight(int level, const char* text, scValue* value, scValue* right) {
-  if (sciIsStruct(value)) StructOperand(level, text);
+// Returns false when a struct's operator member did the operation instead.
+bool ReadBinaryRight(int level, const char* text, scValue* value, scValue* right) {
+  if (sciIsStruct(value)) {
+    StructOperand(level, text, value);
+    return false;
+  }
   if (!scvalIsConstant(value)) scvalPutToRegister(value, 1);
   ReadRight(level, right);
   if (sciIsStruct(right)) InvalidArgument(text);
+  return true;
 }
 
 // Two constants compared: int-like ones give the int 1 or 0 (unsigned when either is),
@@ -227,11 +235,12 @@ void RefuseFloatingIntoPointer(scValue* left, scValue* right) {
 // left = right. The right value is converted to the left one's kind first, as a
 // parameter is: the machine's MOV copies raw bits, so a double stored into an int
 // would leave its low word there. Structs of one size are copied; a struct's own
-// "operator=" will come first once operator members can be compiled.
+// "operator=" comes first.
 void Assign(scValue* left, scValue* right) {
   ArrayToPointer(right);
   const bool isLeftStruct = sciIsStruct(left);
   const bool isRightStruct = sciIsStruct(right);
+  if (isLeftStruct && scsCallOperator("operator=", left, scActuals{*right}, 0)) return;
   if (isLeftStruct && isRightStruct) {
     const int32_t size = scvalSizeOf(left);
     if (size != scvalSizeOf(right)) scFail(kErrorExpression, "Incompatible struct in copy.");
@@ -265,6 +274,8 @@ void Assign(scValue* left, scValue* right) {
 // left op= right. An int, char or short left with a floating right computes in double
 // and stores the result truncated, as C does.
 void CompoundAssign(const Assignment& assignment, scValue* left, scValue* right) {
+  const std::string member = std::string("operator") + assignment.text;
+  if (sciIsStruct(left) && scsCallOperator(member.c_str(), left, scActuals{*right}, 0)) return;
   if (sciIsStruct(left) || sciIsStruct(right)) sciInvalidOperands("s", assignment.text);
   sciUseOperand(right);
   if (Skips(assignment, right)) {
@@ -418,7 +429,7 @@ void PatchJump(int32_t at, scOp opcode, const scValue& condition, int32_t target
   if (!sciReadSubExp(level + 1, value, need)) return 0;
   while (const BinaryOperator* op = FindOperator(operators, count)) {
     scValue right{};
-    ReadBinaryRight(level, op->text, value, &right);
+    if (!ReadBinaryRight(level, op->text, value, &right)) continue;
     if (IsFloating(value) || IsFloating(&right)) sciInvalidOperands("s", op->floatingText);
     const bool isShift = op->opcode == scOp::SHL || op->opcode == scOp::SHR;
     if (scvalIsConstant(value) && scvalIsConstant(&right)) {
@@ -456,7 +467,7 @@ void PatchJump(int32_t at, scOp opcode, const scValue& condition, int32_t target
   if (!sciReadSubExp(level + 1, value, need)) return 0;
   while (const BinaryOperator* op = FindOperator(table, count)) {
     scValue right{};
-    ReadBinaryRight(level, op->text, value, &right);
+    if (!ReadBinaryRight(level, op->text, value, &right)) continue;
     if (scvalIsConstant(value) && scvalIsConstant(&right)) {
       FoldComparison(op->text, value, &right);
     } else {
@@ -510,14 +521,17 @@ void AddToPointer(scValue* value) {
   while (sciIs("+") || sciIs("-")) {
     const bool isAdd = sciIs("+");
     const char* text = isAdd ? "+" : "-";
-    if (sciIsStruct(value)) StructOperand(12, text);
+    if (sciIsStruct(value)) {
+      StructOperand(12, text, value);
+      continue;
+    }
     if (scvalGetValType(value) == valPOINTER) {
       if (!isAdd) scFail(kErrorExpression, "Invalid pointer operation");
       AddToPointer(value);
       continue;
     }
     scValue right{};
-    ReadBinaryRight(12, text, value, &right);
+    if (!ReadBinaryRight(12, text, value, &right)) continue;
     if (scvalIsConstant(value) && scvalIsConstant(&right)) {
       FoldArithmetic(text[0], value, &right);
     } else if (!sciConstantIs(&right, 0)) {
@@ -539,7 +553,7 @@ void AddToPointer(scValue* value) {
     const char text[2] = {op, 0};
     if (scvalGetValType(value) == valPOINTER) scFail(kErrorExpression, "Invalid pointer operation");
     scValue right{};
-    ReadBinaryRight(12, text, value, &right);
+    if (!ReadBinaryRight(12, text, value, &right)) continue;
     if (op == '%' && (IsFloating(value) || IsFloating(&right)))
       sciInvalidOperands("s", "binary %");
     if (scvalIsConstant(value) && scvalIsConstant(&right)) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "DadU/Src/Call.h"
 #include "DadU/Src/Compiler.h"
 #include "DadU/Src/Declare.h"
 #include "DadU/Src/Definition.h"
@@ -36,6 +37,12 @@ scValue IntRegister(int reg) {
   scValue value;
   scvalMakeRegister(&value, valINT, reg);
   return value;
+}
+
+// A struct operand calls its operator member; without one the operator is refused.
+void StructOperator(scValue* value, const char* operatorText, const char* plural, const scActuals& arguments) {
+  const std::string name = std::string("operator") + operatorText;
+  if (!scsCallOperator(name.c_str(), value, arguments, 0)) sciInvalidOperands(plural, operatorText);
 }
 
 void ReadOperand(int level, scValue* value) {
@@ -73,8 +80,8 @@ void Dereference(scValue* value) {
 }
 
 void Increment(scValue* value, bool isIncrement, int need) {
+  if (sciIsStruct(value)) return StructOperator(value, isIncrement ? "++" : "--", "", {});
   scvalCheckConst(value);
-  if (sciIsStruct(value)) sciInvalidOperands("", isIncrement ? "++" : "--");
   if (Area(value) == areaNONE)
     scFail(kErrorExpression, isIncrement ? "Invalid lvalue in increment" : "Invalid lvalue in decrement");
   scValue one = IntConstant(1);
@@ -84,8 +91,9 @@ void Increment(scValue* value, bool isIncrement, int need) {
 
 // postfix "++" or "--": with need, the old value is loaded before the step.
 void PostIncrement(scValue* value, bool isIncrement, int need) {
+  // The postfix form of an operator member takes the int 1.
+  if (sciIsStruct(value)) return StructOperator(value, isIncrement ? "++" : "--", "", {IntConstant(1)});
   scvalCheckConst(value);
-  if (sciIsStruct(value)) sciInvalidOperands("", isIncrement ? "++" : "--");
   if (Area(value) == areaNONE)
     scFail(kErrorExpression, isIncrement ? "Invalid lvalue in increment" : "Invalid lvalue in decrement");
   scValue old = *value;
@@ -96,7 +104,7 @@ void PostIncrement(scValue* value, bool isIncrement, int need) {
 }
 
 void Not(scValue* value) {
-  if (sciIsStruct(value)) sciInvalidOperands("", "!");
+  if (sciIsStruct(value)) return StructOperator(value, "!", "", {});
   if (scvalIsConstant(value)) {
     const int kind = scvalGetValType(value);
     if (kind == valINT || kind == valCHAR || kind == valSHORT) {
@@ -111,7 +119,7 @@ void Not(scValue* value) {
 }
 
 void Complement(scValue* value) {
-  if (sciIsStruct(value)) sciInvalidOperands("", "~");
+  if (sciIsStruct(value)) return StructOperator(value, "~", "", {});
   if (scvalGetValType(value) == valDOUBLE) sciInvalidOperands("", "unary ~");
   scvalPutToRegister(value, 1);
   scValue allBits = IntConstant(-1);
@@ -119,7 +127,7 @@ void Complement(scValue* value) {
 }
 
 void Negate(scValue* value) {
-  if (sciIsStruct(value)) sciInvalidOperands("", "-");
+  if (sciIsStruct(value)) return StructOperator(value, "-", "", {});
   if (scvalIsConstant(value)) {
     auto& val = value->adr.val;
     switch (scvalGetValType(value)) {
@@ -232,40 +240,8 @@ void ReadTypeof(scValue* value) {
   return 1;
 }
 
-// member = ("." | "->") ( "~" name | "operator" operator | name )
-void ReadMember(scValue* value, bool isArrow) {
-  if (isArrow) {
-    if (Declarator(value)[0] != '*') scFail(kErrorExpression, "Not a pointer in `->'");
-    ReachThroughPointer(value);
-    scvalGoDeeper(&value->type);
-  }
-  const int kind = scvalGetValType(value);
-  if (kind != valSTRUCT && kind != valSCRIPT)
-    scFail(kErrorExpression, isArrow ? "not a struct or script in binary `->'"
-                                     : "not a struct or script in binary `.'");
-  sciNext();
-  std::string name = sciLexeme();
-  if (sciIs("~")) {
-    sciNext();
-    name += sciLexeme();
-  } else if (sciIs("operator")) {
-    name = scsReadOperatorName();
-  }
-  sciNext();
-  const char* objectName = value->sym && value->sym->name ? value->sym->name : "";
-  if (sciIs("(")) scFail(kErrorExpression, "Calling the member `%s' cannot be compiled yet", name.c_str());
-  if (kind == valSCRIPT)
-    scFail(kErrorExpression, "Script member `%s' cannot be compiled yet", name.c_str());
-  // The kind query unfolded a named struct type to the struct's own: its main is the
-  // first member.
-  scSymbolEntry* members = value->type.main.symbol;
-  if ((value->type.flags & typTYPE) != typSTRUCT) {
-    const scSymbolEntry* structure = sctypGetStruct(&value->type);
-    SC_CHECK(structure, "sciReadSubExp:struct");
-    members = structure->type.main.symbol;
-  }
-  scSymbolEntry* member = scdicFind(members, name.c_str());
-  if (!member) scFail(kErrorExpression, "`%s' is not a member of `%s'", name.c_str(), objectName);
+// The member at its offset inside the object the value locates.
+void LocateMember(scValue* value, scSymbolEntry* member) {
   const int32_t offset = member->adr.address;
   if (value->adr.flags & adrREGISTER) {
     if (offset != 0) {
@@ -280,6 +256,89 @@ void ReadMember(scValue* value, bool isArrow) {
   value->sym = member;
   value->type = member->type;
   if (isConstObject) value->type.flags |= typCONST;
+  scvalDereference(value);
+}
+
+// The call of a member function of `structure` on the object (a struct value or a
+// pointer to one); "(" is current. The registers in use are saved around it.
+void CallMember(const char* name, scSymbolEntry* members, scValue* object, scValue* value, int need,
+                const char* format) {
+  const scSavedRegisters saved = scvalSaveRegisters();
+  scActuals actuals = scvalReadParameters();
+  scSymbolEntry* function = scsFindFunction(name, members, nullptr, actuals, format);
+  scSymbolEntry* structure = function->owner;
+  SC_CHECK(structure, "scvalCallFunction:owner");
+  sciNext();
+  const scValue self = *object;
+  scValue copy = self;
+  scvalCallFunction(function, value, structure, &copy, actuals, need ? 0 : 1);
+  scvalRestoreRegisters(saved);
+}
+
+// member = ("." | "->") ( "~" name | "operator" operator | name ) call?
+void ReadMember(scValue* value, bool isArrow, int need) {
+  if (isArrow) {
+    if (Declarator(value)[0] != '*') scFail(kErrorExpression, "Not a pointer in `->'");
+    ReachThroughPointer(value);
+    scvalGoDeeper(&value->type);
+  }
+  const scTypeDesc named = value->type;  // before the kind query unfolds it
+  const int kind = scvalGetValType(value);
+  if (kind != valSTRUCT && kind != valSCRIPT)
+    scFail(kErrorExpression, isArrow ? "not a struct or script in binary `->'"
+                                     : "not a struct or script in binary `.'");
+  sciNext();
+  std::string name = sciLexeme();
+  if (sciIs("~")) {
+    sciNext();
+    name += sciLexeme();
+  } else if (sciIs("operator")) {
+    name = scsReadOperatorName();
+  }
+  sciNext();
+  const std::string objectName = value->sym && value->sym->name ? value->sym->name : "";
+  if (kind == valSCRIPT && !sciIs("("))
+    scFail(kErrorExpression, "Script member `%s' cannot be compiled yet", name.c_str());
+  scSymbolEntry* const structure = kind == valSTRUCT ? sctypGetStruct(&named) : nullptr;
+  // The unfolded type's main is the first member.
+  scSymbolEntry* const members = structure ? structure->type.main.symbol : value->type.main.symbol;
+  if (sciIs("(")) {
+    // The object's name goes into the format first; the call text and list follow.
+    const std::string format = "%s is not a function member of `" + objectName + "'.%s";
+    CallMember(name.c_str(), members, value, value, need, format.c_str());
+    return;
+  }
+  scSymbolEntry* member = scdicFind(members, name.c_str());
+  if (!member || sctypIsFunction(&member->type) || (member->adr.flags & adrTYPE))
+    scFail(kErrorExpression, "`%s' is not a member of `%s'", name.c_str(), objectName.c_str());
+  LocateMember(value, member);
+}
+
+// Inside a member function a name that no local or parameter takes may be a member of
+// its struct, reached through `this`. Returns false when it is none.
+bool ReadMemberOfThis(const std::string& name, scValue* value, int need) {
+  scSymbolEntry* const structure = scThisSymbol.data ? scThisSymbol.type.main.symbol : nullptr;
+  if (!structure || !scState.current_function) return false;
+  for (const scSymbolEntry* local = scSymbolDict->head; local && local != scState.function_mark;
+       local = local->next)
+    if (local->name && name == local->name) return false;
+  scSymbolEntry* member = scdicFind(structure->type.main.symbol, name.c_str());
+  if (!member || (member->adr.flags & adrTYPE)) return false;
+  scValue self{};
+  scvalFromSymbol(&self, &scThisSymbol);
+  sciNext();
+  if (sctypIsFunction(&member->type)) {
+    if (!sciIs("("))
+      scFail(kErrorExpression, "At the moment getting the address of a function is not implemented!");
+    CallMember(name.c_str(), structure->type.main.symbol, &self, value, need, "`%s' could not be found.%s");
+    return true;
+  }
+  ReachThroughPointer(&self);
+  scvalGoDeeper(&self.type);
+  self.sym = nullptr;
+  *value = self;
+  LocateMember(value, member);
+  return true;
 }
 
 // The index times the element size: folded for a constant, else MUL in a register.
@@ -341,7 +400,7 @@ void ReadIndex(scValue* value) {
   sciReadExpression(&index, 1);
   if (!sciIs("]")) scFail(kErrorParse, "`]' expected");
   sciNext();
-  if (sciIsStruct(value)) sciInvalidOperands("s", "[]");
+  if (sciIsStruct(value)) return StructOperator(value, "[]", "s", {index});
   if (scvalGetValType(value) != valPOINTER) scFail(kErrorExpression, "Indexing not table or pointer");
   scTypeDesc element = value->type;
   scvalGoDeeper(&element);
@@ -369,7 +428,7 @@ void ReadIndex(scValue* value) {
     if (sciIs("["))
       ReadIndex(value);
     else if (sciIs(".") || sciIs("->"))
-      ReadMember(value, sciIs("->"));
+      ReadMember(value, sciIs("->"), need);
     else
       return 1;
   }
@@ -426,6 +485,40 @@ void ReadNumber(const char* text, scValue* value) {
   value->type.flags |= typCONST;
 }
 
+// call = name "(" ( assignment ( "," assignment )* ","? )? ")"
+// The registers in use are saved around the parameters and the call.
+void CallByName(const char* name, scValue* value, int need) {
+  const scSavedRegisters saved = scvalSaveRegisters();
+  scActuals actuals = scvalReadParameters();
+  scSymbolEntry* function =
+      scsFindFunction(name, scSymbolDict->head, nullptr, actuals, "`%s' could not be found.%s");
+  sciNext();
+  scvalCallFunction(function, value, nullptr, nullptr, actuals, need ? 0 : 1);
+  scvalRestoreRegisters(saved);
+}
+
+// constructor = struct-name "(" arguments ")": a temporary of the struct, built by
+// the constructor the arguments fit.
+void ReadConstructorExpression(const char* name, scSymbolEntry* type, scValue* value) {
+  sciNext();
+  if (sctypGetValType(&type->type) != valSTRUCT || !sciIs("("))
+    scFail(kErrorExpression, "Constructor expression `%s' cannot be compiled yet", name);
+  scSymbolEntry* const structure = sctypGetStruct(&type->type);
+  SC_CHECK(structure, "sciReadSubExp:constructor");
+  scValue object{};
+  scvalNewTemporary(&object, type->type, 0);
+  const scSavedRegisters saved = scvalSaveRegisters();
+  scActuals actuals = scvalReadParameters();
+  scSymbolEntry* constructor = scsFindFunction(structure->name, structure->type.main.symbol, nullptr, actuals,
+                                               "Constructor `%s' couldn't be found.%s");
+  sciNext();
+  scValue self = object;
+  scValue ignored{};
+  scvalCallFunction(constructor, &ignored, structure, &self, actuals, 1);
+  scvalRestoreRegisters(saved);
+  *value = object;
+}
+
 // primary = string | character | number | name
 [[gnu::noinline]] int ReadPrimary(scValue* value, int need) {
   *value = scValue{};
@@ -447,10 +540,13 @@ void ReadNumber(const char* text, scValue* value) {
     sciNext();
     return 1;
   }
+  if (ReadMemberOfThis(lexeme, value, need)) return 1;
   scSymbolEntry* symbol = scdicFind(scSymbolDict->head, lexeme.c_str());
   if (!symbol) {
-    if (sciTryConstructorType())
-      scFail(kErrorExpression, "Constructor expression `%s' cannot be compiled yet", lexeme.c_str());
+    if (scSymbolEntry* type = sciTryConstructorType()) {
+      ReadConstructorExpression(lexeme.c_str(), type, value);
+      return 1;
+    }
     if (!need) return 0;
     if (sciIsPunctuation(static_cast<unsigned char>(lexeme[0])))
       scFail(kErrorParse, "Invalid expression separator `%s'", lexeme.c_str());
@@ -466,7 +562,22 @@ void ReadNumber(const char* text, scValue* value) {
   if (sciIs("(")) {
     if (!isFunction && sctypGetValType(&symbol->type) != valSTRUCT)
       scFail(kErrorExpression, "`%s' is not a function", lexeme.c_str());
-    scFail(kErrorExpression, "Calling `%s' cannot be compiled yet", lexeme.c_str());
+    if (!isFunction) {
+      // A struct variable called: its operator().
+      const scSavedRegisters saved = scvalSaveRegisters();
+      scActuals actuals = scvalReadParameters();
+      sciNext();
+      scSymbolEntry* const structure = scsStructOf(&value->type);
+      SC_CHECK(structure, "sciReadSubExp:operator()");
+      scSymbolEntry* function = scsFindFunction("operator()", structure->type.main.symbol, nullptr, actuals,
+                                                "Proper `%s' could not be found.%s");
+      scValue self = *value;
+      scvalCallFunction(function, value, structure, &self, actuals, need ? 0 : 1);
+      scvalRestoreRegisters(saved);
+      return 1;
+    }
+    CallByName(lexeme.c_str(), value, need);
+    return 1;
   }
   if (isFunction)
     scFail(kErrorExpression, "At the moment getting the address of a function is not implemented!");

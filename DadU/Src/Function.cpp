@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "DadU/Src/Call.h"
 #include "DadU/Src/Compiler.h"
 #include "DadU/Src/Definition.h"
 #include "DadU/Src/Dict.h"
@@ -106,6 +107,7 @@ void sciReadFunctionBody(void* inside, scSymbolEntry* function, int32_t chain,
   function->adr.address = bodyStart;
   function->param_size = 0;
   scState.function_mark = scSymbolDict->head;
+  const int32_t outerFrameOffset = scState.frame_offset;  // of the initialisation code
   scState.frame_offset = 0;
   EmitPlain(scOp::ENTER);
   sciPlaceParameters(function, structure, 1);
@@ -128,6 +130,7 @@ void sciReadFunctionBody(void* inside, scSymbolEntry* function, int32_t chain,
   scState.current_function = nullptr;
   EmitPlain(scOp::LEAVE);
   EmitPlain(scOp::RET);
+  scState.frame_offset = outerFrameOffset;  // LEAVE gave the function's stack back
   sciInitChain(1);
 
   // Locals are freed; `this` and the parameters belong to the function's declarator.
@@ -138,7 +141,28 @@ void sciReadFunctionBody(void* inside, scSymbolEntry* function, int32_t chain,
 void scsymCountAndDestruct(scSymbolEntry* symbol) {
   const int64_t size = scRoundUp4(sctypSizeOf(&symbol->type));
   scState.scope_size = static_cast<int32_t>(scState.scope_size + size);
-  if (sctypGetValType(&symbol->type) == valSTRUCT && !sctypIsReference(&symbol->type))
-    scFail(kErrorDeclaration, "Destroying the struct object `%s' cannot be compiled yet",
-           symbol->name ? symbol->name : "");
+  if (scSymbolEntry* destructor = sciDestructorOf(symbol)) {
+    scValue object{};
+    scvalFromSymbol(&object, symbol);
+    scActuals none;
+    scValue result{};
+    scvalCallFunction(destructor, &result, sctypGetStruct(&symbol->type), &object, none, 1);
+  }
+}
+
+scSymbolEntry* sciDestructorOf(const scSymbolEntry* symbol) {
+  // Only objects: a function returning a struct, an import or a prototype has none.
+  const uint32_t area = symbol->adr.flags & adrAREA;
+  if (area != areaDATA && area != areaFRAME) return nullptr;
+  if (symbol->adr.flags & (adrIMPORT | adrTYPE)) return nullptr;
+  if (sctypIsFunction(&symbol->type) || sctypIsReference(&symbol->type)) return nullptr;
+  if (sctypGetValType(&symbol->type) != valSTRUCT) return nullptr;
+  scSymbolEntry* const structure = sctypGetStruct(&symbol->type);
+  SC_CHECK(structure && structure->name, "scsymCountAndDestruct:_this");
+  const std::string name = std::string("~") + structure->name;
+  if (!scdicFind(structure->type.main.symbol, name.c_str())) return nullptr;
+  scActuals none;
+  scSymbolEntry* destructor = scsFindFunction(name.c_str(), structure->type.main.symbol, nullptr, none, nullptr);
+  SC_CHECK(destructor, "scsymCountAndDestruct:fsym");
+  return destructor;
 }

@@ -14,8 +14,10 @@
 #include <cstring>
 #include <string>
 
+#include "DadU/Src/Call.h"
 #include "DadU/Src/Compiler.h"
 #include "DadU/Src/Definition.h"
+#include "DadU/Src/Dict.h"
 #include "DadU/Src/Expr.h"
 #include "DadU/Src/ExprLocal.h"
 #include "DadU/Src/FrontEnd.h"
@@ -195,13 +197,42 @@ void ReadArray(InitReader* reader, const scTypeDesc& type, int32_t offset, bool 
   sciNext();
 }
 
+// struct-list = "{" initializer ( "," initializer )* ","? "}": the data members in
+// declaration order, each at its own offset; padding and the rest stay zero.
+void ReadStructList(InitReader* reader, const scTypeDesc& type, int32_t offset) {
+  scSymbolEntry* const structure = sctypGetStruct(&type);
+  SC_CHECK(structure, "sciReadInitialization:struct");
+  bool isFirst = true;
+  sciNext();
+  for (scSymbolEntry* member = structure->type.main.symbol; member; member = member->next) {
+    if (sctypIsFunction(&member->type) || (member->adr.flags & adrTYPE)) continue;
+    if (sciIs("}")) break;
+    if (!isFirst) {
+      if (!sciIs(",")) scFail(kErrorDeclaration, "`,' expected instead of `%s'", sciLexeme());
+      sciNext();
+      if (sciIs("}")) break;
+    }
+    isFirst = false;
+    ReadDirect(reader, member->type, offset + member->adr.address, true);
+  }
+  if (sciIs(",")) sciNext();
+  if (!sciIs("}")) scFail(kErrorDeclaration, "`}' expected instead of `%s'", sciLexeme());
+  PadTo(reader, int64_t{offset} + sctypSizeOf(&type));
+  sciNext();
+}
+
 // One initialiser of type at offset; the current lexeme is its first, and the one after
 // it on return.
 void ReadDirect(InitReader* reader, scTypeDesc type, int32_t offset, bool isNested) {
+  scTypeDesc named = type;  // a struct is found through its name
   sctypUnfold(&type);
   const char* params = type.params ? type.params : "";
   if (params[0] == '[') {
     ReadArray(reader, type, offset, isNested);
+    return;
+  }
+  if (sctypGetValType(&type) == valSTRUCT && sciIs("{")) {
+    ReadStructList(reader, named, offset);
     return;
   }
   CheckScalarStart(type, reader->symbol);
@@ -258,8 +289,24 @@ void InitializeLocalArray(scSymbolEntry* symbol) {
   scCode_Pos = scCode.length;
 }
 
+// Once the initialiser is read the local takes the stack top. Temporaries the
+// initialiser made lie where the local was to be: the local goes below them, and a
+// record of their size in the scope keeps their stack until the scope gives it back.
+void PlaceBelowTemporaries(scSymbolEntry* symbol, int32_t stackTop) {
+  if (scState.frame_offset < stackTop) {
+    auto* cover = static_cast<scSymbolEntry*>(scMem_Alloc(sizeof(scSymbolEntry)));
+    cover->name = scMem_Strdup("%temporaries");
+    cover->adr.address = scState.frame_offset;
+    cover->adr.flags = adrCONSTANT | areaFRAME;
+    cover->type.main.index = valCHAR;
+    cover->type.params = scMem_Strdup(("[" + std::to_string(stackTop - scState.frame_offset) + "]").c_str());
+    scdicPushSymbol(scSymbolDict, cover);
+  }
+  symbol->adr.address = scState.frame_offset - scRoundUp4(sctypSizeOf(&symbol->type));
+}
+
 // An automatic scalar is made by pushing its value.
-void InitializeLocalScalar(scSymbolEntry* symbol) {
+void InitializeLocalScalar(scSymbolEntry* symbol, int32_t stackTop) {
   scTypeDesc type = symbol->type;
   sctypUnfold(&type);
   CheckScalarStart(type, symbol);
@@ -267,8 +314,58 @@ void InitializeLocalScalar(scSymbolEntry* symbol) {
   sciReadSubExp(1, &value, 1);
   ConvertTo(&value, type);
   sciUseOperand(&value);
+  PlaceBelowTemporaries(symbol, stackTop);
   Emit(scOp::PUSH, &value, nullptr);
   scvalFreeValue(&value);
+}
+
+// The struct variable built from the value: by the constructor that takes it (its copy
+// constructor or a class conversion), else copied byte for byte from a struct of its
+// type.
+void BuildStruct(scSymbolEntry* symbol, scValue* value) {
+  scSymbolEntry* const structure = sctypGetStruct(&symbol->type);
+  SC_CHECK(structure, "sciReadInitialization:struct");
+  scValue object{};
+  scvalFromSymbol(&object, symbol);
+  if (scSymbolEntry* constructor = scsFindConverter(structure, *value)) {
+    scActuals one{*value};
+    scValue ignored{};
+    scvalCallFunction(constructor, &ignored, structure, &object, one, 1);
+    return;
+  }
+  if (scvalGetValType(value) != valSTRUCT || !sctypSameType(&symbol->type, &value->type))
+    scFail(kErrorDeclaration, "invalid initializer for `%s'", symbol->name);
+  sciCopyStructTo(&object, value, sctypSizeOf(&symbol->type));
+}
+
+// An automatic struct from a value: its stack is reserved below the value's
+// temporaries, then it is built.
+void InitializeLocalStruct(scSymbolEntry* symbol, int32_t stackTop) {
+  scValue value{};
+  sciReadSubExp(1, &value, 1);
+  PlaceBelowTemporaries(symbol, stackTop);
+  scValue stack = scvalIntRegister(R_SP);
+  scValue bytes;
+  scvalMakeInt(&bytes, scRoundUp4(sctypSizeOf(&symbol->type)));
+  Emit(scOp::SUB, &stack, &bytes);
+  scState.frame_offset = symbol->adr.address;
+  BuildStruct(symbol, &value);
+}
+
+// A global or static struct from a value: code of the initialisation run (a static
+// local's is moved there, so the function steps over it).
+void InitializeStaticStruct(scSymbolEntry* symbol) {
+  const bool isInFunction = scState.current_function != nullptr;
+  scValue jump{};
+  const int32_t jumpAt = isInFunction ? sciEmitJump(uint32_t(scOp::JMP), &jump) : -1;
+  if (isInFunction) sciInitChain(1);
+  scValue value{};
+  sciReadSubExp(1, &value, 1);
+  BuildStruct(symbol, &value);
+  if (!isInFunction) return;
+  sciInitChain(0);
+  scvcpuAlign();
+  sciPatchJump(jumpAt, uint32_t(scOp::JMP), &jump, scCode_Pos);
 }
 
 void InitializeReference(int local, scSymbolEntry* symbol) {
@@ -280,6 +377,7 @@ void InitializeReference(int local, scSymbolEntry* symbol) {
   if (scvalGetValType(&value) != sctypGetValType(&target))
     scFail(kErrorDeclaration, "types do not match for initialization of reference `%s'", symbol->name);
   scvalGetAddress(&value, 2);
+  PlaceBelowTemporaries(symbol, symbol->adr.address + 4);
   Emit(scOp::PUSH, &value, nullptr);
   scvalFreeValue(&value);
 }
@@ -292,16 +390,34 @@ void sciReadInitialization(int local, scSymbolEntry* symbol) {
   sciNext();
   std::memset(scvalRegisters, 0, sizeof scvalRegisters);
   if (sctypIsReference(&symbol->type)) {
+    const int32_t placed = symbol->adr.address;
+    if (local) scState.frame_offset = placed + 4;
     InitializeReference(local, symbol);
+    if (local) scState.frame_offset = symbol->adr.address;
     return;
   }
   if (local) {
+    // The initialiser is read with the frame offset at the real stack top, so the
+    // temporaries it makes are placed where the machine puts them.
+    const int32_t stackTop = symbol->adr.address + scRoundUp4(sctypSizeOf(&symbol->type));
+    scState.frame_offset = stackTop;
     scTypeDesc type = symbol->type;
     sctypUnfold(&type);
-    if (type.params && type.params[0] == '[')
+    const bool isStruct = sctypGetValType(&type) == valSTRUCT;
+    if ((type.params && type.params[0] == '[') || (isStruct && sciIs("{"))) {
       InitializeLocalArray(symbol);
-    else
-      InitializeLocalScalar(symbol);
+    } else if (isStruct) {
+      InitializeLocalStruct(symbol, stackTop);
+    } else {
+      InitializeLocalScalar(symbol, stackTop);
+    }
+    scState.frame_offset = symbol->adr.address;
+    return;
+  }
+  scTypeDesc unfolded = symbol->type;
+  sctypUnfold(&unfolded);
+  if (sctypGetValType(&unfolded) == valSTRUCT && !(unfolded.params && unfolded.params[0]) && !sciIs("{")) {
+    InitializeStaticStruct(symbol);
     return;
   }
   InitReader reader{0, symbol, {}, {}};

@@ -102,8 +102,10 @@ void sciReadTypedef() {
   sciBack();
   scSymbolEntry* symbol = scsReadDeclaration();
   if (!symbol) scFail(kErrorDeclaration, "not a type in type definition");
-  if ((symbol->type.flags & typTYPE) == typSTRUCT) {
-    scdicFreeSymbol(symbol);
+  // typedef struct S { ... }; names nothing: S itself is known from its declaration.
+  if (!symbol->name && sciIsStructDeclaration(symbol)) {
+    sciNext();
+    if (!sciIs(";")) ParseErrorAt(sciLexeme());
     return;
   }
   if (!symbol->name) scFail(kErrorDeclaration, "type name not specified in type definition");

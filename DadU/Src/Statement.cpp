@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "DadU/Src/Call.h"
 #include "DadU/Src/Compiler.h"
 #include "DadU/Src/Declare.h"
 #include "DadU/Src/Definition.h"
@@ -87,12 +88,16 @@ scValue IntRegister(int reg) {
 }
 
 // A condition read up to ")": an int that is 0 exactly when the value is, in a register.
+// Its temporaries are destroyed and their stack given back right after the value is
+// taken, so every path out of the condition leaves the stack as it found it.
 scValue ReadCondition() {
+  const int32_t stackMark = scState.frame_offset;
   scValue condition{};
   sciReadTopExpression(&condition, 1);
   if (!sciIs(")")) scFail(kErrorParse, "`)' missing");
   sciConditionToInt(&condition);
   scvalPutToRegister(&condition, 1);
+  sciReleaseTemporaries(stackMark);
   return condition;
 }
 
@@ -119,15 +124,7 @@ void ReadCompound(void* inside) {
   sciNext();
   scSymbolEntry* const head = scSymbolDict->head;
   sciReadBlock(inside);
-  scState.scope_size = 0;
-  scdicPopTo(scSymbolDict, head, scsymCountAndDestruct);
-  if (scState.scope_size != 0) {
-    scValue stack = IntRegister(R_SP);
-    scValue bytes;
-    scvalMakeInt(&bytes, scState.scope_size);
-    Emit(scOp::ADD, &stack, &bytes);
-    scState.frame_offset += scState.scope_size;
-  }
+  sciCloseScope(head);
 }
 
 // if = "if" "(" expression ")" statement ( "else" statement )?
@@ -197,23 +194,29 @@ void ReadDo(void* inside) {
 void ReadFor(void* inside) {
   sciNext();
   ExpectOpenParenthesis("for");
+  const int32_t stackMark = scState.frame_offset;
   scValue init{};
   sciReadTopExpression(&init, 0);
   if (!sciIs(";")) ParseErrorAt(sciLexeme());
+  sciReleaseTemporaries(stackMark);
   scvcpuAlign();
   const int32_t top = scCode_Pos;
   scValue condition{};
   if (!sciReadTopExpression(&condition, 0)) scvalMakeInt(&condition, 1);
   if (!sciIs(";")) ParseErrorAt(sciLexeme());
   sciConditionToInt(&condition);
+  if (!scvalIsConstant(&condition)) scvalPutToRegister(&condition, 1);
+  sciReleaseTemporaries(stackMark);
 
   scLexPos increment;
   sclexSavePos(scCurrentLexer, &increment);
   const int32_t beforeIncrement = scCode_Pos;
+  const scDiscardSnapshot snapshot = sciTakeSnapshot();
   ++scState.discard_depth;
   scValue step{};
   sciReadTopExpression(&step, 0);
   --scState.discard_depth;
+  sciRestoreSnapshot(snapshot);
   scCode_Pos = scCode.length = beforeIncrement;
   if (!sciIs(")")) scFail(kErrorParse, "`)' missing");
 
@@ -223,6 +226,7 @@ void ReadFor(void* inside) {
   sclexSavePos(scCurrentLexer, &afterBody);
   sclexRestorePos(&increment);
   sciReadTopExpression(&step, 0);
+  sciReleaseTemporaries(stackMark);
   EmitJumpTo(top);
   scvcpuAlign();
   sciPatchJump(jumpFalse, uint32_t(scOp::JFALSE), &condition, scCode_Pos);
@@ -230,13 +234,44 @@ void ReadFor(void* inside) {
   PeekNext();
 }
 
+// A struct result is built where the hidden result pointer (frame + 8) points: by
+// the struct's constructor that takes the value (its copy constructor), else copied
+// byte for byte. A raw copy followed by the destruction of a local would free what
+// the copy still holds.
+void SetStructResult(scValue* value, const scTypeDesc& resultType) {
+  scSymbolEntry* const structure = sctypGetStruct(&resultType);
+  SC_CHECK(structure, "sciReadStatement:return struct");
+  scValue hidden{};
+  hidden.adr.address = 8;
+  hidden.adr.flags = adrCONSTANT | areaFRAME;
+  hidden.type = resultType;
+  hidden.type.params = scMem_Strdup("*");
+  if (scSymbolEntry* constructor = scsFindConverter(structure, *value)) {
+    scActuals one{*value};
+    scValue ignored{};
+    scvalCallFunction(constructor, &ignored, structure, &hidden, one, 1);
+    return;
+  }
+  if (scvalGetValType(value) != valSTRUCT || !sctypSameType(&resultType, &value->type))
+    scFail(kErrorExpression, "Illegal type conversion %s", " to the struct result");
+  scValue target = hidden;
+  target.type = scTypeDesc{};
+  scvalPutToRegister(&target, 1);
+  target.adr.flags = adrREGISTER | areaREGISTER;
+  target.type = resultType;
+  sciCopyStructTo(&target, value, sctypSizeOf(&resultType));
+}
+
 // The value of `return` in register 0 (and 1), as the function's result type.
 void SetResult(scValue* value, const scTypeDesc& resultType) {
   scTypeDesc unfolded = resultType;
   sctypUnfold(&unfolded);
   const int kind = sctypGetValType(&unfolded);
-  if (kind == valSTRUCT || kind == valSCRIPT)
-    scFail(kErrorExpression, "Returning a struct cannot be compiled yet");
+  if (kind == valSCRIPT) scFail(kErrorExpression, "Returning a script object cannot be compiled yet");
+  if (kind == valSTRUCT && !sctypIsReference(&unfolded)) {
+    SetStructResult(value, resultType);
+    return;
+  }
   if (sctypIsReference(&unfolded)) {
     scvalGetAddress(value, 2);
   } else {
@@ -246,6 +281,11 @@ void SetResult(scValue* value, const scTypeDesc& resultType) {
     // result takes the assignment's conversion to int.
     if (kind == valINT || kind == valCHAR || kind == valSHORT || kind == valLONG) {
       scvalConvToInt(value);
+    } else if (kind == valFLOAT) {
+      // Floating results travel as a double in registers 0 and 1, as host results do.
+      scvalConvToDouble(value);
+      unfolded.flags = typPREDEFINED;
+      unfolded.main.index = valDOUBLE;
     } else {
       scSymbolEntry target{};
       target.type = unfolded;
@@ -281,9 +321,27 @@ void ReadReturn(void* inside) {
     if (!sciIs(";")) ParseErrorAt(sciLexeme());
     SetResult(&value, resultType);
   }
+  // The destructors of the locals run after the result is set: registers 0 and 1 are
+  // kept around them.
+  bool hasDestructors = scState.temporaries->head != nullptr;
+  for (scSymbolEntry* symbol = scSymbolDict->head; symbol && symbol != scState.function_mark;
+       symbol = symbol->next)
+    hasDestructors = hasDestructors || sciDestructorOf(symbol);
+  scValue result0 = IntRegister(0);
+  scValue result1 = IntRegister(1);
+  if (hasDestructors) {
+    Emit(scOp::PUSH, &result0, nullptr);
+    Emit(scOp::PUSH, &result1, nullptr);
+  }
+  std::memset(scvalRegisters, 0, sizeof scvalRegisters);
+  sciDestroyTemporaries();  // before LEAVE, which gives their stack back
   for (scSymbolEntry* symbol = scSymbolDict->head; symbol && symbol != scState.function_mark;
        symbol = symbol->next)
     scsymCountAndDestruct(symbol);
+  if (hasDestructors) {
+    Emit(scOp::POP, &result1, nullptr);
+    Emit(scOp::POP, &result0, nullptr);
+  }
   Emit(scOp::LEAVE, nullptr, nullptr);
   Emit(scOp::RET, nullptr, nullptr);
 }
@@ -296,10 +354,11 @@ void ReadExpressionStatement(void* inside, const std::string& first, int need) {
 }
 
 // A declaration when a type starts here, else an expression statement.
-void ReadDeclarationOrExpression(void* inside, const std::string& first) {
+void ReadDeclarationOrExpression(void* inside, const std::string& first, bool* isDeclaration) {
   scLexPos start;
   sclexSavePos(scCurrentLexer, &start);
   if (scSymbolEntry* symbol = scsReadDeclaration()) {
+    *isDeclaration = true;
     sciReadDefinition(inside, symbol, nullptr);
     return;
   }
@@ -307,7 +366,10 @@ void ReadDeclarationOrExpression(void* inside, const std::string& first) {
   ReadExpressionStatement(inside, first, 1);
 }
 
-void DestroyTemporaries() {
+
+}  // namespace
+
+void sciDestroyTemporaries() {
   for (scSymbolEntry* symbol = scState.temporaries->head; symbol;) {
     scSymbolEntry* const next = symbol->next;
     scsymCountAndDestruct(symbol);
@@ -317,7 +379,53 @@ void DestroyTemporaries() {
   scState.temporaries->head = nullptr;
 }
 
-}  // namespace
+void sciReleaseTemporaries(int32_t stackMark) {
+  if (scState.temporaries->head) {
+    // Destructors are calls: the registers in use survive them.
+    const scSavedRegisters saved = scvalSaveRegisters();
+    sciDestroyTemporaries();
+    scvalRestoreRegisters(saved);
+  }
+  if (scState.frame_offset >= stackMark) return;
+  scValue stack = IntRegister(R_SP);
+  scValue bytes;
+  scvalMakeInt(&bytes, stackMark - scState.frame_offset);
+  Emit(scOp::ADD, &stack, &bytes);
+  scState.frame_offset = stackMark;
+}
+
+void sciCloseScope(scSymbolEntry* head) {
+  scState.scope_size = 0;
+  scdicPopTo(scSymbolDict, head, scsymCountAndDestruct);
+  if (scState.scope_size == 0) return;
+  scValue stack = IntRegister(R_SP);
+  scValue bytes;
+  scvalMakeInt(&bytes, scState.scope_size);
+  Emit(scOp::ADD, &stack, &bytes);
+  scState.frame_offset += scState.scope_size;
+}
+
+scDiscardSnapshot sciTakeSnapshot() {
+  scDiscardSnapshot snapshot{};
+  snapshot.frameOffset = scState.frame_offset;
+  snapshot.temporaries = scState.temporaries->head;
+  snapshot.symbols = scSymbolDict->head;
+  snapshot.initLink = scState.init_link;
+  snapshot.initResume = scState.init_resume;
+  if (scState.init_link > 0 && scState.init_link + 8 <= scCode.length)
+    std::memcpy(snapshot.openJump, scCode.data + scState.init_link, 8);
+  return snapshot;
+}
+
+void sciRestoreSnapshot(const scDiscardSnapshot& snapshot) {
+  scState.frame_offset = snapshot.frameOffset;
+  scState.temporaries->head = snapshot.temporaries;
+  scSymbolDict->head = snapshot.symbols;
+  scState.init_link = snapshot.initLink;
+  scState.init_resume = snapshot.initResume;
+  if (snapshot.initLink > 0 && snapshot.initLink + 8 <= scCode.length)
+    std::memcpy(scCode.data + snapshot.initLink, snapshot.openJump, 8);
+}
 
 int sciReadTopExpression(scValue* value, int need) {
   sciNext();
@@ -361,6 +469,8 @@ void sciPatchJump(int32_t at, uint32_t opcode, scValue* condition, int32_t targe
 void sciReadStatement(void* inside) {
   ReportProgress();
   const int32_t codeAt = scCode_Pos;
+  const int32_t stackMark = scState.frame_offset;
+  bool isDeclaration = false;
   sciNext();
   sciBack();
   ReadLineMarkers();
@@ -398,16 +508,18 @@ void sciReadStatement(void* inside) {
     else ReadDo(inside);
   } else if (first == "switch") {
     if (!inside) RefuseFirst(first);
-    sciNext();
-    scFail(kErrorParse, "The switch statement cannot be compiled yet");
+    sciReadSwitch(inside);
   } else if (!sciIsPunctuation(static_cast<unsigned char>(first[0]))) {
-    ReadDeclarationOrExpression(inside, first);
+    ReadDeclarationOrExpression(inside, first, &isDeclaration);
   } else {
     ReadExpressionStatement(inside, first, 0);
   }
 
   if (scCode_Pos != codeAt) {
     if (scStatementMarkerOption) scvcpuEmitWord(kStatementBoundary);
-    DestroyTemporaries();
+    // A declaration has given the stack of its temporaries back declarator by
+    // declarator; what another statement made goes back here.
+    std::memset(scvalRegisters, 0, sizeof scvalRegisters);
+    sciReleaseTemporaries(isDeclaration && inside ? scState.frame_offset : stackMark);
   }
 }

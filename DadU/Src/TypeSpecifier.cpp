@@ -121,8 +121,8 @@ scSymbolEntry* scsGetTypeDeli() {
     scMem_Free(record);
     return nullptr;
   }
-  if (sciIs("script") || sciIs("struct") || sciIs("class"))
-    scFail(kErrorDeclaration, "Declaring a %s cannot be compiled yet", sciLexeme());
+  if (sciIs("struct") || sciIs("class")) return scsReadStruct(record);
+  if (sciIs("script")) return scsReadScript(record);
   if (sciIs("union")) scFail(kErrorDeclaration, "Sorry.Unions not implemented yet");
   if (sciIs("enum")) scFail(kErrorDeclaration, "Sorry.Enums not implemented yet");
 

@@ -323,6 +323,9 @@ void scvalGoDeeper(scTypeDesc* type) {
 
 scSymbolEntry* sctypGetStruct(const scTypeDesc* type) {
   SC_CHECK(sctypGetValType(type) == valSTRUCT, "sctypGetStruct:valSTRUCT");
+  // A struct's own type (a named type unfolded) leads to its first member, whose
+  // owner is the struct.
+  if (Kind(type) == typSTRUCT) return type->main.symbol ? type->main.symbol->owner : nullptr;
   scSymbolEntry* symbol = Kind(type) == typPREDEFINED ? nullptr : type->main.symbol;
   for (int depth = 0; symbol; ++depth) {
     SC_CHECK(depth < kMaxTypeDepth, "sctypGetStruct:depth");

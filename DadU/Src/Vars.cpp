@@ -28,13 +28,6 @@ scTypeDesc BaseType(int kind) {
 
 void Emit(scOp opcode, scValue* a, scValue* b) { scEmit(static_cast<uint32_t>(opcode), a, b); }
 
-// A plain int view of a register, such as a base register to add.
-scValue IntRegister(int reg) {
-  scValue value;
-  scvalMakeRegister(&value, valINT, reg);
-  return value;
-}
-
 // The base register of a memory area, or -1 for an area reached through a register.
 int BaseRegister(uint32_t area) {
   switch (area) {
@@ -59,7 +52,7 @@ void FormAddress(scValue* value, int base) {
   value->adr.flags &= ~adrAREA;
   if (base < 0) return;
   scvalPutToRegister(value, 1);
-  scValue baseValue = IntRegister(base);
+  scValue baseValue = scvalIntRegister(base);
   Emit(scOp::ADD, value, &baseValue);
 }
 
@@ -125,7 +118,7 @@ void scvalPutToRegister(scValue* value, int release) {
         if (scvalSizeOf(value) == 8) Own(reg + 1, value);
         return;
       }
-      scValue target = IntRegister(scvalAllocRegister(value));
+      scValue target = scvalIntRegister(scvalAllocRegister(value));
       Emit(scOp::MOV, &target, value);
       scvalMakeRegister(value, valINT, target.adr.address);
       return;
@@ -142,7 +135,7 @@ void scvalPutToRegister(scValue* value, int release) {
     return;
   }
   if (flags & adrIMPORT) {
-    scValue target = IntRegister(scvalAllocRegister(value));
+    scValue target = scvalIntRegister(scvalAllocRegister(value));
     scValue slot = AsWord(value);
     Emit(scOp::MOV, &target, &slot);
     value->adr.address = target.adr.address;
@@ -211,7 +204,7 @@ void ArrayToPointer(scValue* value) {
 
 void scvalDereference(scValue* value) {
   if (sctypIsFunction(&value->type) || !sctypIsReference(&value->type)) return;
-  scValue target = IntRegister(scvalAllocRegister(value));
+  scValue target = scvalIntRegister(scvalAllocRegister(value));
   scValue word = AsWord(value);
   Emit(scOp::MOV, &target, &word);
   scValue old = *value;

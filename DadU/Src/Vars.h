@@ -58,6 +58,12 @@ void scvalMakeInt(scValue* value, int32_t number);
 // As scvalMakeInt; a null record is allocated (compile-time memory) and returned.
 scValue* scvalMakeIntConstant(scValue* value, int32_t number);
 void scvalMakeRegister(scValue* value, int kind, int reg);
+// A register as a plain int operand (a base register, the stack pointer, a result).
+inline scValue scvalIntRegister(int reg) {
+  scValue value;
+  scvalMakeRegister(&value, valINT, reg);
+  return value;
+}
 void scvalFromSymbol(scValue* value, scSymbolEntry* symbol);
 // Puts the text (a tracked block, freed here) into the constant area unless it is
 // there already; the value becomes its address there, typed const char*.

@@ -225,6 +225,16 @@ void scvcpuEmit(uint32_t opcode, scValue* a, scValue* b) {
   const scvcpuOperand first = count >= 1 ? scvcpuOperandOf(a) : scvcpuOperand{};
   const scvcpuOperand second = count >= 2 ? scvcpuOperandOf(b) : scvcpuOperand{};
   scvcpuEncode(op, count >= 1 ? &first : nullptr, count >= 2 ? &second : nullptr);
+  // The machine's WMOV zero-extends; a signed short read into a register takes its
+  // sign with a shift up and an arithmetic shift down, or short s = -1 read 65535.
+  if (op == scOp::WMOV && !first.inMemory && first.inRegister && !IsUnsigned(b)) {
+    scValue reg;
+    scvalMakeRegister(&reg, valINT, a->adr.address);
+    scValue sixteen;
+    scvalMakeInt(&sixteen, 16);
+    scvcpuEmit(uint32_t(scOp::SHL), &reg, &sixteen);
+    scvcpuEmit(uint32_t(scOp::SHR), &reg, &sixteen);
+  }
 }
 
 void scEmit(uint32_t opcode, scValue* a, scValue* b) { scvcpuEmit(opcode, a, b); }

@@ -385,8 +385,7 @@ TEST_F(DeclareTest, TypeSpecifierErrors) {
       {"enum E e;", "Sorry.Enums not implemented yet", 2, "enums"},
       {"Int::x v;", "`Int' is not a structure", 2, ":: after a typedef of int"},
       {"Point::nope v;", "`nope' is not a member of Point", 2, "an unknown member"},
-      {"struct S { int a; };", "Declaring a struct cannot be compiled yet", 2,
-       "struct bodies come with the struct reader"},
+      {"script { int a; };", "Identifier required in script declaration", 2, "a nameless script"},
       {"const", "Parse error", 1, "the text ends after a modifier"},
   };
   ExpectErrors(cases, scsGetTypeDeli);

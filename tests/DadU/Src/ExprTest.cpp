@@ -328,10 +328,13 @@ TEST_F(ExprTest, CompileErrors) {
       {"x = 1 << s1;", "Invalid argument to operator <<", 4, "right of <<"},
       {"x = 1 - s1;", "Invalid argument to operator -", 4, "right of -"},
       {"x = 1 % s1;", "Invalid argument to operator %", 4, "right of %"},
-      // What the call compiler will take over.
-      {"x = g(1);", "Calling `g' cannot be compiled yet", 4, "a call"},
-      {"x = s1.a(1);", "Calling the member `a' cannot be compiled yet", 4, "a member call"},
-      {"x = S(1);", "Constructor expression `S' cannot be compiled yet", 4, "a constructor"},
+      // Calls.
+      {"x = g(1);", "`g(int)' could not be found.\nPossible candidates:\nint g()", 4,
+       "a call that fits no function lists the candidates"},
+      {"x = s1.a(1);", "a(int) is not a function member of `s1'.", 4,
+       "a member call of a data member"},
+      {"x = S(1);", "Constructor `S(int)' couldn't be found.", 4,
+       "a constructor expression of a struct without constructors"},
   };
   for (const ErrorCase& c : cases) {
     EXPECT_EQ(Run(c.statements), std::string("script(  2) Error :") + c.message)

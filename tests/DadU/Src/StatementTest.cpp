@@ -96,6 +96,49 @@ TEST_F(StatementTest, CompiledCode) {
   }
 }
 
+TEST_F(StatementTest, CallsAndSwitchCode) {
+  struct Case { const char* text; const char* code; const char* why; };
+  const Case cases[] = {
+      {"int g(int a, int b = 5);\nint f() { g(1); return 0; }\nint g(int a, int b) { return a; }",
+       "ENTER\nNOP\nNOP\nNOP\nPUSH 5\nPUSH 1\nCALL 64\nADD r245, 8\nMOV r2, r0\nMOV r0, 0\n"
+       "LEAVE\nRET\nLEAVE\nRET\nENTER\nNOP\nNOP\nNOP\nMOV r0, [frame+8]\nLEAVE\nRET\nLEAVE\n"
+       "RET\n", "the default pushed first; the CALL before g's body is patched; the caller pops"},
+      {"void g(float x, ...) {}\nfloat a; float b;\nint f() { g(a, b); return 0; }",
+       "ENTER\nNOP\nNOP\nNOP\nFDBL r2, [data+8]\nDPUSH r2\nFDBL r2, [data+4]\nDFLT r4, r2\n"
+       "PUSH r4\nCALL 12\nADD r245, 12\nMOV r0, 0\nLEAVE\nRET\nLEAVE\nRET\n", "a float variable argument goes as a double, the declared float as a float: 12 bytes"},
+      {"int g(int a) { return a; }\nint f(int x) { return x * 2 + g(x); }",
+       "ENTER\nNOP\nNOP\nNOP\nMOV r2, [frame+8]\nMUL r2, 2\nPUSH r2\nPUSH [frame+8]\nCALL 12\n"
+       "ADD r245, 4\nMOV r3, r0\nPOP r2\nADD r2, r3\nMOV r0, r2\nLEAVE\nRET\nLEAVE\nRET\n", "a register in use is pushed around the call and popped after it"},
+      {"int f(int x) { switch (x) { } return 0; }", "ENTER\nNOP\nNOP\nNOP\nMOV r2, [frame+8]\nJMP 0\nMOV r0, 0\nLEAVE\nRET\nLEAVE\nRET\n", "an empty switch: the selector and one JMP"},
+      {"int f(int x) { switch (x) { case 1: x = 5; break; default: x = 6; } return x; }", "ENTER\nNOP\nNOP\nNOP\nMOV r2, [frame+8]\nMOV r3, 1\nCMPE r3, r2\nJTRUE r3, 8\nJMP 20\n"
+       "MOV [frame+8], 5\nJMP 12\nMOV [frame+8], 6\nMOV r0, [frame+8]\nLEAVE\nRET\nLEAVE\nRET\n",
+       "one comparison and JTRUE per case, the final JMP to default, a break's JMP to the end"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Code(c.text), c.code) << c.why;
+  }
+}
+
+// 999 labels fill the jump table with default and its break beside them; the 1000th
+// label is refused.
+TEST_F(StatementTest, SwitchTakesAtMost999Cases) {
+  auto text = [](int caseCount) {
+    std::string body = "export f;\nint f(int x) {\n  switch (x) {\n";
+    for (int i = 0; i < caseCount; ++i) body += "  case " + std::to_string(i) + ": x = " + std::to_string(i + 1) + "; break;\n";
+    return body + "  default: x = -1; break;\n  }\n  return x;\n}\n";
+  };
+  scScript* image = Compile(text(999));
+  ASSERT_NE(image, nullptr) << scError_Message;
+  scInstance* instance = Create(image);
+  ASSERT_NE(instance, nullptr);
+  for (int x : {0, 500, 998, 999, -7}) {
+    scArgBlock args;
+    args.Int(x);
+    EXPECT_EQ(scCall_Instance(instance, scGet_Symbol(instance, "f"), args), x >= 0 && x < 999 ? x + 1 : -1) << x;
+  }
+  EXPECT_EQ(ErrorOf(text(1000)), "script(1003) Error :Too many cases in switch (max:1000)");
+}
+
 TEST_F(StatementTest, StatementMarkersFollowStatementsWithCode) {
   scStatementMarkerOption = 1;
   EXPECT_EQ(Code("int f() { int x; x = 1; ; return x; }"),
@@ -157,8 +200,6 @@ TEST_F(StatementTest, DefinitionErrors) {
       {"int f(int);\nint f(char c) { return c; }", "script(  4) Error :Function `f' declared and not defined!",
        "f(char) is another function; f(int) stays undefined (found at the end of the text)"},
       {"switch", "script(  1) Error :Parse error at switch", "switch at the top level"},
-      {"int f(int x) { switch (x) { } }", "script(  1) Error :The switch statement cannot be compiled yet",
-       "switch comes with the call compiler"},
       {"int f() {}\n#!comment", "script(  2) Error :Parse error at comment",
        "a comment marker after the first line"},
       {"#!comment\nint f() { return 1; }", "", "a comment marker on the first line"},

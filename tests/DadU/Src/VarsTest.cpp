@@ -376,7 +376,8 @@ TEST_F(VarsTest, Casts) {
   const Case cases[] = {
       {Memory(valSHORT, areaDATA, 4), TypeSymbol(valINT), "Illegal cast ", 0, "short sources are refused"},
       {Memory(valCHAR, areaDATA, 4), TypeSymbol(valINT), "", valINT, "char to int is allowed"},
-      {Memory(valINT, areaDATA, 4, "*"), TypeSymbol(valINT), "", valPOINTER, "a pointer keeps its type"},
+      {Memory(valINT, areaDATA, 4, "*"), TypeSymbol(valINT), "", valINT,
+       "a pointer cast to int is typed int (it kept the pointer type, so a call chose pointer overloads)"},
       {Memory(valFLOAT, areaDATA, 4), TypeSymbol(valINT, "*"), "Illegal cast from floating to pointer", 0,
        "floating to pointer"},
       {Memory(valCHAR, areaDATA, 4), TypeSymbol(valCHAR, "*"), "Illegal cast to pointer", 0,

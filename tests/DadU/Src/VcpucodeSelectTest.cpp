@@ -82,8 +82,16 @@ TEST_F(VcpucodeSelectTest, OpcodeFollowsTheOperandKinds) {
        "an int constant meeting a fixed becomes fixed"},
       {scOp::MOV, Register(valINT, 2), Memory(valCHAR, areaDATA, 4), "CMOV r2, [data+4]\n",
        "a char is read with CMOV"},
-      {scOp::MOV, Register(valINT, 2), Memory(valSHORT, areaFRAME, -2), "WMOV r2, [frame+-2]\n",
-       "a short is read with WMOV"},
+      {scOp::MOV, Register(valINT, 2), Memory(valSHORT, areaFRAME, -2),
+       "WMOV r2, [frame+-2]\nSHL r2, 16\nSHR r2, 16\n",
+       "a short is read with WMOV and takes its sign (WMOV zero-extends)"},
+      {scOp::MOV, Register(valINT, 2),
+       [] {
+         scValue value = Memory(valSHORT, areaFRAME, -2);
+         value.type.flags |= typUNSIGNED;
+         return value;
+       }(),
+       "WMOV r2, [frame+-2]\n", "an unsigned short keeps the zero extension"},
       {scOp::MOV, Memory(valCHAR, areaDATA, 4), Register(valINT, 2), "CMOV [data+4], r2\n",
        "a char is written with CMOV"},
       {scOp::MOV, Memory(valSHORT, areaDATA, 4), Constant(valINT, 7), "WMOV [data+4], 7\n",
