@@ -47,15 +47,22 @@ TEST_F(MesaExtensionsTest, LoaderSetsEveryFlagOfTheArbAndR200Paths) {
   EXPECT_NE(render::gl.BlitFramebuffer, nullptr);
   EXPECT_EQ(render::gl.CombinerInputNV, nullptr);
   EXPECT_GE(render::glExtensions.limits.textureUnits, 4);
-  EXPECT_EQ(render::glExtensions.wglString,
-            "WGL_ARB_pixel_format WGL_ARB_pbuffer WGL_ARB_render_texture WGL_ARB_multisample "
-            "WGL_NV_render_texture_rectangle");
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer build draws on softpipe, which has no multisampled renderbuffers.
+  constexpr const char* kMultisample = "";
+  constexpr const char* kRenderer = "softpipe";
+#else
+  constexpr const char* kMultisample = "WGL_ARB_multisample ";
+  constexpr const char* kRenderer = "llvmpipe";
+#endif
+  EXPECT_EQ(render::glExtensions.wglString, std::string("WGL_ARB_pixel_format WGL_ARB_pbuffer WGL_ARB_render_texture ") +
+                                                kMultisample + "WGL_NV_render_texture_rectangle");
 
   EXPECT_EQ(device.renderPath, 4);
   EXPECT_EQ(device.maxHardwareBones, 78);
   EXPECT_EQ(device.textureUnits, 16);
   EXPECT_EQ(console.LastLine(), "Render: set path 4 (ARB), max HW bones 78");
-  EXPECT_NE(Log().find("Render: vendor - Mesa/X.org, renderer - llvmpipe"), std::string::npos)
+  EXPECT_NE(Log().find(std::string("Render: vendor - Mesa/X.org, renderer - ") + kRenderer), std::string::npos)
       << Log();
 }
 
