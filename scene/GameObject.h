@@ -105,6 +105,10 @@ class GAME_OBJECT : public POSITION_NODE {
   // controller (the script's "self" or the owner pointed at the copy) and EM_CREATE
   // posted to it. LINK::CloneTree copies the rest of a tree.
   LINK* Clone() const override;
+  // The object element after its name attribute (scene/ObjectXml.cpp): scriptname,
+  // selectable, UID, superclass, class and room attributes (escaped), the end of the
+  // start tag, the controller's saved state as a variables element, the position.
+  std::string SaveXML() const override;
 
   // Bone methods: a bone id outside 0 .. bone count - 1 does nothing (false).
   bool SetBonePosition(int boneId, core::vec3_t position);

@@ -1,15 +1,13 @@
-// The scene's life: construction and destruction, the level load's entry, clearing the
-// scene, and forgetting nodes that go. The frame, the messages, the lists and the ray
-// query have files of their own.
+// The scene's life: construction and destruction, and forgetting nodes that go. The
+// frame, the messages, the lists, the ray query, the loads and saves have files of
+// their own.
 #include "scene/Scene.h"
 
 #include <algorithm>
 
 #include "core/Console.h"
 #include "core/Log.h"
-#include "core/ResourceFile.h"
 #include "platform/Clock.h"
-#include "platform/Xml.h"
 #include "scene/HookCall.h"
 
 namespace scene {
@@ -82,59 +80,6 @@ void Scene::Notify(const char* text, int kind) const {
   } else if (core::Console* console = core::Console::Current()) {
     console->Printf("%s", text);
   }
-}
-
-void Scene::LoadLevel(const char* fileName) {
-  if (hooks.loadLevel) {
-    hooks.loadLevel(fileName);
-    return;
-  }
-  // No loader yet: the level is only found and parsed, so a broken file shows in the
-  // log already.
-  core::ResourceFile file;
-  file.Open(fileName);
-  if (file.GetSize() == 0) {
-    WriteLogParams("LoadLevel(%s): not found; nothing loaded.", fileName);
-    return;
-  }
-  std::string text(file.GetSize(), '\0');
-  text.resize(file.Read(text.data(), text.size()));
-  platform::XmlDocument document;
-  if (!document.Parse(text)) {
-    WriteLogParams("LoadLevel(%s): %s", fileName, document.ErrorText().c_str());
-    return;
-  }
-  WriteLogParams("LoadLevel(%s): read <%s>; there is no scene loader yet, nothing loaded.", fileName,
-                 document.Root()->Name().c_str());
-}
-
-void Scene::DeleteAll(std::vector<GAME_OBJECT*>& list) {
-  while (!list.empty()) {
-    GAME_OBJECT* const object = list.back();
-    DeleteObjectNow(object);
-    // Deleting leaves the list by itself; this only guards the loop's end.
-    if (!list.empty() && list.back() == object) list.pop_back();
-  }
-}
-
-void Scene::FreeScene(int clType) {
-  const int mask = clType & 0xFF;
-  // Gib balls, the player body, wallmarks, sounds, meshes and the rest are others'.
-  CallHook(hooks.freeLevelResources, clType);
-  if (mask == kDeletePool) DeleteAll(pool->objects);
-  if (mask == kDeleteAll) {
-    DeleteAll(dynamicObjects);
-    DeleteAll(interfaceObjects);
-    DeleteAll(staticObjects);
-    // The pool list used to be emptied without deleting its objects, so every level
-    // change lost its templates' memory; nothing else refers to them (clones are copies).
-    DeleteAll(pool->objects);
-    areas.FreeRooms();
-    areas.currentRoom = -1;
-    RemoveOrdinaryMessages();
-    cursorObject = nullptr;
-  }
-  if (cameraObject && !IsValidObject(cameraObject)) cameraObject = nullptr;
 }
 
 void Scene::ForgetNode(LINK& node) {

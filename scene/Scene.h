@@ -19,17 +19,22 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 #include <vector>
 
 #include "core/Matrix.h"
 #include "core/Vector.h"
+#include "platform/Xml.h"
+#include "core/StringTable.h"
 #include "scene/AreaManager.h"
 #include "scene/GameObject.h"
 #include "scene/Message.h"
 #include "scene/NodeServices.h"
+#include "scene/XmlColor.h"
 
 namespace scene {
 
@@ -58,6 +63,37 @@ constexpr int kPlayerClass = 1;
 constexpr int kQuickSaveAction = 31;
 constexpr int kQuickLoadAction = 32;
 constexpr int kQuickSaveSlot = -1;
+
+// Save slots beside the numbered ones (0 .. kLastSaveSlot).
+constexpr int kNewSaveSlot = -2;
+constexpr int kLastSaveSlot = 999;
+
+// What a load draws while it runs; how is the render device's.
+enum class LoadPicture {
+  BlackOut,       // a fresh load starts: the whole screen black
+  LoadingScreen,  // after pass 1: the loading screen (textureName)
+  ProgressBar,    // after each object of pass 2: the bar, fraction 0 .. 1 of the width
+  FadeStep,       // a merge load: one of 25 black quads of alpha 0.1
+  Finish,         // the load is drawn: back to the back buffer
+};
+
+// The camera a scene file sets (its camera element); the render device takes it.
+struct SceneCamera {
+  core::Matrix4x4 matrix;  // Rz * Ry * Rx, translation in elements 12 .. 14
+  float fovDeg = 90.0f;
+  bool isOverridden = false;  // set once a document's camera has been read
+};
+
+// The fog of the level, as its fog element sets it.
+struct SceneFog {
+  bool isEnabled = false;
+  float startDist = 0.0f;
+  float endDist = 0.0f;
+  bool isTypeOne = false;   // never written back
+  Color colour;
+  std::string skyTexture;    // empty: none
+  std::string cloudTexture;  // empty: none
+};
 
 // Notify kinds of the console display.
 constexpr int kNotifyInfo = 0;
@@ -88,12 +124,31 @@ struct SceneHooks {
   std::function<void(bool isForced)> processPhysics;
   std::function<void(float factor)> setPhysicsInterpolation;
 
-  // Saves and loads. loadLevel is the scene loader; empty: the file is only found and
-  // parsed, and the log says nothing was loaded.
+  // Saves and loads: each replaces the scene's own (scene/SceneFiles.h) when set;
+  // empty, the scene saves, loads and quick-loads itself.
   std::function<bool(int slot)> saveGame;
   std::function<void(int slot)> loadGame;
   std::function<void()> quickLoad;
   std::function<void(const char* fileName)> loadLevel;
+  // Game logic's script variable "gameDifficulty" (1 easy, 2 normal, 3 hard).
+  std::function<uint32_t()> gameDifficulty;
+  std::function<void(uint32_t difficulty)> setGameDifficulty;
+  // What a load draws (LoadPicture), and what it leaves to others once the objects are
+  // read: ZLod3 precaching, environment maps, the vegetation grid.
+  std::function<void(LoadPicture picture, const char* textureName, float fraction)> drawLoadPicture;
+  std::function<void()> postLoad;
+  // The camera element of a document, handed on as it is read.
+  std::function<void(const SceneCamera& camera)> loadSceneCamera;
+  // The wallmark pools through a stream (direction set by the caller); empty: the
+  // bytes of the last wallmarks element read are kept and written back.
+  std::function<void(SerialStream& stream)> serializeWallmarks;
+  // A save slot's thumbnail (256 x 128 x 4 bytes) becomes the save-shot texture;
+  // resetSaveShot puts "newsave" back.
+  std::function<void(const std::vector<uint8_t>& pixels)> showSaveShot;
+  std::function<void()> resetSaveShot;
+  // Tests only: called once a save's header is on the disk (flushed and synced), before
+  // the document is written; a test stops or kills the writer there.
+  std::function<void()> savedFirstBlock;
   // What clearing the whole scene releases of others (gib balls, the player body,
   // wallmarks, lightmap, sounds, the search list, meshes, materials, textures);
   // clType as SCENE.Delete got it.
@@ -129,7 +184,8 @@ struct SceneHooks {
   std::function<void(float x, float y, const char* text, core::vec3_t colour, float size)> drawString;
   std::function<float()> lineHeight;
 
-  // The local time of screenshot names; empty: the system's.
+  // The local time of screenshot names and save headers; empty: the system's (with
+  // its milliseconds in saves; an injected time has none).
   std::function<std::tm()> localTime;
 };
 
@@ -189,7 +245,36 @@ class Scene {
   bool IsSwapSkipped() const { return swapSkipCount > 0; }
   // The shell's shutdown: queues the deletion of everything (never delivered).
   void DeleteAllObjects() { Delete(kDeleteAll); }
+
+  // Levels (scene/LevelLoad.cpp). A load into an empty scene is fresh: the loading
+  // screen, two passes over the document (the first takes the search list, the
+  // includes and the loading screen and counts the objects), PostLoad and 300 physics
+  // steps. A load while a level is present merges the document's objects in one pass.
+  // Both read every file through the search list; bad data is logged and skipped.
   void LoadLevel(const char* fileName);
+  void LoadLevelFromText(std::string_view text);
+  void PostLoad();
+
+  // The scene document (scene/SceneXmlWriter.cpp): the whole level as a save writes it,
+  // lines ending "\n\r". Allocates as it grows; a few MB for a big level.
+  std::string WriteSceneXml() const;
+  // One object element from an "object" element into the list of that kind (0 static,
+  // 1 dynamic, 5 pool, 2 interface), EM_CREATE posted (but to pool objects) and the
+  // saved state restored; null when the element is no object or has no position.
+  GAME_OBJECT* ReadObjectXml(const platform::XmlNode& element, int listKind);
+
+  // Save games in <game folder>/saves (scene/SaveGames.cpp). slot -1 the quick save,
+  // 0 .. 999 "savegame_%.3d.sav". A save is written beside the old one and renamed
+  // over it, so a failed save leaves the old one whole; false when anything failed.
+  [[nodiscard]] bool SaveGame(int slot);
+  void LoadGame(int slot);
+  void QuickLoad();
+  int GetSlotCount();
+  void SetActiveSlot(int slot, bool isShotLoaded);
+  // The active slot's text, at most 32 bytes and a zero into out (33 bytes).
+  void GetSaveText(char* out);
+  void CallSave();
+  void CallLoad();
 
   uint32_t GetTime() const { return gameTimeMs; }
   uint32_t FrameTime() const { return frameTimeMs; }
@@ -282,6 +367,23 @@ class Scene {
   core::vec3_t ambientColour{0.5f, 0.5f, 0.5f};
   float ambientAlpha = 1.0f;
 
+  // What the scene document carries beside the objects and rooms.
+  bool hasOwnRooms = false;   // the level defines its rooms (else one default room)
+  std::string loadingScreen;  // texture name; empty: "loading_screen" at the next load
+  SceneCamera camera;
+  SceneFog fog;
+  core::StringTable stringTable;
+  // Elements whose readers have not registered, kept as read so a save loses nothing:
+  // the lightmap element inside lighting, and the wallmark bytes (as hex CDATA).
+  std::string lightmapXml;
+  std::string wallmarkHex;
+  // Entries of the search list that are the engine's own, counted when the first level
+  // starts; clearing the scene cuts the list back to them. -1 until then.
+  int engineResourceCount = -1;
+  // Bytes of the textures uploaded since the last fresh load started; the render
+  // device adds to it, the load-time line reports it.
+  uint32_t loadTextureBytes = 0;
+
   // Statistics, as the last line showed them.
   const std::string& FpsText() const { return fpsText; }
   const StageTimes& Stages() const { return stages; }
@@ -299,8 +401,43 @@ class Scene {
   void CountFrame();
   void DrawTexts();
   void TakeScreenshot();
+  // The hook's local time, else the system's with its milliseconds (0 otherwise).
+  std::tm LocalTime(int* milliseconds) const;
   void Notify(const char* text, int kind) const;
   uint32_t Clock() const;
+
+  // The document readers (scene/SceneXmlReader.cpp) and the load's passes.
+  enum class ReadPass { First, Second, Merge };
+  void ReadSceneFile(const char* fileName);
+  void ReadSceneXml(const char* fileName, std::string_view text);
+  bool ParseDocument(const char* fileName, std::string_view text, platform::XmlDocument& document);
+  void ReadDocument(const char* fileName, const platform::XmlDocument& document);
+  void ReadSceneRoot(const char* fileName, const platform::XmlNode& root);
+  void ReadIncludes(const platform::XmlNode* first);
+  void ReadObjectList(const platform::XmlNode* first, const char* elementName, int listKind);
+  void ReadCamera(const platform::XmlNode* first);
+  void ReadLighting(const platform::XmlNode* first);
+  void ReadFog(const platform::XmlNode* first);
+  void ReadWallmarks(const platform::XmlNode* first);
+  void PlaceStaticObject(GAME_OBJECT& object, const platform::XmlNode& element);
+  void RunLoad(const std::function<void()>& readDocument, const char* name, bool isFile);
+  void DrawLoadPicture(LoadPicture picture, const char* textureName = "", float fraction = 0.0f) const;
+  void AppendObjectList(std::string& text, const char* elementName, const std::vector<GAME_OBJECT*>& list,
+                        int listKind) const;
+  std::string SaveFolder() const;
+
+  ReadPass readPass = ReadPass::Second;
+  int loadObjectCount = 0;     // child nodes of the list elements, counted in pass 1
+  int loadObjectProgress = 0;  // of them handled in pass 2
+  std::vector<std::string> openDocuments;  // the include chain being read, outermost first
+  // The files pass 1 of a fresh load parsed, by name and supplying entry of the search
+  // list, for pass 2 to read again; dropped when the load ends.
+  struct ParsedDocument {
+    std::string name;
+    int listIndex;
+    std::unique_ptr<platform::XmlDocument> document;
+  };
+  std::vector<ParsedDocument> passOneDocuments;
 
   void DeliverMessage(const message& record);
   void RemoveOrdinaryMessages();

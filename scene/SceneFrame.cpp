@@ -128,7 +128,7 @@ void Scene::QuickKeys() {
     isSaveRequested = true;
     saveSlot = kQuickSaveSlot;
   }
-  if (AskHook(hooks.isMenuEnabled, false) && isPressedEdge(kQuickLoadAction)) CallHook(hooks.quickLoad);
+  if (AskHook(hooks.isMenuEnabled, false) && isPressedEdge(kQuickLoadAction)) QuickLoad();
 }
 
 void Scene::StepClock() {
@@ -183,8 +183,7 @@ void Scene::UpdateListener(const core::Matrix4x4& view) {
 
 void Scene::WritePendingSave() {
   if (!isSaveRequested) return;
-  // Without a save writer there is no save: reported as the failure it is.
-  const bool isSaved = AskHook(hooks.saveGame, false, saveSlot);
+  const bool isSaved = SaveGame(saveSlot);
   Notify(isSaved ? kGameSaved : kSaveFailed, isSaved ? kNotifyInfo : kNotifyError);
   isSaveRequested = false;
 }
@@ -237,6 +236,17 @@ void Scene::DrawTexts() {
   }
 }
 
+std::tm Scene::LocalTime(int* milliseconds) const {
+  std::tm localTime{};
+  if (milliseconds) *milliseconds = 0;
+  if (hooks.localTime) return hooks.localTime();
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  localtime_r(&now.tv_sec, &localTime);
+  if (milliseconds) *milliseconds = static_cast<int>(now.tv_nsec / 1000000);
+  return localTime;
+}
+
 void Scene::TakeScreenshot() {
   core::Console* const console = core::Console::Current();
   if (!console || !console->isScreenshotRequested) return;
@@ -248,14 +258,7 @@ void Scene::TakeScreenshot() {
     WriteLog("Screenshot: the screen cannot be grabbed yet; nothing written.");
     return;
   }
-  std::tm localTime{};
-  if (hooks.localTime) {
-    localTime = hooks.localTime();
-  } else {
-    const std::time_t now = std::time(nullptr);
-    localtime_r(&now, &localTime);
-  }
-  const std::string name = ScreenshotName(localTime, screenshotNumber);
+  const std::string name = ScreenshotName(LocalTime(nullptr), screenshotNumber);
   const std::vector<uint8_t> file = MakeTga(width, height, pixels);
   char text[300];
   if (core::WriteFileReplacing(name, file.data(), file.size())) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "scene/Link.h"
 
@@ -34,5 +35,15 @@ std::string WriteElementText(const platform::XmlNode& element);
 // text and written back as it came, so a load and a save lose nothing.
 LINK* MakeKeptNode(const platform::XmlNode& element);
 ANILINK* MakeKeptAniLink(const platform::XmlNode& element);
+
+// The object class table of scene files. Reading, a superclass or class name gives its
+// code (0 for a name not in the table; a class name maps to one code whatever the
+// superclass, and a few names are only read: "police2", "exit_area", the old monsters).
+// Writing, the name comes from the superclass's column (weapons and items share one);
+// null when the code has none there.
+int SuperclassCode(std::string_view name);
+int ClassCode(std::string_view name);
+const char* SuperclassName(int superclass);
+const char* ClassName(int superclass, int objectClass);
 
 }  // namespace scene

@@ -38,7 +38,7 @@ void Scene::DispatchMessages() {
       DeliverMessage(record);
     } else if (record.message_id == EM_LOADLEVEL) {
       if (record.lparam == 1) {
-        CallHook(hooks.loadGame, activeSaveSlot);
+        LoadGame(activeSaveSlot);
       } else {
         LoadLevel(levelName.c_str());
       }

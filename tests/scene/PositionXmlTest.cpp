@@ -108,11 +108,11 @@ TEST_F(PositionXmlTest, APositionElementIsWrittenAsDescribedAndReadsBackEqual) {
   platform::XmlDocument kept;
   ASSERT_TRUE(kept.Parse("<uv_animation speed=\"2\" texture=\"water\"/>"));
   object.AttachAnimation(scene::MakeKeptAniLink(*kept.Root()));
-  EXPECT_EQ(object.SaveXML(), kTwoBoneGolden);
+  EXPECT_EQ(object.POSITION_NODE::SaveXML(), kTwoBoneGolden);
 
   auto read = Load(kTwoBoneGolden);
   EXPECT_TRUE(lastLoadResult);
-  EXPECT_EQ(read->SaveXML(), kTwoBoneGolden);
+  EXPECT_EQ(read->POSITION_NODE::SaveXML(), kTwoBoneGolden);
   EXPECT_EQ(LinkCount(*read), 2);
   EXPECT_EQ(LogText(), "");
 }
@@ -120,7 +120,7 @@ TEST_F(PositionXmlTest, APositionElementIsWrittenAsDescribedAndReadsBackEqual) {
 TEST_F(PositionXmlTest, NumbersStayInTheCLocaleWhateverTheProcessUses) {
   if (!UseDecimalCommaLocale(folder)) GTEST_SKIP() << "no locale with a decimal comma";
   auto read = Load(kTwoBoneGolden);
-  const std::string saved = read->SaveXML();
+  const std::string saved = read->POSITION_NODE::SaveXML();
   const float z = read->bones[1].position.z;
   std::setlocale(LC_NUMERIC, "C");
   EXPECT_EQ(z, 1.25f) << "\"1.2500\" is not cut at the point";

@@ -9,6 +9,7 @@
 
 #include "RandomLevel.h"
 #include "SceneFixture.h"
+#include "core/ResourceList.h"
 #include "scene/Scene.h"
 
 namespace {
@@ -162,7 +163,10 @@ TEST_F(SceneFrameTest, QuickKeysFireOnThePressOnlyAndOnlyWhenEnabled) {
   EXPECT_EQ(notes.back(), "0 \xC8\xE3\xF0\xE0 \xF1\xEE\xF5\xF0\xE0\xED\xE5\xED\xE0 \xF3\xF1\xEF\xE5\xF8\xED\xEE");
 }
 
-TEST_F(SceneFrameTest, ASaveWithoutWriterIsReportedAsFailed) {
+TEST_F(SceneFrameTest, ASaveThatCannotBeWrittenIsReportedAsFailed) {
+  // A file where the save folder should be: neither the folder nor the save can be made.
+  core::GetResourceList().SetGameFolder(root.string());
+  test::WriteFileBytes(root / "saves", std::string("in the way"));
   Scene().isSaveRequested = true;
   Frame(16);
   ASSERT_EQ(notes.size(), 1u);
