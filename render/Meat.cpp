@@ -169,7 +169,7 @@ bool Meat::Parse(std::string_view bytes, const char* name,
 
   // The materials, named with the mesh file's folder.
   const std::string path = name;
-  const size_t slash = path.find_last_of('\\');
+  const size_t slash = path.find_last_of("\\/");
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   for (SubMesh& subMesh : subMeshes) {
     subMesh.materialId = loadMaterial ? loadMaterial(folder + subMesh.materialName) : 0;
