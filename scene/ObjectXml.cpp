@@ -58,6 +58,10 @@ std::string GAME_OBJECT::SaveXML() const {
   return text;
 }
 
+const char* Scene::CurrentDocument() const {
+  return openDocuments.empty() ? "scene" : openDocuments.back().c_str();
+}
+
 // room = -1 | 1 .. room count; missing: the first room
 void Scene::PlaceStaticObject(GAME_OBJECT& object, const platform::XmlNode& element) {
   int roomNumber = 1;
@@ -65,7 +69,7 @@ void Scene::PlaceStaticObject(GAME_OBJECT& object, const platform::XmlNode& elem
   if (hasRoom && roomNumber != -1 && (roomNumber < 1 || roomNumber > areas.RoomCount())) {
     // Rooms count from 1; a number outside them once indexed memory before or after
     // the rooms. It takes the rule of -1.
-    WriteLogParams("%s: object \"%s\" names room %d of %d; placed as room -1.", openDocuments.back().c_str(),
+    WriteLogParams("%s: object \"%s\" names room %d of %d; placed as room -1.", CurrentDocument(),
                    object.name, roomNumber, areas.RoomCount());
     roomNumber = -1;
   }
@@ -74,7 +78,7 @@ void Scene::PlaceStaticObject(GAME_OBJECT& object, const platform::XmlNode& elem
   object.room = -1;
   if (!areas.IsRoomIndex(roomIndex)) return;
   if (!areas.GetRoom(roomIndex).AddEntry(&object)) {
-    WriteLogParams("%s: room %d is full; object \"%s\" placed in no room.", openDocuments.back().c_str(),
+    WriteLogParams("%s: room %d is full; object \"%s\" placed in no room.", CurrentDocument(),
                    roomIndex + 1, object.name);
     return;
   }
@@ -86,7 +90,7 @@ GAME_OBJECT* Scene::ReadObjectXml(const platform::XmlNode& element, int listKind
   if (!element.IsElement() || element.Name() != "object") return nullptr;
   const platform::XmlNode* const position = element.FirstChildElement("position");
   if (!position) return nullptr;
-  const char* const fileName = openDocuments.empty() ? "" : openDocuments.back().c_str();
+  const char* const fileName = CurrentDocument();
 
   auto* object = new GAME_OBJECT;
   (void)object->LoadPosition(*position);  // a refused bone count is logged there

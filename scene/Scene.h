@@ -420,6 +420,7 @@ class Scene {
   void ReadFog(const platform::XmlNode* first);
   void ReadWallmarks(const platform::XmlNode* first);
   void PlaceStaticObject(GAME_OBJECT& object, const platform::XmlNode& element);
+  const char* CurrentDocument() const;  // the document being read, for log lines
   void RunLoad(const std::function<void()>& readDocument, const char* name, bool isFile);
   void DrawLoadPicture(LoadPicture picture, const char* textureName = "", float fraction = 0.0f) const;
   void AppendObjectList(std::string& text, const char* elementName, const std::vector<GAME_OBJECT*>& list,

@@ -77,13 +77,13 @@ void Scene::ReadSceneFile(const char* fileName) {
   const bool isLogged = readPass != ReadPass::Second;
   for (const std::string& open : openDocuments) {
     if (IsSameDocument(open, name)) {
-      if (isLogged) WriteLogParams("%s: includes \"%s\", which is being read already; skipped.", openDocuments.back().c_str(),
+      if (isLogged) WriteLogParams("%s: includes \"%s\", which is being read already; skipped.", CurrentDocument(),
                      name.c_str());
       return;
     }
   }
   if (static_cast<int>(openDocuments.size()) >= kMaxIncludeDepth) {
-    if (isLogged) WriteLogParams("%s: includes \"%s\" past %d nested includes; skipped.", openDocuments.back().c_str(),
+    if (isLogged) WriteLogParams("%s: includes \"%s\" past %d nested includes; skipped.", CurrentDocument(),
                    name.c_str(), kMaxIncludeDepth);
     return;
   }

@@ -164,3 +164,44 @@ TEST_F(LevelLoadTest, AMissingFileIsSkippedSilentlyAndLeavesAnEmptyScene) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rigid body's link: type 3, records its updates.
+class RigidBodyLink : public scene::ANILINK {
+ public:
+  int GetType() const override { return 3; }
+  void Update(uint32_t timeMs) override { updates.push_back(timeMs); }
+  static std::vector<uint32_t> updates;
+};
+std::vector<uint32_t> RigidBodyLink::updates;
+
+TEST_F(LevelLoadTest, RigidBodiesOfALevelFileTakeTheirPoseAtTimeZero) {
+  services.RegisterAniLinkKind("physics_animation",
+                               {[](scene::LINK&) -> scene::ANILINK* { return new RigidBodyLink; }, nullptr});
+  const std::string body = "<object name=\"body\"><position bonecount=\"1\"><bones><bone bone_id=\"0\"/></bones>"
+                           "<animations><physics_animation/></animations></position></object>";
+  WriteGameFile("level.xml", "<scene><dynamic_objects>" + body + "</dynamic_objects></scene>");
+  RigidBodyLink::updates.clear();
+  Scene().LoadLevel("level.xml");
+  EXPECT_EQ(RigidBodyLink::updates, std::vector<uint32_t>{0});
+  Scene().FreeScene(scene::kDeleteAll);
+  Scene().isLevelPresent = false;
+  RigidBodyLink::updates.clear();
+  Scene().LoadLevelFromText("<scene><dynamic_objects>" + body + "</dynamic_objects></scene>");
+  EXPECT_TRUE(RigidBodyLink::updates.empty()) << "a save's bodies keep the state they were saved with";
+}
+
+// Between the passes (while the loading screen is drawn) the file changes on disk:
+// pass 2 reads the tree pass 1 parsed, so the level is the one pass 1 counted.
+TEST_F(LevelLoadTest, PassTwoReadsTheTreesPassOneParsed) {
+  WriteGameFile("level.xml", "<scene><dynamic_objects>" + ObjectXml("name=\"counted\"") + "</dynamic_objects></scene>");
+  hooks.drawLoadPicture = [this](LoadPicture picture, const char*, float) {
+    if (picture == LoadPicture::LoadingScreen) WriteGameFile("level.xml", "<scene/>");
+  };
+  MakeScene();
+  Scene().LoadLevel("level.xml");
+  EXPECT_EQ(Names(Scene().DynamicObjects()), "counted");
+}
+
+}  // namespace
