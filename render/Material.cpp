@@ -13,6 +13,7 @@
 #include "core/Log.h"
 #include "platform/Xml.h"
 #include "render/ResourceBytes.h"
+#include "render/TextInt.h"
 #include "scene/XmlColor.h"
 
 namespace render {
@@ -80,9 +81,9 @@ void ParseMaterialLine(MATERIAL& material, const char* line, int& terrainCount, 
       CopyField(material.intensityMaps[intensityCount++], value, fileName, key);
     }
   } else if (std::strcmp(key, "tiling_u") == 0) {
-    tilingU = int(core::ParseDoubleC(std::string(value).c_str()));
+    tilingU = ParseIntC(std::string(value).c_str());
   } else if (std::strcmp(key, "tiling_v") == 0) {
-    tilingV = int(core::ParseDoubleC(std::string(value).c_str()));
+    tilingV = ParseIntC(std::string(value).c_str());
   } else if (std::strcmp(key, "shader") == 0) {
     CopyField(material.shaderName, value, fileName, "shader");
   } else if (std::strcmp(key, "specular_color") == 0) {
@@ -174,8 +175,8 @@ bool ParseMaterialXml(MATERIAL& material, std::string_view text, const char* fil
   material.surfaceKind = SurfaceKindOfName(name);
   const char* tilingU = element->Attribute("tiling_u");
   const char* tilingV = element->Attribute("tiling_v");
-  material.textureFlags |= TilingBits(tilingU ? int(core::ParseDoubleC(tilingU)) : 1, kMaterialRepeatS, kMaterialMirrorS);
-  material.textureFlags |= TilingBits(tilingV ? int(core::ParseDoubleC(tilingV)) : 1, kMaterialRepeatT, kMaterialMirrorT);
+  material.textureFlags |= TilingBits(tilingU ? ParseIntC(tilingU) : 1, kMaterialRepeatS, kMaterialMirrorS);
+  material.textureFlags |= TilingBits(tilingV ? ParseIntC(tilingV) : 1, kMaterialRepeatT, kMaterialMirrorT);
   CopyField(material.shaderName, attribute("shader"), fileName, "shader");
   CopyField(material.diffuseMap, attribute("diffuse_map"), fileName, "diffuse_map");
   CopyField(material.lightMap, attribute("light_map"), fileName, "light_map");

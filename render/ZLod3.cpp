@@ -17,6 +17,7 @@
 #include "platform/Xml.h"
 #include "render/Material.h"
 #include "render/ShaderSetup.h"
+#include "render/TextInt.h"
 #include "scene/GameObject.h"
 #include "scene/NodeServices.h"
 #include "scene/ObjectGeometry.h"
@@ -73,7 +74,7 @@ float FloatAttribute(const platform::XmlNode& element, const char* name, float f
 
 int IntAttribute(const platform::XmlNode& element, const char* name, int fallback) {
   const char* text = element.Attribute(name);
-  return text ? int(core::ParseDoubleC(text)) : fallback;
+  return text ? ParseIntC(text) : fallback;
 }
 
 }  // namespace

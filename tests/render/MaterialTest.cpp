@@ -51,6 +51,7 @@ TEST_F(MaterialTest, TextFilesGiveFlagsKindAndFields) {
       {"plain", "shader bump\n", 7, 0, "no tiling lines: mipmaps and repeat in both directions"},
       {"mirrored", "tiling_u 2\ntiling_v 3\n", 0x11, 0, "mirrored in s, clamped in t"},
       {"odd", "tiling_u 7\ntiling_v 1\n", 7, 0, "an unknown tiling value repeats"},
+      {"huge", "tiling_u 1e99\ntiling_v -1e99\n", 7, 0, "numbers past int are held to it, and repeat"},
       {"box_wood_metal", "", 7, 4, "the later suffix of the table wins"},
       {"stone", "", 7, 0, "no underscore, no kind"},
       {"crlf_tile", "shader bump\r\ntiling_u 3\r\n", 0x5, 14, "carriage returns dropped"},
