@@ -8,12 +8,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "MeshFixtures.h"
 #include "platform/Xml.h"
+#include "render/GlTable.h"
 #include "render/Material.h"
+#include "render/RenderDevice.h"
 #include "render/ShaderSetup.h"
 #include "scene/GameObject.h"
 #include "scene/NodeServices.h"
@@ -339,6 +342,78 @@ TEST_F(ZLod3Test, MethodsAndTriangleQueriesRefuseIndicesOutsideTheMesh) {
   EXPECT_TRUE(materials.GetMaterial(made)->areTexturesLoaded);
   node->FreeMaterial(made);
   node->FreeMaterial(-5);
+}
+
+// GL buffers on a fake table that keeps what each buffer holds: the buffers a mesh and
+// its nodes make, what the CPU skin uploads where, and that each goes again.
+namespace fakebuffers {
+std::map<GLuint, std::vector<float>> contents;  // live buffers
+GLuint nextName = 1;
+GLuint bound[2] = {0, 0};  // array, element
+int Slot(GLenum target) { return target == GL_ARRAY_BUFFER_ARB ? 0 : 1; }
+void Gen(GLsizei count, GLuint* names) {
+  for (GLsizei i = 0; i < count; ++i) contents[names[i] = nextName++];
+}
+void Bind(GLenum target, GLuint name) { bound[Slot(target)] = name; }
+void Data(GLenum target, GLsizeiptrARB size, const void* data, GLenum) {
+  std::vector<float>& buffer = contents.at(bound[Slot(target)]);
+  buffer.assign(size_t(size) / 4, -1.0f);
+  if (data) std::memcpy(buffer.data(), data, size_t(size) / 4 * 4);
+}
+void Delete(GLsizei count, const GLuint* names) {
+  for (GLsizei i = 0; i < count; ++i) contents.erase(names[i]);
+}
+}  // namespace fakebuffers
+
+class ZLod3BufferTest : public ZLod3Test {
+ protected:
+  void SetUp() override {
+    ZLod3Test::SetUp();
+    saved = render::gl;
+    render::gl.GenBuffersARB = fakebuffers::Gen;
+    render::gl.BindBufferARB = fakebuffers::Bind;
+    render::gl.BufferDataARB = fakebuffers::Data;
+    render::gl.DeleteBuffersARB = fakebuffers::Delete;
+    fakebuffers::contents.clear();
+    context.device = &device;
+    cache.SetResources({&materials, &device});
+  }
+  void TearDown() override {
+    ZLod3Test::TearDown();
+    render::gl = saved;
+  }
+  render::GlTable saved;
+  render::RenderDevice device;
+};
+
+TEST_F(ZLod3BufferTest, EachStaticInstancePosesIntoItsOwnBuffer) {
+  Write("m/bar.meat3", MeatBytes(Bar("plain")));
+  owner.viewDistance = 10;
+  owner.bones[0].world.Translate(0, 0, 10);
+  render::ZLod3* first = Read("<lod3 meatname=\"m\\bar.meat3\" precache=\"1\"/>", 0);
+  render::ZLod3* second = Read("<lod3 meatname=\"m\\bar.meat3\" precache=\"1\"/>", 0);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  const render::Meat& mesh = *cache.GetSlot(first->meshSlot);
+  ASSERT_NE(mesh.indexBuffer.name, 0u);
+  EXPECT_EQ(fakebuffers::contents.at(mesh.indexBuffer.name).size(), mesh.indices.size() / 2);
+  ASSERT_NE(mesh.vertexBuffer.name, 0u);
+  EXPECT_EQ(first->ownBuffer.name, 0u) << "the first poses into the mesh's buffer";
+  ASSERT_NE(second->ownBuffer.name, 0u);
+  EXPECT_EQ(fakebuffers::contents.size(), 3u);
+
+  first->Update(1);
+  first->SkinVertices(false);
+  second->Update(1);
+  second->SkinVertices(false);
+  EXPECT_EQ(fakebuffers::contents.at(mesh.vertexBuffer.name), first->vertexCopy);
+  EXPECT_EQ(fakebuffers::contents.at(second->ownBuffer.name), second->vertexCopy);
+  EXPECT_EQ(fakebuffers::contents.at(mesh.vertexBuffer.name)[2], 10.0f) << "vertex 0 posed up by bone 0";
+
+  second->Delete();
+  EXPECT_EQ(fakebuffers::contents.size(), 2u) << "the second node's buffer went with it";
+  cache.Clear();
+  EXPECT_TRUE(fakebuffers::contents.empty()) << "and the mesh's two with the mesh";
 }
 
 }  // namespace
