@@ -97,8 +97,8 @@ Meat* ZLod3::Mesh() const {
 }
 
 const float* ZLod3::Vertices() const {
-  if (!vertexCopy.empty()) return vertexCopy.data();
   const Meat* mesh = Mesh();
+  if (mesh && !vertexCopy.empty() && vertexCopy.size() == mesh->vertices.size()) return vertexCopy.data();
   return mesh && !mesh->vertices.empty() ? mesh->vertices.data() : nullptr;
 }
 
@@ -255,7 +255,9 @@ void ZLod3::Render(uint32_t /*timeMs*/) {
 void ZLod3::SkinVertices(bool isPositionsOnly) {
   needsReskin = 0;
   Meat* mesh = Mesh();
-  if (!mesh || vertexCopy.empty() || skinMatrices.empty()) return;
+  // A copy made before the mesh's vertices changed form (interleaved for the GPU skin)
+  // no longer matches them; it is never read past its end.
+  if (!mesh || vertexCopy.size() != mesh->vertices.size() || skinMatrices.empty()) return;
   const size_t stride = size_t(mesh->stride);
   const bool hasNormal = mesh->vectorCount >= 1;
   const bool hasTangents = mesh->vectorCount == 3;
