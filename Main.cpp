@@ -25,9 +25,14 @@
 #include "game/Placeholders.h"
 #include "game/SceneConsole.h"
 #include "game/SceneSoundHost.h"
+#include "render/Material.h"
+#include "render/Meat.h"
 #include "render/RenderDevice.h"
+#include "render/ShaderSetup.h"
 #include "render/TextureManager.h"
+#include "render/ZLod3.h"
 #include "scene/NodeServices.h"
+#include "scene/ObjectGeometry.h"
 #include "scene/Scene.h"
 
 namespace {
@@ -101,15 +106,30 @@ int main(int argc, char** argv) {
   EngineObject<PlaceholderObject> ezaClipTable("EZA clip table");
   EngineObject<PlaceholderObject> fontTable("Font table");
   EngineObject<PlaceholderObject> levelLightmap("Level lightmap");
-  EngineObject<PlaceholderObject> meshCache("Mesh cache");
+  EngineObject<render::MeatCache> meshCache("Mesh cache");
   EngineObject<PlaceholderObject> scriptCache("Script cache");
   [[maybe_unused]] PlaceholderObject physicsWorld;
   EngineObject<PlaceholderObject> resourceList("Resource search list");
   EngineObject<render::TextureManager> textureManager("Texture manager");
-  EngineObject<PlaceholderObject> materialManager("Material manager");
+  EngineObject<render::MaterialManager> materialManager("Material manager");
   EngineObject<PlaceholderObject> postProcessManager("Post-process manager");
   render::RenderDevice renderDevice;
   textureManager->AttachDevice(&renderDevice);
+  materialManager->SetTextures({
+      .load = [&](const char* name, uint32_t flags) { return textureManager->LoadTexture(name, flags); },
+      .release = [&](uint32_t glName) { (void)textureManager->ReleaseTexture(glName, false); },
+      .findShader = [](const char* name) { return render::FindShaderIndex(name); },
+  });
+  // Meshes, their materials and their buffers; "lod3" elements become mesh nodes.
+  meshCache->SetResources({.materials = &*materialManager, .device = &renderDevice});
+  render::MeshContext meshContext{.meshes = &*meshCache,
+                                  .materials = &*materialManager,
+                                  .device = &renderDevice,
+                                  .maxHardwareBones = [&] { return renderDevice.maxHardwareBones; },
+                                  .drawLod = {}};
+  render::InstallMeshContext(&meshContext);
+  render::RegisterMeshNodeKind(nodeServices);
+  scene::InstallObjectGeometry(&render::MeshGeometry());
   EngineObject<scene::SceneObjectList> poolList("Pool list");
   scene->UsePool(*poolList);
   // The console's "map", "spawn" and "dumpstate" act on the scene from here on.
@@ -139,6 +159,13 @@ int main(int argc, char** argv) {
     soundHost.Forget(owners, ownerCount);
   };
   sceneHooks.notify = [&](const char* text, int) { console.Printf("%s", text); };
+  sceneHooks.postLoad = [&] {
+    render::SkinPrecachedMeshes({scene->StaticObjects().begin(), scene->StaticObjects().end()});
+  };
+  sceneHooks.meshName = [&](const scene::LINK& node) -> const char* {
+    const render::Meat* mesh = static_cast<const render::ZLod3&>(node).Mesh();
+    return mesh ? mesh->name.c_str() : "";
+  };
   scene->SetHooks(std::move(sceneHooks));
 
   core::ShellHooks hooks;
@@ -156,7 +183,14 @@ int main(int argc, char** argv) {
   hooks.initInput = core::InitInput;
   hooks.releaseInput = core::ReleaseInput;
   hooks.startRenderDevice = [&](const core::ViewRect& rect) { return renderDevice.Init(rect); };
-  hooks.stopRenderDevice = [&] { renderDevice.Shutdown(); };
+  // Mesh buffers go with the context: the cache is emptied first, and nodes deleted
+  // later give back no GL buffer.
+  hooks.stopRenderDevice = [&] {
+    meshCache->Clear();
+    meshCache->SetResources({.materials = &*materialManager, .device = nullptr});
+    meshContext.device = nullptr;
+    renderDevice.Shutdown();
+  };
   hooks.setViewport = [&](const core::ViewRect& rect) { renderDevice.SetViewport(rect); };
   hooks.setDefaultCamera = [&] { renderDevice.SetDefaultCamera(); };
   hooks.loadLevel = [&](const char* name) { scene->LoadLevel(name); };
@@ -170,5 +204,10 @@ int main(int argc, char** argv) {
   core::ShellSettings settings;
   settings.baseDir = core::cvar::base_dir->String();
   core::Shell shell(std::move(hooks), std::move(settings));
-  return shell.Run(JoinArguments(argc, argv).c_str());
+  const int exitCode = shell.Run(JoinArguments(argc, argv).c_str());
+  // Meshes still held release their materials while the material manager lives.
+  meshCache->Clear();
+  render::InstallMeshContext(nullptr);
+  scene::InstallObjectGeometry(nullptr);
+  return exitCode;
 }

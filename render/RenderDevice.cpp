@@ -5,8 +5,10 @@
 
 #include "core/Console.h"
 #include "core/ConsoleVars.h"
+#include "core/Cp1251.h"
 #include "core/Log.h"
 #include "core/MessageBox.h"
+#include "core/ResourceList.h"
 #include "platform/Event.h"
 #include "platform/Window.h"
 #include "render/GlExtensions.h"
@@ -34,6 +36,11 @@ bool RefuseWindow() {
 
 }  // namespace
 
+std::string BaseDirCp1251() {
+  return core::cvar::base_dir ? core::Utf8ToCp1251(core::cvar::base_dir->String())
+                              : core::GetResourceList().GameFolder();
+}
+
 bool RenderDevice::Init(const core::ViewRect& windowRect) {
   if (!SetupPixelFormat()) return false;
   SetDefaultState(windowRect.right, windowRect.bottom);
@@ -41,6 +48,10 @@ bool RenderDevice::Init(const core::ViewRect& windowRect) {
   if (!ChooseRenderPath(*this)) return false;
   // A missing or broken "shader_setup.xml" stops the start after its box.
   if (LoadShaderSetups() != ShaderSetupLoad::Loaded) return false;
+  // Materials name their textures without a folder, and the sky its meshes: the system
+  // textures and the sky bring these two folders onto the search list.
+  core::AddPath(BaseDirCp1251() + "\\textures\\");
+  core::AddPath(BaseDirCp1251() + "\\sky\\");
   SetAnisotropyLevel();
   return true;
 }

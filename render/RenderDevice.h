@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/Matrix.h"
@@ -45,6 +46,10 @@ enum class ShaderSetupLoad {
 constexpr float kClearRed = 0.10f;
 constexpr float kClearGreen = 0.20f;
 constexpr float kClearBlue = 0.40f;
+
+// base_dir in Windows-1251 (the game folder before the console sets it): the folder
+// the device adds its own folders and packs under.
+std::string BaseDirCp1251();
 
 class RenderDevice {
  public:

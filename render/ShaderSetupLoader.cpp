@@ -333,8 +333,7 @@ void ResolveShaderSetups() {
 
 ShaderSetupLoad RenderDevice::LoadShaderSetups() {
   using core::MessageIcon;
-  const std::string baseDir = core::cvar::base_dir ? core::Utf8ToCp1251(core::cvar::base_dir->String())
-                                                   : core::GetResourceList().GameFolder();
+  const std::string baseDir = BaseDirCp1251();
   core::ResourceFile probe;
   if (probe.Locate("shaders.ezd")) {
     core::AddPackFile(baseDir + "\\shaders.ezd");

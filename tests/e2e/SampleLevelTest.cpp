@@ -14,10 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "ChildProcess.h"
-#include "FileText.h"
-#include "TestFolder.h"
-#include "XvfbServer.h"
+#include "SampleGameFolder.h"
 
 namespace {
 
@@ -26,22 +23,9 @@ using namespace std::chrono_literals;
 
 constexpr const char* kShowRequest = "Another start asked for the window after ";
 
-class SampleLevelTest : public ::testing::Test {
+class SampleLevelTest : public SampleGameFolder {
  protected:
-  void SetUp() override {
-    game = folder.path / "game";
-    fs::copy(fs::path(KORVEL_SOURCE_DIR) / "data", game, fs::copy_options::recursive);
-    fs::remove(game / "log.out");
-    fs::remove(game / "config.cfg");
-    xvfb = std::make_unique<XvfbServer>(folder.path / "xvfb.txt", 1024, 768);
-    ASSERT_FALSE(xvfb->Display().empty()) << xvfb->Failure();
-  }
-  void TearDown() override {
-    KillChild(korvel);
-    xvfb.reset();
-  }
-
-  std::string Log() const { return ReadText(game / "log.out"); }
+  SampleLevelTest() : SampleGameFolder("korvel-level") {}
 
   // Waits up to 60 s for text in log.out; false when the game ended first.
   bool WaitForLog(const std::string& text) const {
@@ -68,21 +52,10 @@ class SampleLevelTest : public ::testing::Test {
   }
 
   std::string Diagnostics() const { return "log.out:\n" + Log() + "\noutput:\n" + ReadText(folder.path / "out.txt"); }
-
-  TestFolder folder{"korvel-level"};
-  fs::path game;
-  std::unique_ptr<XvfbServer> xvfb;
-  pid_t korvel = -1;
 };
 
 TEST_F(SampleLevelTest, StartXmlLoadsThroughTheSceneLoaderAndFramesRunAfterIt) {
-  SpawnOptions options;
-  options.environment = {"DISPLAY=" + xvfb->Display(), "LIBGL_ALWAYS_SOFTWARE=1", "KORVEL_UNATTENDED=1",
-                         "XDG_RUNTIME_DIR=" + folder.path.string(), "ALSOFT_DRIVERS=null"};
-  options.folder = game.string();
-  options.outputFile = (folder.path / "out.txt").string();
-  korvel = Spawn({KORVEL_EXE}, options);
-  ASSERT_GT(korvel, 0);
+  StartGame();
   ASSERT_TRUE(WaitForLog("LoadLevel(Start.XML):")) << Diagnostics();
 
   const std::string log = Log();
