@@ -27,6 +27,7 @@
 #include "game/SceneSoundHost.h"
 #include "render/Material.h"
 #include "render/Meat.h"
+#include "render/LevelResources.h"
 #include "render/RenderDevice.h"
 #include "render/ShaderSetup.h"
 #include "render/TextureManager.h"
@@ -161,6 +162,9 @@ int main(int argc, char** argv) {
   sceneHooks.notify = [&](const char* text, int) { console.Printf("%s", text); };
   sceneHooks.postLoad = [&] {
     render::SkinPrecachedMeshes({scene->StaticObjects().begin(), scene->StaticObjects().end()});
+  };
+  sceneHooks.purgeLevelResources = [&](int clType) {
+    render::FreeLevelResources(*meshCache, *materialManager, *textureManager, ((clType >> 8) & 0xFF) != 0);
   };
   sceneHooks.meshName = [&](const scene::LINK& node) -> const char* {
     const render::Meat* mesh = static_cast<const render::ZLod3&>(node).Mesh();

@@ -147,6 +147,7 @@ void Scene::FreeScene(int clType) {
     // Back to the engine's own entries, as many as there were when the first level
     // started (a fixed count of them would keep a level's folder or cut an engine one).
     if (engineResourceCount >= 0) core::ResetResourceList(engineResourceCount);
+    CallHook(hooks.purgeLevelResources, clType);
   }
   if (cameraObject && !IsValidObject(cameraObject)) cameraObject = nullptr;
 }

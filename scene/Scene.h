@@ -153,6 +153,10 @@ struct SceneHooks {
   // wallmarks, lightmap, sounds, the search list, meshes, materials, textures);
   // clType as SCENE.Delete got it.
   std::function<void(int clType)> freeLevelResources;
+  // Clearing the whole scene, once its objects are deleted and the search list is cut
+  // back: the unreferenced meshes, materials and textures go (all of them when clType's
+  // second byte is set).
+  std::function<void(int clType)> purgeLevelResources;
   std::function<void()> releaseSkyTextures;
 
   // Render device: the view from a matrix, the view matrix as it stands, the frame's

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "MeshFixtures.h"
+#include "render/LevelResources.h"
 #include "render/Material.h"
 
 namespace {
@@ -287,6 +288,43 @@ TEST_F(MeatTest, EverySampleMeshRoundTripsThroughTheWriter) {
     }
   }
   EXPECT_GE(count, 14);
+}
+
+}  // namespace
+
+namespace {
+
+// A level clearing frees what nothing holds and names what something still does; with
+// the resources byte set every record goes.
+TEST_F(MeatTest, ClearingALevelFreesUnheldMeshesAndNamesTheHeldOnes) {
+  for (const bool releaseAll : {false, true}) {
+    SCOPED_TRACE(releaseAll);
+    render::TextureManager textures;
+    const int first = LoadBytes("first.meat3", MeatBytes(QuadRow({"stone"})));
+    const int dropped = LoadBytes("dropped.meat3", MeatBytes(QuadRow({"stone"})));
+    const int held = LoadBytes("held.meat3", MeatBytes(QuadRow({"stone"})));
+    ASSERT_GE(first, 0);
+    ASSERT_GE(held, 0);
+    ASSERT_TRUE(dropped >= 1 && dropped <= cache.Count() - 2) << "the purge leaves the first and last slots";
+    cache.Release(dropped);
+    const size_t mark = Log().size();
+    render::FreeLevelResources(cache, materials, textures, releaseAll);
+    const std::string log = LogSince(mark);
+    const std::string meshLines = log.substr(0, log.find("Can`t free materials:"));
+    EXPECT_EQ(meshLines.find("Can`t free meats:\n"), 0u) << log;
+    EXPECT_NE(meshLines.find("\nfirst, usage - 1\n"), std::string::npos) << log;
+    EXPECT_NE(meshLines.find("\nheld, usage - 1\n"), std::string::npos) << log;
+    EXPECT_EQ(meshLines.find("dropped"), std::string::npos) << log;
+    EXPECT_NE(log.find("Can`t free textures:\n"), std::string::npos);
+    if (releaseAll) {
+      EXPECT_EQ(cache.Count(), 0);
+      EXPECT_EQ(materials.Count(), 0);
+    } else {
+      EXPECT_EQ(cache.GetSlot(held)->name, "held");
+      EXPECT_EQ(cache.GetSlot(dropped)->name, "") << "an unheld mesh is freed";
+      render::FreeLevelResources(cache, materials, textures, true);
+    }
+  }
 }
 
 }  // namespace

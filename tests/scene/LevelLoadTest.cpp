@@ -76,6 +76,15 @@ TEST_F(LevelLoadTest, ClearingsTakeThePoolAllObjectsOrAlsoTheResources) {
                              "<interface_objects>" + ObjectXml("name=\"i\"") + "</interface_objects></scene>");
   std::vector<int> released;
   hooks.freeLevelResources = [&](int clType) { released.push_back(clType); };
+  // The caches are purged only once nothing of the level holds their records: after the
+  // objects are deleted and the level's folders have left the search list.
+  std::vector<std::string> purges;
+  hooks.purgeLevelResources = [&](int clType) {
+    purges.push_back(std::to_string(clType) + " objects " +
+                     std::to_string(Scene().StaticObjects().size() + Scene().DynamicObjects().size() +
+                                    Scene().Pool().objects.size()) +
+                     " list " + std::to_string(core::GetResourceList().Count()));
+  };
   MakeScene();
   const struct {
     int clType;
@@ -83,24 +92,27 @@ TEST_F(LevelLoadTest, ClearingsTakeThePoolAllObjectsOrAlsoTheResources) {
     const char* dynamicNames;
     const char* poolNames;
     int searchListCount;
+    const char* purge;  // what the purge hook saw, or "" when it was not called
     const char* reason;
   } cases[] = {
-      {8, "s", "d", "", 2, "the pool only"},
-      {0xFF, "", "", "", 1, "every list, and the search list back to the engine's entry"},
-      {0x1FF, "", "", "", 1, "the same, and the resources are released"},
-      {1, "s", "d", "p", 2, "other masks clear nothing themselves"},
+      {8, "s", "d", "", 2, "", "the pool only"},
+      {0xFF, "", "", "", 1, "255 objects 0 list 1", "every list, and the search list back to the engine's entry"},
+      {0x1FF, "", "", "", 1, "511 objects 0 list 1", "the same, and the resources are released"},
+      {1, "s", "d", "p", 2, "", "other masks clear nothing themselves"},
   };
   for (const auto& row : cases) {
     Scene().isLevelPresent = false;
     Scene().LoadLevel("level.xml");
     ASSERT_EQ(core::GetResourceList().Count(), 2);
     released.clear();
+    purges.clear();
     Scene().FreeScene(row.clType);
     EXPECT_EQ(Names(Scene().StaticObjects()), row.staticNames) << row.reason;
     EXPECT_EQ(Names(Scene().DynamicObjects()), row.dynamicNames) << row.reason;
     EXPECT_EQ(Names(Scene().Pool().objects), row.poolNames) << row.reason;
     EXPECT_EQ(core::GetResourceList().Count(), row.searchListCount) << row.reason;
     EXPECT_EQ(released, std::vector<int>{row.clType}) << row.reason;
+    EXPECT_EQ(purges, *row.purge ? std::vector<std::string>{row.purge} : std::vector<std::string>{}) << row.reason;
     Scene().FreeScene(scene::kDeleteAll);
   }
 }
