@@ -241,8 +241,9 @@ void ReadTypeof(scValue* value) {
 }
 
 // The member at its offset inside the object the value locates.
-void LocateMember(scValue* value, scSymbolEntry* member) {
-  const int32_t offset = member->adr.address;
+// Moves a location by a byte offset: into its fixed offset, or with ADD to the register
+// that holds its address.
+void AddOffset(scValue* value, int32_t offset) {
   if (value->adr.flags & adrREGISTER) {
     if (offset != 0) {
       scValue reg = IntRegister(value->adr.address);
@@ -252,11 +253,39 @@ void LocateMember(scValue* value, scSymbolEntry* member) {
   } else {
     value->adr.address += offset;
   }
+}
+
+// The record now stands for the member: its symbol and type, const when the object is.
+void BecomeMember(scValue* value, scSymbolEntry* member) {
   const bool isConstObject = value->sym && (value->sym->type.flags & typCONST);
   value->sym = member;
   value->type = member->type;
   if (isConstObject) value->type.flags |= typCONST;
   scvalDereference(value);
+}
+
+void LocateMember(scValue* value, scSymbolEntry* member) {
+  AddOffset(value, member->adr.address);
+  BecomeMember(value, member);
+}
+
+// A variable of another instance seen through a script object. The object's first word
+// is the base of that instance's variables; the member's slot in the object holds the
+// variable's place from that base (both are filled when the object is bound). The
+// member is reached through a register holding base plus place.
+void LocateScriptMember(scValue* value, scSymbolEntry* member) {
+  SC_CHECK(member->adr.flags & adrSCRIPT, "ReadMember:adrSCRIPT");
+  scValue object = *value;
+  object.type = IntType();
+  scValue base = object;
+  scvalPutToRegister(&base, 0);
+  scValue slot = object;
+  AddOffset(&slot, member->adr.address);
+  sciExprEmit(scOp::ADD, &base, &slot);
+  scvalFreeValue(&slot);
+  value->adr = base.adr;
+  value->adr.flags = adrREGISTER | areaREGISTER;
+  BecomeMember(value, member);
 }
 
 // The call of a member function of `structure` on the object (a struct value or a
@@ -297,8 +326,6 @@ void ReadMember(scValue* value, bool isArrow, int need) {
   }
   sciNext();
   const std::string objectName = value->sym && value->sym->name ? value->sym->name : "";
-  if (kind == valSCRIPT && !sciIs("("))
-    scFail(kErrorExpression, "Script member `%s' cannot be compiled yet", name.c_str());
   scSymbolEntry* const structure = kind == valSTRUCT ? sctypGetStruct(&named) : nullptr;
   // The unfolded type's main is the first member.
   scSymbolEntry* const members = structure ? structure->type.main.symbol : value->type.main.symbol;
@@ -311,6 +338,7 @@ void ReadMember(scValue* value, bool isArrow, int need) {
   scSymbolEntry* member = scdicFind(members, name.c_str());
   if (!member || sctypIsFunction(&member->type) || (member->adr.flags & adrTYPE))
     scFail(kErrorExpression, "`%s' is not a member of `%s'", name.c_str(), objectName.c_str());
+  if (kind == valSCRIPT) return LocateScriptMember(value, member);
   LocateMember(value, member);
 }
 

@@ -118,6 +118,9 @@ void ReadScalar(InitReader* reader, const scTypeDesc& type, int32_t offset) {
     slot.type = type;
     Emit(scOp::MOV, &slot, &value);
     scvalFreeValue(&value);
+    // Struct temporaries of this element go back before the next one, as a
+    // statement's do: a brace list inside a loop must not drift the stack.
+    sciReleaseTemporaries(reader->symbol->adr.address);
     reader->bytes.append(static_cast<size_t>(size), '\0');
     return;
   }
@@ -252,31 +255,47 @@ void MoveInt(int reg, int32_t number) {
   Emit(scOp::MOV, &target, &source);
 }
 
-// An automatic array: its start image goes to the constant area and is copied into the
-// frame; code made for elements that are not constants runs after the copy.
-void InitializeLocalArray(scSymbolEntry* symbol) {
-  scvcpuAlign();
-  const int32_t codeAt = scCode_Pos;
-  InitReader reader{1, symbol, {}, {}};
-  ReadDirect(&reader, symbol->type, 0, false);
-  scvcpuAlign();
-  const std::string elementCode(reinterpret_cast<const char*>(scCode.data) + codeAt,
-                                static_cast<size_t>(scCode_Pos - codeAt));
-  scCode_Pos = scCode.length = codeAt;
-  const int32_t size = sctypSizeOf(&symbol->type);
-  if (int64_t(reader.bytes.size()) > size) scFailInternal("sciReadInitialization:size", __FILE__, __LINE__);
+// MOV reg, number: emitted with a stand-in number, written over once the number is
+// known. The encoding keeps its length, as an immediate is always a whole word.
+struct PendingMove {
+  int32_t at;
+  int32_t end;
+  int reg;
+};
 
-  const int32_t imageOffset = scConstArea.length;
-  scBuf_Append(&scConstArea, static_cast<int32_t>(reader.bytes.size()), reader.bytes.data());
-  MoveInt(R_COPYLEN, static_cast<int32_t>(reader.bytes.size()));
+PendingMove EmitPendingMove(int reg) {
+  scvcpuAlign();
+  PendingMove move{scCode_Pos, 0, reg};
+  MoveInt(reg, 0);
+  move.end = scCode_Pos;
+  return move;
+}
+
+void CompleteMove(const PendingMove& move, int32_t number) {
+  const int32_t end = scCode_Pos;
+  scCode_Pos = move.at;
+  MoveInt(move.reg, number);
+  const int32_t patchedEnd = scCode_Pos;
+  scCode_Pos = scCode.length = end;
+  SC_CHECK(patchedEnd == move.end, "sciReadInitialization:patch");
+}
+
+// An automatic array: its start image goes to the constant area and is copied into the
+// frame; code made for elements that are not constants runs after the copy. The copy
+// is emitted first, with the image's length and place written in once the elements are
+// read: element code stays where it was compiled, so the call sites it chains to later
+// definitions keep their positions, and it is compiled with the local's stack already
+// taken (its temporaries go below it).
+void InitializeLocalArray(scSymbolEntry* symbol) {
+  const PendingMove length = EmitPendingMove(R_COPYLEN);
+  const int32_t size = sctypSizeOf(&symbol->type);
   scValue stack = IntRegister(R_SP);
   scValue bytes;
   scvalMakeInt(&bytes, scRoundUp4(size));
   Emit(scOp::SUB, &stack, &bytes);
-  scValue source = IntRegister(scvalAllocRegister(nullptr));
-  scValue offset;
-  scvalMakeInt(&offset, imageOffset);
-  Emit(scOp::MOV, &source, &offset);
+  const int sourceRegister = scvalAllocRegister(nullptr);
+  scValue source = IntRegister(sourceRegister);
+  const PendingMove place = EmitPendingMove(sourceRegister);
   scValue constants = IntRegister(R_CONST);
   Emit(scOp::ADD, &source, &constants);
   source.adr.flags = adrREGISTER | areaREGISTER;
@@ -285,8 +304,16 @@ void InitializeLocalArray(scSymbolEntry* symbol) {
   Emit(scOp::COPY, &target, &source);
   scvalFreeValue(&source);
   scvcpuAlign();
-  scBuf_Append(&scCode, static_cast<int32_t>(elementCode.size()), elementCode.data());
-  scCode_Pos = scCode.length;
+
+  scState.frame_offset = symbol->adr.address;
+  InitReader reader{1, symbol, {}, {}};
+  ReadDirect(&reader, symbol->type, 0, false);
+  scvcpuAlign();
+  if (int64_t(reader.bytes.size()) > size) scFailInternal("sciReadInitialization:size", __FILE__, __LINE__);
+  const int32_t imageOffset = scConstArea.length;
+  scBuf_Append(&scConstArea, static_cast<int32_t>(reader.bytes.size()), reader.bytes.data());
+  CompleteMove(length, static_cast<int32_t>(reader.bytes.size()));
+  CompleteMove(place, imageOffset);
 }
 
 // Once the initialiser is read the local takes the stack top. Temporaries the

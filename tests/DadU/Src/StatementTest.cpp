@@ -113,6 +113,10 @@ TEST_F(StatementTest, CallsAndSwitchCode) {
       {"int f(int x) { switch (x) { case 1: x = 5; break; default: x = 6; } return x; }", "ENTER\nNOP\nNOP\nNOP\nMOV r2, [frame+8]\nMOV r3, 1\nCMPE r3, r2\nJTRUE r3, 8\nJMP 20\n"
        "MOV [frame+8], 5\nJMP 12\nMOV [frame+8], 6\nMOV r0, [frame+8]\nLEAVE\nRET\nLEAVE\nRET\n",
        "one comparison and JTRUE per case, the final JMP to default, a break's JMP to the end"},
+      {"script S { int f(); int x; };\nint f(S *p) { return p->x; }",
+       "ENTER\nNOP\nNOP\nNOP\nMOV r2, [frame+8]\nMOV r3, [abs+r2]\nADD r2, 16\n"
+       "ADD r3, [abs+r2]\nMOV r0, [abs+r3]\nLEAVE\nRET\nLEAVE\nRET\n",
+       "a script variable: the object's first word plus the contents of its slot"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Code(c.text), c.code) << c.why;
