@@ -13,6 +13,11 @@
 #include "core/Shell.h"
 #include "render/TextureImage.h"
 
+namespace scene {
+class GAME_OBJECT;
+struct SceneCamera;
+}
+
 namespace render {
 
 // The blend modes of shader passes, by the names "shader_setup.xml" gives them.
@@ -84,6 +89,42 @@ class RenderDevice {
   core::Matrix4x4 view;
   float scale = 1.0f;
   float fieldOfViewDeg = 55.0f;
+  // Written by the scene frame each frame: elements 12 to 14 of the view, and the world
+  // position of the eye (what culling and sorting measure distances from).
+  core::vec3_t viewTranslation;
+  core::vec3_t eyePosition;
+
+  // Camera operations (Camera.cpp); the script type CAMERA binds to the first five. None
+  // allocates. Only SetCamera and SetViewFromMatrix touch GL (they load the view).
+  // view = view * T(pivot) * R(angleDeg, axis) * T(-pivot).
+  void RotateView(const core::vec3_t& axis, const core::vec3_t& pivot, float angleDeg);
+  void RotateAD(const core::vec3_t& axis, const core::vec3_t& pivot, float angleDeg) {
+    RotateView(axis, pivot, angleDeg);
+  }
+  // Moves the camera along its viewing direction: adds to the view-space depth (m[14]).
+  void MoveFVD(float distance) { view.m[14] += distance; }
+  // Views from the object's bone 0; an object without bones leaves the camera alone.
+  void SetCamera(const scene::GAME_OBJECT& object);
+  // view = Rz * Ry * Rx of the angles in degrees, with position as the view translation
+  // (not the eye position).
+  void BuildViewFromAngles(const core::vec3_t& position, const core::vec3_t& anglesDeg, float fovDeg);
+  void PlaceCamera(float fovDeg, const core::vec3_t& position, const core::vec3_t& anglesDeg) {
+    BuildViewFromAngles(position, anglesDeg, fovDeg);
+  }
+  // The field of view; position = the view translation, angles = the view's Euler angles
+  // in degrees.
+  double GetCamera(core::vec3_t& position, core::vec3_t& anglesDeg) const;
+  // Takes a level's camera: the scene's own record when its flag is set, else the given
+  // one. The scene's camera element carries no scale, so the scale returns to 1.
+  void LoadSceneCamera(const scene::SceneCamera& given, const scene::SceneCamera& sceneOwn);
+  // The view of something placed by the world matrix m: from one z-axis length behind its
+  // translation, looking along its -z axis, its y axis up; then loads the view into GL.
+  void SetViewFromMatrix(const core::Matrix4x4& m);
+  // What LoadViewMatrix hands GL: the view, or with a scale other than 1 the view times
+  // diag(scale, scale, scale, 1) with m[12] and m[13] scaled once more (m[14] is not).
+  core::Matrix4x4 ScaledViewMatrix() const;
+  // Loads ScaledViewMatrix as the modelview matrix. Context current.
+  void LoadViewMatrix() const;
 
   // Set by the render-path choice (RenderPath.h).
   int renderPath = 0;        // 0..5

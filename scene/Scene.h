@@ -84,6 +84,10 @@ struct SceneCamera {
   bool isOverridden = false;  // set once a document's camera has been read
 };
 
+// The camera matrix of a rotation in degrees: Rz * Ry * Rx, x turned first, no
+// translation. The scene's camera element and the renderer's PlaceCamera build it.
+core::Matrix4x4 CameraRotation(const core::vec3_t& rotationDeg);
+
 // The fog of the level, as its fog element sets it.
 struct SceneFog {
   bool isEnabled = false;

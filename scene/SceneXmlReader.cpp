@@ -53,7 +53,8 @@ void ForEachElement(const platform::XmlNode* first, const char* name, Visit visi
   }
 }
 
-// The camera matrix of a rotation in degrees: Rz * Ry * Rx, x turned first.
+}  // namespace
+
 core::Matrix4x4 CameraRotation(const core::vec3_t& rotationDeg) {
   core::Matrix4x4 turns[3];
   turns[0].Rotate(rotationDeg.x, 1.0f, 0.0f, 0.0f);
@@ -67,8 +68,6 @@ core::Matrix4x4 CameraRotation(const core::vec3_t& rotationDeg) {
   }
   return matrix;
 }
-
-}  // namespace
 
 // Missing files are no error: levels list includes and packs that a release leaves out.
 void Scene::ReadSceneFile(const char* fileName) {
