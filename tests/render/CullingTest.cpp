@@ -182,4 +182,31 @@ TEST(CullingTest, ObjectVisibilityByBoneZerosSphereThenBox) {
   EXPECT_EQ(render::IsObjectVisible(BoxFrustum(), scene::GAME_OBJECT()), 0) << "no bones";
 }
 
+TEST(CullingTest, CameraDistanceMeasuresToTheParentsBoneWhenThereIsOne) {
+  const vec3_t eye(0, 0, 1);
+  scene::GAME_OBJECT parent;
+  ASSERT_TRUE(parent.MakeBones(1));
+  ASSERT_TRUE(parent.SetBonePosition(0, {0, 3, 1}));
+  parent.bones[0].centre = vec3_t(0, 1, 0);
+  scene::GAME_OBJECT object;
+  ASSERT_TRUE(object.MakeBones(1));
+  ASSERT_TRUE(object.SetBonePosition(0, {6, 0, 1}));
+  object.bones[0].centre = vec3_t(0, 0, 8);
+  struct Case {
+    scene::LINK* parentNode;
+    float expected;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {nullptr, 10.0f, "a root: its own bone 0 position plus centre, (6, 0, 9)"},
+      {&parent, 4.0f, "with a parent: the parent's bone, (0, 4, 1)"},
+  };
+  for (const Case& c : cases) {
+    object.parent = c.parentNode;
+    EXPECT_NEAR(render::CameraDistance(object, eye), c.expected, 1e-5f) << c.reason;
+  }
+  object.parent = nullptr;
+  EXPECT_EQ(render::CameraDistance(scene::GAME_OBJECT(), eye), 0.0f) << "no bones";
+}
+
 }  // namespace
