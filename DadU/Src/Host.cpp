@@ -19,6 +19,7 @@
 #include "DadU/Src/Error.h"
 #include "DadU/Src/Lexer.h"
 #include "DadU/Src/Memory.h"
+#include "DadU/Src/Native.h"
 #include "DadU/Src/Preproc.h"
 #include "DadU/Src/ScriptSpace.h"
 #include "DadU/Src/Vcpu.h"
@@ -262,6 +263,8 @@ void scInit() {
   host.isInitialised = true;
   scVcpu_Hooks.callInstance = CallOtherInstance;
   scVcpu_Hooks.resolveInstance = scResolve_Instance;
+  scDispatchers[0] = scDispatch_Import;
+  scDispatchers[1] = scDispatch_CImport;
   (void)scSpace_Init();
 }
 
