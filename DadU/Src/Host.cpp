@@ -270,6 +270,8 @@ void scInit() {
 
 void scSetHandleTable(HandleTable* table) { Host().handles = table; }
 
+HandleTable& scGet_HandleTable() { return Handles(); }
+
 void scRegister_Symbol(const char* name, uint32_t value, scSymbolKind kind) {
   scInit();
   if (!name) return;

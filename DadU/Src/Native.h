@@ -22,6 +22,7 @@
 #include "DadU/Src/Error.h"
 #include "DadU/Src/Host.h"
 #include "DadU/Src/ScriptSpace.h"
+#include "core/HandleTable.h"
 #include "core/Vector.h"
 
 // Descriptor bits of a host call that the binding fixes.
@@ -68,6 +69,18 @@ namespace scnative {
 
 // The last byte of a text must lie inside the space; the scan stops at the space's end.
 bool ReadText(uint32_t address, const char** text);
+
+}  // namespace scnative
+
+// An engine object handed to a binding as its 32-bit handle of the given kind, resolved
+// through the handle table: null for 0, for an object that is gone and for a handle of
+// another kind (the binding decides what null means).
+template <typename T, uint8_t Kind>
+struct scObject {
+  T* object;
+};
+
+namespace scnative {
 
 // How one parameter type sits in the block.
 template <typename T, typename = void>
@@ -119,6 +132,17 @@ struct Arg<scText> {
     uint32_t address;
     std::memcpy(&address, at, 4);
     return ReadText(address, &value->text);
+  }
+};
+
+template <typename T, uint8_t Kind>
+struct Arg<scObject<T, Kind>> {
+  static constexpr int32_t kSize = 4;
+  static bool Read(const uint8_t* at, scObject<T, Kind>* value) {
+    uint32_t handle;
+    std::memcpy(&handle, at, 4);
+    value->object = scGet_HandleTable().Get<T>(handle, Kind);
+    return true;
   }
 };
 

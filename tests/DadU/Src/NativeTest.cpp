@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "DadU/Src/Error.h"
+#include "DadU/Src/Host.h"
+#include "core/HandleTable.h"
 #include "DadU/Src/ScriptSpace.h"
 
 namespace {
@@ -32,6 +34,12 @@ int voidCalls = 0;
 void CountCall() { ++voidCalls; }
 bool IsOdd(int32_t value) { return value & 1; }
 int32_t TextLength(scText text) { return text.text ? static_cast<int32_t>(std::strlen(text.text)) : -1; }
+
+struct Lamp {
+  int32_t brightness;
+};
+constexpr uint8_t kLampKind = 200;
+int32_t LampBrightness(scObject<Lamp, kLampKind> lamp) { return lamp.object ? lamp.object->brightness : -1; }
 
 class NativeTest : public ::testing::Test {
  protected:
@@ -167,6 +175,36 @@ TEST_F(NativeTest, TextsAreCheckedAndSeenAsHostPointers) {
       EXPECT_EQ(scError_Number, 0) << scError_Message;
     }
   }
+}
+
+TEST_F(NativeTest, HandleOfADeletedObjectArrivesAsNull) {
+  const int32_t number = scAddBinding(scMakeBinding<LampBrightness>());
+  Lamp lamp{70};
+  HandleTable& handles = scGet_HandleTable();
+  const uint32_t handle = handles.Add(&lamp, kLampKind);
+  const uint32_t other = handles.Add(&lamp, kLampKind + 1);
+  const uint32_t block = Block(4, 0);
+  struct Case {
+    uint32_t handle;
+    int32_t reg0;
+    const char* why;
+  };
+  const Case cases[] = {
+      {handle, 70, "a live object"},
+      {other, -1, "a handle of another kind"},
+      {0, -1, "no object"},
+  };
+  auto call = [&](uint32_t word) {
+    PutWords(block, {word});
+    uint32_t reg[2] = {0, 0};
+    scDispatch_Import(reg, static_cast<uint32_t>(number), scSpace_Host(block), 4, Descriptor(0, 0, 4));
+    EXPECT_EQ(scError_Number, 0) << scError_Message;
+    return static_cast<int32_t>(reg[0]);
+  };
+  for (const Case& c : cases) EXPECT_EQ(call(c.handle), c.reg0) << c.why;
+  handles.Remove(handle);
+  handles.Remove(other);
+  EXPECT_EQ(call(handle), -1) << "the object is gone";
 }
 
 TEST_F(NativeTest, UnknownNumbersAndMismatchesAreRefused) {
