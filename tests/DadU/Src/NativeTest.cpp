@@ -9,6 +9,7 @@
 #include "DadU/Src/Error.h"
 #include "DadU/Src/Host.h"
 #include "core/HandleTable.h"
+#include "tests/DadU/Src/HostFixture.h"
 #include "DadU/Src/ScriptSpace.h"
 
 namespace {
@@ -230,6 +231,33 @@ TEST_F(NativeTest, UnknownNumbersAndMismatchesAreRefused) {
     EXPECT_NE(std::strstr(scError_Message, c.error), nullptr) << scError_Message;
     EXPECT_EQ(reg[0], 42u) << c.error;
   }
+}
+
+}  // namespace
+
+namespace {
+
+void FreeInstance(scObject<scInstance, kHandleKindScriptInstance> instance) {
+  scFree_Instance(instance.object);
+}
+
+TEST_F(HostTest, BindingThatFreesItsCallerLeavesTheReleaseToTheEndOfTheRun) {
+  scRegister_Function<FreeInstance>("freeInstance");
+  scScript* image = Compile(
+      "import void freeInstance(int instance);\n"
+      "export main;\n"
+      "int main(int self) { freeInstance(self); int k = 6; return k + 1; }\n");
+  ASSERT_NE(image, nullptr);
+  // Not through Create: the binding releases the instance, the fixture must not.
+  scInstance* instance = scCreate_Instance(image, "");
+  ASSERT_NE(instance, nullptr) << scError_Message;
+  const uint32_t handle = instance->handle;
+  scError_Clear();
+  const int32_t result =
+      scCall_Instance(instance, scGet_Symbol(instance, "main"), scArgBlock().Handle(handle));
+  EXPECT_EQ(scError_Number, 0) << scError_Message;
+  EXPECT_EQ(result, 7) << "the run went on after the binding freed its instance";
+  EXPECT_EQ(scResolve_Instance(handle), nullptr);
 }
 
 }  // namespace
