@@ -20,6 +20,10 @@ constexpr int kErrorConversion = 5;
 constexpr int kErrorInternal = 255;
 constexpr int kErrorRuntime = 101;
 constexpr int kErrorPriority = 102;
+// A host-call dispatcher refused its call (the message is written); the machine stops
+// the run with it as a runtime error. Other errors a host function leaves behind (a
+// callback into a running script it handled) do not stop the caller.
+constexpr int kErrorHostRefused = 103;
 
 constexpr int kErrorMessageSize = 1024;  // at most 1023 characters and the NUL
 constexpr int kErrorLineSize = 256;      // at most 255 characters and the NUL

@@ -19,6 +19,7 @@
 #include "DadU/Src/Error.h"
 #include "DadU/Src/Lexer.h"
 #include "DadU/Src/Memory.h"
+#include "DadU/Src/Native.h"
 #include "DadU/Src/Preproc.h"
 #include "DadU/Src/ScriptSpace.h"
 #include "DadU/Src/Vcpu.h"
@@ -127,6 +128,17 @@ bool BindImports(scScript* image) {
       return false;
     }
     const uint32_t value = found->second.value;
+    // A binding knows its parameter bytes; the import's word counts the object but not
+    // the hidden result pointer, as the binding does. Numbers that name no binding
+    // belong to other dispatchers and are theirs to check.
+    const scBinding* const binding = isVariable ? nullptr : scFindBinding(value);
+    const int32_t paramSize = static_cast<int32_t>(ReadWord(ImageBytes(image) + slot + 4));
+    if (binding && paramSize != binding->blockSize) {
+      scRuntimeError("Import `%s' takes %d bytes of parameters, its host function %d", name,
+                     paramSize, binding->blockSize);
+      isBound = false;
+      return false;
+    }
     std::memcpy(reinterpret_cast<uint8_t*>(image) + slot, &value, 4);
     return true;
   });
@@ -262,10 +274,14 @@ void scInit() {
   host.isInitialised = true;
   scVcpu_Hooks.callInstance = CallOtherInstance;
   scVcpu_Hooks.resolveInstance = scResolve_Instance;
+  scDispatchers[0] = scDispatch_Import;
+  scDispatchers[1] = scDispatch_CImport;
   (void)scSpace_Init();
 }
 
 void scSetHandleTable(HandleTable* table) { Host().handles = table; }
+
+HandleTable& scGet_HandleTable() { return Handles(); }
 
 void scRegister_Symbol(const char* name, uint32_t value, scSymbolKind kind) {
   scInit();

@@ -30,6 +30,8 @@ void scInit();
 // The table instance handles come from; main installs the engine's. Until one is
 // installed (tools, tests) the language keeps a table of its own.
 void scSetHandleTable(HandleTable* table);
+// The table in use (the installed one, else the language's own).
+HandleTable& scGet_HandleTable();
 
 // Registers a name: a variable's script address (it lives in the script space) or a
 // function's binding number. A second registration of a name replaces the first; images

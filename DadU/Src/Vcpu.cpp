@@ -189,6 +189,10 @@ inline bool TakeUnsigned(uint32_t* reg) {
     scRuntimeError("Priority violation!");
     return kVcpuError;
   }
+  if (scError_Number == kErrorHostRefused) {
+    scError_Number = kErrorRuntime;
+    return kVcpuError;
+  }
   scError_Number = 0;
   return instance->paused ? kVcpuPaused : kVcpuReturned;
 }

@@ -10,6 +10,10 @@
 // A few host variables are registered for the corpus: host_int (1234), host_double
 // (0.75), host_table (int[4] 10, 20, 30, 40), and the function host_function, so a
 // script can see what binding an import of the wrong kind does.
+//
+// The header "dadutest" declares host functions of each signature kind: a text printed
+// as a line of output, ints, a bool, float and double results, a vec3_t by value and
+// returned (a struct through the hidden pointer) and a 4-byte struct result.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +21,7 @@
 
 #include "DadU/Src/Error.h"
 #include "DadU/Src/Host.h"
+#include "DadU/Src/Native.h"
 #include "DadU/Src/ScriptSpace.h"
 #include "core/Cp1251.h"
 #include "core/ResourceList.h"
@@ -38,7 +43,52 @@ uint32_t PlaceHostVariable(const char* name, const T& value) {
   return address;
 }
 
+void HostPrint(scText text) { PrintText(text.text ? text.text : "(null)"); }
+int32_t HostAdd(int32_t a, int32_t b) { return a + b; }
+uint32_t HostHalf(uint32_t value) { return value / 2; }
+bool HostIsPositive(int32_t value) { return value > 0; }
+float HostScale(float value, double factor) { return static_cast<float>(value * factor); }
+double HostAverage(double a, double b) { return (a + b) / 2; }
+float HostLength2(vec3_t v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
+vec3_t HostCross(vec3_t a, vec3_t b) {
+  return vec3_t{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+struct HostPair {
+  int16_t low;
+  int16_t high;
+};
+HostPair HostSplit(int32_t value) {
+  return HostPair{static_cast<int16_t>(value & 0xFFFF), static_cast<int16_t>(value >> 16)};
+}
+
+constexpr char kTestHeader[] =
+    "import void print(char *text);\n"
+    "import int add(int a, int b);\n"
+    "import unsigned half(unsigned value);\n"
+    "import bool isPositive(int value);\n"
+    "import float scale(float value, double factor);\n"
+    "import double average(double a, double b);\n"
+    "struct vec3_t { float x, y, z; };\n"
+    "import float length2(vec3_t v);\n"
+    "import vec3_t cross(vec3_t a, vec3_t b);\n"
+    "struct pair { short low, high; };\n"
+    "import pair split(int value);\n";
+
+void RegisterTestFunctions() {
+  scRegister_Function<HostPrint>("print");
+  scRegister_Function<HostAdd>("add");
+  scRegister_Function<HostHalf>("half");
+  scRegister_Function<HostIsPositive>("isPositive");
+  scRegister_Function<HostScale>("scale");
+  scRegister_Function<HostAverage>("average");
+  scRegister_Function<HostLength2>("length2");
+  scRegister_Function<HostCross>("cross");
+  scRegister_Function<HostSplit>("split");
+  scRegister_Header("dadutest", kTestHeader);
+}
+
 bool RegisterTestHost() {
+  RegisterTestFunctions();
   struct Table {
     int32_t items[4];
   };

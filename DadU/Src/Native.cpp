@@ -1,0 +1,95 @@
+// The binding table and the two host-call dispatchers; the thunks themselves are made
+// by the templates in Native.h.
+//
+// The descriptor the compiler built from a header's declaration must agree with the
+// binding made from the C++ signature: the block size (the hidden result pointer is
+// not the binding's, the dispatcher takes it off) and the result bits. A mismatch is
+// a runtime error before anything is read, so a wrong header can't make a wrong call.
+#include "DadU/Src/Native.h"
+
+#include <vector>
+
+namespace {
+
+std::vector<scBinding>& Bindings() {
+  static std::vector<scBinding> bindings;
+  return bindings;
+}
+
+}  // namespace
+
+int32_t scAddBinding(const scBinding& binding) {
+  Bindings().push_back(binding);
+  return static_cast<int32_t>(Bindings().size());
+}
+
+const scBinding* scFindBinding(uint32_t number) {
+  if (number == 0 || number > Bindings().size()) return nullptr;
+  return &Bindings()[number - 1];
+}
+
+bool scnative::ReadText(uint32_t address, const char** text) {
+  if (address == 0) {
+    *text = nullptr;
+    return true;
+  }
+  if (!scSpace_IsValid(address, 1)) {
+    scRuntimeError("Text at %u outside the script space", address);
+    return false;
+  }
+  const char* const start = reinterpret_cast<const char*>(scSpace_Host(address));
+  if (!std::memchr(start, 0, scSpace_End() - address)) {
+    scRuntimeError("Text at %u runs past the script space", address);
+    return false;
+  }
+  *text = start;
+  return true;
+}
+
+bool scnative::StoreStruct(uint32_t* result, const void* bytes, uint32_t size) {
+  const uint32_t target = result[0];
+  // Kinds 2 and 3 store only their 1 or 2 bytes: the bytes after them are the script's.
+  if (!scSpace_IsValid(target, size)) {
+    scRuntimeError("Result of %u bytes at %u outside the script space", size, target);
+    return false;
+  }
+  std::memcpy(scSpace_Host(target), bytes, size);
+  return true;
+}
+
+void scDispatch_Import(uint32_t* result, uint32_t function, uint8_t* block, int32_t size,
+                       uint32_t descriptor) {
+  const scBinding* const binding = scFindBinding(function);
+  if (!binding) {
+    scRuntimeError("Unknown host function %u", function);
+    scError_Number = kErrorHostRefused;
+    return;
+  }
+  const uint32_t kind = (descriptor & kNativeStructKindMask) >> kNativeStructKindShift;
+  const int32_t hidden = kind != 0 ? 4 : 0;
+  if (size != binding->blockSize + hidden || (descriptor & kNativeResultBits) != binding->resultBits) {
+    scRuntimeError("Host function %u called with %d bytes and result bits %#x, it takes %d bytes "
+                   "and %#x",
+                   function, size, descriptor & kNativeResultBits, binding->blockSize + hidden,
+                   binding->resultBits);
+    scError_Number = kErrorHostRefused;
+    return;
+  }
+  uint32_t structResult[2] = {0, 0};
+  uint32_t* place = result;
+  if (kind != 0) {
+    std::memcpy(&structResult[0], block, 4);
+    place = structResult;
+  }
+  if (!binding->thunk(place, block + hidden)) {
+    scError_Number = kErrorHostRefused;
+    return;
+  }
+  // Kind 1 hands the hidden pointer back in register 0; kinds 2-5 leave it alone.
+  if (kind == 1) result[0] = structResult[0];
+}
+
+void scDispatch_CImport(uint32_t* result, uint32_t function, uint8_t* block, int32_t size,
+                        uint32_t descriptor) {
+  scDispatch_Import(result, function, block, size, descriptor & ~kNativeThisCall);
+}
