@@ -17,8 +17,8 @@ using render::PixelFormat;
 using render::TextureFileImages;
 using render::TextureTarget;
 using texfix::DdsKind;
-using texfix::DdsSpec;
-using texfix::TgaSpec;
+using texfix::DdsLayout;
+using texfix::TgaLayout;
 
 constexpr int kMaxSize = 16384;
 
@@ -40,8 +40,8 @@ TEST_F(TextureFilesTest, DdsRefusalsLogTheirReason) {
     const char* line;  // "" when the refusal has no line of its own
     const char* reason;
   };
-  const auto with = [](DdsSpec spec, auto change) {
-    texfix::Bytes bytes = texfix::MakeDds(spec);
+  const auto with = [](DdsLayout layout, auto change) {
+    texfix::Bytes bytes = texfix::MakeDds(layout);
     change(bytes);
     return bytes;
   };
@@ -99,7 +99,7 @@ TEST_F(TextureFilesTest, DdsLevelsFromTheFirstKeptOneUploadAsZeroOnward) {
 
 TEST_F(TextureFilesTest, DdsLevelCountsAndDroppedLevels) {
   struct Row {
-    DdsSpec spec;
+    DdsLayout layout;
     float textureLod;
     size_t imageCount;
     int firstWidth;
@@ -118,7 +118,7 @@ TEST_F(TextureFilesTest, DdsLevelCountsAndDroppedLevels) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.reason);
     TextureFileImages images;
-    ASSERT_TRUE(render::LoadDDS(texfix::MakeDds(row.spec), 0, row.textureLod, kMaxSize, images));
+    ASSERT_TRUE(render::LoadDDS(texfix::MakeDds(row.layout), 0, row.textureLod, kMaxSize, images));
     ASSERT_EQ(images.images.size(), row.imageCount);
     EXPECT_EQ(images.images[0].width, row.firstWidth);
     EXPECT_EQ(images.images[0].level, 0);
@@ -162,7 +162,7 @@ TEST_F(TextureFilesTest, DdsCubesKeepTheFirstKeptLevelOfEachFace) {
 
 TEST_F(TextureFilesTest, TgaKindsAndRefusals) {
   struct Row {
-    TgaSpec spec;
+    TgaLayout layout;
     uint32_t flags;
     bool isRead;
     PixelFormat format;
@@ -188,11 +188,11 @@ TEST_F(TextureFilesTest, TgaKindsAndRefusals) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.reason);
     TextureFileImages images;
-    ASSERT_EQ(render::LoadTGA(texfix::MakeTga(row.spec), row.flags, kMaxSize, images), row.isRead);
+    ASSERT_EQ(render::LoadTGA(texfix::MakeTga(row.layout), row.flags, kMaxSize, images), row.isRead);
     if (!row.isRead) continue;
     ASSERT_EQ(images.images.size(), 1u);
     EXPECT_EQ(images.images[0].pixelFormat, row.format);
-    EXPECT_EQ(images.bitsPerPixel, row.spec.bits);
+    EXPECT_EQ(images.bitsPerPixel, row.layout.bits);
   }
   TextureFileImages images;
   EXPECT_FALSE(render::LoadTGA(texfix::Bytes(17, 0), 0, kMaxSize, images)) << "shorter than the header";
