@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "anim/Animation.h"
+#include "anim/EzaAnimation.h"
 #include "core/Console.h"
 #include "core/DisplayModes.h"
 #include "core/EngineObject.h"
@@ -104,7 +106,13 @@ int main(int argc, char** argv) {
   });
   EngineObject<PlaceholderObject> cursorPicker("Cursor picker");
   EngineObject<PlaceholderObject> splineTable("Spline table");
-  EngineObject<PlaceholderObject> ezaClipTable("EZA clip table");
+  // The clips of FreeWalk and simple clip links, shared by name; simple clips run on
+  // the frame's real clock. "simple_ani" elements become links from here on.
+  EngineObject<anim::EzaAnimationTable> ezaClipTable("EZA clip table");
+  anim::AnimationContext animationContext{.clips = &*ezaClipTable,
+                                          .frameClockMs = [&] { return scene->FrameClock(); }};
+  anim::InstallAnimationContext(&animationContext);
+  anim::RegisterAnimationKinds(nodeServices);
   EngineObject<PlaceholderObject> fontTable("Font table");
   EngineObject<PlaceholderObject> levelLightmap("Level lightmap");
   EngineObject<render::MeatCache> meshCache("Mesh cache");
@@ -212,6 +220,8 @@ int main(int argc, char** argv) {
   // Meshes still held release their materials while the material manager lives.
   meshCache->Clear();
   render::InstallMeshContext(nullptr);
+  // The clip table goes before the scene's objects: their links give nothing back to it.
+  anim::InstallAnimationContext(nullptr);
   scene::InstallObjectGeometry(nullptr);
   return exitCode;
 }

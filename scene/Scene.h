@@ -286,6 +286,9 @@ class Scene {
 
   uint32_t GetTime() const { return gameTimeMs; }
   uint32_t FrameTime() const { return frameTimeMs; }
+  // The real clock read at the start of this frame (FrameClock): the game speed does not
+  // apply; unchanged until the next frame.
+  uint32_t FrameClock() const { return lastClockMs; }
   int PhysicsAccumulator() const { return physicsAccumulatorMs; }
 
   // Messages. PostMessage: a record with p_target 0 is aimed by name (static, dynamic,

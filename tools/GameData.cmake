@@ -38,10 +38,13 @@ function(korvel_pack archive folder)
   set(KORVEL_DATA_STAMPS ${KORVEL_DATA_STAMPS} ${KORVEL_DATA_DIR}/${archive} PARENT_SCOPE)
 endfunction()
 
-korvel_generate(meshes meshgen ${CMAKE_CURRENT_SOURCE_DIR}/meshgen/Meshes.txt)
+korvel_generate(meshes meshgen ${CMAKE_CURRENT_SOURCE_DIR}/meshgen/Meshes.txt
+                DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/eza/Figures.txt)
 korvel_generate(textures texgen ${CMAKE_CURRENT_SOURCE_DIR}/texgen/Textures.txt)
 korvel_generate(fonts fontgen ${CMAKE_CURRENT_SOURCE_DIR}/fontgen/Fonts.txt)
-korvel_generate(level levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Level.txt)
+korvel_generate(level levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Level.txt
+                DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/eza/Figures.txt)
+korvel_generate(clips eza ${CMAKE_CURRENT_SOURCE_DIR}/eza/Clips.txt)
 korvel_generate(levelpack texgen ${CMAKE_CURRENT_SOURCE_DIR}/texgen/LevelPack.txt
                 OUTDIR ${KORVEL_STAMP_DIR}/levelpack)
 korvel_pack(levelpack.ezd ${KORVEL_STAMP_DIR}/levelpack DEPENDS ${KORVEL_STAMP_DIR}/levelpack.stamp)

@@ -67,6 +67,11 @@ TEST_F(SampleLevelTest, StartXmlLoadsThroughTheSceneLoaderAndFramesRunAfterIt) {
   for (const char* refusal : {"refused", "skipped", "not read", "dropped", "ignored", "placed as room", "cut."}) {
     EXPECT_EQ(log.find(refusal), std::string::npos) << "the sample level has bad data: " << refusal << "\n" << log;
   }
+  // The fan's and the walker's clips load: no clip line of any kind.
+  for (const char* clipError : {"ERROR: Failed to find animation file", "ERROR: Signature EZA2.0 not found!",
+                                ".eza: ", "simple_ani"}) {
+    EXPECT_EQ(log.find(clipError), std::string::npos) << "a clip of the sample level: " << clipError << "\n" << log;
+  }
 
   int frames = AskFrameCount();
   for (int i = 0; i < 600 && frames >= 0 && frames < 100; ++i) {

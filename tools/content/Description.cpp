@@ -75,6 +75,24 @@ std::array<float, 3> Entry::Vec3(const std::string& key, std::array<float, 3> fa
   return fallback;
 }
 
+bool ParseEntryLine(std::string line, int lineNumber, Entry& entry) {
+  entry = Entry();
+  entry.line = lineNumber;
+  const size_t comment = line.find('#');
+  if (comment != std::string::npos) line.erase(comment);
+  std::istringstream words(line);
+  if (!(words >> entry.kind)) return true;
+  for (std::string word; words >> word;) {
+    const size_t equals = word.find('=');
+    if (equals == std::string::npos || equals == 0) {
+      std::fprintf(stderr, "line %d: \"%s\" is not key=value\n", lineNumber, word.c_str());
+      return false;
+    }
+    entry.values[word.substr(0, equals)] = word.substr(equals + 1);
+  }
+  return true;
+}
+
 bool ReadDescription(const std::filesystem::path& path, std::vector<Entry>& entries) {
   std::ifstream in(path);
   if (!in) {
@@ -92,23 +110,35 @@ bool ReadDescription(const std::filesystem::path& path, std::vector<Entry>& entr
         return false;
       }
       entries.back().body.push_back(line);
+      entries.back().bodyLines.push_back(lineNumber);
       continue;
     }
-    const size_t comment = line.find('#');
-    if (comment != std::string::npos) line.erase(comment);
-    std::istringstream words(line);
     Entry entry;
-    entry.line = lineNumber;
-    if (!(words >> entry.kind)) continue;
-    for (std::string word; words >> word;) {
-      const size_t equals = word.find('=');
-      if (equals == std::string::npos || equals == 0) {
-        std::fprintf(stderr, "%s:%d: \"%s\" is not key=value\n", path.c_str(), lineNumber, word.c_str());
-        return false;
-      }
-      entry.values[word.substr(0, equals)] = word.substr(equals + 1);
+    if (!ParseEntryLine(line, lineNumber, entry)) {
+      std::fprintf(stderr, "%s:%d: not an entry\n", path.c_str(), lineNumber);
+      return false;
     }
+    if (entry.kind.empty()) continue;
+    entry.file = path;
     entries.push_back(std::move(entry));
+  }
+  return true;
+}
+
+std::filesystem::path Entry::Path(const std::string& key) const {
+  const std::string value = Text(key);
+  if (value.empty()) return {};
+  return file.has_parent_path() ? file.parent_path() / value : std::filesystem::path(value);
+}
+
+bool ParseBody(const Entry& entry, std::vector<Entry>& lines) {
+  lines.clear();
+  for (size_t i = 0; i < entry.body.size(); ++i) {
+    Entry line;
+    if (!ParseEntryLine(entry.body[i], i < entry.bodyLines.size() ? entry.bodyLines[i] : entry.line, line)) return false;
+    if (line.kind.empty()) continue;
+    line.file = entry.file;
+    lines.push_back(std::move(line));
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "core/CLocale.h"
+#include "tools/content/Figure.h"
 
 namespace levelgen {
 
@@ -114,37 +115,68 @@ std::string AreaObjects(const std::vector<Room>& rooms, const std::vector<Portal
 }
 
 std::string Bone(int id, int parent, const vec3_t& position, const vec3_t& rotation, const vec3_t& centre,
-                 const vec3_t& half) {
-  std::string xml = Format("<bone bone_id=\"%d\" parent_bone_id=\"%d\" radius=\"%.4f\" >\n", id, parent, half.Len());
+                 const vec3_t& half, float radius) {
+  std::string xml = Format("<bone bone_id=\"%d\" parent_bone_id=\"%d\" radius=\"%.4f\" >\n", id, parent, radius);
   xml += Vector("position", position) + Vector("center", centre) + Vector("bbox", half) + Vector("rotation", rotation);
   return xml + Vector("scale", {1, 1, 1}) + "</bone>\n";
 }
 
+// The bones of an object made of a figure: bone 0 placed by the object, the others at
+// their rest offsets, each with its box and radius.
+bool FigureBones(const content::Entry& entry, int& boneCount, std::string& xml) {
+  content::Figure figure;
+  if (!content::ReadFigure(entry.Path("figures"), entry.Text("figure"), figure)) return false;
+  boneCount = static_cast<int>(figure.bones.size());
+  for (int i = 0; i < boneCount; ++i) {
+    const content::FigureBone& bone = figure.bones[static_cast<size_t>(i)];
+    const bool isRoot = i == 0;
+    xml += Bone(i, bone.parent, isRoot ? ToVec(entry.Vec3("pos", {0, 0, 0})) : bone.position,
+                isRoot ? ToVec(entry.Vec3("rot", {0, 0, 0})) : vec3_t(), bone.Centre(), bone.HalfSize(), bone.radius);
+  }
+  return true;
+}
+
 // object name=N list=static|dynamic|pool|interface [room=R] [superclass=S class=C]
 //   [scriptname=S] [selectable=1] pos=X,Y,Z [rot=X,Y,Z] [center=...] [half=...]
-//   [bones=N bonestep=X,Y,Z bend=X,Y,Z]
-std::string Object(const content::Entry& entry) {
+//   [bones=N bonestep=X,Y,Z bend=X,Y,Z | figures=FILE figure=NAME]
+// Body lines from "<animations>" to "</animations>" go inside the position element,
+// the others after it.
+bool Object(const content::Entry& entry, std::string& out) {
   std::string xml = Format("<object name=\"%s\" ", entry.Text("name").c_str());
   if (entry.Has("scriptname")) xml += Format("scriptname=\"%s\" ", entry.Text("scriptname").c_str());
   if (entry.Int("selectable", 0) == 1) xml += "selectable=\"1\" ";
   if (entry.Has("superclass")) xml += Format("superclass=\"%s\" ", entry.Text("superclass").c_str());
   if (entry.Has("class")) xml += Format("class=\"%s\" ", entry.Text("class").c_str());
   if (entry.Has("room")) xml += Format("room=\"%d\" ", entry.Int("room", -1));
-  const int boneCount = entry.Int("bones", 1);
-  xml += Format(">\n<position owner_bone_id=\"0\" bonecount=\"%d\" >\n<bones>\n", boneCount);
-  const vec3_t half = ToVec(entry.Vec3("half", {32, 32, 32}));
-  const vec3_t centre = ToVec(entry.Vec3("center", {0, 0, half.z}));
-  xml += Bone(0, -1, ToVec(entry.Vec3("pos", {0, 0, 0})), ToVec(entry.Vec3("rot", {0, 0, 0})), centre, half);
-  const vec3_t step = ToVec(entry.Vec3("bonestep", {0, 0, 0}));
-  const vec3_t bend = ToVec(entry.Vec3("bend", {0, 0, 0}));
-  for (int bone = 1; bone < boneCount; ++bone) {
-    // Each further bone hangs on the one before, one step along it and turned by `bend`.
-    const vec3_t boneHalf(step.Len() / 2, half.y, half.z);
-    xml += Bone(bone, bone - 1, step, bend, {step.x / 2, step.y / 2, step.z / 2}, boneHalf);
+  int boneCount = entry.Int("bones", 1);
+  std::string bones;
+  if (entry.Has("figure")) {
+    if (!FigureBones(entry, boneCount, bones)) return false;
+  } else {
+    const vec3_t half = ToVec(entry.Vec3("half", {32, 32, 32}));
+    const vec3_t centre = ToVec(entry.Vec3("center", {0, 0, half.z}));
+    bones += Bone(0, -1, ToVec(entry.Vec3("pos", {0, 0, 0})), ToVec(entry.Vec3("rot", {0, 0, 0})), centre, half,
+                  half.Len());
+    const vec3_t step = ToVec(entry.Vec3("bonestep", {0, 0, 0}));
+    const vec3_t bend = ToVec(entry.Vec3("bend", {0, 0, 0}));
+    for (int bone = 1; bone < boneCount; ++bone) {
+      // Each further bone hangs on the one before, one step along it and turned by `bend`.
+      const vec3_t boneHalf(step.Len() / 2, half.y, half.z);
+      bones += Bone(bone, bone - 1, step, bend, {step.x / 2, step.y / 2, step.z / 2}, boneHalf, boneHalf.Len());
+    }
   }
-  xml += "</bones>\n</position>\n";
-  for (const std::string& line : entry.body) xml += line + "\n";
-  return xml + "</object>\n";
+  xml += Format(">\n<position owner_bone_id=\"0\" bonecount=\"%d\" >\n<bones>\n", boneCount);
+  xml += bones + "</bones>\n";
+  std::string children;
+  bool isInAnimations = false;
+  for (const std::string& line : entry.body) {
+    const std::string text = line.substr(line.find_first_not_of(" \t"));
+    if (text.rfind("<animations>", 0) == 0) isInAnimations = true;
+    (isInAnimations ? xml : children) += line + "\n";
+    if (text.rfind("</animations>", 0) == 0) isInAnimations = false;
+  }
+  out += xml + "</position>\n" + children + "</object>\n";
+  return true;
 }
 
 const std::map<std::string, std::string> kListElements = {
@@ -190,7 +222,7 @@ bool WriteLevel(const std::vector<content::Entry>& entries, std::vector<Room>& r
                      entry.line);
         return false;
       }
-      lists[list->first] += Object(entry);
+      if (!Object(entry, lists[list->first])) return false;
     } else {
       std::fprintf(stderr, "line %d: unknown entry %s\n", entry.line, entry.kind.c_str());
       return false;

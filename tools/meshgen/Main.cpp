@@ -8,6 +8,7 @@
 //   skydome  out=... radius=R rings=N sides=N material=NAME
 //   clouds   out=... size=S z=Z cells=N repeat=R material=NAME
 //   bar      out=... length=L width=W bones=N segments=N material=NAME
+//   figure   out=... figures=FILE name=FIGURE material=NAME   (FILE beside the description)
 // Files whose bytes would not change are left alone (content/Generator.h).
 #include <cstdio>
 
@@ -50,6 +51,10 @@ bool BuildMesh(const content::Entry& entry, Mesh& mesh) {
       return false;
     }
     meshgen::BuildSkinnedBar(mesh, entry.Float("length", 128), entry.Float("width", 16), bones, segments, material);
+  } else if (entry.kind == "figure") {
+    content::Figure figure;
+    if (!content::ReadFigure(entry.Path("figures"), entry.Text("name"), figure)) return false;
+    meshgen::BuildFigure(mesh, figure, material);
   } else {
     std::fprintf(stderr, "line %d: unknown mesh kind %s\n", entry.line, entry.kind.c_str());
     return false;

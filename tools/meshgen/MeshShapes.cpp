@@ -307,4 +307,24 @@ void BuildSkinnedBar(Mesh& mesh, float length, float width, int boneCount, int s
   }
 }
 
+void BuildFigure(Mesh& mesh, const content::Figure& figure, const std::string& material) {
+  MeshBuilder builder(mesh, 32);
+  builder.UseMaterial(material);
+  const int boneCount = static_cast<int>(figure.bones.size());
+  mesh.bindMatrices.assign(static_cast<size_t>(boneCount), core::Matrix4x4());
+  for (int bone = 0; bone < boneCount; ++bone) {
+    const content::FigureBone& figureBone = figure.bones[static_cast<size_t>(bone)];
+    const vec3_t rest = figure.RestPosition(bone);
+    const size_t first = mesh.vertices.size();
+    builder.Box({rest.x + figureBone.low.x, rest.y + figureBone.low.y, rest.z + figureBone.low.z},
+                {rest.x + figureBone.high.x, rest.y + figureBone.high.y, rest.z + figureBone.high.z});
+    for (size_t v = first; v < mesh.vertices.size(); ++v) {
+      mesh.vertices[v].boneIndex = {static_cast<float>(bone), 0, 0, 0};
+      mesh.vertices[v].weight = {1, 0, 0, 0};
+    }
+    // The bone rests unturned at `rest`: mesh space into its space is the translation back.
+    mesh.bindMatrices[static_cast<size_t>(bone)].Translate(-rest.x, -rest.y, -rest.z);
+  }
+}
+
 }  // namespace meshgen

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/content/Figure.h"
 #include "tools/meshgen/MeatWriter.h"
 
 namespace meshgen {
@@ -66,5 +67,9 @@ void BuildCloudPlane(Mesh& mesh, float size, float z, int cells, float detailRep
 // (bone i at x = i * length / boneCount); each vertex blends the two bones around it.
 void BuildSkinnedBar(Mesh& mesh, float length, float width, int boneCount, int segmentCount,
                      const std::string& material);
+
+// A figure's boxes, each skinned wholly to its bone, in the root bone's frame with every
+// bone at its rest place (bind matrices: the way back from there).
+void BuildFigure(Mesh& mesh, const content::Figure& figure, const std::string& material);
 
 }  // namespace meshgen
