@@ -86,7 +86,10 @@ bool EzaAnimation::Load(const std::string& path) {
   }
   file.Open(path);
   char signature[kSignatureSize] = {};
-  if (file.Read(signature, kSignatureSize) != kSignatureSize || std::strcmp(signature, kSignature) != 0) {
+  // The text and its zero (8 bytes) must match; the ninth byte is free. A compare of the
+  // text as a string could run past the 9 bytes when they hold no zero.
+  if (file.Read(signature, kSignatureSize) != kSignatureSize ||
+      std::memcmp(signature, kSignature, sizeof kSignature) != 0) {
     WriteLog("ERROR: Signature EZA2.0 not found!");
     return false;
   }

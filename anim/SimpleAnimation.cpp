@@ -57,7 +57,9 @@ scene::ANILINK* SimpleAnimation::Clone() const {
   auto* copy = new SimpleAnimation();
   copy->givenName = givenName;
   EzaAnimationTable* table = Animations().clips;
-  if (const EzaAnimation* animation = table ? table->Clip(clip) : nullptr) copy->clip = table->GetOrLoad(animation->name);
+  if (const EzaAnimation* animation = table ? table->Clip(clip) : nullptr) {
+    copy->clip = table->GetOrLoad(animation->name);
+  }
   return copy;
 }
 

@@ -248,6 +248,14 @@ TEST_F(EzaAnimationTest, AMissingFileOrAWrongSignatureIsRefusedWithItsLine) {
   test::WriteFileBytes(root / "other.eza", bytes);
   EXPECT_EQ(table.GetOrLoad("other.eza"), -1);
   EXPECT_NE(LogText().find("ERROR: Signature EZA2.0 not found!\n"), std::string::npos) << LogText();
+  bytes[7] = 'x';  // "EZA_2.0x": no zero inside the nine bytes
+  test::WriteFileBytes(root / "other.eza", bytes);
+  EXPECT_EQ(table.GetOrLoad("other.eza"), -1);
+  bytes[7] = 0;
+  bytes[8] = 'Z';  // the ninth byte is free
+  bytes[6] = '0';
+  test::WriteFileBytes(root / "ninth.eza", bytes);
+  EXPECT_GE(table.GetOrLoad("ninth.eza"), 0) << LogText();
   const int again = table.GetOrLoad("other.eza");
   EXPECT_EQ(again, -1) << "the failed slot stays free and unnamed";
   EXPECT_EQ(table.Find("other"), -1);
@@ -280,7 +288,8 @@ TEST_F(EzaAnimationTest, BrokenFilesAreRefusedWithOneLineNamingThem) {
       {cut(good, 20), "ends inside its track table", "the file ends inside the track table"},
       {cut(good, 12), "ends inside its track table", "the file ends inside the track count"},
       {patchU32(good, 9, 0xFFFFFFFFu), "ends inside its track table", "a track count of 2^32 - 1"},
-      {patchU32(good, 9, 0x15555556u), "ends inside its track table", "a track count whose 12-byte table wraps 32 bits"},
+      {patchU32(good, 9, 0x15555556u), "ends inside its track table",
+       "a track count whose 12-byte table wraps 32 bits"},
       {patchU32(good, 21, 0xFFFFFFFFu), "the counts need", "a key count of 2^32 - 1"},
       {patchU32(good, 21, 0x40000000u), "the counts need", "keys whose byte count wraps 32 bits"},
       {patchU32(good, 21, 0), "track 0 has flags 7 but no keys", "flags without keys"},

@@ -40,6 +40,8 @@ TEST_F(GeneratorToolTest, GoodDescriptionsWriteOnceAndAgainNothing) {
       {"texgen", "checker out=t/c format=dxt1 size=8,8\n", "t/c.dds"},
       {"fontgen", "widths out=t/f face=DejaVuSans.ttf\n", "t/f.dat"},
       {"levelgen", "scene out=L.XML\nroom id=1 min=0,0,0 max=64,64,64 mesh=m/r floor=f wall=w\n", "L.XML"},
+      {"eza", "clip out=a/spin duration=2 keys=5\n  track bone=1 turn=z,360\n  track bone=0 values=1,2,3 flags=1\n",
+       "a/spin.eza"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(Run(c.tool, c.description), 0) << c.tool << ": " << Output();
@@ -68,12 +70,19 @@ TEST_F(GeneratorToolTest, BrokenDescriptionsFailAndWriteNothingOfTheBadEntry) {
       {"fontgen", "sheet out=t/a face=NoSuchFace.ttf\n", "a missing face"},
       {"levelgen", "scene out=L.XML\nportal rooms=1,2\n", "a portal between rooms that do not exist"},
       {"levelgen", "room id=1 min=0,0,0 max=8,8,8 mesh=m/r floor=f wall=w\n", "no scene entry"},
+      {"eza", "clip out=a/a\n  track bone=0 turn=w,90\n", "a turn about no axis"},
+      {"eza", "clip out=a/a\n  track bone=0 turn=z,90 swing=x,10\n", "a turn and a swing on one track"},
+      {"eza", "clip out=a/a\n  track bone=0 flags=2 values=0,0,0\n", "values that make no whole key"},
+      {"eza", "clip out=a/a\n  track flags=2\n", "a track without a bone"},
+      {"eza", "clip out=a/a\n  frame bone=0\n", "a body line that is no track"},
+      {"meshgen", "figure out=m/a figures=nowhere.txt name=x material=y\n", "a figure file that is missing"},
   };
   for (const Case& c : cases) {
     fs::remove_all(folder.path / "out");
     EXPECT_EQ(Run(c.tool, c.description), 1) << c.reason << ": " << Output();
     EXPECT_FALSE(fs::exists(folder.path / "out" / "m" / "a.meat3") || fs::exists(folder.path / "out" / "t" / "a.dds") ||
-                 fs::exists(folder.path / "out" / "t" / "a.tga") || fs::exists(folder.path / "out" / "L.XML"))
+                 fs::exists(folder.path / "out" / "t" / "a.tga") || fs::exists(folder.path / "out" / "L.XML") ||
+                 fs::exists(folder.path / "out" / "a" / "a.eza"))
         << c.reason;
   }
   EXPECT_EQ(Run("meshgen", ""), 0) << "an empty description is no failure";

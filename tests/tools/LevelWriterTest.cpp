@@ -26,6 +26,15 @@ bool PortalFacesPoint(const levelgen::Portal& portal, const vec3_t& eye) {
   return Dot(toP1, n) < 0;
 }
 
+// The level a description text makes, parsed by the engine's XML reader.
+void WriteAndParse(const std::string& description, platform::XmlDocument& document) {
+  const std::vector<content::Entry> entries = test::EntriesOf(description);
+  std::vector<Room> rooms;
+  std::string xml;
+  ASSERT_TRUE(levelgen::WriteLevel(entries, rooms, xml));
+  ASSERT_TRUE(document.Parse(xml)) << document.ErrorText();
+}
+
 Room MakeRoom(int id, vec3_t low, vec3_t high) {
   Room room;
   room.id = id;
@@ -105,7 +114,8 @@ TEST(LevelWriterTest, JoinRefusesRoomsThatCannotShareAnOpening) {
 }
 
 TEST(LevelWriterTest, DocumentReadsBackWithRoomsPortalsAndObjects) {
-  const std::vector<content::Entry> entries = test::EntriesOf(
+  platform::XmlDocument document;
+  WriteAndParse(
       "scene out=Start.XML\n"
       "  <fog start=\"10\" end=\"20\"/>\n"
       "room id=1 min=0,0,0 max=512,512,256 snd_env=3\n"
@@ -113,12 +123,9 @@ TEST(LevelWriterTest, DocumentReadsBackWithRoomsPortalsAndObjects) {
       "portal rooms=1,2\n"
       "object name=box list=static room=2 pos=600,100,0 bones=2 bonestep=10,0,0\n"
       "  <lod3 meatname=\"meshes\\crate.meat3\"/>\n"
-      "object name=mover list=dynamic pos=1,2,3\n");
-  std::vector<Room> rooms;
-  std::string xml;
-  ASSERT_TRUE(levelgen::WriteLevel(entries, rooms, xml));
-  platform::XmlDocument document;
-  ASSERT_TRUE(document.Parse(xml)) << document.ErrorText();
+      "object name=mover list=dynamic pos=1,2,3\n",
+      document);
+  if (HasFatalFailure()) return;
   const platform::XmlNode* scene = document.Root();
   ASSERT_NE(scene, nullptr);
   EXPECT_EQ(scene->Name(), "scene");
@@ -149,6 +156,48 @@ TEST(LevelWriterTest, DocumentReadsBackWithRoomsPortalsAndObjects) {
   EXPECT_EQ(mover->Attribute("room"), nullptr) << "dynamic objects carry no room";
 }
 
+// An object made of a figure takes the figure's bones (bone 0 placed by the object), and
+// its animations element goes inside the position element, where the reader looks.
+TEST(LevelWriterTest, FigureObjectsTakeTheFiguresBonesAndAnimationsSitInThePosition) {
+  TestFolder folder("korvel-figure");
+  WriteText(folder.path / "F.txt",
+            "figure name=arm\n"
+            "  bone parent=-1 pos=9,9,9 box=-1,-1,0,1,1,2\n"
+            "  bone parent=0 pos=0,0,2 box=-1,-2,0,1,2,10 radius=7\n"
+            "  bone parent=0 pos=0,5,0 box=0,0,0,4,4,4  # half size 2, 2, 2\n");
+  platform::XmlDocument document;
+  WriteAndParse(
+      "scene out=L.XML\n"
+      "object name=arm list=dynamic pos=100,0,50 rot=0,0,90 figures=" + (folder.path / "F.txt").string() +
+      " figure=arm\n"
+      "  <lod3 meatname=\"meshes\\arm.meat3\"/>\n"
+      "  <animations>\n"
+      "  <simple_ani animation_name=\"anims\\wave.eza\"/>\n"
+      "  </animations>\n",
+      document);
+  if (HasFatalFailure()) return;
+  const platform::XmlNode* object = document.Root()->FirstChildElement("dynamic_objects")->FirstChildElement("object");
+  ASSERT_NE(object, nullptr);
+  const platform::XmlNode* position = object->FirstChildElement("position");
+  EXPECT_STREQ(position->Attribute("bonecount"), "3");
+  const platform::XmlNode* bone0 = position->FirstChildElement("bones")->FirstChildElement("bone");
+  EXPECT_STREQ(bone0->FirstChildElement("position")->Attribute("x"), "100.0000") << "the object places the root";
+  EXPECT_STREQ(bone0->FirstChildElement("rotation")->Attribute("z"), "90.0000");
+  EXPECT_STREQ(bone0->FirstChildElement("center")->Attribute("z"), "1.0000");
+  const platform::XmlNode* bone1 = bone0->NextSiblingElement("bone");
+  EXPECT_STREQ(bone1->Attribute("radius"), "7.0000");
+  EXPECT_STREQ(bone1->FirstChildElement("position")->Attribute("z"), "2.0000");
+  EXPECT_STREQ(bone1->FirstChildElement("bbox")->Attribute("y"), "2.0000");
+  const platform::XmlNode* bone2 = bone1->NextSiblingElement("bone");
+  EXPECT_STREQ(bone2->Attribute("parent_bone_id"), "0");
+  EXPECT_STREQ(bone2->Attribute("radius"), "3.4641");
+  ASSERT_NE(position->FirstChildElement("animations"), nullptr);
+  EXPECT_STREQ(position->FirstChildElement("animations")->FirstChildElement("simple_ani")->Attribute("animation_name"),
+               "anims\\wave.eza");
+  EXPECT_EQ(object->FirstChildElement("animations"), nullptr);
+  EXPECT_NE(object->FirstChildElement("lod3"), nullptr);
+}
+
 TEST(LevelWriterTest, BadEntriesFailTheLevel) {
   const char* cases[] = {
       "room id=2 min=0,0,0 max=1,1,1\n",                                                 // rooms out of order
@@ -158,6 +207,7 @@ TEST(LevelWriterTest, BadEntriesFailTheLevel) {
       "object name=a list=floating pos=0,0,0\n",                                         // unknown list
       "object name=a pos=0,0\n",                                                         // a broken vector
       "light name=a\n",                                                                  // unknown entry
+      "object name=a pos=0,0,0 figures=nowhere.txt figure=a\n",                         // a missing figure
   };
   for (const char* text : cases) {
     const std::vector<content::Entry> entries = test::EntriesOf(text);

@@ -111,6 +111,39 @@ TEST(MeatWriterTest, SkinnedBarCarriesWeightsAndBindMatrices) {
   EXPECT_EQ(F32At(bytes, f.matrixStart + 64 + 4 * 15), 1.0f);
 }
 
+// A figure's mesh: every box wholly on its bone, at the bone's rest place, and each bind
+// matrix the way back from there.
+TEST(MeatWriterTest, FigureBoxesHangEachOnItsBoneAtItsRestPlace) {
+  content::Figure figure;
+  figure.bones.push_back({-1, {5, 5, 5}, {-1, -1, 0}, {1, 1, 2}, 1.5f});
+  figure.bones.push_back({0, {0, 0, 2}, {-1, -1, 0}, {1, 1, 10}, 5.0f});
+  figure.bones.push_back({1, {0, 3, 10}, {0, 0, -4}, {1, 1, 0}, 1.0f});
+  Mesh mesh;
+  meshgen::BuildFigure(mesh, figure, "m");
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(meshgen::WriteMeat(mesh, bytes));
+  const MeatFile f = Parse(bytes);
+  ASSERT_EQ(f.bones, 3u);
+  ASSERT_EQ(f.vertices, 3u * 24u) << "six faces of four corners a bone";
+  // Bone 2 rests at (0, 3, 12): the root's own offset is the object's, not the mesh's.
+  const float rest[3][3] = {{0, 0, 0}, {0, 0, 2}, {0, 3, 12}};
+  for (uint32_t i = 0; i < f.vertices; ++i) {
+    const uint32_t bone = i / 24;
+    const size_t at = f.skinStart + 32 * i;
+    EXPECT_EQ(F32At(bytes, at), float(bone)) << "vertex " << i;
+    EXPECT_EQ(F32At(bytes, at + 16), 1.0f) << "vertex " << i;
+    const float z = F32At(bytes, f.vertexStart + 4 * f.stride * i + 8);
+    const content::FigureBone& b = figure.bones[bone];
+    EXPECT_GE(z, rest[bone][2] + b.low.z) << "vertex " << i;
+    EXPECT_LE(z, rest[bone][2] + b.high.z) << "vertex " << i;
+  }
+  for (uint32_t bone = 0; bone < 3; ++bone) {
+    for (int axis = 0; axis < 3; ++axis) {
+      EXPECT_EQ(F32At(bytes, f.matrixStart + 64 * bone + 4 * (12 + axis)), -rest[bone][axis]) << bone;
+    }
+  }
+}
+
 TEST(MeatWriterTest, ShapesAreWellFormed) {
   struct Case {
     const char* name;

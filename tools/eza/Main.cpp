@@ -2,7 +2,7 @@
 //   eza DESCRIPTION GAMEFOLDER
 // One entry per clip; `out` is the file's path below the game folder without ".eza":
 //   clip out=anims/walk duration=SECONDS keys=N
-//     track bone=B [keys=N] [flags=F] [values=...]              keys given as numbers
+//     track bone=B flags=F values=... [keys=N]                   keys given as numbers
 //     track bone=B [move=X,Y,Z [from=X,Y,Z] | at=X,Y,Z] [turn=AXIS,DEG | swing=AXIS,DEG]
 //           [scale=X,Y,Z] [flags=F]                             keys made from a motion
 // AXIS is x, y or z. flags adds parts the motion lacks (rest values: position 0,
@@ -22,7 +22,8 @@ bool ReadRotation(const content::Entry& line, const char* key, eza::Rotation kin
   if (!line.Has(key)) return true;
   const std::vector<std::string> parts = line.List(key);
   const std::string axis = parts.empty() ? "" : parts[0];
-  if (parts.size() != 2 || axis.size() != 1 || axis.find_first_of("xyz") != 0 || motion.rotation != eza::Rotation::None) {
+  if (parts.size() != 2 || axis.size() != 1 || axis.find_first_of("xyz") != 0 ||
+      motion.rotation != eza::Rotation::None) {
     std::fprintf(stderr, "line %d: %s=AXIS,DEGREES with AXIS x, y or z, one turn or swing a track\n", line.line, key);
     return false;
   }
@@ -43,7 +44,12 @@ bool BuildTrack(const content::Entry& line, int clipKeyCount, eza::Track& track)
   }
   const auto flags = static_cast<uint32_t>(line.Int("flags", 0));
   if (line.Has("values")) {
-    track = {static_cast<uint32_t>(bone), flags, static_cast<uint32_t>(keyCount), line.Floats("values")};
+    // As many keys as the values make, unless the line says otherwise.
+    std::vector<float> values = line.Floats("values");
+    const uint32_t floatsPerKey = eza::FloatsPerKey(flags);
+    const auto madeCount = static_cast<uint32_t>(floatsPerKey ? values.size() / floatsPerKey : 0);
+    track = {static_cast<uint32_t>(bone), flags, line.Has("keys") ? static_cast<uint32_t>(keyCount) : madeCount,
+             std::move(values)};
     return !line.isBroken;
   }
   if (keyCount < 2) {
