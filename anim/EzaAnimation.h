@@ -104,6 +104,8 @@ class EzaAnimationTable : public core::ResourceTable<EzaAnimation> {
   // The clip of path's base name with one more reference, or the file loaded into a
   // free slot; -1 (logged by the loader) when it cannot be loaded.
   int GetOrLoad(std::string_view path, int32_t keepLevel = kKeepLevel);
+  // The index of the clip named name in any case ("Fan" finds "fan"), or -1.
+  int Find(std::string_view name) const { return ResourceTable::Find(core::LowerCp1251(name)); }
   // The clip at index, or null outside the table.
   const EzaAnimation* Clip(int index) const { return GetSlot(index); }
 };

@@ -233,6 +233,7 @@ TEST_F(EzaAnimationTest, TwoPathsInOtherFoldersAndCaseShareOneRecord) {
   EXPECT_EQ(table.Clip(first)->name, "fan");
   EXPECT_EQ(table.Clip(first)->referenceCount, 2);
   EXPECT_EQ(table.Clip(first)->keepLevel, -1);
+  EXPECT_EQ(table.Find("FAN"), first);
   table.Release(first);
   table.Release(first);
   table.Release(first);

@@ -23,21 +23,31 @@
 
 namespace {
 
-// The folder the inputs are written to, on the search list: made once per run.
-const std::string& ClipFolder() {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/korvel-fuzz-eza-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made) std::abort();
-    core::GetResourceList().SetGameFolder(made);
-    (void)core::AddPath(made);
-    return std::string(made);
+// The folder the inputs are written to, on the search list: made once per run and
+// removed at its end (a plain array: no destructor runs before the exit handler).
+char clipFolder[] = "/tmp/korvel-fuzz-eza-XXXXXX";
+
+std::string ClipFile() { return std::string(clipFolder) + "/fuzz.eza"; }
+
+void RemoveClipFolder() {
+  std::remove(ClipFile().c_str());
+  rmdir(clipFolder);
+}
+
+bool MakeClipFolder() {
+  static const bool isMade = [] {
+    if (!mkdtemp(clipFolder)) return false;
+    core::GetResourceList().SetGameFolder(clipFolder);
+    (void)core::AddPath(clipFolder);
+    std::atexit(RemoveClipFolder);
+    return true;
   }();
-  return folder;
+  return isMade;
 }
 
 bool WriteInput(const uint8_t* data, size_t size) {
-  FILE* file = std::fopen((ClipFolder() + "/fuzz.eza").c_str(), "wb");
+  if (!MakeClipFolder()) std::abort();
+  FILE* file = std::fopen(ClipFile().c_str(), "wb");
   if (!file) return false;
   const bool isWritten = std::fwrite(data, 1, size, file) == size;
   return std::fclose(file) == 0 && isWritten;
