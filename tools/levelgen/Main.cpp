@@ -5,6 +5,8 @@
 //   room id=N min=X,Y,Z max=X,Y,Z [snd_env=E] mesh=meshes/roomN floor=M wall=M [ceiling=M] [decal=M]
 //   portal rooms=A,B [width=W] [height=H]
 //   object name=N list=... pos=X,Y,Z ...   followed by indented XML lines of its nodes
+//                                          (an <animations> block goes into its position);
+//                                          figures=FILE figure=NAME takes a figure's bones
 // Files whose bytes would not change are left alone. Exit status 1 on any failure.
 #include <cstdio>
 
