@@ -116,7 +116,41 @@ TEST_F(MesaTargetsTest, EachKindDrawsInItsOwnContextAndTheWindowReadsItBack) {
   }
 }
 
-TEST_F(MesaTargetsTest, BindingInCopyModeBindsTheTextureOnly) {
+TEST_F(MesaTargetsTest, WithoutRenderToTextureTheSurfaceFallsBackToCopying) {
+  Start();
+  using render::GlExtension;
+  struct Row {
+    std::vector<GlExtension> missing;
+    int kind;
+    bool isCopyMode;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {{GlExtension::WglNvRenderTextureRectangle}, render::kPbufferTextureRectangle, true,
+       "a rectangle without either rectangle extension"},
+      {{GlExtension::WglNvRenderTextureRectangle}, render::kPbufferTexture2D, false, "2D needs no rectangle"},
+      {{GlExtension::WglArbRenderTexture}, render::kPbufferTexture2D, true, "no render-to-texture at all"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.reason);
+    device.MakeWindowCurrent();
+    const render::GLExtensionFlags saved = render::glExtensions;
+    for (const GlExtension extension : row.missing) render::glExtensions.isPresent[static_cast<int>(extension)] = false;
+    std::unique_ptr<Pbuffer> surface = MakeSurface("fallback", row.kind, 24, 16);
+    const bool isCreated = surface->Create();
+    render::glExtensions = saved;
+    ASSERT_TRUE(isCreated);
+    EXPECT_EQ(surface->isCopyMode, row.isCopyMode);
+    surface->MakeCurrent();
+    gl.ClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    surface->CopyToTexture(render::kPbufferFront);
+    EXPECT_NEAR(ReadFirstTexel(*surface, surface->colourTexture, false)[1], 1.0f, 0.01f);
+    EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+}
+
+TEST_F(MesaTargetsTest, BindAndUnbindSetTheTextureAndTheDepthFlag) {
   Start();
   std::unique_ptr<Pbuffer> surface = MakeSurface("bound", render::kPbufferTexture2D, 16, 16, 0, true);
   ASSERT_TRUE(surface->Create());
