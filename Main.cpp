@@ -124,6 +124,10 @@ int main(int argc, char** argv) {
   EngineObject<PlaceholderObject> postProcessManager("Post-process manager");
   render::RenderDevice renderDevice;
   textureManager->AttachDevice(&renderDevice);
+  // What the render targets reach: the device, the scene they show and the textures
+  // their surfaces are named by.
+  render::TargetContext targetContext{.device = &renderDevice, .scene = &*scene, .textures = &*textureManager};
+  render::InstallTargetContext(&targetContext);
   materialManager->SetTextures({
       .load = [&](const char* name, uint32_t flags) { return textureManager->LoadTexture(name, flags); },
       .release = [&](uint32_t glName) { (void)textureManager->ReleaseTexture(glName, false); },
@@ -155,6 +159,23 @@ int main(int argc, char** argv) {
   sceneHooks.pollInput = core::PollInput;
   sceneHooks.isActionPressed = [](int action, bool prev) { return core::KeyPressed(action, prev); };
   sceneHooks.viewMatrix = [&] { return renderDevice.view; };
+  sceneHooks.keepEye = [&](const core::vec3_t& viewTranslation, const core::vec3_t& eyePosition) {
+    renderDevice.viewTranslation = viewTranslation;
+    renderDevice.eyePosition = eyePosition;
+  };
+  sceneHooks.loadSceneCamera = [&](const scene::SceneCamera& camera) {
+    renderDevice.LoadSceneCamera(camera, scene->camera);
+  };
+  // The main target finds what is visible and updates it from the device's view; the
+  // window shows the cleared frame until the scene is drawn into the target.
+  sceneHooks.beginFrame = [&](const char*) {
+    render::RenderTarget* target = renderDevice.mainTarget.get();
+    if (!target) return;
+    target->viewMatrix = renderDevice.view;
+    target->drawMode = render::DrawMode::Normal;
+    target->BeginScene(scene->GetTime());
+    renderDevice.MakeWindowCurrent();
+  };
   sceneHooks.renderFrame = [&] { renderDevice.ClearFrame(); };
   sceneHooks.setRoomEnvironment = [&](int environment) { soundManager->SetRoomEnvironment(environment); };
   sceneHooks.setListener = [&](core::vec3_t position, core::vec3_t at, core::vec3_t up) {
@@ -220,6 +241,7 @@ int main(int argc, char** argv) {
   // Meshes still held release their materials while the material manager lives.
   meshCache->Clear();
   render::InstallMeshContext(nullptr);
+  render::InstallTargetContext(nullptr);
   // The clip table goes before the scene's objects: their links give nothing back to it.
   anim::InstallAnimationContext(nullptr);
   scene::InstallObjectGeometry(nullptr);
