@@ -19,6 +19,15 @@ std::vector<scBinding>& Bindings() {
 }  // namespace
 
 int32_t scAddBinding(const scBinding& binding) {
+  // A function's thunk is its own, so a second registration of the same function (the
+  // library after scUnregisterAll) finds its first number.
+  std::vector<scBinding>& bindings = Bindings();
+  for (size_t index = 0; index < bindings.size(); ++index) {
+    const scBinding& known = bindings[index];
+    if (known.thunk == binding.thunk && known.blockSize == binding.blockSize &&
+        known.resultBits == binding.resultBits)
+      return static_cast<int32_t>(index + 1);
+  }
   Bindings().push_back(binding);
   return static_cast<int32_t>(Bindings().size());
 }

@@ -52,7 +52,8 @@ struct scBinding {
 
 // Adds a binding and returns its number (1 upwards); register it under a name with
 // scRegister_Symbol(name, number, scSymbolKind::Function). Bindings live as long as
-// the process; numbers are never reused.
+// the process; numbers are never reused, and the same binding added again keeps its
+// number. Linear in the number of bindings: registration time only.
 int32_t scAddBinding(const scBinding& binding);
 // The binding of a number, or null.
 const scBinding* scFindBinding(uint32_t number);

@@ -1,0 +1,3 @@
+#include "DadU/Src/StdLib.h"
+
+void scRegister_StdLib() {}
