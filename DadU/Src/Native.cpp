@@ -7,6 +7,9 @@
 // a runtime error before anything is read, so a wrong header can't make a wrong call.
 #include "DadU/Src/Native.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -14,6 +17,19 @@ namespace {
 std::vector<scBinding>& Bindings() {
   static std::vector<scBinding> bindings;
   return bindings;
+}
+
+// The name each binding was first registered under, for error texts; parallel to
+// Bindings(), empty until named.
+std::vector<std::string>& BindingNames() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+std::string NameOf(uint32_t number) {
+  const std::vector<std::string>& names = BindingNames();
+  if (number >= 1 && number <= names.size() && !names[number - 1].empty()) return names[number - 1];
+  return std::to_string(number);
 }
 
 }  // namespace
@@ -29,7 +45,14 @@ int32_t scAddBinding(const scBinding& binding) {
       return static_cast<int32_t>(index + 1);
   }
   Bindings().push_back(binding);
+  BindingNames().emplace_back();
   return static_cast<int32_t>(Bindings().size());
+}
+
+void scName_Binding(int32_t number, const char* name) {
+  std::vector<std::string>& names = BindingNames();
+  if (number < 1 || static_cast<size_t>(number) > names.size() || !name) return;
+  if (names[number - 1].empty()) names[number - 1] = name;
 }
 
 const scBinding* scFindBinding(uint32_t number) {
@@ -55,6 +78,22 @@ bool scnative::ReadText(uint32_t address, const char** text) {
   return true;
 }
 
+void scRefuse_Call(const char* format, ...) {
+  char text[kErrorMessageSize];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  scRuntimeError("%s", text);
+  scError_Number = kErrorHostRefused;
+}
+
+bool scnative::CheckPointer(uint32_t address, uint32_t size) {
+  if (address == 0 || scSpace_IsValid(address, size)) return true;
+  scRuntimeError("%u bytes at %u outside the script space", size, address);
+  return false;
+}
+
 bool scnative::StoreStruct(uint32_t* result, const void* bytes, uint32_t size) {
   const uint32_t target = result[0];
   // Kinds 2 and 3 store only their 1 or 2 bytes: the bytes after them are the script's.
@@ -77,9 +116,9 @@ void scDispatch_Import(uint32_t* result, uint32_t function, uint8_t* block, int3
   const uint32_t kind = (descriptor & kNativeStructKindMask) >> kNativeStructKindShift;
   const int32_t hidden = kind != 0 ? 4 : 0;
   if (size != binding->blockSize + hidden || (descriptor & kNativeResultBits) != binding->resultBits) {
-    scRuntimeError("Host function %u called with %d bytes and result bits %#x, it takes %d bytes "
+    scRuntimeError("Host function `%s' called with %d bytes and result bits %#x, it takes %d bytes "
                    "and %#x",
-                   function, size, descriptor & kNativeResultBits, binding->blockSize + hidden,
+                   NameOf(function).c_str(), size, descriptor & kNativeResultBits, binding->blockSize + hidden,
                    binding->resultBits);
     scError_Number = kErrorHostRefused;
     return;
@@ -90,7 +129,7 @@ void scDispatch_Import(uint32_t* result, uint32_t function, uint8_t* block, int3
     std::memcpy(&structResult[0], block, 4);
     place = structResult;
   }
-  if (!binding->thunk(place, block + hidden)) {
+  if (!binding->thunk(place, block + hidden) || scError_Number == kErrorHostRefused) {
     scError_Number = kErrorHostRefused;
     return;
   }

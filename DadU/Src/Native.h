@@ -55,6 +55,8 @@ struct scBinding {
 // the process; numbers are never reused, and the same binding added again keeps its
 // number. Linear in the number of bindings: registration time only.
 int32_t scAddBinding(const scBinding& binding);
+// Gives a binding the name its errors show; the first name given stays.
+void scName_Binding(int32_t number, const char* name);
 // The binding of a number, or null.
 const scBinding* scFindBinding(uint32_t number);
 
@@ -70,8 +72,40 @@ namespace scnative {
 
 // The last byte of a text must lie inside the space; the scan stops at the space's end.
 bool ReadText(uint32_t address, const char** text);
+// size bytes at address must lie inside the space; 0 passes as null.
+bool CheckPointer(uint32_t address, uint32_t size);
 
 }  // namespace scnative
+
+// For the body of a binding that finds its arguments wrong past what the thunk checks
+// (a text address inside a script object): the runtime error, and the call is refused
+// as if the thunk had refused it. What the binding returns after it is not stored.
+void scRefuse_Call(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+namespace scnative {
+
+}  // namespace scnative
+
+// A script-space pointer or reference handed to a binding: its script address, checked
+// by the thunk to hold sizeof(T) bytes inside the script space. Null stays null. Script
+// memory keeps no alignment and a script may change it under any call: read and write
+// it through Load and Store, never through a host pointer kept across calls.
+template <typename T>
+struct scPointer {
+  uint32_t address;
+  bool IsNull() const { return address == 0; }
+  T Load() const {
+    T value;
+    std::memcpy(&value, scSpace_Host(address), sizeof(T));
+    return value;
+  }
+  void Store(const T& value) const { std::memcpy(scSpace_Host(address), &value, sizeof(T)); }
+};
+
+// A script reference (a member's own object, a `T&` parameter): a scPointer that is
+// never null; the thunk refuses 0.
+template <typename T>
+struct scRef : scPointer<T> {};
 
 // An engine object handed to a binding as its 32-bit handle of the given kind, resolved
 // through the handle table: null for 0, for an object that is gone and for a handle of
@@ -133,6 +167,29 @@ struct Arg<scText> {
     uint32_t address;
     std::memcpy(&address, at, 4);
     return ReadText(address, &value->text);
+  }
+};
+
+template <typename T>
+struct Arg<scPointer<T>> {
+  static_assert(std::is_trivially_copyable_v<T>, "script memory is copied by bytes");
+  static constexpr int32_t kSize = 4;
+  static bool Read(const uint8_t* at, scPointer<T>* value) {
+    std::memcpy(&value->address, at, 4);
+    return CheckPointer(value->address, sizeof(T));
+  }
+};
+
+template <typename T>
+struct Arg<scRef<T>> {
+  static constexpr int32_t kSize = 4;
+  static bool Read(const uint8_t* at, scRef<T>* value) {
+    std::memcpy(&value->address, at, 4);
+    if (value->address == 0) {
+      scRuntimeError("Null reference handed to a host function");
+      return false;
+    }
+    return CheckPointer(value->address, sizeof(T));
   }
 };
 
@@ -237,6 +294,7 @@ scBinding scMakeBinding() {
 template <auto F>
 int32_t scRegister_Function(const char* name) {
   const int32_t number = scAddBinding(scMakeBinding<F>());
+  scName_Binding(number, name);
   scRegister_Symbol(name, static_cast<uint32_t>(number), scSymbolKind::Function);
   return number;
 }

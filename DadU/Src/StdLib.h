@@ -3,19 +3,10 @@
 // and `vector` members.
 //
 // A `string` is one script word, `cstr`: the script address of its text, or 0 for no
-// text. Texts are blocks of the script space owned by their object and come from a
-// small-block allocator of this library, not from the space's first-fit allocator:
-// scripts make and drop many short texts. A `vector` is three doubles in script memory.
+// text. Texts are blocks of the small-block allocator (SmallBlocks.h) owned by their
+// object; an operation that makes a text builds it in a new block before it releases
+// the old one, so a string given its own text keeps it. A `vector` is three doubles.
 #pragma once
 
-#include <cstdint>
-
-// Registers the header and the 50 member functions (scInit does, once).
+// Registers the header and the 50 member functions (scInit does, in its order).
 void scRegister_StdLib();
-
-// Texts of the library, for tests: a new block holding text (0 when the space is
-// full), its release (addresses that are no text of the library are left alone), and
-// how many texts are alive.
-uint32_t scStdLib_NewText(const char* text, uint32_t length);
-void scStdLib_FreeText(uint32_t address);
-uint32_t scStdLib_LiveTexts();
