@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -32,7 +33,39 @@ std::string NameOf(uint32_t number) {
   return std::to_string(number);
 }
 
+struct ObjectVariables {
+  std::unordered_map<std::string, uint32_t> addressOf;  // name -> block
+  std::unordered_map<uint32_t, uint32_t> handleAt;     // block -> handle
+};
+
+ObjectVariables& Objects() {
+  static ObjectVariables objects;
+  return objects;
+}
+
 }  // namespace
+
+uint32_t scRegister_ObjectVariable(const char* name, uint32_t handle, uint32_t bytes) {
+  if (!name) return 0;
+  const uint32_t address = scSpace_Alloc(bytes < 4 ? 4 : bytes);
+  if (address == 0) return 0;
+  ObjectVariables& objects = Objects();
+  const auto old = objects.addressOf.find(name);
+  if (old != objects.addressOf.end()) {
+    // Images bound before keep the old address until their next instance: it stays a
+    // valid block, standing for nothing.
+    objects.handleAt.erase(old->second);
+  }
+  objects.addressOf[name] = address;
+  objects.handleAt[address] = handle;
+  scRegister_Symbol(name, address, scSymbolKind::Variable);
+  return address;
+}
+
+uint32_t scnative::ObjectHandle(uint32_t word) {
+  const auto found = Objects().handleAt.find(word);
+  return found == Objects().handleAt.end() ? word : found->second;
+}
 
 int32_t scAddBinding(const scBinding& binding) {
   // A function's thunk is its own, so a second registration of the same function (the
@@ -41,7 +74,7 @@ int32_t scAddBinding(const scBinding& binding) {
   for (size_t index = 0; index < bindings.size(); ++index) {
     const scBinding& known = bindings[index];
     if (known.thunk == binding.thunk && known.blockSize == binding.blockSize &&
-        known.resultBits == binding.resultBits)
+        known.resultBits == binding.resultBits && known.isVariadic == binding.isVariadic)
       return static_cast<int32_t>(index + 1);
   }
   Bindings().push_back(binding);
@@ -115,11 +148,14 @@ void scDispatch_Import(uint32_t* result, uint32_t function, uint8_t* block, int3
   }
   const uint32_t kind = (descriptor & kNativeStructKindMask) >> kNativeStructKindShift;
   const int32_t hidden = kind != 0 ? 4 : 0;
-  if (size != binding->blockSize + hidden || (descriptor & kNativeResultBits) != binding->resultBits) {
-    scRuntimeError("Host function `%s' called with %d bytes and result bits %#x, it takes %d bytes "
+  // A variadic call brings its fixed bytes and whole words after them.
+  const int32_t fixed = binding->blockSize + hidden;
+  const bool isSizeRight = binding->isVariadic ? size >= fixed && (size - fixed) % 4 == 0 : size == fixed;
+  if (!isSizeRight || (descriptor & kNativeResultBits) != binding->resultBits) {
+    scRuntimeError("Host function `%s' called with %d bytes and result bits %#x, it takes %s%d bytes "
                    "and %#x",
-                   NameOf(function).c_str(), size, descriptor & kNativeResultBits, binding->blockSize + hidden,
-                   binding->resultBits);
+                   NameOf(function).c_str(), size, descriptor & kNativeResultBits,
+                   binding->isVariadic ? "at least " : "", fixed, binding->resultBits);
     scError_Number = kErrorHostRefused;
     return;
   }
@@ -129,7 +165,7 @@ void scDispatch_Import(uint32_t* result, uint32_t function, uint8_t* block, int3
     std::memcpy(&structResult[0], block, 4);
     place = structResult;
   }
-  if (!binding->thunk(place, block + hidden) || scError_Number == kErrorHostRefused) {
+  if (!binding->thunk(place, block + hidden, size - hidden) || scError_Number == kErrorHostRefused) {
     scError_Number = kErrorHostRefused;
     return;
   }

@@ -40,14 +40,24 @@ struct scText {
   const char* text;
 };
 
-// A bound host function. `thunk` gets the block after the hidden result pointer and
-// the result place: register 0 (and 1 for a floating result), or, for a struct result,
-// the script address of the hidden pointer in result[0] on entry. It returns false with
-// the runtime error set when an argument is refused.
+// The rest of the parameter block of a variadic binding ("...", the last parameter):
+// the bytes the script pushed after the fixed parameters, laid out as it pushes them
+// (ints, pointers and texts 4 bytes, chars and shorts widened to 4, floats widened to
+// 8-byte doubles, doubles 8). The bytes lie inside the script space.
+struct scRest {
+  const uint8_t* bytes;
+  int32_t size;
+};
+
+// A bound host function. `thunk` gets the block after the hidden result pointer, its
+// size, and the result place: register 0 (and 1 for a floating result), or, for a
+// struct result, the script address of the hidden pointer in result[0] on entry. It
+// returns false with the runtime error set when an argument is refused.
 struct scBinding {
-  bool (*thunk)(uint32_t* result, const uint8_t* block);
-  int32_t blockSize;    // bytes of the parameters, without the hidden result pointer
+  bool (*thunk)(uint32_t* result, const uint8_t* block, int32_t size);
+  int32_t blockSize;    // bytes of the fixed parameters, without the hidden result pointer
   uint32_t resultBits;  // kNativeNoResult, the struct kind and kNativeFloatingResult
+  bool isVariadic;      // the call may bring more bytes than blockSize: an scRest
 };
 
 // Adds a binding and returns its number (1 upwards); register it under a name with
@@ -59,6 +69,13 @@ int32_t scAddBinding(const scBinding& binding);
 void scName_Binding(int32_t number, const char* name);
 // The binding of a number, or null.
 const scBinding* scFindBinding(uint32_t number);
+
+// An engine object scripts reach as a variable (the scene, the camera, the sound): a
+// zero-filled block of bytes (at least 4) in the script space, registered under name
+// as a variable. A member called on the variable hands the block's address as its
+// object, which scObject resolves through handle. Registering the name again moves it
+// to a new block. The script address, or 0 when the space is full.
+uint32_t scRegister_ObjectVariable(const char* name, uint32_t handle, uint32_t bytes);
 
 // Dispatchers 0 (import: bit 27 passes the object as the first parameter) and 1
 // (c_import: the object is an ordinary first parameter). With thunks both are the same
@@ -74,6 +91,10 @@ namespace scnative {
 bool ReadText(uint32_t address, const char** text);
 // size bytes at address must lie inside the space; 0 passes as null.
 bool CheckPointer(uint32_t address, uint32_t size);
+
+// The handle an object word stands for: the registered handle of an object variable's
+// address, else the word itself.
+uint32_t ObjectHandle(uint32_t word);
 
 }  // namespace scnative
 
@@ -109,7 +130,9 @@ struct scRef : scPointer<T> {};
 
 // An engine object handed to a binding as its 32-bit handle of the given kind, resolved
 // through the handle table: null for 0, for an object that is gone and for a handle of
-// another kind (the binding decides what null means).
+// another kind (the binding decides what null means). A member called on a registered
+// object variable hands the variable's script address instead; it stands for the
+// handle the variable was registered with.
 template <typename T, uint8_t Kind>
 struct scObject {
   T* object;
@@ -193,13 +216,19 @@ struct Arg<scRef<T>> {
   }
 };
 
+// Takes no fixed bytes: the thunk hands it whatever follows the fixed parameters.
+template <>
+struct Arg<scRest> {
+  static constexpr int32_t kSize = 0;
+};
+
 template <typename T, uint8_t Kind>
 struct Arg<scObject<T, Kind>> {
   static constexpr int32_t kSize = 4;
   static bool Read(const uint8_t* at, scObject<T, Kind>* value) {
-    uint32_t handle;
-    std::memcpy(&handle, at, 4);
-    value->object = scGet_HandleTable().Get<T>(handle, Kind);
+    uint32_t word;
+    std::memcpy(&word, at, 4);
+    value->object = scGet_HandleTable().Get<T>(ObjectHandle(word), Kind);
     return true;
   }
 };
@@ -253,22 +282,33 @@ constexpr int32_t BlockSize() {
   return (0 + ... + Arg<std::decay_t<A>>::kSize);
 }
 
+// One parameter at offset of the block; an scRest takes the bytes after offset.
+template <typename T>
+bool ReadArg(const uint8_t* block, int32_t size, int32_t offset, T* value) {
+  if constexpr (std::is_same_v<T, scRest>) {
+    *value = scRest{block + offset, size - offset};
+    return true;
+  } else {
+    return Arg<T>::Read(block + offset, value);
+  }
+}
+
 // Reads each parameter in order; stops at the first refused one.
 template <typename Tuple, size_t... I>
-bool ReadArgs([[maybe_unused]] const uint8_t* block, [[maybe_unused]] Tuple* args,
-              std::index_sequence<I...>) {
-  int32_t offset = 0;
+bool ReadArgs([[maybe_unused]] const uint8_t* block, [[maybe_unused]] int32_t size,
+              [[maybe_unused]] Tuple* args, std::index_sequence<I...>) {
+  [[maybe_unused]] int32_t offset = 0;
   bool isRead = true;
-  ((isRead = isRead && Arg<std::tuple_element_t<I, Tuple>>::Read(block + offset, &std::get<I>(*args)),
+  ((isRead = isRead && ReadArg(block, size, offset, &std::get<I>(*args)),
     offset += Arg<std::tuple_element_t<I, Tuple>>::kSize),
    ...);
   return isRead;
 }
 
 template <auto F, typename R, typename... A>
-bool Thunk(uint32_t* result, const uint8_t* block) {
+bool Thunk(uint32_t* result, const uint8_t* block, int32_t size) {
   std::tuple<std::decay_t<A>...> args{};
-  if (!ReadArgs(block, &args, std::index_sequence_for<A...>{})) return false;
+  if (!ReadArgs(block, size, &args, std::index_sequence_for<A...>{})) return false;
   if constexpr (std::is_void_v<R>) {
     std::apply(F, args);
     return true;
@@ -277,9 +317,26 @@ bool Thunk(uint32_t* result, const uint8_t* block) {
   }
 }
 
+template <typename... A>
+constexpr bool IsVariadic() {
+  constexpr bool isRest[] = {false, std::is_same_v<std::decay_t<A>, scRest>...};
+  for (size_t i = 1; i + 1 < sizeof isRest; ++i)
+    if (isRest[i]) return false;  // only the last parameter may be the rest
+  return isRest[sizeof isRest - 1];
+}
+
+template <typename... A>
+constexpr bool HasRestInside() {
+  constexpr bool isRest[] = {false, std::is_same_v<std::decay_t<A>, scRest>...};
+  for (size_t i = 1; i + 1 < sizeof isRest; ++i)
+    if (isRest[i]) return true;
+  return false;
+}
+
 template <auto F, typename R, typename... A>
 scBinding MakeBinding(R (*)(A...)) {
-  return scBinding{&Thunk<F, R, A...>, BlockSize<A...>(), ResultBits<R>()};
+  static_assert(!HasRestInside<A...>(), "scRest is the last parameter of a binding");
+  return scBinding{&Thunk<F, R, A...>, BlockSize<A...>(), ResultBits<R>(), IsVariadic<A...>()};
 }
 
 }  // namespace scnative
