@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr uint32_t kRegisterBytes = 256 * 4;
-
 struct Registration {
   uint32_t value;
   scSymbolKind kind;
