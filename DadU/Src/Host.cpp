@@ -240,6 +240,7 @@ void ReleaseNow(scInstance* instance) {
   instance->paused = 0;
   instance->speed = -1;
   scRun_At(instance, instance->image->exitEntry, 0, nullptr);
+  scKill_Forked_Instances(instance);  // forks the exit code made
   scInstance_Release(instance);
 }
 
