@@ -11,6 +11,11 @@
 
 #include "DadU/Src/Image.h"
 
+// Bytes of the register file at the start of every memory block (256 registers).
+constexpr uint32_t kInstanceRegisterBytes = 256 * 4;
+// A double in register 255 spills one word past the register file: no block is shorter.
+constexpr uint32_t kInstanceMinimumBlockBytes = kInstanceRegisterBytes + 8;
+
 // One instance of an image. Its memory block lives in the script space: a register
 // file of 256 32-bit registers (1024 bytes), the data area (the image's data size)
 // and the stack (the image's stack size), in that order.
@@ -59,6 +64,11 @@ void scInstance_Release(scInstance* instance);
 // a free return-address word, runs the machine without slices to the end or to an
 // error, and returns register 0 whatever the outcome. The error state says which.
 int32_t scRun_At(scInstance* instance, uint32_t codeOffset, int32_t size, const void* block);
+
+// After a run of the machine on the instance: releases it when it was freed while it
+// ran, and its root when the root was freed while this fork ran. True when the
+// instance is gone. Host.cpp owns the release; every runner of the machine calls this.
+bool scInstance_FinishRun(scInstance* instance);
 
 // The title of the instance's image, or null.
 const char* scGet_Instance_Title(const scInstance* instance);
