@@ -21,12 +21,7 @@ using physics::CollisionCache;
 test::FakeGeometry::Mesh GridMesh(float size, float z, int cellCount) {
   meshgen::Mesh mesh;
   meshgen::BuildCloudPlane(mesh, size, z, cellCount, 1.0f, "grid");
-  test::FakeGeometry::Mesh out;
-  for (const meshgen::Vertex& v : mesh.vertices) {
-    out.positions.insert(out.positions.end(), {v.position.x, v.position.y, v.position.z});
-  }
-  for (const meshgen::SubMesh& sub : mesh.subMeshes) out.indices.insert(out.indices.end(), sub.indices.begin(), sub.indices.end());
-  return out;
+  return test::FakeMeshFrom(mesh);
 }
 
 class CollisionCacheTest : public test::PhysicsTest {

@@ -10,8 +10,23 @@
 #include "scene/FakeObjectGeometry.h"
 #include "scene/ObjectGeometry.h"
 #include "scene/SceneFixture.h"
+#include "tools/meshgen/MeatWriter.h"
 
 namespace test {
+
+// The triangles of a mesh from the mesh generator, moved by offset, as a mesh node
+// gives them (world space).
+inline FakeGeometry::Mesh FakeMeshFrom(const meshgen::Mesh& generated, core::vec3_t offset = {}) {
+  FakeGeometry::Mesh mesh;
+  for (const meshgen::Vertex& v : generated.vertices) {
+    mesh.positions.insert(mesh.positions.end(),
+                          {v.position.x + offset.x, v.position.y + offset.y, v.position.z + offset.z});
+  }
+  for (const meshgen::SubMesh& sub : generated.subMeshes) {
+    mesh.indices.insert(mesh.indices.end(), sub.indices.begin(), sub.indices.end());
+  }
+  return mesh;
+}
 
 // An axis-aligned box of half size `half` about its bone's origin.
 inline scene::OccluderBox AxisBox(core::vec3_t half, core::vec3_t centre = {}) {
