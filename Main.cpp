@@ -25,6 +25,7 @@
 #include "game/Placeholders.h"
 #include "game/SceneConsole.h"
 #include "game/SceneSoundHost.h"
+#include "objects/Occluder.h"
 #include "physics/PhysicsWorld.h"
 #include "render/Material.h"
 #include "render/Meat.h"
@@ -133,7 +134,9 @@ int main(int argc, char** argv) {
                                   .drawLod = {}};
   render::InstallMeshContext(&meshContext);
   render::RegisterMeshNodeKind(nodeServices);
-  scene::InstallObjectGeometry(&render::MeshGeometry());
+  objects::RegisterOccluderKind(nodeServices);
+  // Ray tests and collision caches read mesh triangles and occluder boxes through one seam.
+  scene::InstallObjectGeometry(&objects::ObjectNodeGeometry());
   EngineObject<scene::SceneObjectList> poolList("Pool list");
   scene->UsePool(*poolList);
   // The console's "map", "spawn" and "dumpstate" act on the scene from here on.
