@@ -133,6 +133,7 @@ TEST_F(OccluderInSceneTest, ReadBoxesReachTheCollisionCache) {
   EXPECT_TRUE(object->flags & scene::kObjectHasOccluders);
   Scene().Add(object, 0);
   Scene().areas.CreateDefaultRoom();
+  object->room = 0;
   ASSERT_TRUE(Scene().areas.GetRoom(0).AddEntry(object));
   auto cache = std::make_unique<physics::CollisionCache>();
   physics::GatherSources(&Scene(), *cache, {100, 0, 0}, 200, 200, nullptr, 0);

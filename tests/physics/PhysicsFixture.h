@@ -71,6 +71,7 @@ class PhysicsTest : public SceneTest {
       Scene().Add(object, scene::kListDynamic);
     } else {
       Scene().Add(object, 0);
+      object->room = 0;
       EXPECT_TRUE(Scene().areas.GetRoom(0).AddEntry(object));
     }
     return object;
