@@ -31,29 +31,6 @@ constexpr float kFastSpeed = 50.0f;
 constexpr int kRingPoints = 8;
 constexpr int kColumns = 4;
 
-struct Ring {
-  core::vec3_t offsets[kRingPoints];
-};
-
-// The eight ring offsets of a body of radius r (q = r / 3 in whole numbers), scaled.
-Ring MakeRing(int bodyRadius, float scale) {
-  const float q = static_cast<float>(bodyRadius / 3);
-  const float gq = kRingDiagonal * q;
-  const core::vec3_t base[kRingPoints] = {{-q, 0, 0}, {-gq, -gq, 0}, {0, -q, 0}, {gq, -gq, 0},
-                                          {q, 0, 0},  {gq, gq, 0},   {0, q, 0},  {-gq, gq, 0}};
-  Ring ring;
-  for (int i = 0; i < kRingPoints; ++i) base[i].Scaled(ring.offsets[i], scale);
-  return ring;
-}
-
-void ColumnOffsets(int bodyRadius, core::vec3_t (&out)[kColumns]) {
-  const float half = static_cast<float>(bodyRadius / 3) / 2.0f;
-  out[0] = core::vec3_t(-half, 0, 0);
-  out[1] = core::vec3_t(0, -half, 0);
-  out[2] = core::vec3_t(half, 0, 0);
-  out[3] = core::vec3_t(0, half, 0);
-}
-
 core::vec3_t Above(const core::vec3_t& p, float height) { return core::vec3_t(p.x, p.y, p.z + height); }
 
 float Distance(const core::vec3_t& a, const core::vec3_t& b) {
@@ -69,16 +46,46 @@ bool IsOnOpenSide(const core::vec3_t& p, const core::vec3_t& a, const core::vec3
   return Dot(fromA, n) <= 0.0f;
 }
 
-// The triangle of one cache slot, in the corner order the tests expect.
-struct CachedTriangle {
-  const core::vec3_t& a;
-  const core::vec3_t& b;  // the cache's third corner
-  const core::vec3_t& c;  // the cache's second corner
-  const core::vec3_t& n;
+// The landing speed a floor contact reports for a step of dz.
+int LandingSpeed(const core::vec3_t& n, float dz) {
+  return n.z < kFloorNormalZ && dz < -kFallSpeed ? static_cast<int>(dz) : 0;
+}
+
+}  // namespace
+
+struct PlayerBody::Ring {
+  // The eight offsets of a body of radius r (q = r / 3 in whole numbers), scaled.
+  Ring(int bodyRadius, float scale) {
+    const float q = static_cast<float>(bodyRadius / 3);
+    const float gq = kRingDiagonal * q;
+    const core::vec3_t base[kRingPoints] = {{-q, 0, 0}, {-gq, -gq, 0}, {0, -q, 0}, {gq, -gq, 0},
+                                            {q, 0, 0},  {gq, gq, 0},   {0, q, 0},  {-gq, gq, 0}};
+    for (int i = 0; i < kRingPoints; ++i) base[i].Scaled(offsets[i], scale);
+  }
+  core::vec3_t offsets[kRingPoints];
+};
+
+struct PlayerBody::BodyShape {
+  explicit BodyShape(int bodyRadius) : ring(bodyRadius, 1.0f), ladderRing(bodyRadius, kLadderRingScale) {
+    const float half = static_cast<float>(bodyRadius / 3) / 2.0f;
+    columns[0] = core::vec3_t(-half, 0, 0);
+    columns[1] = core::vec3_t(0, -half, 0);
+    columns[2] = core::vec3_t(half, 0, 0);
+    columns[3] = core::vec3_t(0, half, 0);
+  }
+  Ring ring;
+  Ring ladderRing;
+  core::vec3_t columns[kColumns];
+};
+
+struct PlayerBody::CachedTriangle {
+  CachedTriangle(const CollisionCache& cache, int t)
+      : a(cache.triangles[t][0]), b(cache.triangles[t][2]), c(cache.triangles[t][1]), n(cache.normals[t]) {}
 
   bool Crosses(const core::vec3_t& p0, const core::vec3_t& p1, core::vec3_t& x) const {
     return IntersectSegmentTriangle(a, b, c, n, p0, p1, x);
   }
+  // Whether segment i of the ring around centre crosses.
   bool RingCrosses(const Ring& ring, const core::vec3_t& centre, int i) const {
     core::vec3_t from;
     centre.Add(from, ring.offsets[i]);
@@ -87,18 +94,12 @@ struct CachedTriangle {
     core::vec3_t x;
     return Crosses(from, to, x);
   }
+
+  const core::vec3_t& a;
+  const core::vec3_t& b;  // the cache's third corner
+  const core::vec3_t& c;  // the cache's second corner
+  const core::vec3_t& n;
 };
-
-CachedTriangle SlotTriangle(const CollisionCache& cache, int t) {
-  return CachedTriangle{cache.triangles[t][0], cache.triangles[t][2], cache.triangles[t][1], cache.normals[t]};
-}
-
-// The landing speed a floor contact reports for a step of dz.
-int LandingSpeed(const core::vec3_t& n, float dz) {
-  return n.z < kFloorNormalZ && dz < -kFallSpeed ? static_cast<int>(dz) : 0;
-}
-
-}  // namespace
 
 void PlayerBody::Init(scene::Bone* bones, float bodyRadius) {
   drawnPosition = startPosition = eyePoint = cacheCentre = core::vec3_t();
@@ -147,84 +148,95 @@ void PlayerBody::Interpolate(float factor) {
 }
 
 bool PlayerBody::CollideTriangles(int& contacts, const core::vec3_t& u, float speed) {
-  core::vec3_t& p = point.position;
-  const core::vec3_t& previous = point.previous;
-  const Ring ring = MakeRing(radius, 1.0f);
-  const Ring ladderRing = MakeRing(radius, kLadderRingScale);
-  core::vec3_t columns[kColumns];
-  ColumnOffsets(radius, columns);
+  const core::vec3_t& p = point.position;
+  const BodyShape shape(radius);
   for (int t = 0; t < cache.triangleCount; ++t) {
-    const CachedTriangle tri = SlotTriangle(cache, t);
-    const core::vec3_t& h = cache.horizontalNormals[t];
+    const CachedTriangle tri(cache, t);
     const float k = HeightDivisor(true);
-    core::vec3_t head = Above(p, kHeadHeight / k);
+    const core::vec3_t head = Above(p, kHeadHeight / k);
     eyePoint = Above(p, kEyeHeight / k);
     if (!IsOnOpenSide(eyePoint, tri.a, tri.n) && !IsOnOpenSide(head, tri.a, tri.n)) continue;
     if (!SphereTouchesTriangle(tri.a, tri.b, tri.c, tri.n, eyePoint, kEyeSphereRadius)) continue;
-    if (ladderFlags[t]) {
-      for (const core::vec3_t& centre : {eyePoint, core::vec3_t(p)}) {
-        for (int i = 0; i < kRingPoints; ++i) {
-          if (!tri.RingCrosses(ladderRing, centre, i)) continue;
-          isOnLadder = 1;
-          isOnGround = 1;
-        }
-      }
-    }
-    const bool isFloor = tri.n.z < kFloorNormalZ;
-    for (const core::vec3_t& o : columns) {
-      core::vec3_t top;
-      head.Add(top, o);
-      core::vec3_t foot;
-      p.Add(foot, o);
-      core::vec3_t x;
-      if (!tri.Crosses(top, foot, x)) continue;
-      const float fromTop = Distance(top, x);
-      const float fromFoot = Distance(foot, x);
-      // The body cannot stand up under a low ceiling: it crouches and starts again.
-      if (fromTop < fromFoot && !isCrouching && wasCrouching) {
-        isCrouching = 1;
-        return false;
-      }
-      landingSpeed = LandingSpeed(tri.n, p.z - previous.z);
-      const float depth = fromTop < fromFoot ? fromTop : fromFoot;
-      const core::vec3_t direction = isFloor ? core::vec3_t(0, 0, -1) : tri.n;
-      core::vec3_t push;
-      direction.Scaled(push, depth);
-      p.SubAssign(push);
-      ++contacts;
-      if (isFloor) {
-        isOnGround = 1;
-        isAirborne = 0;
-      }
-    }
+    if (ladderFlags[t]) TouchLadder(tri, shape.ladderRing);
+    if (!CollideColumns(tri, shape, head, contacts)) return false;
     // Walls: the part of this step's motion along the wall's horizontal normal goes.
-    const float ringK = HeightDivisor(false);
+    const core::vec3_t& h = cache.horizontalNormals[t];
     core::vec3_t wallPush;
     h.Scaled(wallPush, std::fabs(Dot(u, h)) * speed);
-    bool hasEyeContact = false;
+    SlideAlongWall(tri, shape.ring, head, wallPush, contacts);
+  }
+  return true;
+}
+
+void PlayerBody::TouchLadder(const CachedTriangle& tri, const Ring& ladderRing) {
+  for (const core::vec3_t& centre : {eyePoint, point.position}) {
     for (int i = 0; i < kRingPoints; ++i) {
-      if (!tri.RingCrosses(ring, eyePoint, i)) continue;
-      p.SubAssign(wallPush);
-      eyePoint = Above(p, kEyeHeight / ringK);
-      ++contacts;
-      hasEyeContact = true;
+      if (!tri.RingCrosses(ladderRing, centre, i)) continue;
+      isOnLadder = 1;
+      isOnGround = 1;
     }
-    if (hasEyeContact) continue;
-    for (int i = 0; i < kRingPoints; ++i) {
-      if (!tri.RingCrosses(ring, head, i)) continue;
-      p.SubAssign(wallPush);
-      head = Above(p, kHeadHeight / ringK);
-      ++contacts;
+  }
+}
+
+bool PlayerBody::CollideColumns(const CachedTriangle& tri, const BodyShape& shape, const core::vec3_t& head,
+                                int& contacts) {
+  core::vec3_t& p = point.position;
+  const bool isFloor = tri.n.z < kFloorNormalZ;
+  for (const core::vec3_t& o : shape.columns) {
+    core::vec3_t top;
+    head.Add(top, o);
+    core::vec3_t foot;
+    p.Add(foot, o);
+    core::vec3_t x;
+    if (!tri.Crosses(top, foot, x)) continue;
+    const float fromTop = Distance(top, x);
+    const float fromFoot = Distance(foot, x);
+    // The body cannot stand up under a low ceiling: it crouches and starts again.
+    if (fromTop < fromFoot && !isCrouching && wasCrouching) {
+      isCrouching = 1;
+      return false;
+    }
+    landingSpeed = LandingSpeed(tri.n, p.z - point.previous.z);
+    const float depth = fromTop < fromFoot ? fromTop : fromFoot;
+    const core::vec3_t direction = isFloor ? core::vec3_t(0, 0, -1) : tri.n;
+    core::vec3_t push;
+    direction.Scaled(push, depth);
+    p.SubAssign(push);
+    ++contacts;
+    if (isFloor) {
+      isOnGround = 1;
+      isAirborne = 0;
     }
   }
   return true;
+}
+
+void PlayerBody::SlideAlongWall(const CachedTriangle& tri, const Ring& ring, core::vec3_t head,
+                                const core::vec3_t& wallPush, int& contacts) {
+  core::vec3_t& p = point.position;
+  const float k = HeightDivisor(false);
+  bool hasEyeContact = false;
+  for (int i = 0; i < kRingPoints; ++i) {
+    if (!tri.RingCrosses(ring, eyePoint, i)) continue;
+    p.SubAssign(wallPush);
+    eyePoint = Above(p, kEyeHeight / k);
+    ++contacts;
+    hasEyeContact = true;
+  }
+  if (hasEyeContact) return;
+  for (int i = 0; i < kRingPoints; ++i) {
+    if (!tri.RingCrosses(ring, head, i)) continue;
+    p.SubAssign(wallPush);
+    head = Above(p, kHeadHeight / k);
+    ++contacts;
+  }
 }
 
 void PlayerBody::CollideFastMotion(int& contacts) {
   core::vec3_t& p = point.position;
   const core::vec3_t& previous = point.previous;
   for (int t = 0; t < cache.triangleCount; ++t) {
-    const CachedTriangle tri = SlotTriangle(cache, t);
+    const CachedTriangle tri(cache, t);
     if (!IsOnOpenSide(previous, tri.a, tri.n)) continue;
     const core::vec3_t head = Above(p, kHeadHeight / HeightDivisor(false));
     core::vec3_t x;

@@ -76,9 +76,19 @@ class PlayerBody {
   uint8_t ladderFlags[PHYS_CACHE_SIZE] = {};  // 1: the cached triangle is a ladder's
 
  private:
+  struct Ring;            // eight horizontal offsets around a point
+  struct BodyShape;       // the rings and columns of this body's radius
+  struct CachedTriangle;  // one cache slot in the corners' test order
+
   // One pass of CollideWorld over the cache; false when it must start again because
   // the body was forced to crouch.
   bool CollideTriangles(int& contacts, const core::vec3_t& u, float speed);
+  void TouchLadder(const CachedTriangle& tri, const Ring& ladderRing);
+  // Floors and ceilings through the four columns; false: forced to crouch.
+  bool CollideColumns(const CachedTriangle& tri, const BodyShape& shape, const core::vec3_t& head, int& contacts);
+  // Walls through the eye ring, or the head ring when the eye's touched nothing.
+  void SlideAlongWall(const CachedTriangle& tri, const Ring& ring, core::vec3_t head, const core::vec3_t& wallPush,
+                      int& contacts);
   void CollideFastMotion(int& contacts);
   // Heights are halved while crouching (k = 2), but for the columns and the first
   // height test only off ladders.
