@@ -8,6 +8,7 @@
 #include "physics/PhysicsWorld.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "core/Console.h"
 #include "core/ConsoleVars.h"
