@@ -27,6 +27,8 @@
 #include "game/Placeholders.h"
 #include "game/SceneConsole.h"
 #include "game/SceneSoundHost.h"
+#include "objects/Occluder.h"
+#include "physics/PhysicsWorld.h"
 #include "render/Material.h"
 #include "render/Meat.h"
 #include "render/LevelResources.h"
@@ -117,7 +119,9 @@ int main(int argc, char** argv) {
   EngineObject<PlaceholderObject> levelLightmap("Level lightmap");
   EngineObject<render::MeatCache> meshCache("Mesh cache");
   EngineObject<PlaceholderObject> scriptCache("Script cache");
-  [[maybe_unused]] PlaceholderObject physicsWorld;
+  // The bodies of the running level and the fixed 30 Hz step; it asks the scene for the
+  // objects near a body when a collision cache is rebuilt.
+  physics::PhysicsWorld physicsWorld(&*scene);
   EngineObject<PlaceholderObject> resourceList("Resource search list");
   EngineObject<render::TextureManager> textureManager("Texture manager");
   EngineObject<render::MaterialManager> materialManager("Material manager");
@@ -142,7 +146,9 @@ int main(int argc, char** argv) {
                                   .drawLod = {}};
   render::InstallMeshContext(&meshContext);
   render::RegisterMeshNodeKind(nodeServices);
-  scene::InstallObjectGeometry(&render::MeshGeometry());
+  objects::RegisterOccluderKind(nodeServices);
+  // Ray tests and collision caches read mesh triangles and occluder boxes through one seam.
+  scene::InstallObjectGeometry(&objects::ObjectNodeGeometry());
   EngineObject<scene::SceneObjectList> poolList("Pool list");
   scene->UsePool(*poolList);
   // The console's "map", "spawn" and "dumpstate" act on the scene from here on.
@@ -151,13 +157,16 @@ int main(int argc, char** argv) {
   [[maybe_unused]] PlaceholderObject lakeArrays;
 
   // What the scene reaches of the rest. Not wired yet, so the frame skips them: game
-  // logic (quick keys, monsters, HUD, play time), physics, saves and the loader, the
+  // logic (quick keys, monsters, HUD, play time), saves and the loader, the
   // camera's view from an object and the console display (notify lines go to the
   // console's log meanwhile).
   scene::SceneHooks sceneHooks;
   sceneHooks.clockMs = platform::Milliseconds;
   sceneHooks.pollInput = core::PollInput;
   sceneHooks.isActionPressed = [](int action, bool prev) { return core::KeyPressed(action, prev); };
+  sceneHooks.processPhysics = [&](bool isForced) { (void)physicsWorld.ProcessPhysics(isForced); };
+  sceneHooks.setPhysicsInterpolation = [&](float factor) { physicsWorld.SetPhysicsInterpolation(factor); };
+  sceneHooks.freeLevelResources = [&](int) { physicsWorld.FreeLevel(); };
   sceneHooks.viewMatrix = [&] { return renderDevice.view; };
   sceneHooks.keepEye = [&](const core::vec3_t& viewTranslation, const core::vec3_t& eyePosition) {
     renderDevice.viewTranslation = viewTranslation;

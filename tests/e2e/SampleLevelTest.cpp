@@ -59,8 +59,12 @@ TEST_F(SampleLevelTest, StartXmlLoadsThroughTheSceneLoaderAndFramesRunAfterIt) {
   ASSERT_TRUE(WaitForLog("LoadLevel(Start.XML):")) << Diagnostics();
 
   const std::string log = Log();
-  EXPECT_NE(log.find("ProcessPhysics\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("Время загрузки уровня: "), std::string::npos) << log;
+  // The physics world settles the level, then the load reports its time.
+  const size_t settling = log.find("ProcessPhysics\n");
+  const size_t loadTime = log.find("Время загрузки уровня: ");
+  EXPECT_NE(settling, std::string::npos) << log;
+  EXPECT_NE(loadTime, std::string::npos) << log;
+  EXPECT_LT(settling, loadTime) << log;
   // The sample level's three rooms, and objects in the lists.
   EXPECT_NE(log.find("LoadLevel(Start.XML): 3 rooms; objects: "), std::string::npos) << log;
   EXPECT_EQ(log.find("LoadLevel(Start.XML): 3 rooms; objects: 0 static"), std::string::npos) << log;

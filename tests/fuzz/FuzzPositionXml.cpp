@@ -1,12 +1,13 @@
 // The position element and an object's child nodes as a scene file gives them: the
 // input is one element, read as an object's position (bones, animation links, kept
-// elements of unregistered kinds) and as its child nodes, updated twice, then written
-// out again; what is written must parse.
+// elements of unregistered kinds) and as its child nodes (occluders read by their
+// kind), updated twice, then written out again; what is written must parse.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "objects/Occluder.h"
 #include "platform/Xml.h"
 #include "scene/GameObject.h"
 #include "scene/NodeServices.h"
@@ -16,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!document.Parse(std::string_view(reinterpret_cast<const char*>(data), size))) return 0;
   HandleTable handles;
   scene::NodeServices services(&handles);
+  objects::RegisterOccluderKind(services);
   scene::InstallNodeServices(&services);
   {
     auto* holder = new scene::GAME_OBJECT;

@@ -11,6 +11,7 @@
 #include "RandomLevel.h"
 #include "scene/AreaManager.h"
 #include "scene/GameObject.h"
+#include "scene/FakeObjectGeometry.h"
 #include "scene/ObjectGeometry.h"
 
 namespace {
@@ -18,41 +19,7 @@ namespace {
 using core::vec3_t;
 using scene::GAME_OBJECT;
 
-class MeshNode : public scene::LINK {
- public:
-  int GetType() const override { return scene::kLinkTypeMesh; }
-};
-
-class OccluderNode : public scene::LINK {
- public:
-  int GetType() const override { return scene::kLinkTypeOccluder; }
-};
-
-// Triangles and boxes by node, as render/ and objects/ would give them.
-class FakeGeometry : public scene::ObjectGeometry {
- public:
-  struct Mesh {
-    std::vector<float> positions;
-    std::vector<uint16_t> indices;
-  };
-  bool GetTriangles(const scene::LINK& node, scene::TriangleMesh& mesh) const override {
-    const auto found = meshes.find(&node);
-    if (found == meshes.end()) return false;
-    mesh.positions = found->second.positions.data();
-    mesh.strideFloats = 3;
-    mesh.vertexCount = static_cast<int>(found->second.positions.size() / 3);
-    mesh.indices = found->second.indices.data();
-    mesh.indexCount = static_cast<int>(found->second.indices.size());
-    return true;
-  }
-  const scene::OccluderBox* GetOccluderBoxes(const scene::LINK& node, int& boxCount) const override {
-    const auto found = boxes.find(&node);
-    boxCount = found == boxes.end() ? 0 : static_cast<int>(found->second.size());
-    return boxCount ? found->second.data() : nullptr;
-  }
-  std::map<const scene::LINK*, Mesh> meshes;
-  std::map<const scene::LINK*, std::vector<scene::OccluderBox>> boxes;
-};
+using test::FakeGeometry;
 
 class RayCastTest : public ::testing::Test {
  protected:
@@ -75,7 +42,7 @@ class RayCastTest : public ::testing::Test {
     objects.push_back(test::MakeBoxObject(centre, {}, {}, {1, 10, 10}));
     GAME_OBJECT* object = objects.back().get();
     if (hasMesh) {
-      auto* node = new MeshNode;
+      auto* node = new test::FakeMeshNode;
       object->Attach(node);
       const float x = centre.x;
       geometry.meshes[node] = {{x, centre.y - 10, centre.z - 10, x, centre.y + 10, centre.z - 10, x, centre.y + 10,
@@ -86,7 +53,7 @@ class RayCastTest : public ::testing::Test {
     return object;
   }
   scene::OccluderBox& AddOccluderBox(GAME_OBJECT* object, vec3_t centre, vec3_t halfSize, int boneId, int occluderId) {
-    auto* node = new OccluderNode;
+    auto* node = new test::FakeOccluderNode;
     object->Attach(node);
     object->flags |= scene::kObjectHasOccluders;
     scene::OccluderBox box;

@@ -5,23 +5,13 @@
 #include <map>
 
 #include "SceneFixture.h"
+#include "scene/FakeObjectGeometry.h"
 #include "scene/ObjectGeometry.h"
 
 namespace {
 
 using core::vec3_t;
 using scene::GAME_OBJECT;
-
-// An occluder node: its boxes come from the test's geometry.
-class OccluderNode : public scene::LINK {
- public:
-  int GetType() const override { return scene::kLinkTypeOccluder; }
-};
-
-class MeshNode : public scene::LINK {
- public:
-  int GetType() const override { return scene::kLinkTypeMesh; }
-};
 
 // One triangle across the x axis at x = 14, in world space as meshes give them.
 constexpr float kWallTriangle[9] = {14, -5, -5, 14, 5, -5, 14, 0, 5};
@@ -65,7 +55,7 @@ class SceneRayTest : public test::SceneTest {
   }
   // An occluder box of half size 0.25 at the object's bone 0, numbered id.
   void AddOccluder(GAME_OBJECT* object, int id) {
-    auto* node = new OccluderNode;
+    auto* node = new test::FakeOccluderNode;
     object->Attach(node);
     scene::OccluderBox box;
     box.halfSize = vec3_t(0.25f, 0.25f, 0.25f);
@@ -142,7 +132,7 @@ TEST_F(SceneRayTest, TheNearestHitWinsAndTheIgnoredObjectAndBonelessOnesAreSkipp
 TEST_F(SceneRayTest, RoomHitsLimitTheDynamicTest) {
   Scene().areas.CreateDefaultRoom();
   GAME_OBJECT* wall = MakeObject("wall", 1, vec3_t(15, 0, 0));
-  wall->Attach(new MeshNode);
+  wall->Attach(new test::FakeMeshNode);
   Scene().Add(wall, 0);
   ASSERT_TRUE(Scene().areas.GetRoom(0).AddEntry(wall));
   Scene().areas.BuildIndexes(-1);

@@ -1,0 +1,95 @@
+// The player's collision cache built from one mesh of 5000 triangles (a 50 x 50 grid,
+// 4000 units wide, so about a hundred lie within the body's sphere and the rest are
+// tested and passed over), and one physics step of a player standing on that grid:
+// with its cache as it stands, and with the rebuild forced.
+//
+// Triangles per second are the items_per_second of the build.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <utility>
+
+#include "core/HandleTable.h"
+#include "physics/PhysicsWorld.h"
+#include "scene/FakeObjectGeometry.h"
+#include "scene/NodeServices.h"
+#include "scene/Scene.h"
+#include "tools/meshgen/MeshShapes.h"
+
+namespace {
+
+using core::vec3_t;
+
+constexpr int kGridCells = 50;  // 2 x 50 x 50 = 5000 triangles
+
+struct PhysicsBench {
+  HandleTable handles;
+  scene::NodeServices services{&handles};
+  std::unique_ptr<scene::Scene> scene;
+  test::FakeGeometry geometry;
+  std::unique_ptr<physics::PhysicsWorld> world;
+  std::vector<scene::Bone> bones = std::vector<scene::Bone>(2);
+
+  PhysicsBench() {
+    scene::InstallNodeServices(&services);
+    scene = std::make_unique<scene::Scene>();
+    scene->areas.CreateDefaultRoom();
+    scene::InstallObjectGeometry(&geometry);
+    auto* floor = new scene::GAME_OBJECT;
+    floor->SetName("grid");
+    (void)floor->MakeBones(1);
+    (void)floor->SetBoneBBox(0, 2000.0, vec3_t(2000, 2000, 1));
+    floor->UpdateBones(1);
+    floor->superclass = 1;
+    scene->Add(floor, 0);
+    (void)scene->areas.GetRoom(0).AddEntry(floor);
+    auto* node = new test::FakeMeshNode;
+    floor->Attach(node);
+    // The generator's cloud plane faces down; turned over it is a floor.
+    meshgen::Mesh grid;
+    meshgen::BuildCloudPlane(grid, 4000.0f, 0.0f, kGridCells, 1.0f, "grid");
+    test::FakeGeometry::Mesh& mesh = geometry.meshes[node];
+    for (const meshgen::Vertex& v : grid.vertices) {
+      mesh.positions.insert(mesh.positions.end(), {v.position.x, v.position.y, v.position.z});
+    }
+    for (size_t i = 0; i < grid.subMeshes[0].indices.size(); i += 3) {
+      const auto& indices = grid.subMeshes[0].indices;
+      mesh.indices.insert(mesh.indices.end(), {indices[i], indices[i + 2], indices[i + 1]});
+    }
+    world = std::make_unique<physics::PhysicsWorld>(scene.get());
+    auto body = std::make_unique<physics::PlayerBody>();
+    body->Init(bones.data(), 100.0f);
+    world->SetPlayer(std::move(body));
+    (void)world->ProcessPhysics(true);
+  }
+  ~PhysicsBench() {
+    world.reset();
+    scene.reset();
+    scene::InstallObjectGeometry(nullptr);
+    scene::InstallNodeServices(nullptr);
+  }
+};
+
+void BM_BuildPlayerCacheFrom5000Triangles(benchmark::State& state) {
+  PhysicsBench bench;
+  physics::PlayerBody& body = *bench.world->Player();
+  for (auto _ : state) {
+    physics::BuildCollisionCache(body.cache, physics::CacheBuilder::Player, {0, 0, 80}, 300.0f, body.ladderFlags);
+    benchmark::DoNotOptimize(body.cache.triangleCount);
+  }
+  state.counters["kept"] = body.cache.triangleCount;
+  state.SetItemsProcessed(state.iterations() * 2 * kGridCells * kGridCells);
+}
+BENCHMARK(BM_BuildPlayerCacheFrom5000Triangles);
+
+void BM_PlayerStep(benchmark::State& state) {
+  PhysicsBench bench;
+  const bool isForced = state.range(0) != 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(bench.world->ProcessPhysics(isForced));
+  }
+  state.counters["onGround"] = bench.world->Player()->isOnGround;
+}
+BENCHMARK(BM_PlayerStep)->ArgName("forced")->Arg(0)->Arg(1);
+
+}  // namespace
