@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
   EngineObject<PlaceholderObject> postProcessManager("Post-process manager");
   render::RenderDevice renderDevice;
   textureManager->AttachDevice(&renderDevice);
+  renderDevice.UseResources({.textures = &*textureManager, .materials = &*materialManager, .meshes = &*meshCache});
   materialManager->SetTextures({
       .load = [&](const char* name, uint32_t flags) { return textureManager->LoadTexture(name, flags); },
       .release = [&](uint32_t glName) { (void)textureManager->ReleaseTexture(glName, false); },
@@ -164,7 +165,19 @@ int main(int argc, char** argv) {
     render::SkinPrecachedMeshes({scene->StaticObjects().begin(), scene->StaticObjects().end()});
   };
   sceneHooks.purgeLevelResources = [&](int clType) {
-    render::FreeLevelResources(*meshCache, *materialManager, *textureManager, ((clType >> 8) & 0xFF) != 0);
+    const bool isReleaseAll = ((clType >> 8) & 0xFF) != 0;
+    render::FreeLevelResources(*meshCache, *materialManager, *textureManager, isReleaseAll);
+    // A whole clear takes the material "invalid" and the sky meshes too; the drawing
+    // code relies on both.
+    if (isReleaseAll) renderDevice.RestoreSystemResources();
+  };
+  // The screenshot and the save thumbnail: the whole viewport as it stands.
+  sceneHooks.grabScreen = [&](int& width, int& height, std::vector<uint8_t>& pixels) {
+    width = renderDevice.Width();
+    height = renderDevice.Height();
+    if (width < 1 || height < 1) return false;
+    pixels.assign(static_cast<size_t>(width) * height * 4, 0);
+    return renderDevice.GrabScreen(width, height, pixels.data());
   };
   sceneHooks.meshName = [&](const scene::LINK& node) -> const char* {
     const render::Meat* mesh = static_cast<const render::ZLod3&>(node).Mesh();

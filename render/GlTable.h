@@ -25,12 +25,16 @@
 // X(name): the entry point "gl" name.
 #define KORVEL_GL_ENTRY_POINTS(X)                                                   \
   X(Viewport) X(ClearColor) X(ClearDepth) X(Clear) X(Enable) X(DepthFunc)           \
+  X(Ortho) X(PolygonMode) X(TexEnvi)                                                \
   X(ReadPixels) X(GetString) X(GetError) X(GetIntegerv) X(PixelStorei)              \
   X(GenTextures) X(DeleteTextures) X(BindTexture) X(TexImage2D) X(TexParameteri)    \
   X(TexParameterf) X(GetTexImage) X(GetTexLevelParameteriv) X(TexImage1D)            \
   X(GetTexParameteriv) X(GetTexParameterfv) X(Disable) X(IsEnabled) X(BlendFunc)     \
   X(GenLists) X(NewList) X(EndList) X(DeleteLists) X(GetTexEnviv) X(MatrixMode)     \
-  X(LoadIdentity) X(LoadMatrixf) X(Begin) X(End) X(Vertex2f) X(Color4f) X(TexCoord2f) X(Finish)
+  X(LoadIdentity) X(LoadMatrixf) X(Begin) X(End) X(Vertex2f) X(Color4f) X(TexCoord2f) X(Finish) \
+  X(DrawBuffer) X(ReadBuffer) X(ShadeModel) X(Hint) X(EnableClientState) X(DepthMask)  \
+  X(CullFace) X(FrontFace) X(AlphaFunc) X(ColorMask) X(PolygonOffset) X(ClearStencil)  \
+  X(GetFloatv) X(Flush)
 
 #define KORVEL_GL_ARB_MULTITEXTURE(X)                                               \
   X(ActiveTextureARB) X(ClientActiveTextureARB)                                     \
@@ -148,6 +152,7 @@ struct GluTable {
   decltype(&::gluBuild1DMipmaps) Build1DMipmaps = ::gluBuild1DMipmaps;
   decltype(&::gluBuild2DMipmaps) Build2DMipmaps = ::gluBuild2DMipmaps;
   decltype(&::gluPerspective) Perspective = ::gluPerspective;
+  decltype(&::gluScaleImage) ScaleImage = ::gluScaleImage;
 };
 
 extern GluTable glu;

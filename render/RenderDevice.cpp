@@ -1,6 +1,7 @@
 #include "render/RenderDevice.h"
 
 #include <climits>
+#include <cstdio>
 #include <string>
 
 #include "core/Console.h"
@@ -16,7 +17,9 @@
 #include "render/NvOverlay.h"
 #include "render/RenderLog.h"
 #include "render/RenderPath.h"
+#include "render/SceneObjectServices.h"
 #include "render/ShaderSetup.h"
+#include "render/TextureManager.h"
 #include "render/Wgl.h"
 
 namespace render {
@@ -41,25 +44,47 @@ std::string BaseDirCp1251() {
                               : core::GetResourceList().GameFolder();
 }
 
+RenderDevice::RenderDevice() = default;
+RenderDevice::~RenderDevice() = default;
+
 bool RenderDevice::Init(const core::ViewRect& windowRect) {
+  core::AddPath(BaseDirCp1251());
   if (!SetupPixelFormat()) return false;
   SetDefaultState(windowRect.right, windowRect.bottom);
   PrintRenderLine("Render: vendor - %s, renderer - %s", GlText(GL_VENDOR), GlText(GL_RENDERER));
   if (!ChooseRenderPath(*this)) return false;
   // A missing or broken "shader_setup.xml" stops the start after its box.
   if (LoadShaderSetups() != ShaderSetupLoad::Loaded) return false;
-  // Materials name their textures without a folder, and the sky its meshes: the system
-  // textures and the sky bring these two folders onto the search list.
-  core::AddPath(BaseDirCp1251() + "\\textures\\");
-  core::AddPath(BaseDirCp1251() + "\\sky\\");
-  SetAnisotropyLevel();
+  CreateSystemTextures();
+  LoadSkyMeshes();
+  MakeWindowCurrent();
+  growManager = std::make_unique<GrowManager>();
+  growManager->LoadMeshes();
+  if (core::cvar::r_trilinear) core::cvar::r_trilinear->modified = false;
+  if (core::cvar::r_anisotropy) core::cvar::r_anisotropy->modified = false;
+  ReportFiltering(0);
+  WallMarks::Init();
   return true;
 }
 
-void RenderDevice::SetAnisotropyLevel() {
+void RenderDevice::ReportFiltering(int samples) {
   const core::ConsoleEntry* variable = core::cvar::r_anisotropy;
   anisotropyLevel = variable ? variable->ClampedInt(INT32_MIN, INT32_MAX) : 1;
   if (anisotropyLevel < 0) anisotropyLevel = kRenderPaths[renderPath].defaultAnisotropy;
+  const bool isTrilinear = !core::cvar::r_trilinear || core::cvar::r_trilinear->Float() != 0.0f;
+  char anisotropy[16] = "disabled";
+  if (anisotropyLevel >= 2) std::snprintf(anisotropy, sizeof anisotropy, "%dx", anisotropyLevel);
+  char multisampling[16] = "none";
+  if (samples != 0) std::snprintf(multisampling, sizeof multisampling, "%dx", samples);
+  PrintRenderLine("Render: set filtering quality %s, aniso %s, msaa %s", isTrilinear ? "trilinear" : "bilinear",
+                  anisotropy, multisampling);
+}
+
+void RenderDevice::MakeWindowCurrent() {
+  (void)platform::MakeWindowContextCurrent();
+  if (!gl.DrawBuffer) return;
+  gl.DrawBuffer(GL_BACK);
+  gl.ReadBuffer(GL_FRONT);
 }
 
 bool RenderDevice::SetupPixelFormat() {
@@ -84,11 +109,20 @@ bool RenderDevice::SetupPixelFormat() {
 }
 
 void RenderDevice::Shutdown() {
+  WallMarks::Release();
+  if (hasContext) RestoreLinearGamma();
   if (gl.GetError) {
+    for (uint32_t* name : {&systemTextures.normalization, &systemTextures.specular}) {
+      if (*name == 0) continue;
+      if (!resources.textures || !resources.textures->ReleaseTexture(*name, true)) gl.DeleteTextures(1, name);
+      *name = 0;
+    }
     ReleaseShaderSetups();
   } else {
     ClearShaderTables();
   }
+  growManager.reset();
+  systemTextures = SystemTextures{};
   RemoveNvOverlay();
   StopWgl();
   ResetExtensions();
@@ -102,7 +136,20 @@ void RenderDevice::SetDefaultState(int newWidth, int newHeight) {
   height = newHeight;
   gl.ClearDepth(1.0);
   gl.DepthFunc(GL_LEQUAL);
+  gl.ShadeModel(GL_SMOOTH);
   gl.Enable(GL_DEPTH_TEST);
+  gl.MatrixMode(GL_PROJECTION);
+  gl.LoadIdentity();
+  // Each scene pass loads its own projection; this one only has to be valid.
+  glu.Perspective(1.0, height > 0 ? double(width) / double(height) : 1.0, 1.0, 30000.0);
+  gl.MatrixMode(GL_MODELVIEW);
+  gl.LoadIdentity();
+  gl.Hint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+  gl.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
+  gl.Enable(GL_CULL_FACE);
+  gl.CullFace(GL_BACK);
+  gl.FrontFace(GL_CCW);
+  gl.EnableClientState(GL_VERTEX_ARRAY);
 }
 
 void RenderDevice::SetViewport(const core::ViewRect& viewport) {
