@@ -6,6 +6,7 @@
 // through it; the scene (with its sound manager and the script API) exists before any
 // window; the console goes last, so "config.cfg" is the last file written.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -22,11 +23,13 @@
 #include "core/MessageBox.h"
 #include "platform/Clock.h"
 #include "sound/Sound.h"
+#include "game/PictureGrab.h"
 #include "game/Placeholders.h"
 #include "game/SceneConsole.h"
 #include "game/SceneSoundHost.h"
 #include "render/Material.h"
 #include "render/Meat.h"
+#include "render/PostProcess.h"
 #include "render/LevelResources.h"
 #include "render/RenderDevice.h"
 #include "render/ShaderSetup.h"
@@ -113,10 +116,17 @@ int main(int argc, char** argv) {
   EngineObject<PlaceholderObject> resourceList("Resource search list");
   EngineObject<render::TextureManager> textureManager("Texture manager");
   EngineObject<render::MaterialManager> materialManager("Material manager");
-  EngineObject<PlaceholderObject> postProcessManager("Post-process manager");
+  EngineObject<render::PostProcessManager> postProcessManager("Post-process manager");
   render::RenderDevice renderDevice;
   textureManager->AttachDevice(&renderDevice);
-  renderDevice.UseResources({.textures = &*textureManager, .materials = &*materialManager, .meshes = &*meshCache});
+  renderDevice.UseResources({.textures = &*textureManager,
+                             .materials = &*materialManager,
+                             .meshes = &*meshCache,
+                             .postProcess = &*postProcessManager});
+  // What the render targets reach: the device, the scene they show and the textures
+  // their surfaces are named by.
+  render::TargetContext targetContext{.device = &renderDevice, .scene = &*scene, .textures = &*textureManager};
+  render::InstallTargetContext(&targetContext);
   materialManager->SetTextures({
       .load = [&](const char* name, uint32_t flags) { return textureManager->LoadTexture(name, flags); },
       .release = [&](uint32_t glName) { (void)textureManager->ReleaseTexture(glName, false); },
@@ -143,12 +153,31 @@ int main(int argc, char** argv) {
   // logic (quick keys, monsters, HUD, play time), physics, saves and the loader, the
   // camera's view from an object and the console display (notify lines go to the
   // console's log meanwhile).
+  // The screenshot, the save thumbnail and the picture tests' grab: the whole viewport
+  // as it stands.
+  const auto grabScreen = [&](int& width, int& height, std::vector<uint8_t>& pixels) {
+    width = renderDevice.Width();
+    height = renderDevice.Height();
+    if (width < 1 || height < 1) return false;
+    pixels.assign(static_cast<size_t>(width) * height * 4, 0);
+    return renderDevice.GrabScreen(width, height, pixels.data());
+  };
   scene::SceneHooks sceneHooks;
   sceneHooks.clockMs = platform::Milliseconds;
   sceneHooks.pollInput = core::PollInput;
   sceneHooks.isActionPressed = [](int action, bool prev) { return core::KeyPressed(action, prev); };
   sceneHooks.viewMatrix = [&] { return renderDevice.view; };
-  sceneHooks.renderFrame = [&] { renderDevice.ClearFrame(); };
+  sceneHooks.keepEye = [&](const core::vec3_t& viewTranslation, const core::vec3_t& eyePosition) {
+    renderDevice.viewTranslation = viewTranslation;
+    renderDevice.eyePosition = eyePosition;
+  };
+  sceneHooks.loadSceneCamera = [&](const scene::SceneCamera& camera) {
+    renderDevice.LoadSceneCamera(camera, scene->camera);
+  };
+  // The frame's effect: the main target finds what is visible and updates it from the
+  // device's view, then the effect's passes carry its picture to the window.
+  sceneHooks.beginFrame = [&](const char* effectName) { postProcessManager->BeginFrame(effectName, scene->GetTime()); };
+  sceneHooks.renderFrame = [&] { postProcessManager->RenderFrame(); };
   sceneHooks.setRoomEnvironment = [&](int environment) { soundManager->SetRoomEnvironment(environment); };
   sceneHooks.setListener = [&](core::vec3_t position, core::vec3_t at, core::vec3_t up) {
     soundManager->SetListenerPosition(position);
@@ -171,14 +200,7 @@ int main(int argc, char** argv) {
     // code relies on both.
     if (isReleaseAll) renderDevice.RestoreSystemResources();
   };
-  // The screenshot and the save thumbnail: the whole viewport as it stands.
-  sceneHooks.grabScreen = [&](int& width, int& height, std::vector<uint8_t>& pixels) {
-    width = renderDevice.Width();
-    height = renderDevice.Height();
-    if (width < 1 || height < 1) return false;
-    pixels.assign(static_cast<size_t>(width) * height * 4, 0);
-    return renderDevice.GrabScreen(width, height, pixels.data());
-  };
+  sceneHooks.grabScreen = grabScreen;
   sceneHooks.meshName = [&](const scene::LINK& node) -> const char* {
     const render::Meat* mesh = static_cast<const render::ZLod3&>(node).Mesh();
     return mesh ? mesh->name.c_str() : "";
@@ -211,7 +233,16 @@ int main(int argc, char** argv) {
   hooks.setViewport = [&](const core::ViewRect& rect) { renderDevice.SetViewport(rect); };
   hooks.setDefaultCamera = [&] { renderDevice.SetDefaultCamera(); };
   hooks.loadLevel = [&](const char* name) { scene->LoadLevel(name); };
-  hooks.sceneFrame = [&] { scene->Frame(); };
+  // The picture tests run on the stepped clock and end after grabbing their frame.
+  std::optional<game::PictureGrabber> pictureGrabber;
+  if (std::optional<game::PictureGrab> request = game::PictureGrabFromEnvironment()) {
+    platform::StartSteppedClock(game::kPictureStepMs, 0);
+    pictureGrabber.emplace(std::move(*request), grabScreen);
+  }
+  hooks.sceneFrame = [&] {
+    scene->Frame();
+    if (pictureGrabber) pictureGrabber->AfterFrame();
+  };
   hooks.isSwapSkipped = [&] { return scene->IsSwapSkipped(); };
   hooks.deleteAllObjects = [&] { scene->DeleteAllObjects(); };
   // Not wired yet, so the shell skips them: the console's key input (the console
@@ -225,6 +256,7 @@ int main(int argc, char** argv) {
   // Meshes still held release their materials while the material manager lives.
   meshCache->Clear();
   render::InstallMeshContext(nullptr);
+  render::InstallTargetContext(nullptr);
   scene::InstallObjectGeometry(nullptr);
   return exitCode;
 }

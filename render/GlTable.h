@@ -25,7 +25,7 @@
 // X(name): the entry point "gl" name.
 #define KORVEL_GL_ENTRY_POINTS(X)                                                   \
   X(Viewport) X(ClearColor) X(ClearDepth) X(Clear) X(Enable) X(DepthFunc)           \
-  X(Ortho) X(PolygonMode) X(TexEnvi)                                                \
+  X(Ortho) X(PolygonMode) X(TexEnvi) X(CallList)                                    \
   X(ReadPixels) X(GetString) X(GetError) X(GetIntegerv) X(PixelStorei)              \
   X(GenTextures) X(DeleteTextures) X(BindTexture) X(TexImage2D) X(TexParameteri)    \
   X(TexParameterf) X(GetTexImage) X(GetTexLevelParameteriv) X(TexImage1D)            \

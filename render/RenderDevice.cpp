@@ -15,6 +15,7 @@
 #include "render/GlExtensions.h"
 #include "render/GlTable.h"
 #include "render/NvOverlay.h"
+#include "render/PostProcess.h"
 #include "render/RenderLog.h"
 #include "render/RenderPath.h"
 #include "render/SceneObjectServices.h"
@@ -57,14 +58,62 @@ bool RenderDevice::Init(const core::ViewRect& windowRect) {
   if (LoadShaderSetups() != ShaderSetupLoad::Loaded) return false;
   CreateSystemTextures();
   LoadSkyMeshes();
+  if (!CreateTargets()) return false;
+  if (resources.postProcess && !resources.postProcess->LoadPostProcessSetups(*this)) {
+    core::ShowMessageBox("Error loading postprocess setup", "Korvel", core::MessageIcon::Error);
+    return false;
+  }
   MakeWindowCurrent();
   growManager = std::make_unique<GrowManager>();
   growManager->LoadMeshes();
   if (core::cvar::r_trilinear) core::cvar::r_trilinear->modified = false;
   if (core::cvar::r_anisotropy) core::cvar::r_anisotropy->modified = false;
-  ReportFiltering(0);
+  ReportFiltering(mainTarget->pbuffer->samples);
   WallMarks::Init();
   return true;
+}
+
+bool RenderDevice::CreateTargets() {
+  const int mode = core::cvar::r_mode ? core::cvar::r_mode->ClampedInt(0, kTargetModeCount - 1) : 2;
+  consoleLineHeight = mode == 0 ? 22 : 16;
+  const TargetMode size = kTargetModes[mode];
+  // The settings dialog stores -1 for a list without a selection, and a negative count
+  // would reach the surface: below 0 counts as none.
+  const int samples = glExtensions.Has(GlExtension::WglArbMultisample) && core::cvar::r_samples
+                          ? core::cvar::r_samples->ClampedInt(0, INT32_MAX)
+                          : 0;
+  mainTarget = std::make_unique<RenderTarget>("main_render_target");
+  Pbuffer& main = *mainTarget->pbuffer;
+  main.auxBuffers = 0;
+  main.width = size.width;
+  main.height = size.height;
+  main.samples = samples;
+  main.textureKind = kPbufferTextureRectangle;
+  if (!main.Create()) {
+    core::ShowMessageBox("Main pbuffer not created", "Korvel", core::MessageIcon::Error);
+    return false;
+  }
+  if (glExtensions.Has(GlExtension::WglArbRenderTexture)) {
+    shadowTarget = std::make_unique<RenderTarget>("main_shadow_target");
+    Pbuffer& shadow = *shadowTarget->pbuffer;
+    shadow.width = 256;
+    shadow.height = 256;
+    shadow.wrapMode = 1;
+    if (!shadow.Create()) {
+      core::ShowMessageBox("Shadow pbuffer not created", "Korvel", core::MessageIcon::Error);
+      return false;
+    }
+    shadowTarget->drawMode = DrawMode::ShadowCasters;
+  }
+  PrintRenderLine("Render: set mode %d (%dx%d), copy: %s", mode, main.width, main.height,
+                  main.isCopyMode ? "sw" : "hw");
+  return true;
+}
+
+void RenderDevice::MakeWindowCurrent() {
+  if (!hasContext || !platform::MakeGLContextCurrent(platform::WindowGLContext())) return;
+  gl.DrawBuffer(GL_BACK);
+  gl.ReadBuffer(GL_FRONT);
 }
 
 void RenderDevice::ReportFiltering(int samples) {
@@ -78,13 +127,6 @@ void RenderDevice::ReportFiltering(int samples) {
   if (samples != 0) std::snprintf(multisampling, sizeof multisampling, "%dx", samples);
   PrintRenderLine("Render: set filtering quality %s, aniso %s, msaa %s", isTrilinear ? "trilinear" : "bilinear",
                   anisotropy, multisampling);
-}
-
-void RenderDevice::MakeWindowCurrent() {
-  (void)platform::MakeWindowContextCurrent();
-  if (!gl.DrawBuffer) return;
-  gl.DrawBuffer(GL_BACK);
-  gl.ReadBuffer(GL_FRONT);
 }
 
 bool RenderDevice::SetupPixelFormat() {
@@ -121,8 +163,14 @@ void RenderDevice::Shutdown() {
   } else {
     ClearShaderTables();
   }
+  // The effects' programs and targets go while their contexts are still there.
+  if (resources.postProcess) resources.postProcess->Release();
   growManager.reset();
   systemTextures = SystemTextures{};
+  // Each target makes its own context current to tear down; none is current between.
+  shadowTarget.reset();
+  if (hasContext) (void)platform::MakeGLContextCurrent(nullptr);
+  mainTarget.reset();
   RemoveNvOverlay();
   StopWgl();
   ResetExtensions();
@@ -156,11 +204,6 @@ void RenderDevice::SetViewport(const core::ViewRect& viewport) {
   width = viewport.right - viewport.left;
   height = viewport.bottom - viewport.top;
   gl.Viewport(viewport.left, viewport.top, width, height);
-}
-
-void RenderDevice::ClearFrame() {
-  gl.ClearColor(kClearRed, kClearGreen, kClearBlue, 1.0f);
-  gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 }  // namespace render

@@ -1,6 +1,7 @@
 // The render device: owns the GL context of the game window and everything living as
 // long as it: the entry-point table and extensions, the render path, the shader setups,
-// the system textures and sky meshes (SystemTextures.cpp), the post-process effects it
+// the system textures and sky meshes (SystemTextures.cpp), the main and shadow render
+// targets, the post-process effects it
 // loads into the manager it is given, the vegetation manager, the default state, the
 // camera record, gamma and screen grabs, and the GL resource helpers every texture and
 // buffer goes through.
@@ -13,6 +14,7 @@
 
 #include "core/Matrix.h"
 #include "core/Shell.h"
+#include "render/RenderTarget.h"
 #include "render/TextureImage.h"
 
 namespace scene {
@@ -85,10 +87,14 @@ enum class ShaderSetupLoad {
   Failed,        // a parse or content error; its box has been shown
 };
 
-// The colour a frame is cleared to before anything is drawn (RGB, 0..1).
-constexpr float kClearRed = 0.10f;
-constexpr float kClearGreen = 0.20f;
-constexpr float kClearBlue = 0.40f;
+// The sizes of the main target by r_mode (0 .. 7); the window keeps the display mode.
+struct TargetMode {
+  int32_t width;
+  int32_t height;
+};
+constexpr TargetMode kTargetModes[] = {{640, 480},   {800, 600},   {1024, 768},  {1152, 864},
+                                       {1280, 960},  {1600, 1200}, {1920, 1440}, {2048, 1536}};
+constexpr int kTargetModeCount = 8;
 
 // base_dir in Windows-1251 (the game folder before the console sets it): the folder
 // the device adds its own folders and packs under.
@@ -119,9 +125,16 @@ class RenderDevice {
   // outlives it.
   void Shutdown();
 
-  // Makes the window's context current again after drawing into a target: draws to the
-  // back buffer, reads the front one.
+  // Makes the window's context current again after drawing into a target, drawing
+  // into the back buffer and reading the front one.
   void MakeWindowCurrent();
+
+  // "main_render_target" (r_mode's size, rectangle texture, r_samples) and
+  // "main_shadow_target" (256 x 256, border clamp, shadow casters), made by Init.
+  std::unique_ptr<RenderTarget> mainTarget;
+  std::unique_ptr<RenderTarget> shadowTarget;
+  // The console's line height: 22 when the main target runs in mode 0, else 16.
+  int consoleLineHeight = 16;
 
   // Stores the size and sets the state every pass starts from.
   void SetDefaultState(int width, int height);
@@ -148,9 +161,6 @@ class RenderDevice {
 
   // Once per frame from the shell: the GL viewport and the stored size.
   void SetViewport(const core::ViewRect& viewport);
-
-  // Clears colour and depth of the back buffer.
-  void ClearFrame();
 
   // The camera of the shell's start: identity view, field of view 55, turned 90 degrees
   // about y and -90 about x, then moved 200 units back along its viewing axis.
@@ -256,6 +266,8 @@ class RenderDevice {
   int LoadSkyMesh(const char* name);
   // The linear ramp (entry i = i * 256) back on the display.
   void RestoreLinearGamma();
+  // Steps of Init: the two targets and the line naming the mode. False after the box.
+  bool CreateTargets();
 
   DeviceResources resources;
   std::unique_ptr<GrowManager> growManager;

@@ -34,13 +34,6 @@ class SystemTexturesTest : public MesaRenderTest {
     return texels;
   }
 
-  int CountInLog(const std::string& text) const {
-    const std::string log = Log();
-    int count = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
-    return count;
-  }
-
   bool ConsoleHas(const std::string& text) const {
     for (const core::ConsoleLine& line : console.Lines()) {
       if (line.text == text) return true;

@@ -1,0 +1,145 @@
+// A render target: one view of the scene, drawn into its own Pbuffer. It holds the
+// camera matrices and frustum of the frame, the objects visible from it, the lights and
+// transparent nodes gathered while those update and draw, and the drawing state of the
+// mesh being drawn. The render device owns "main_render_target" (the screen's picture,
+// rectangle texture) and "main_shadow_target" (256 x 256, shadow casters); boxes,
+// environment points and post-process passes make further targets.
+//
+// Every list is a fixed array inside the target: a frame allocates nothing. A target
+// is large (about 60 KiB): make it on the heap. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/Matrix.h"
+#include "core/Vector.h"
+#include "render/Pbuffer.h"
+#include "scene/Frustum.h"
+
+namespace scene {
+class GAME_OBJECT;
+class LINK;
+class Scene;
+}  // namespace scene
+
+namespace render {
+
+class RenderDevice;
+class TextureManager;
+class RtBox;
+struct MATERIAL;
+
+constexpr int kMaxSetupSteps = 20;
+constexpr int kMaxTargetLights = 256;
+constexpr int kMaxMeshLights = 16;
+constexpr int kMaxVisibleNodes = 4096;
+constexpr int kMaxDeferredNodes = 256;
+// Dynamic objects one BeginScene gathers; past it the rest are left out (logged once).
+constexpr int kMaxGatheredDynamics = 4096;
+// The largest r_field kept: 1 would divide the aspect by zero.
+constexpr float kMaxField = 0.99f;
+
+enum class DrawMode : int32_t {
+  Normal = 0,
+  ShadowCasters = 1,    // only meshes that cast shadows, with their shadow setups
+  ShadowReceivers = 2,  // meshes receiving the shadow picture
+};
+
+// One gathered light.
+struct LightEntry {
+  const scene::LINK* light = nullptr;  // the light node; null for none
+  core::vec3_t position;               // world position (the directional entry: direction)
+  float inverseRadius = 0.0f;          // 1 / radius
+  float weight = 0.0f;                 // for the mesh being drawn
+  int32_t scissor[4] = {};             // x0, y0, x1, y1 in target pixels
+};
+
+// What targets reach outside themselves; main installs it once these exist.
+struct TargetContext {
+  RenderDevice* device = nullptr;      // field of view, main target, eye; null: targets draw alone
+  scene::Scene* scene = nullptr;       // dynamic list, rooms, player view, sky; null: an empty world
+  TextureManager* textures = nullptr;  // hands out the surfaces' textures; null: plain GL names
+};
+
+// The context every target uses from now on; null goes back to an empty one. The
+// caller keeps it alive while installed.
+void InstallTargetContext(TargetContext* context);
+TargetContext& Targets();
+
+class RenderTarget {
+ public:
+  // Makes its Pbuffer of the same name; no GL work (Create is the owner's call).
+  explicit RenderTarget(const char* targetName);
+  ~RenderTarget();
+  RenderTarget(const RenderTarget&) = delete;
+  RenderTarget& operator=(const RenderTarget&) = delete;
+
+  // Prepares this target's frame at game time timeMs: makes it the current target and
+  // its surface current, sets viewport, clear and matrices, builds the frustum, updates
+  // the dynamic objects and fills the visible list (nearest first without a box).
+  void BeginScene(uint32_t timeMs);
+
+  // Material state of the mesh being drawn (the mesh pass).
+  int32_t setupList[kMaxSetupSteps] = {};  // shader setup per lighting step
+  int32_t currentStep = -1;   // -1 while a material is set up
+  int32_t currentPass = -1;   // -1 while a step is selected
+  int32_t passCount = 0;
+  int32_t stepCount = 0;
+  bool isHardwareSkinning = false;
+  bool isTransparent = false;
+  bool isFogPass = false;
+  MATERIAL* currentMaterial = nullptr;
+  core::vec3_t objectPosition;      // bone 0 of the object drawn
+  float farExtent = 0.0f;           // its view distance + its bone 0 radius
+  core::vec3_t lightmapColour;
+  float shadowParameters[4] = {};   // caster centre x, y, z + 10, 1 / radius
+  int32_t passesApplied = -1;
+
+  // Lights of the frame.
+  LightEntry directionalLight;      // the type 0 light met; position holds its direction
+  LightEntry lights[kMaxTargetLights];
+  int32_t lightCount = 0;
+  LightEntry* meshLights[kMaxMeshLights] = {};  // the first is always &directionalLight
+  int32_t meshLightCount = 0;       // 0 outside draw mode 0
+  int32_t currentMeshLight = 0;
+  bool isFogOn = false;
+
+  // What the frame draws.
+  scene::GAME_OBJECT* visibleNodes[kMaxVisibleNodes] = {};  // nearest first without a box
+  uint32_t visibleCount = 0;
+  bool isDeferredPass = false;      // during the transparent pass
+  int32_t deferredCount = 0;
+  scene::LINK* deferredNodes[kMaxDeferredNodes] = {};
+
+  float storedField = 0.0f;         // r_field the main viewport was set from, [0, 0.99]
+  DrawMode drawMode = DrawMode::Normal;
+  bool isSecondaryView = false;     // targets of boxes and environment points
+  float clearColour[4] = {};        // r, g, b, a
+  scene::Frustum frustum{};
+  core::Matrix4x4 viewMatrix;       // the modelview at BeginScene
+  core::Matrix4x4 projectionMatrix; // read back from GL
+  core::Matrix4x4 viewProjectionMatrix;  // projection x view
+  float fieldOfViewDeg = 0.0f;      // vertical; 0: the render device's
+  std::unique_ptr<Pbuffer> pbuffer;  // owned
+  Pbuffer* mirrorPbuffer = nullptr;  // the box picture the current mesh shows
+  RtBox* box = nullptr;              // the box this target belongs to, else null
+
+ private:
+  void SetViewportAndClear(bool isMainTarget);
+  int GatherDynamics(scene::GAME_OBJECT** gathered, uint32_t timeMs);
+  void CollectVisibleNodes(scene::GAME_OBJECT** gathered, int gatheredCount);
+  void UpdateVisibleNodes(uint32_t timeMs);
+
+  bool isGatherFull = false;  // the last gathering left dynamic objects out (logged)
+};
+
+// The target whose BeginScene ran last (or that the shadow pass draws); null before.
+// Scene nodes reach the renderer only through it.
+RenderTarget* CurrentTarget();
+void SetCurrentTarget(RenderTarget* target);
+
+// r_field as a target keeps it: NaN and below 0 give 0, above 0.99 gives 0.99.
+float ClampField(float field);
+
+}  // namespace render
