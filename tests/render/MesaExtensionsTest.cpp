@@ -30,6 +30,7 @@ class MesaExtensionsTest : public MesaRenderTest {};
 
 TEST_F(MesaExtensionsTest, LoaderSetsEveryFlagOfTheArbAndR200Paths) {
   ASSERT_TRUE(device.Init(core::ViewRect{0, 0, 640, 480})) << Log();
+  KeepDriverLoaded();  // the start's surfaces leave driver blocks the suppressions name
   using E = render::GlExtension;
   const E needed[] = {E::ExtDrawRangeElements,  E::ArbMultitexture,      E::ArbVertexBufferObject,
                       E::WglArbPbuffer,         E::WglArbRenderTexture,  E::ArbTextureCompression,
@@ -71,6 +72,7 @@ TEST_F(MesaExtensionsTest, LoaderSetsEveryFlagOfTheArbAndR200Paths) {
 TEST_F(MesaExtensionsTest, OverlayRemapTurnsACubeIntoSignedTexels) {
   core::cvar::r_renderpath->floatValue = 1.0f;
   ASSERT_TRUE(device.Init(core::ViewRect{0, 0, 640, 480})) << Log();
+  KeepDriverLoaded();  // the start's surfaces leave driver blocks the suppressions name
   ASSERT_EQ(device.renderPath, 1);
   using render::gl;
   constexpr int kSide = 8;
