@@ -8,8 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "DadU/Src/Image.h"
+
+struct scDecodedCode;
 
 // One instance of an image. Its memory block lives in the script space: a register
 // file of 256 32-bit registers (1024 bytes), the data area (the image's data size)
@@ -31,6 +34,8 @@ struct scInstance {
   uint32_t codeSize;         // bytes
   uint32_t importsAddress;   // script address of the import table
   uint32_t stackSize;        // bytes
+  // The code decoded for the machine at the first run (VcpuDecode.h); forks share it.
+  std::shared_ptr<const scDecodedCode> decoded;
   // Host bookkeeping. R_BASESP cannot tell a running instance (a block may fill the
   // stack, leaving R_BASESP 0), so the run keeps a flag of its own.
   uint32_t handle;           // in the engine's handle table; 0 for none

@@ -21,10 +21,12 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "DadU/Src/Error.h"
 #include "DadU/Src/Opcodes.h"
 #include "DadU/Src/ScriptSpace.h"
+#include "DadU/Src/VcpuDecode.h"
 
 scDispatcher scDispatchers[kDispatcherCount] = {};
 scVcpuHooks scVcpu_Hooks = {nullptr, nullptr, nullptr, nullptr};
@@ -199,37 +201,30 @@ inline bool TakeUnsigned(uint32_t* reg) {
 
 }  // namespace
 
-// Fetches the next word, or leaves for the fault when the offset is outside the code.
-#define VM_FETCH()                               \
-  do {                                           \
-    if (ip >= codeEnd4) goto faultCode;          \
-    wordIp = ip;                                 \
-    word = Load32(code + ip);                    \
-    ip += 4;                                     \
+// Takes the record of the instruction at ip: from the decoded code when ip is an
+// aligned offset inside it (one compare: an unaligned ip rotates past the count),
+// decoded on the spot otherwise. ip moves past the instruction; wordIp keeps its start.
+#define VM_FETCH()                                   \
+  do {                                               \
+    const uint32_t index = (ip >> 2) | (ip << 30);   \
+    if (index >= opCount) goto fetchElsewhere;       \
+    d = ops + index;                                 \
+    wordIp = ip;                                     \
+    ip = d->next;                                    \
   } while (0)
 
-#define VM_IMMEDIATE(into)                       \
-  do {                                           \
-    if (ip >= codeEnd4) goto faultCode;          \
-    (into) = Load32(code + ip);                  \
-    ip += 4;                                     \
-  } while (0)
-
-// Resolves the value part of an operand (register cell or immediate temporary) and,
-// for a memory operand, turns it into a checked host address of size bytes. Size 0
-// is an operand whose address alone is used (PUSHADR, COPY): nothing is read there, so
-// nothing is checked; COPY checks its own range.
-#define VM_OPERAND(loc, tmp, isReg, regNum, isMem, base, size, wide) \
+// Resolves an operand of a generic variant from its record fields: a register cell or
+// a temporary holding the immediate (writes to it are lost) and, for a memory operand,
+// a checked host address of size bytes. Size 0 is an operand whose address alone is
+// used (PUSHADR, COPY): nothing is read there, so nothing is checked; COPY checks its
+// own range. faultIp is where R_IP stands when the operand faults: past its words.
+#define VM_OPERAND(loc, tmp, isReg, regNum, isMem, base, size, isWide, value, faultIp) \
   do {                                                               \
     if (isReg) {                                                     \
       loc = reinterpret_cast<uint8_t*>(reg + (regNum));              \
     } else {                                                         \
-      VM_IMMEDIATE(tmp[0]);                                          \
-      if ((wide) && !(isMem)) {                                      \
-        VM_IMMEDIATE(tmp[1]);                                        \
-      } else {                                                       \
-        tmp[1] = 0;                                                  \
-      }                                                              \
+      tmp[0] = (value);                                              \
+      tmp[1] = ((isWide) && !(isMem)) ? d->wide : 0;                 \
       loc = reinterpret_cast<uint8_t*>(tmp);                         \
     }                                                                \
     if (isMem) {                                                     \
@@ -239,7 +234,11 @@ inline bool TakeUnsigned(uint32_t* reg) {
       } else if (!(isReg)) {                                         \
         /* an import slot: a read-only copy of the word there */     \
         address += importBase;                                       \
-        if (!SpaceHolds(address, 4)) { faultAddress = address; goto faultAccess; } \
+        if (!SpaceHolds(address, 4)) {                               \
+          faultAddress = address;                                    \
+          ip = (faultIp);                                            \
+          goto faultAccess;                                          \
+        }                                                            \
         tmp[0] = Load32(space + address);                            \
         tmp[1] = 0;                                                  \
         loc = reinterpret_cast<uint8_t*>(tmp);                       \
@@ -247,24 +246,34 @@ inline bool TakeUnsigned(uint32_t* reg) {
       }                                                              \
       if ((size) != 0 && !SpaceHolds(address, size)) {               \
         faultAddress = address;                                      \
+        ip = (faultIp);                                              \
         goto faultAccess;                                            \
       }                                                              \
       loc = space + address;                                         \
     }                                                                \
   } while (0)
 
-// Operand decoding of the two instruction forms, with the sizes of the opcode.
+// Operand resolution of the generic variants of the two instruction forms, with the
+// sizes of the opcode. Code that ran out before an operand's words faults there, after
+// the operands before it are resolved (and checked), as a word-by-word fetch would.
 #define VM_DECODE1(op)                                                              \
+  word = d->word;                                                                   \
+  if (d->truncated) goto faultCode;                                                 \
   VM_OPERAND(pa, tmpA, (word & 0x200u), ((word >> 16) & 0xFF), (word & 0x100u),     \
-             ((word >> 10) & 3), scOpTable[op].sizeA, scOpTable[op].immediateWords == 2); \
+             ((word >> 10) & 3), scOpTable[op].sizeA, scOpTable[op].immediateWords == 2, \
+             d->a, ip);                                                             \
   syncIp = ((word >> 16) & 0xFF) == R_IP;                                           \
   if (syncIp) reg[R_IP] = ip
 
 #define VM_DECODE2(op)                                                              \
+  word = d->word;                                                                   \
+  if (d->truncated == 1) goto faultCode;                                            \
   VM_OPERAND(pa, tmpA, (word & 0x100u), ((word >> 16) & 0xFF), (word & 0x40u),      \
-             ((word >> 9) & 3), scOpTable[op].sizeA, false);                         \
+             ((word >> 9) & 3), scOpTable[op].sizeA, false, d->a, d->afterA);       \
+  if (d->truncated == 2) goto faultCode;                                            \
   VM_OPERAND(pb, tmpB, (word & 0x1000u), (word >> 24), (word & 0x80u),              \
-             ((word >> 13) & 3), scOpTable[op].sizeB, scOpTable[op].immediateWords == 2); \
+             ((word >> 13) & 3), scOpTable[op].sizeB, scOpTable[op].immediateWords == 2, \
+             d->b, ip);                                                             \
   syncIp = ((word >> 16) & 0xFF) == R_IP || (word >> 24) == R_IP;                   \
   if (syncIp) reg[R_IP] = ip
 
@@ -277,9 +286,11 @@ inline bool TakeUnsigned(uint32_t* reg) {
 
 #if KORVEL_VM_COMPUTED_GOTO
 #define VM_CASE(name) op_##name:
-#define VM_DISPATCH() goto* kDispatch[word & 63]
+#define VM_VARIANT(name) variant_##name:
+#define VM_DISPATCH() goto* kDispatch[d->variant]
 #else
 #define VM_CASE(name) case int(scOp::name):
+#define VM_VARIANT(name) case kVariant_##name:
 #define VM_DISPATCH() goto dispatchSwitch
 #endif
 // Fuzz builds bound every run, since random code loops freely; it ends as a pause.
@@ -293,15 +304,21 @@ inline bool TakeUnsigned(uint32_t* reg) {
 #define VM_COUNT_STEP()
 #endif
 
+// The fast variants never name R_IP, so only the generic ones sync it.
+#define VM_NEXT_FAST     \
+  do {                   \
+    VM_COUNT_STEP()      \
+    VM_FETCH();          \
+    VM_DISPATCH();       \
+  } while (0)
+
 #define VM_NEXT                         \
   do {                                  \
     if (syncIp) {                       \
       ip = reg[R_IP];                   \
       syncIp = false;                   \
     }                                   \
-    VM_COUNT_STEP()                     \
-    VM_FETCH();                         \
-    VM_DISPATCH();                      \
+    VM_NEXT_FAST;                       \
   } while (0)
 
 #define VM_A32 Load32(pa)
@@ -331,15 +348,136 @@ inline bool TakeUnsigned(uint32_t* reg) {
     VM_NEXT;                                     \
   }
 // Comparisons with an unsigned form after OPTIONS 1.
+#define VM_COMPARE_EXPRESSION(op) \
+  ((TakeUnsigned(reg) ? (x op y) : (static_cast<int32_t>(x) op static_cast<int32_t>(y))) ? 1u : 0u)
+// SHR: arithmetic, or logical after OPTIONS 1.
+#define SC_SHIFT_RIGHT(x, y)                                                    \
+  (TakeUnsigned(reg) ? (x) >> ((y) & 31)                                        \
+                     : static_cast<uint32_t>(static_cast<int32_t>(x) >> ((y) & 31)))
 #define VM_COMPARE(name, op)                     \
   VM_CASE(name) {                                \
     VM_DECODE2(int(scOp::name));                 \
     const uint32_t x = VM_A32, y = VM_B32;       \
-    const bool isTrue = TakeUnsigned(reg) ? (x op y) \
-                                          : (static_cast<int32_t>(x) op static_cast<int32_t>(y)); \
-    VM_SET_A(isTrue ? 1u : 0u);                  \
+    VM_SET_A(VM_COMPARE_EXPRESSION(op));         \
     VM_NEXT;                                     \
   }
+
+// The fast variants. The operand of each shape, as a host address checked for size
+// bytes where it is memory: M is displacement + base register, X register + base.
+#define VM_MEMORY(at, address, size, faultIp)                                   \
+  const uint32_t at##Address = (address);                                       \
+  if (!SpaceHolds(at##Address, size)) {                                         \
+    faultAddress = at##Address;                                                 \
+    ip = (faultIp);                                                             \
+    goto faultAccess;                                                           \
+  }                                                                             \
+  uint8_t* const at = space + at##Address
+#define VM_MEMORY_M(at, field, base, size, faultIp) \
+  VM_MEMORY(at, d->field + reg[d->base], size, faultIp)
+#define VM_MEMORY_X(at, field, base, size, faultIp) \
+  VM_MEMORY(at, reg[d->field] + reg[d->base], size, faultIp)
+
+// An integer operation in the seven shapes of SC_INT_SHAPES: access resolves the
+// memory operand, x and y are read, into stores the result.
+#define VM_INTO_REGISTER(value) reg[d->a] = (value)
+#define VM_INTO_MEMORY(value) Store32(at, (value))
+#define VM_INT_SHAPE(variant, access, xValue, yValue, into, expression)        \
+  VM_VARIANT(variant) {                                                         \
+    access;                                                                     \
+    [[maybe_unused]] const uint32_t x = (xValue), y = (yValue);                 \
+    into(expression);                                                           \
+    VM_NEXT_FAST;                                                               \
+  }
+#define VM_FAST_INT(name, expression)                                                         \
+  VM_INT_SHAPE(name##_RR, , reg[d->a], reg[d->b], VM_INTO_REGISTER, expression)               \
+  VM_INT_SHAPE(name##_RI, , reg[d->a], d->b, VM_INTO_REGISTER, expression)                    \
+  VM_INT_SHAPE(name##_RM, VM_MEMORY_M(at, b, bBase, 4, ip), reg[d->a], Load32(at),            \
+               VM_INTO_REGISTER, expression)                                                  \
+  VM_INT_SHAPE(name##_MR, VM_MEMORY_M(at, a, aBase, 4, d->afterA), Load32(at), reg[d->b],     \
+               VM_INTO_MEMORY, expression)                                                    \
+  VM_INT_SHAPE(name##_MI, VM_MEMORY_M(at, a, aBase, 4, d->afterA), Load32(at), d->b,          \
+               VM_INTO_MEMORY, expression)                                                    \
+  VM_INT_SHAPE(name##_RX, VM_MEMORY_X(at, b, bBase, 4, ip), reg[d->a], Load32(at),            \
+               VM_INTO_REGISTER, expression)                                                  \
+  VM_INT_SHAPE(name##_XR, VM_MEMORY_X(at, a, aBase, 4, d->afterA), Load32(at), reg[d->b],     \
+               VM_INTO_MEMORY, expression)
+
+// A compare fused with the conditional jump on its register: the register still
+// gets the compare's 0 or 1.
+#define VM_FUSED_JUMP(isTrue)                                                   \
+  reg[d->a] = (isTrue);                                                         \
+  if (((isTrue) != 0) == (d->jumpIfTrue != 0)) VM_JUMP(d->target);             \
+  VM_NEXT_FAST
+
+#define VM_FAST_FUSED(name, expression)                                         \
+  VM_VARIANT(name##_RR_J) {                                                     \
+    [[maybe_unused]] const uint32_t x = reg[d->a], y = reg[d->b];                                \
+    const uint32_t isTrue = (expression);                                       \
+    VM_FUSED_JUMP(isTrue);                                                      \
+  }                                                                             \
+  VM_VARIANT(name##_RI_J) {                                                     \
+    [[maybe_unused]] const uint32_t x = reg[d->a], y = d->b;                                     \
+    const uint32_t isTrue = (expression);                                       \
+    VM_FUSED_JUMP(isTrue);                                                      \
+  }                                                                             \
+  VM_VARIANT(name##_RM_J) {                                                     \
+    VM_MEMORY_M(at, b, bBase, 4, ip);                                           \
+    [[maybe_unused]] const uint32_t x = reg[d->a], y = Load32(at);                               \
+    const uint32_t isTrue = (expression);                                       \
+    VM_FUSED_JUMP(isTrue);                                                      \
+  }
+
+// A double operation in the four shapes of SC_DOUBLE_SHAPES.
+#define VM_FAST_DOUBLE(name, expression)                                        \
+  VM_VARIANT(name##_RR) {                                                       \
+    uint8_t* const at = reinterpret_cast<uint8_t*>(reg + d->a);                 \
+    [[maybe_unused]] const double x = LoadDouble(at);                                            \
+    const double y = LoadDouble(reinterpret_cast<uint8_t*>(reg + d->b));        \
+    StoreDouble(at, (expression));                                              \
+    VM_NEXT_FAST;                                                               \
+  }                                                                             \
+  VM_VARIANT(name##_RI) {                                                       \
+    uint8_t* const at = reinterpret_cast<uint8_t*>(reg + d->a);                 \
+    [[maybe_unused]] const double x = LoadDouble(at);                                            \
+    const double y = ImmediateDouble(d->b, d->wide);                            \
+    StoreDouble(at, (expression));                                              \
+    VM_NEXT_FAST;                                                               \
+  }                                                                             \
+  VM_VARIANT(name##_RM) {                                                       \
+    VM_MEMORY_M(from, b, bBase, 8, ip);                                         \
+    uint8_t* const at = reinterpret_cast<uint8_t*>(reg + d->a);                 \
+    [[maybe_unused]] const double x = LoadDouble(at), y = LoadDouble(from);                      \
+    StoreDouble(at, (expression));                                              \
+    VM_NEXT_FAST;                                                               \
+  }                                                                             \
+  VM_VARIANT(name##_MR) {                                                       \
+    VM_MEMORY_M(at, a, aBase, 8, d->afterA);                                    \
+    [[maybe_unused]] const double x = LoadDouble(at);                                            \
+    const double y = LoadDouble(reinterpret_cast<uint8_t*>(reg + d->b));        \
+    StoreDouble(at, (expression));                                              \
+    VM_NEXT_FAST;                                                               \
+  }
+
+namespace {
+
+inline double ImmediateDouble(uint32_t low, uint32_t high) {
+  const uint64_t bits = uint64_t{high} << 32 | low;
+  double value;
+  std::memcpy(&value, &bits, 8);
+  return value;
+}
+
+// The instance's decoded code, made at its first run from the code it was created with.
+const scDecodedCode& DecodedCode(scInstance* instance) {
+  if (!instance->decoded) {
+    auto decoded = std::make_shared<scDecodedCode>();
+    scDecode_Code(scSpace_Host(instance->codeAddress), instance->codeSize, decoded.get());
+    instance->decoded = std::move(decoded);
+  }
+  return *instance->decoded;
+}
+
+}  // namespace
 
 int scVCPU_Execute(scInstance* instance, int32_t slice) {
   scCurrent_Instance = instance;
@@ -351,6 +489,14 @@ int scVCPU_Execute(scInstance* instance, int32_t slice) {
   const uint32_t codeEnd4 = instance->codeSize >= 4 ? instance->codeSize - 3 : 0;
   const uint32_t importBase = instance->importsAddress;
   const uint32_t stackSize = instance->stackSize;
+  // Held for the run: a host call may free the instance (its release waits for the
+  // run's end) but a fork made meanwhile shares the records.
+  const std::shared_ptr<const scDecodedCode> decodedHold = instance->decoded;
+  const scDecodedCode& decoded = decodedHold ? *decodedHold : DecodedCode(instance);
+  const scDecodedOp* const ops = decoded.ops.data();
+  const uint32_t opCount = static_cast<uint32_t>(decoded.ops.size());
+  const scDecodedOp* d = nullptr;
+  scDecodedOp elsewhere;  // the record of an instruction at an unaligned offset
 
   uint32_t ip = reg[R_IP];
   uint32_t wordIp = ip;
@@ -391,37 +537,74 @@ int scVCPU_Execute(scInstance* instance, int32_t slice) {
     (into) = Load32(space + at);                                           \
     reg[R_SP] = sp + 4;                                                    \
   } while (0)
+  // The packed operand-less instructions; RET and WAIT may leave the word.
+#define VM_ENTER()                                                         \
+  do {                                                                     \
+    VM_PUSH(reg[R_FRAME] - reg[R_STACK]);                                  \
+    reg[R_FRAME] = reg[R_STACK] + reg[R_SP];                               \
+  } while (0)
+#define VM_LEAVE()                                                         \
+  do {                                                                     \
+    reg[R_SP] = reg[R_FRAME] - reg[R_STACK];                               \
+    uint32_t frame;                                                        \
+    VM_POP(frame);                                                         \
+    reg[R_FRAME] = frame + reg[R_STACK];                                   \
+  } while (0)
+#define VM_RET()                                                           \
+  do {                                                                     \
+    if (reg[R_SP] == reg[R_BASESP]) {                                      \
+      result = kVcpuReturned;                                              \
+      goto stop;                                                           \
+    }                                                                      \
+    uint32_t target;                                                       \
+    VM_POP(target);                                                        \
+    VM_JUMP(target);                                                       \
+  } while (0)
 
 #if KORVEL_VM_COMPUTED_GOTO
-  static void* const kDispatch[64] = {
+  static void* const kDispatch[kVariantCount] = {
 #define SC_OPCODE_LABEL(name, operands, sizeA, sizeB, wideWords, meaning) &&op_##name,
       SC_OPCODE_LIST(SC_OPCODE_LABEL)
 #undef SC_OPCODE_LABEL
       &&op_RET, &&op_RET,  // 62 and 63: packed words too (their bytes are checked)
+#define SC_VARIANT_LABEL(name) &&variant_##name,
+      SC_VARIANT_LIST(SC_VARIANT_LABEL)
+#undef SC_VARIANT_LABEL
   };
   // Slots 55-63 all start a packed word: the low 6 bits of byte 0 are 55 or more.
-  static_assert(kOpcodeCount == 62);
+  static_assert(kOpcodeCount == 62 && kGenericVariantCount == 64);
 #endif
 
   VM_FETCH();
   VM_DISPATCH();
 
+fetchElsewhere:
+  if (ip >= codeEnd4) goto faultCode;
+  scDecode_At(code, instance->codeSize, ip, &elsewhere);
+  d = &elsewhere;
+  wordIp = ip;
+  ip = d->next;
+  VM_DISPATCH();
+
 #if !KORVEL_VM_COMPUTED_GOTO
 dispatchSwitch:
-  switch (word & 63) {
+  switch (d->variant) {
 #endif
 
   VM_CASE(NAO) {
-    if (word == kStatementBoundary) {
-      if (sliceLeft > 0) --sliceLeft;
-      if (sliceLeft == 0 && reg[R_CLI] == 0) {
-        result = kVcpuPaused;
-        goto stop;
-      }
-      VM_NEXT;
-    }
+    word = d->word;
+    if (word == kStatementBoundary) goto statementBoundary;
     FaultUnknown(word & 63, wordIp);
     goto fail;
+  }
+  VM_VARIANT(MARKER) {
+  statementBoundary:
+    if (sliceLeft > 0) --sliceLeft;
+    if (sliceLeft == 0 && reg[R_CLI] == 0) {
+      result = kVcpuPaused;
+      goto stop;
+    }
+    VM_NEXT_FAST;
   }
 
   VM_CASE(PUSH) {
@@ -496,6 +679,7 @@ dispatchSwitch:
     VM_NEXT;
   }
   VM_CASE(XCHG) {
+    word = d->word;
     FaultUnknown(word & 63, wordIp);
     goto fail;
   }
@@ -561,8 +745,8 @@ dispatchSwitch:
   VM_BINARY(SHL, x << (y & 31))
   VM_CASE(SHR) {
     VM_DECODE2(int(scOp::SHR));
-    const uint32_t x = VM_A32, y = VM_B32 & 31;
-    VM_SET_A(TakeUnsigned(reg) ? x >> y : static_cast<uint32_t>(static_cast<int32_t>(x) >> y));
+    const uint32_t x = VM_A32, y = VM_B32;
+    VM_SET_A(SC_SHIFT_RIGHT(x, y));
     VM_NEXT;
   }
   VM_CASE(JTRUE) {
@@ -680,19 +864,12 @@ dispatchSwitch:
   case 62: case 63:
 #endif
   {
+    word = d->word;
     for (int shift = 0; shift < 32; shift += 8) {
       const uint32_t byte = (word >> shift) & 0xFF;
       switch (byte) {
         case uint32_t(scOp::RET):
-          if (reg[R_SP] == reg[R_BASESP]) {
-            result = kVcpuReturned;
-            goto stop;
-          }
-          {
-            uint32_t target;
-            VM_POP(target);
-            VM_JUMP(target);
-          }
+          VM_RET();
           goto packedDone;
         case uint32_t(scOp::WAIT):
           if (slice > 0) {
@@ -710,18 +887,12 @@ dispatchSwitch:
           }
           --reg[R_CLI];
           break;
-        case uint32_t(scOp::ENTER): {
-          VM_PUSH(reg[R_FRAME] - reg[R_STACK]);
-          reg[R_FRAME] = reg[R_STACK] + reg[R_SP];
+        case uint32_t(scOp::ENTER):
+          VM_ENTER();
           break;
-        }
-        case uint32_t(scOp::LEAVE): {
-          reg[R_SP] = reg[R_FRAME] - reg[R_STACK];
-          uint32_t frame;
-          VM_POP(frame);
-          reg[R_FRAME] = frame + reg[R_STACK];
+        case uint32_t(scOp::LEAVE):
+          VM_LEAVE();
           break;
-        }
         case uint32_t(scOp::NOP):
           break;
         default:
@@ -733,7 +904,86 @@ dispatchSwitch:
     VM_NEXT;
   }
 
+  // The fast variants (VcpuDecode.h): the same operations on operands whose shape the
+  // decoder settled.
+  VM_FAST_INT(MOV, y)
+  VM_FAST_INT(ADD, x + y)
+  VM_FAST_INT(SUB, x - y)
+  VM_FAST_INT(MUL, x * y)
+  VM_FAST_INT(AND, x & y)
+  VM_FAST_INT(OR, x | y)
+  VM_FAST_INT(XOR, x ^ y)
+  VM_FAST_INT(SHL, x << (y & 31))
+  VM_FAST_INT(SHR, SC_SHIFT_RIGHT(x, y))
+  VM_FAST_INT(CMPE, x == y ? 1u : 0u)
+  VM_FAST_INT(CMPG, VM_COMPARE_EXPRESSION(>))
+  VM_FAST_INT(CMPL, VM_COMPARE_EXPRESSION(<))
+  VM_FAST_INT(CMPNG, VM_COMPARE_EXPRESSION(<=))
+  VM_FAST_INT(CMPNL, VM_COMPARE_EXPRESSION(>=))
+  VM_FAST_FUSED(CMPE, x == y ? 1u : 0u)
+  VM_FAST_FUSED(CMPG, VM_COMPARE_EXPRESSION(>))
+  VM_FAST_FUSED(CMPL, VM_COMPARE_EXPRESSION(<))
+  VM_FAST_FUSED(CMPNG, VM_COMPARE_EXPRESSION(<=))
+  VM_FAST_FUSED(CMPNL, VM_COMPARE_EXPRESSION(>=))
+  VM_FAST_DOUBLE(DMOV, y)
+  VM_FAST_DOUBLE(DADD, x + y)
+  VM_FAST_DOUBLE(DSUB, x - y)
+  VM_FAST_DOUBLE(DMUL, x * y)
+  VM_FAST_DOUBLE(DDIV, x / y)
+
+  VM_VARIANT(PUSH_R) {
+    VM_PUSH(reg[d->a]);
+    VM_NEXT_FAST;
+  }
+  VM_VARIANT(PUSH_I) {
+    VM_PUSH(d->a);
+    VM_NEXT_FAST;
+  }
+  VM_VARIANT(PUSH_M) {
+    VM_MEMORY_M(from, a, aBase, 4, ip);
+    VM_PUSH(Load32(from));
+    VM_NEXT_FAST;
+  }
+  VM_VARIANT(POP_R) {
+    uint32_t value;
+    VM_POP(value);
+    reg[d->a] = value;
+    VM_NEXT_FAST;
+  }
+  VM_VARIANT(CALL_I) {
+    VM_PUSH(ip);
+    if (d->a == 0xFFFFFFFFu) {
+      scRuntimeError("not defined function called");
+      goto fail;
+    }
+    VM_JUMP(d->a);
+    VM_NEXT_FAST;
+  }
+  VM_VARIANT(JMP_I) {
+    VM_JUMP(d->target);
+    VM_NEXT_FAST;
+  }
+  VM_VARIANT(JTRUE_RI) {
+    if (reg[d->a] != 0) VM_JUMP(d->target);
+    VM_NEXT_FAST;
+  }
+  VM_VARIANT(JFALSE_RI) {
+    if (reg[d->a] == 0) VM_JUMP(d->target);
+    VM_NEXT_FAST;
+  }
+  VM_VARIANT(ENTER_ONLY) {
+    VM_ENTER();
+    VM_NEXT_FAST;
+  }
+  VM_VARIANT(LEAVE_RET) {
+    VM_LEAVE();
+    VM_RET();
+    VM_NEXT_FAST;
+  }
+
 #if !KORVEL_VM_COMPUTED_GOTO
+    default:
+      break;
   }
 #endif
 
@@ -760,4 +1010,7 @@ stop:
   return result;
 #undef VM_PUSH
 #undef VM_POP
+#undef VM_ENTER
+#undef VM_LEAVE
+#undef VM_RET
 }

@@ -1,0 +1,212 @@
+// Decoding the virtual CPU's code into the records its loop runs from. The encoding is
+// the code emitter's; here it is only read: operand words fetched, register and base
+// numbers pulled out of the instruction word, and the shape of the operands matched
+// against the fast variants of VcpuDecode.h.
+#include "DadU/Src/VcpuDecode.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "DadU/Src/Vcpu.h"
+
+namespace {
+
+uint32_t Load32(const uint8_t* at) {
+  uint32_t value;
+  std::memcpy(&value, at, 4);
+  return value;
+}
+
+// The register a memory operand's area adds: none, R_CONST, R_DATA, R_FRAME.
+constexpr uint8_t kAreaRegister[4] = {0, R_CONST, R_DATA, R_FRAME};
+
+enum class Shape : uint8_t { Register, Immediate, Displaced, Indexed, Other };
+
+struct Operand {
+  bool isRegister;
+  bool isMemory;
+  uint32_t registerNumber;
+  uint32_t area;
+};
+
+Shape ShapeOf(const Operand& operand) {
+  if (operand.isRegister && operand.registerNumber == R_IP) return Shape::Other;
+  if (!operand.isMemory) return operand.isRegister ? Shape::Register : Shape::Immediate;
+  if (operand.area == 0) return Shape::Other;  // absolute address or an import slot
+  return operand.isRegister ? Shape::Indexed : Shape::Displaced;
+}
+
+// Index of a shape pair in SC_INT_SHAPES (RR RI RM MR MI RX XR), -1 when none fits.
+int IntShapeIndex(Shape a, Shape b) {
+  using S = Shape;
+  if (a == S::Register && b == S::Register) return 0;
+  if (a == S::Register && b == S::Immediate) return 1;
+  if (a == S::Register && b == S::Displaced) return 2;
+  if (a == S::Displaced && b == S::Register) return 3;
+  if (a == S::Displaced && b == S::Immediate) return 4;
+  if (a == S::Register && b == S::Indexed) return 5;
+  if (a == S::Indexed && b == S::Register) return 6;
+  return -1;
+}
+
+// The first variant of op in a family whose opcodes each have stride variants in the
+// order of ops, or -1 when op is not in the family.
+template <size_t N>
+int FirstVariant(scOp op, const scOp (&ops)[N], int first, int stride) {
+  for (size_t i = 0; i < N; ++i) {
+    if (ops[i] == op) return first + static_cast<int>(i) * stride;
+  }
+  return -1;
+}
+
+#define SC_OP_ITEM(name, X) scOp::name,
+constexpr scOp kIntOps[] = {SC_FAST_INT_OPS(SC_OP_ITEM, _)};
+constexpr scOp kDoubleOps[] = {SC_FAST_DOUBLE_OPS(SC_OP_ITEM, _)};
+constexpr scOp kFusedOps[] = {SC_FUSED_OPS(SC_OP_ITEM, _)};
+#undef SC_OP_ITEM
+// The families follow each other in SC_VARIANT_LIST.
+static_assert(kVariant_MOV_RR == kGenericVariantCount);
+static_assert(kVariant_DMOV_RR == kVariant_MOV_RR + 7 * std::size(kIntOps));
+static_assert(kVariant_CMPE_RR_J == kVariant_DMOV_RR + 4 * std::size(kDoubleOps));
+static_assert(kVariant_PUSH_R == kVariant_CMPE_RR_J + 3 * std::size(kFusedOps));
+
+int FirstIntVariant(scOp op) { return FirstVariant(op, kIntOps, kVariant_MOV_RR, 7); }
+int FirstDoubleVariant(scOp op) { return FirstVariant(op, kDoubleOps, kVariant_DMOV_RR, 4); }
+int FirstFusedVariant(scOp op) { return FirstVariant(op, kFusedOps, kVariant_CMPE_RR_J, 3); }
+
+// The variant for the operand shapes of a decoded two-operand instruction, or the
+// opcode (generic) when no fast one fits.
+uint16_t TwoOperandVariant(scOp op, Shape a, Shape b) {
+  const int intIndex = IntShapeIndex(a, b);
+  const int firstInt = FirstIntVariant(op);
+  if (firstInt >= 0 && intIndex >= 0) return static_cast<uint16_t>(firstInt + intIndex);
+  const int firstDouble = FirstDoubleVariant(op);
+  if (firstDouble >= 0 && intIndex >= 0 && intIndex < 4) {
+    return static_cast<uint16_t>(firstDouble + intIndex);
+  }
+  if (op == scOp::JTRUE && a == Shape::Register && b == Shape::Immediate) return kVariant_JTRUE_RI;
+  if (op == scOp::JFALSE && a == Shape::Register && b == Shape::Immediate) return kVariant_JFALSE_RI;
+  return static_cast<uint16_t>(op);
+}
+
+uint16_t OneOperandVariant(scOp op, Shape a) {
+  if (op == scOp::PUSH && a == Shape::Register) return kVariant_PUSH_R;
+  if (op == scOp::PUSH && a == Shape::Immediate) return kVariant_PUSH_I;
+  if (op == scOp::PUSH && a == Shape::Displaced) return kVariant_PUSH_M;
+  if (op == scOp::POP && a == Shape::Register) return kVariant_POP_R;
+  if (op == scOp::CALL && a == Shape::Immediate) return kVariant_CALL_I;
+  if (op == scOp::JMP && a == Shape::Immediate) return kVariant_JMP_I;
+  return static_cast<uint16_t>(op);
+}
+
+uint16_t PackedVariant(uint32_t word) {
+  const uint32_t kNop = uint32_t(scOp::NOP);
+  const uint32_t enterOnly = uint32_t(scOp::ENTER) | kNop << 8 | kNop << 16 | kNop << 24;
+  if (word == enterOnly) return kVariant_ENTER_ONLY;
+  // LEAVE, RET: the bytes after RET are never run.
+  if ((word & 0xFFFF) == (uint32_t(scOp::LEAVE) | uint32_t(scOp::RET) << 8)) return kVariant_LEAVE_RET;
+  return static_cast<uint16_t>(word & 63);
+}
+
+// Fetches one operand word at *ip; false when it lies past the code.
+bool Fetch(const uint8_t* code, uint32_t size, uint32_t* ip, uint32_t* value) {
+  if (*ip >= size || size - *ip < 4) return false;
+  *value = Load32(code + *ip);
+  *ip += 4;
+  return true;
+}
+
+// Reads an operand's words: none for a register, one for an immediate or displacement,
+// two for an immediate double. False when they run past the code (*ip is then the
+// offset whose fetch failed).
+bool FetchOperand(const uint8_t* code, uint32_t size, const Operand& operand, bool isWide,
+                  uint32_t* ip, uint32_t* value, uint32_t* high) {
+  if (operand.isRegister) {
+    *value = operand.registerNumber;
+    return true;
+  }
+  if (!Fetch(code, size, ip, value)) return false;
+  if (isWide && !operand.isMemory) return Fetch(code, size, ip, high);
+  return true;
+}
+
+}  // namespace
+
+void scDecode_At(const uint8_t* code, uint32_t size, uint32_t ip, scDecodedOp* op) {
+  *op = scDecodedOp{};
+  const uint32_t word = Load32(code + ip);
+  op->word = word;
+  ip += 4;
+  op->next = ip;
+  op->afterA = ip;
+  const uint32_t opcode = word & 63;
+  op->variant = static_cast<uint16_t>(opcode);
+  if (opcode >= uint32_t(kFirstPackedOpcode)) {
+    op->variant = PackedVariant(word);
+    return;
+  }
+  if (opcode == uint32_t(scOp::NAO)) {
+    if (word == kStatementBoundary) op->variant = kVariant_MARKER;
+    return;
+  }
+  const scOpInfo& info = scOpTable[opcode];
+  const scOp code0 = static_cast<scOp>(opcode);
+  if (info.operandCount == 1) {
+    const Operand a{(word & 0x200u) != 0, (word & 0x100u) != 0, (word >> 16) & 0xFF, (word >> 10) & 3};
+    if (!FetchOperand(code, size, a, info.immediateWords == 2, &ip, &op->a, &op->wide)) {
+      op->truncated = 1;
+      op->next = ip;
+      return;
+    }
+    op->next = op->afterA = ip;
+    op->aBase = kAreaRegister[a.area];
+    // R_IP named in byte 2 syncs through the register file: the generic variant does it.
+    if (((word >> 16) & 0xFF) == R_IP) return;
+    op->variant = OneOperandVariant(code0, ShapeOf(a));
+    if (op->variant == kVariant_JMP_I) op->target = op->next + op->a;
+    return;
+  }
+  const Operand a{(word & 0x100u) != 0, (word & 0x40u) != 0, (word >> 16) & 0xFF, (word >> 9) & 3};
+  const Operand b{(word & 0x1000u) != 0, (word & 0x80u) != 0, word >> 24, (word >> 13) & 3};
+  uint32_t unusedHigh = 0;
+  if (!FetchOperand(code, size, a, false, &ip, &op->a, &unusedHigh)) {
+    op->truncated = 1;
+    op->next = ip;
+    return;
+  }
+  op->afterA = ip;
+  if (!FetchOperand(code, size, b, info.immediateWords == 2, &ip, &op->b, &op->wide)) {
+    op->truncated = 2;
+    op->next = ip;
+    return;
+  }
+  op->next = ip;
+  op->aBase = kAreaRegister[a.area];
+  op->bBase = kAreaRegister[b.area];
+  if (((word >> 16) & 0xFF) == R_IP || (word >> 24) == R_IP) return;
+  const Shape shapeA = ShapeOf(a), shapeB = ShapeOf(b);
+  op->variant = TwoOperandVariant(code0, shapeA, shapeB);
+  if (op->variant == kVariant_JTRUE_RI || op->variant == kVariant_JFALSE_RI) {
+    op->target = op->next + op->b;
+    return;
+  }
+  // A compare into a register, then a jump on that register: one step.
+  const int firstFused = FirstFusedVariant(code0);
+  const int fusedIndex = IntShapeIndex(shapeA, shapeB);
+  if (firstFused < 0 || fusedIndex < 0 || fusedIndex > 2 || op->next >= size || size - op->next < 4) {
+    return;
+  }
+  scDecodedOp jump;
+  scDecode_At(code, size, op->next, &jump);
+  const bool isJump = jump.variant == kVariant_JTRUE_RI || jump.variant == kVariant_JFALSE_RI;
+  if (!isJump || jump.a != op->a) return;
+  op->variant = static_cast<uint16_t>(firstFused + fusedIndex);
+  op->jumpIfTrue = jump.variant == kVariant_JTRUE_RI;
+  op->next = jump.next;
+  op->target = jump.target;
+}
+
+void scDecode_Code(const uint8_t* code, uint32_t size, scDecodedCode* decoded) {
+  decoded->ops.resize(size / 4);
+  for (uint32_t i = 0; i < size / 4; ++i) scDecode_At(code, size, i * 4, &decoded->ops[i]);
+}

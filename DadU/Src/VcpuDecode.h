@@ -1,0 +1,90 @@
+// The virtual CPU's decoded code: every code word of an instance's image read once into
+// a record the loop runs from, with the operand words fetched, the operand kinds sorted
+// into a handler variant and a compare followed by its conditional jump fused into one.
+//
+// A record exists for every word offset, taken as if an instruction started there, so
+// a jump to any aligned offset finds its instruction ready; an unaligned offset is
+// decoded on the spot. What the code did not settle at decode time (register and
+// memory values, import slots, bounds) is still read and checked when the instruction
+// runs. Records are made from the code as it was at the instance's first run: a later
+// store into the image's code bytes does not change what runs.
+//
+// Private to the virtual CPU (Vcpu.cpp); tests reach it through the machine only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "DadU/Src/Opcodes.h"
+
+// Operand shapes of the fast variants: R a register, I an immediate, M a displacement
+// plus a base register (frame, data or constants), X a register plus a base register.
+// Anything else (absolute addresses, import slots, immediates as a target, R_IP named as
+// an operand, code cut short) runs the opcode's generic variant.
+#define SC_INT_SHAPES(op, X) X(op##_RR) X(op##_RI) X(op##_RM) X(op##_MR) X(op##_MI) X(op##_RX) X(op##_XR)
+#define SC_DOUBLE_SHAPES(op, X) X(op##_RR) X(op##_RI) X(op##_RM) X(op##_MR)
+// A compare whose next instruction is JTRUE or JFALSE on the compare's register with an
+// immediate displacement.
+#define SC_FUSED_SHAPES(op, X) X(op##_RR_J) X(op##_RI_J) X(op##_RM_J)
+
+#define SC_FAST_INT_OPS(S, X) \
+  S(MOV, X) S(ADD, X) S(SUB, X) S(MUL, X) S(AND, X) S(OR, X) S(XOR, X) S(SHL, X) S(SHR, X) \
+  S(CMPE, X) S(CMPG, X) S(CMPL, X) S(CMPNG, X) S(CMPNL, X)
+#define SC_FAST_DOUBLE_OPS(S, X) S(DMOV, X) S(DADD, X) S(DSUB, X) S(DMUL, X) S(DDIV, X)
+#define SC_FUSED_OPS(S, X) S(CMPE, X) S(CMPG, X) S(CMPL, X) S(CMPNG, X) S(CMPNL, X)
+
+// Every variant past the generic ones (which are the opcode numbers 0-63).
+#define SC_VARIANT_LIST(X)                                                             \
+  SC_FAST_INT_OPS(SC_INT_SHAPES, X)                                                    \
+  SC_FAST_DOUBLE_OPS(SC_DOUBLE_SHAPES, X)                                              \
+  SC_FUSED_OPS(SC_FUSED_SHAPES, X)                                                     \
+  X(PUSH_R) X(PUSH_I) X(PUSH_M) X(POP_R) X(CALL_I) X(JMP_I) X(JTRUE_RI) X(JFALSE_RI)   \
+  X(ENTER_ONLY) X(LEAVE_RET) X(MARKER)
+
+constexpr int kGenericVariantCount = 64;  // variant n < 64 runs opcode n (62, 63: packed)
+
+enum scVariant : uint16_t {
+  kVariantLastGeneric = kGenericVariantCount - 1,
+#define SC_VARIANT_ENUM(name) kVariant_##name,
+  SC_VARIANT_LIST(SC_VARIANT_ENUM)
+#undef SC_VARIANT_ENUM
+  kVariantCount
+};
+
+// One decoded instruction. Which fields mean something:
+// - generic variants: word; a and b are the operand words (register numbers are taken
+//   from word), wide the high word of a double immediate; truncated says which
+//   operand's words ran past the code (1 for a, 2 for b): next is then the offset
+//   whose fetch failed;
+// - R operands: a / b the register number; I: the immediate (wide its high word for a
+//   double); M: the displacement, aBase / bBase the base register; X: the register
+//   number and aBase / bBase;
+// - fused compares: next is past the jump, target where the jump goes, jumpIfTrue its
+//   sense;
+// - JMP_I, JTRUE_RI, JFALSE_RI: target is next plus the displacement.
+struct scDecodedOp {
+  uint16_t variant;
+  uint8_t truncated;
+  uint8_t aBase;
+  uint8_t bBase;
+  uint8_t jumpIfTrue;
+  uint8_t unused[2];
+  uint32_t word;
+  uint32_t a;
+  uint32_t b;
+  uint32_t wide;    // high word of a double immediate
+  uint32_t next;    // code offset past the instruction
+  uint32_t afterA;  // code offset past operand a's words
+  uint32_t target;  // jumps: code offset jumped to
+};
+static_assert(sizeof(scDecodedOp) == 36);
+
+struct scDecodedCode {
+  std::vector<scDecodedOp> ops;  // one per code word: ops[i] starts at offset 4 * i
+};
+
+// Decodes the instruction that starts at offset ip of code (size bytes); ip + 4 <= size.
+void scDecode_At(const uint8_t* code, uint32_t size, uint32_t ip, scDecodedOp* op);
+
+// Decodes every word of the code.
+void scDecode_Code(const uint8_t* code, uint32_t size, scDecodedCode* decoded);
