@@ -224,7 +224,7 @@ inline bool TakeUnsigned(uint32_t* reg) {
       loc = reinterpret_cast<uint8_t*>(reg + (regNum));              \
     } else {                                                         \
       tmp[0] = (value);                                              \
-      tmp[1] = ((isWide) && !(isMem)) ? d->wide : 0;                 \
+      tmp[1] = ((isWide) && !(isMem)) ? d->target : 0;                 \
       loc = reinterpret_cast<uint8_t*>(tmp);                         \
     }                                                                \
     if (isMem) {                                                     \
@@ -234,7 +234,7 @@ inline bool TakeUnsigned(uint32_t* reg) {
       } else if (!(isReg)) {                                         \
         /* an import slot: a read-only copy of the word there */     \
         address += importBase;                                       \
-        if (!SpaceHolds(address, 4)) {                               \
+        if (!VM_SPACE_HOLDS(address, 4)) {                               \
           faultAddress = address;                                    \
           ip = (faultIp);                                            \
           goto faultAccess;                                          \
@@ -244,7 +244,7 @@ inline bool TakeUnsigned(uint32_t* reg) {
         loc = reinterpret_cast<uint8_t*>(tmp);                       \
         break;                                                       \
       }                                                              \
-      if ((size) != 0 && !SpaceHolds(address, size)) {               \
+      if ((size) != 0 && !VM_SPACE_HOLDS(address, size)) {               \
         faultAddress = address;                                      \
         ip = (faultIp);                                              \
         goto faultAccess;                                            \
@@ -366,7 +366,7 @@ inline bool TakeUnsigned(uint32_t* reg) {
 // bytes where it is memory: M is displacement + base register, X register + base.
 #define VM_MEMORY(at, address, size, faultIp)                                   \
   const uint32_t at##Address = (address);                                       \
-  if (!SpaceHolds(at##Address, size)) {                                         \
+  if (at##Address - kScriptNullZone > spaceLimit##size) {                       \
     faultAddress = at##Address;                                                 \
     ip = (faultIp);                                                             \
     goto faultAccess;                                                           \
@@ -376,6 +376,23 @@ inline bool TakeUnsigned(uint32_t* reg) {
   VM_MEMORY(at, d->field + reg[d->base], size, faultIp)
 #define VM_MEMORY_X(at, field, base, size, faultIp) \
   VM_MEMORY(at, reg[d->field] + reg[d->base], size, faultIp)
+
+// The integer operations of SC_FAST_INT_OPS with what they compute.
+#define VM_INT_OPERATIONS(X)                                                    \
+  X(MOV, y)                                                                     \
+  X(ADD, x + y)                                                                 \
+  X(SUB, x - y)                                                                 \
+  X(MUL, x * y)                                                                 \
+  X(AND, x & y)                                                                 \
+  X(OR, x | y)                                                                  \
+  X(XOR, x ^ y)                                                                 \
+  X(SHL, x << (y & 31))                                                         \
+  X(SHR, SC_SHIFT_RIGHT(x, y))                                                  \
+  X(CMPE, x == y ? 1u : 0u)                                                     \
+  X(CMPG, VM_COMPARE_EXPRESSION(>))                                             \
+  X(CMPL, VM_COMPARE_EXPRESSION(<))                                             \
+  X(CMPNG, VM_COMPARE_EXPRESSION(<=))                                           \
+  X(CMPNL, VM_COMPARE_EXPRESSION(>=))
 
 // An integer operation in the seven shapes of SC_INT_SHAPES: access resolves the
 // memory operand, x and y are read, into stores the result.
@@ -402,6 +419,20 @@ inline bool TakeUnsigned(uint32_t* reg) {
   VM_INT_SHAPE(name##_XR, VM_MEMORY_X(at, a, aBase, 4, d->afterA), Load32(at), reg[d->b],     \
                VM_INTO_MEMORY, expression)
 
+// The loaded variants: register a is first loaded from the displacement in word plus
+// base register aBase (a fault there is the load's, at its own offset), then the
+// operation runs as the instruction at afterA.
+#define VM_LOAD_FIRST(size)                                                     \
+  VM_MEMORY(loaded, d->word + reg[d->aBase], size, d->afterA);                  \
+  std::memcpy(reg + d->a, loaded, size);                                        \
+  wordIp = d->afterA
+#define VM_LOADED_INT(name, expression)                                                      \
+  VM_INT_SHAPE(name##_L_RR, VM_LOAD_FIRST(4), reg[d->a], reg[d->b], VM_INTO_REGISTER,        \
+               expression)                                                                   \
+  VM_INT_SHAPE(name##_L_RI, VM_LOAD_FIRST(4), reg[d->a], d->b, VM_INTO_REGISTER, expression) \
+  VM_INT_SHAPE(name##_L_RM, VM_LOAD_FIRST(4); VM_MEMORY_M(at, b, bBase, 4, ip), reg[d->a],   \
+               Load32(at), VM_INTO_REGISTER, expression)
+
 // A compare fused with the conditional jump on its register: the register still
 // gets the compare's 0 or 1.
 #define VM_FUSED_JUMP(isTrue)                                                   \
@@ -409,54 +440,54 @@ inline bool TakeUnsigned(uint32_t* reg) {
   if (((isTrue) != 0) == (d->jumpIfTrue != 0)) VM_JUMP(d->target);             \
   VM_NEXT_FAST
 
-#define VM_FAST_FUSED(name, expression)                                         \
-  VM_VARIANT(name##_RR_J) {                                                     \
-    [[maybe_unused]] const uint32_t x = reg[d->a], y = reg[d->b];                                \
-    const uint32_t isTrue = (expression);                                       \
-    VM_FUSED_JUMP(isTrue);                                                      \
-  }                                                                             \
-  VM_VARIANT(name##_RI_J) {                                                     \
-    [[maybe_unused]] const uint32_t x = reg[d->a], y = d->b;                                     \
-    const uint32_t isTrue = (expression);                                       \
-    VM_FUSED_JUMP(isTrue);                                                      \
-  }                                                                             \
-  VM_VARIANT(name##_RM_J) {                                                     \
-    VM_MEMORY_M(at, b, bBase, 4, ip);                                           \
-    [[maybe_unused]] const uint32_t x = reg[d->a], y = Load32(at);                               \
+// A fault of the compare leaves R_IP past the compare: before the jump, which is always
+// two words (JTRUE or JFALSE on a register with an immediate).
+#define VM_BEFORE_JUMP (d->next - 8)
+#define VM_FUSED_SHAPE(variant, access, xValue, yValue, expression)          \
+  VM_VARIANT(variant) {                                                         \
+    access;                                                                     \
+    const uint32_t x = (xValue), y = (yValue);                                  \
     const uint32_t isTrue = (expression);                                       \
     VM_FUSED_JUMP(isTrue);                                                      \
   }
+#define VM_FAST_FUSED(name, expression)                                                      \
+  VM_FUSED_SHAPE(name##_RR_J, , reg[d->a], reg[d->b], expression)                            \
+  VM_FUSED_SHAPE(name##_RI_J, , reg[d->a], d->b, expression)                                 \
+  VM_FUSED_SHAPE(name##_RM_J, VM_MEMORY_M(at, b, bBase, 4, VM_BEFORE_JUMP), reg[d->a],       \
+                 Load32(at), expression)                                                     \
+  VM_FUSED_SHAPE(name##_L_RR_J, VM_LOAD_FIRST(4), reg[d->a], reg[d->b], expression)          \
+  VM_FUSED_SHAPE(name##_L_RI_J, VM_LOAD_FIRST(4), reg[d->a], d->b, expression)               \
+  VM_FUSED_SHAPE(name##_L_RM_J, VM_LOAD_FIRST(4); VM_MEMORY_M(at, b, bBase, 4, VM_BEFORE_JUMP), \
+                 reg[d->a], Load32(at), expression)
 
-// A double operation in the four shapes of SC_DOUBLE_SHAPES.
-#define VM_FAST_DOUBLE(name, expression)                                        \
-  VM_VARIANT(name##_RR) {                                                       \
-    uint8_t* const at = reinterpret_cast<uint8_t*>(reg + d->a);                 \
-    [[maybe_unused]] const double x = LoadDouble(at);                                            \
-    const double y = LoadDouble(reinterpret_cast<uint8_t*>(reg + d->b));        \
-    StoreDouble(at, (expression));                                              \
-    VM_NEXT_FAST;                                                               \
-  }                                                                             \
-  VM_VARIANT(name##_RI) {                                                       \
-    uint8_t* const at = reinterpret_cast<uint8_t*>(reg + d->a);                 \
-    [[maybe_unused]] const double x = LoadDouble(at);                                            \
-    const double y = ImmediateDouble(d->b, d->wide);                            \
-    StoreDouble(at, (expression));                                              \
-    VM_NEXT_FAST;                                                               \
-  }                                                                             \
-  VM_VARIANT(name##_RM) {                                                       \
-    VM_MEMORY_M(from, b, bBase, 8, ip);                                         \
-    uint8_t* const at = reinterpret_cast<uint8_t*>(reg + d->a);                 \
-    [[maybe_unused]] const double x = LoadDouble(at), y = LoadDouble(from);                      \
-    StoreDouble(at, (expression));                                              \
-    VM_NEXT_FAST;                                                               \
-  }                                                                             \
-  VM_VARIANT(name##_MR) {                                                       \
-    VM_MEMORY_M(at, a, aBase, 8, d->afterA);                                    \
-    [[maybe_unused]] const double x = LoadDouble(at);                                            \
-    const double y = LoadDouble(reinterpret_cast<uint8_t*>(reg + d->b));        \
-    StoreDouble(at, (expression));                                              \
+// A double operation in the four shapes of SC_DOUBLE_SHAPES and the three loaded ones.
+#define VM_REGISTER_BYTES(number) reinterpret_cast<uint8_t*>(reg + (number))
+#define VM_DOUBLE_SHAPE(variant, access, into, xValue, yValue, expression)     \
+  VM_VARIANT(variant) {                                                         \
+    access;                                                                     \
+    [[maybe_unused]] const double x = (xValue);                                 \
+    const double y = (yValue);                                                  \
+    StoreDouble(into, (expression));                                            \
     VM_NEXT_FAST;                                                               \
   }
+#define VM_FAST_DOUBLE(name, expression)                                                     \
+  VM_DOUBLE_SHAPE(name##_RR, , VM_REGISTER_BYTES(d->a), LoadDouble(VM_REGISTER_BYTES(d->a)), \
+                  LoadDouble(VM_REGISTER_BYTES(d->b)), expression)                           \
+  VM_DOUBLE_SHAPE(name##_RI, , VM_REGISTER_BYTES(d->a), LoadDouble(VM_REGISTER_BYTES(d->a)), \
+                  ImmediateDouble(d->b, d->target), expression)                              \
+  VM_DOUBLE_SHAPE(name##_RM, VM_MEMORY_M(from, b, bBase, 8, ip), VM_REGISTER_BYTES(d->a),    \
+                  LoadDouble(VM_REGISTER_BYTES(d->a)), LoadDouble(from), expression)         \
+  VM_DOUBLE_SHAPE(name##_MR, VM_MEMORY_M(at, a, aBase, 8, d->afterA), at, LoadDouble(at),    \
+                  LoadDouble(VM_REGISTER_BYTES(d->b)), expression)                           \
+  VM_DOUBLE_SHAPE(name##_L_RR, VM_LOAD_FIRST(8), VM_REGISTER_BYTES(d->a),                    \
+                  LoadDouble(VM_REGISTER_BYTES(d->a)), LoadDouble(VM_REGISTER_BYTES(d->b)),  \
+                  expression)                                                                \
+  VM_DOUBLE_SHAPE(name##_L_RI, VM_LOAD_FIRST(8), VM_REGISTER_BYTES(d->a),                    \
+                  LoadDouble(VM_REGISTER_BYTES(d->a)), ImmediateDouble(d->b, d->target),     \
+                  expression)                                                                \
+  VM_DOUBLE_SHAPE(name##_L_RM, VM_LOAD_FIRST(8); VM_MEMORY_M(from, b, bBase, 8, ip),         \
+                  VM_REGISTER_BYTES(d->a), LoadDouble(VM_REGISTER_BYTES(d->a)),              \
+                  LoadDouble(from), expression)
 
 namespace {
 
@@ -513,9 +544,19 @@ int scVCPU_Execute(scInstance* instance, int32_t slice) {
   int64_t stepBudget = KORVEL_VCPU_STEP_BUDGET;
 #endif
 
-  auto SpaceHolds = [&](uint32_t address, uint32_t size) {
-    return address >= kScriptNullZone && uint64_t{address} + size <= spaceEnd;
-  };
+  // The fast variants check a 4- or 8-byte access with one compare: the address less
+  // the null zone against these limits (the instance itself lies above the null zone,
+  // so spaceEnd exceeds it by far more than 8).
+  uint32_t spaceLimit4 = spaceEnd - kScriptNullZone - 4;
+  uint32_t spaceLimit8 = spaceEnd - kScriptNullZone - 8;
+#define VM_SPACE_HOLDS(address, size) \
+  ((address) >= kScriptNullZone && uint64_t{address} + (size) <= spaceEnd)
+#define VM_SPACE_END_MOVED()                   \
+  do {                                         \
+    spaceEnd = scSpace_End();                  \
+    spaceLimit4 = spaceEnd - kScriptNullZone - 4; \
+    spaceLimit8 = spaceEnd - kScriptNullZone - 8; \
+  } while (0)
 
   // Stack accesses check the stack pointer against the stack and the resulting
   // address against the space (R_STACK is a register a script can change).
@@ -524,7 +565,7 @@ int scVCPU_Execute(scInstance* instance, int32_t slice) {
     const uint32_t sp = reg[R_SP];                                         \
     if (sp < 4 || sp > stackSize) goto faultStackPush;                     \
     const uint32_t at = reg[R_STACK] + sp - 4;                             \
-    if (!SpaceHolds(at, 4)) { faultAddress = at; goto faultAccess; }       \
+    if (!VM_SPACE_HOLDS(at, 4)) { faultAddress = at; goto faultAccess; }       \
     Store32(space + at, (value));                                          \
     reg[R_SP] = sp - 4;                                                    \
   } while (0)
@@ -533,7 +574,7 @@ int scVCPU_Execute(scInstance* instance, int32_t slice) {
     const uint32_t sp = reg[R_SP];                                         \
     if (sp > stackSize || stackSize - sp < 4) goto faultStackPop;          \
     const uint32_t at = reg[R_STACK] + sp;                                 \
-    if (!SpaceHolds(at, 4)) { faultAddress = at; goto faultAccess; }       \
+    if (!VM_SPACE_HOLDS(at, 4)) { faultAddress = at; goto faultAccess; }       \
     (into) = Load32(space + at);                                           \
     reg[R_SP] = sp + 4;                                                    \
   } while (0)
@@ -695,7 +736,7 @@ dispatchSwitch:
       default:
         break;
     }
-    spaceEnd = scSpace_End();  // the host may have allocated script memory
+    VM_SPACE_END_MOVED();  // the host may have allocated script memory
     VM_NEXT;
   }
   VM_CASE(COPY) {
@@ -707,8 +748,8 @@ dispatchSwitch:
         goto faultAccess;
       }
       const uint32_t to = static_cast<uint32_t>(pa - space), from = static_cast<uint32_t>(pb - space);
-      if (!SpaceHolds(to, static_cast<uint32_t>(length))) { faultAddress = to; goto faultAccess; }
-      if (!SpaceHolds(from, static_cast<uint32_t>(length))) { faultAddress = from; goto faultAccess; }
+      if (!VM_SPACE_HOLDS(to, static_cast<uint32_t>(length))) { faultAddress = to; goto faultAccess; }
+      if (!VM_SPACE_HOLDS(from, static_cast<uint32_t>(length))) { faultAddress = from; goto faultAccess; }
       std::memmove(space + to, space + from, static_cast<size_t>(length));
     }
     VM_NEXT;
@@ -852,7 +893,7 @@ dispatchSwitch:
       scRuntimeError(SC_TEXT_FORK_FAILED, static_cast<int>(wordIp));
       goto fail;
     }
-    spaceEnd = scSpace_End();
+    VM_SPACE_END_MOVED();
     VM_SET_A(static_cast<uint32_t>(forkId));
     VM_JUMP(VM_B32);
     VM_NEXT;
@@ -906,20 +947,8 @@ dispatchSwitch:
 
   // The fast variants (VcpuDecode.h): the same operations on operands whose shape the
   // decoder settled.
-  VM_FAST_INT(MOV, y)
-  VM_FAST_INT(ADD, x + y)
-  VM_FAST_INT(SUB, x - y)
-  VM_FAST_INT(MUL, x * y)
-  VM_FAST_INT(AND, x & y)
-  VM_FAST_INT(OR, x | y)
-  VM_FAST_INT(XOR, x ^ y)
-  VM_FAST_INT(SHL, x << (y & 31))
-  VM_FAST_INT(SHR, SC_SHIFT_RIGHT(x, y))
-  VM_FAST_INT(CMPE, x == y ? 1u : 0u)
-  VM_FAST_INT(CMPG, VM_COMPARE_EXPRESSION(>))
-  VM_FAST_INT(CMPL, VM_COMPARE_EXPRESSION(<))
-  VM_FAST_INT(CMPNG, VM_COMPARE_EXPRESSION(<=))
-  VM_FAST_INT(CMPNL, VM_COMPARE_EXPRESSION(>=))
+  VM_INT_OPERATIONS(VM_FAST_INT)
+  VM_INT_OPERATIONS(VM_LOADED_INT)
   VM_FAST_FUSED(CMPE, x == y ? 1u : 0u)
   VM_FAST_FUSED(CMPG, VM_COMPARE_EXPRESSION(>))
   VM_FAST_FUSED(CMPL, VM_COMPARE_EXPRESSION(<))
@@ -957,6 +986,14 @@ dispatchSwitch:
       goto fail;
     }
     VM_JUMP(d->a);
+    VM_NEXT_FAST;
+  }
+  VM_VARIANT(CALL_ENTER) {
+    VM_PUSH(ip);
+    VM_JUMP(d->a);
+    wordIp = ip;  // the ENTER word's own
+    ip += 4;
+    VM_ENTER();
     VM_NEXT_FAST;
   }
   VM_VARIANT(JMP_I) {
@@ -1008,6 +1045,8 @@ stop:
   reg[R_IP] = ip;
   scCurrent_Instance = nullptr;
   return result;
+#undef VM_SPACE_HOLDS
+#undef VM_SPACE_END_MOVED
 #undef VM_PUSH
 #undef VM_POP
 #undef VM_ENTER

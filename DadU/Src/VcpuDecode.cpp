@@ -68,7 +68,10 @@ constexpr scOp kFusedOps[] = {SC_FUSED_OPS(SC_OP_ITEM, _)};
 static_assert(kVariant_MOV_RR == kGenericVariantCount);
 static_assert(kVariant_DMOV_RR == kVariant_MOV_RR + 7 * std::size(kIntOps));
 static_assert(kVariant_CMPE_RR_J == kVariant_DMOV_RR + 4 * std::size(kDoubleOps));
-static_assert(kVariant_PUSH_R == kVariant_CMPE_RR_J + 3 * std::size(kFusedOps));
+static_assert(kVariant_MOV_L_RR == kVariant_CMPE_RR_J + 3 * std::size(kFusedOps));
+static_assert(kVariant_DMOV_L_RR == kVariant_MOV_L_RR + 3 * std::size(kIntOps));
+static_assert(kVariant_CMPE_L_RR_J == kVariant_DMOV_L_RR + 3 * std::size(kDoubleOps));
+static_assert(kVariant_PUSH_R == kVariant_CMPE_L_RR_J + 3 * std::size(kFusedOps));
 
 int FirstIntVariant(scOp op) { return FirstVariant(op, kIntOps, kVariant_MOV_RR, 7); }
 int FirstDoubleVariant(scOp op) { return FirstVariant(op, kDoubleOps, kVariant_DMOV_RR, 4); }
@@ -132,7 +135,10 @@ bool FetchOperand(const uint8_t* code, uint32_t size, const Operand& operand, bo
 
 }  // namespace
 
-void scDecode_At(const uint8_t* code, uint32_t size, uint32_t ip, scDecodedOp* op) {
+namespace {
+
+// The instruction at ip on its own, without looking at its neighbours.
+void DecodeOne(const uint8_t* code, uint32_t size, uint32_t ip, scDecodedOp* op) {
   *op = scDecodedOp{};
   const uint32_t word = Load32(code + ip);
   op->word = word;
@@ -153,7 +159,7 @@ void scDecode_At(const uint8_t* code, uint32_t size, uint32_t ip, scDecodedOp* o
   const scOp code0 = static_cast<scOp>(opcode);
   if (info.operandCount == 1) {
     const Operand a{(word & 0x200u) != 0, (word & 0x100u) != 0, (word >> 16) & 0xFF, (word >> 10) & 3};
-    if (!FetchOperand(code, size, a, info.immediateWords == 2, &ip, &op->a, &op->wide)) {
+    if (!FetchOperand(code, size, a, info.immediateWords == 2, &ip, &op->a, &op->target)) {
       op->truncated = 1;
       op->next = ip;
       return;
@@ -175,7 +181,7 @@ void scDecode_At(const uint8_t* code, uint32_t size, uint32_t ip, scDecodedOp* o
     return;
   }
   op->afterA = ip;
-  if (!FetchOperand(code, size, b, info.immediateWords == 2, &ip, &op->b, &op->wide)) {
+  if (!FetchOperand(code, size, b, info.immediateWords == 2, &ip, &op->b, &op->target)) {
     op->truncated = 2;
     op->next = ip;
     return;
@@ -184,26 +190,118 @@ void scDecode_At(const uint8_t* code, uint32_t size, uint32_t ip, scDecodedOp* o
   op->aBase = kAreaRegister[a.area];
   op->bBase = kAreaRegister[b.area];
   if (((word >> 16) & 0xFF) == R_IP || (word >> 24) == R_IP) return;
-  const Shape shapeA = ShapeOf(a), shapeB = ShapeOf(b);
-  op->variant = TwoOperandVariant(code0, shapeA, shapeB);
+  op->variant = TwoOperandVariant(code0, ShapeOf(a), ShapeOf(b));
   if (op->variant == kVariant_JTRUE_RI || op->variant == kVariant_JFALSE_RI) {
     op->target = op->next + op->b;
+  }
+}
+
+bool HasWordAt(uint32_t size, uint32_t ip) { return ip < size && size - ip >= 4; }
+
+// Position of a variant inside its family (first, count per opcode): the opcode's row
+// and the shape's column, or false when the variant is not in the family.
+bool FamilyPlace(uint16_t variant, int first, int rows, int columns, int* row, int* column) {
+  const int offset = variant - first;
+  if (offset < 0 || offset >= rows * columns) return false;
+  *row = offset / columns;
+  *column = offset % columns;
+  return true;
+}
+
+// A compare into a register, then a jump on that register: one step.
+void FuseCompareJump(const uint8_t* code, uint32_t size, scDecodedOp* op) {
+  int row = 0, column = 0;
+  if (!FamilyPlace(op->variant, kVariant_MOV_RR, static_cast<int>(std::size(kIntOps)), 7, &row, &column) ||
+      column > 2 || !HasWordAt(size, op->next)) {
     return;
   }
-  // A compare into a register, then a jump on that register: one step.
-  const int firstFused = FirstFusedVariant(code0);
-  const int fusedIndex = IntShapeIndex(shapeA, shapeB);
-  if (firstFused < 0 || fusedIndex < 0 || fusedIndex > 2 || op->next >= size || size - op->next < 4) {
-    return;
-  }
+  const int firstFused = FirstFusedVariant(kIntOps[row]);
+  if (firstFused < 0) return;
   scDecodedOp jump;
-  scDecode_At(code, size, op->next, &jump);
+  DecodeOne(code, size, op->next, &jump);
   const bool isJump = jump.variant == kVariant_JTRUE_RI || jump.variant == kVariant_JFALSE_RI;
   if (!isJump || jump.a != op->a) return;
-  op->variant = static_cast<uint16_t>(firstFused + fusedIndex);
+  op->variant = static_cast<uint16_t>(firstFused + column);
   op->jumpIfTrue = jump.variant == kVariant_JTRUE_RI;
   op->next = jump.next;
   op->target = jump.target;
+}
+
+// The loaded variant of an operation on a register just loaded from memory, or 0.
+uint16_t LoadedVariant(uint16_t variant, bool isDouble) {
+  int row = 0, column = 0;
+  if (!isDouble && FamilyPlace(variant, kVariant_MOV_RR, static_cast<int>(std::size(kIntOps)), 7, &row, &column) &&
+      column <= 2) {
+    return static_cast<uint16_t>(kVariant_MOV_L_RR + row * 3 + column);
+  }
+  if (!isDouble && FamilyPlace(variant, kVariant_CMPE_RR_J, static_cast<int>(std::size(kFusedOps)), 3, &row, &column)) {
+    return static_cast<uint16_t>(kVariant_CMPE_L_RR_J + row * 3 + column);
+  }
+  if (isDouble && FamilyPlace(variant, kVariant_DMOV_RR, static_cast<int>(std::size(kDoubleOps)), 4, &row, &column) &&
+      column <= 2) {
+    return static_cast<uint16_t>(kVariant_DMOV_L_RR + row * 3 + column);
+  }
+  return 0;
+}
+
+// MOV r, M (or DMOV) followed by an operation on r: the load becomes the operation's
+// first part.
+void FuseLoad(const uint8_t* code, uint32_t size, scDecodedOp* op) {
+  const bool isDouble = op->variant == kVariant_DMOV_RM;
+  if ((op->variant != kVariant_MOV_RM && !isDouble) || !HasWordAt(size, op->next)) return;
+  scDecodedOp then;
+  DecodeOne(code, size, op->next, &then);
+  FuseCompareJump(code, size, &then);
+  const uint16_t loaded = LoadedVariant(then.variant, isDouble);
+  if (loaded == 0 || then.a != op->a) return;
+  const uint32_t displacement = op->b, base = op->bBase, operationAt = op->next;
+  *op = then;
+  op->variant = loaded;
+  op->word = displacement;
+  op->aBase = static_cast<uint8_t>(base);
+  op->afterA = operationAt;
+}
+
+// Variants whose handler uses its next offset only to go on (faults report afterA or
+// nothing): a JMP_I after them can be taken at decode time.
+bool IsThreadable(uint16_t variant) {
+  int row = 0, column = 0;
+  if (FamilyPlace(variant, kVariant_MOV_RR, static_cast<int>(std::size(kIntOps)), 7, &row, &column)) {
+    return column != 2 && column != 5;  // RM and RX fault past the instruction
+  }
+  if (FamilyPlace(variant, kVariant_DMOV_RR, static_cast<int>(std::size(kDoubleOps)), 4, &row, &column)) {
+    return column != 2;
+  }
+  if (FamilyPlace(variant, kVariant_MOV_L_RR, static_cast<int>(std::size(kIntOps)), 3, &row, &column) ||
+      FamilyPlace(variant, kVariant_DMOV_L_RR, static_cast<int>(std::size(kDoubleOps)), 3, &row, &column)) {
+    return column != 2;
+  }
+  return false;
+}
+
+void ThreadJump(const uint8_t* code, uint32_t size, scDecodedOp* op) {
+  if (!IsThreadable(op->variant) || !HasWordAt(size, op->next)) return;
+  scDecodedOp jump;
+  DecodeOne(code, size, op->next, &jump);
+  if (jump.variant == kVariant_JMP_I) op->next = jump.target;
+}
+
+// A call of a function whose first word is ENTER: the call enters the frame too.
+void FuseCallEnter(const uint8_t* code, uint32_t size, scDecodedOp* op) {
+  if (op->variant != kVariant_CALL_I || !HasWordAt(size, op->a)) return;
+  scDecodedOp callee;
+  DecodeOne(code, size, op->a, &callee);
+  if (callee.variant == kVariant_ENTER_ONLY) op->variant = kVariant_CALL_ENTER;
+}
+
+}  // namespace
+
+void scDecode_At(const uint8_t* code, uint32_t size, uint32_t ip, scDecodedOp* op) {
+  DecodeOne(code, size, ip, op);
+  FuseCompareJump(code, size, op);
+  FuseLoad(code, size, op);
+  ThreadJump(code, size, op);
+  FuseCallEnter(code, size, op);
 }
 
 void scDecode_Code(const uint8_t* code, uint32_t size, scDecodedCode* decoded) {

@@ -26,6 +26,10 @@
 // A compare whose next instruction is JTRUE or JFALSE on the compare's register with an
 // immediate displacement.
 #define SC_FUSED_SHAPES(op, X) X(op##_RR_J) X(op##_RI_J) X(op##_RM_J)
+// L: the same, after a load of register a from M (MOV, or DMOV for the double ops) that
+// the decoder took in.
+#define SC_LOADED_SHAPES(op, X) X(op##_L_RR) X(op##_L_RI) X(op##_L_RM)
+#define SC_LOADED_FUSED_SHAPES(op, X) X(op##_L_RR_J) X(op##_L_RI_J) X(op##_L_RM_J)
 
 #define SC_FAST_INT_OPS(S, X) \
   S(MOV, X) S(ADD, X) S(SUB, X) S(MUL, X) S(AND, X) S(OR, X) S(XOR, X) S(SHL, X) S(SHR, X) \
@@ -38,8 +42,11 @@
   SC_FAST_INT_OPS(SC_INT_SHAPES, X)                                                    \
   SC_FAST_DOUBLE_OPS(SC_DOUBLE_SHAPES, X)                                              \
   SC_FUSED_OPS(SC_FUSED_SHAPES, X)                                                     \
-  X(PUSH_R) X(PUSH_I) X(PUSH_M) X(POP_R) X(CALL_I) X(JMP_I) X(JTRUE_RI) X(JFALSE_RI)   \
-  X(ENTER_ONLY) X(LEAVE_RET) X(MARKER)
+  SC_FAST_INT_OPS(SC_LOADED_SHAPES, X)                                                 \
+  SC_FAST_DOUBLE_OPS(SC_LOADED_SHAPES, X)                                              \
+  SC_FUSED_OPS(SC_LOADED_FUSED_SHAPES, X)                                              \
+  X(PUSH_R) X(PUSH_I) X(PUSH_M) X(POP_R) X(CALL_I) X(CALL_ENTER) X(JMP_I) X(JTRUE_RI)  \
+  X(JFALSE_RI) X(ENTER_ONLY) X(LEAVE_RET) X(MARKER)
 
 constexpr int kGenericVariantCount = 64;  // variant n < 64 runs opcode n (62, 63: packed)
 
@@ -53,15 +60,20 @@ enum scVariant : uint16_t {
 
 // One decoded instruction. Which fields mean something:
 // - generic variants: word; a and b are the operand words (register numbers are taken
-//   from word), wide the high word of a double immediate; truncated says which
+//   from word), target the high word of a double immediate; truncated says which
 //   operand's words ran past the code (1 for a, 2 for b): next is then the offset
 //   whose fetch failed;
-// - R operands: a / b the register number; I: the immediate (wide its high word for a
-//   double); M: the displacement, aBase / bBase the base register; X: the register
+// - R operands: a / b the register number; I: the immediate (target its high word for
+//   a double); M: the displacement, aBase / bBase the base register; X: the register
 //   number and aBase / bBase;
 // - fused compares: next is past the jump, target where the jump goes, jumpIfTrue its
 //   sense;
-// - JMP_I, JTRUE_RI, JFALSE_RI: target is next plus the displacement.
+// - L variants: word is the load's displacement, aBase its base register, afterA the
+//   offset of the operation after the load (the load's word is the record's own);
+// - JMP_I, JTRUE_RI, JFALSE_RI: target is next plus the displacement; CALL_ENTER: a the
+//   called offset, whose word is ENTER and three NOPs;
+// - an operation that cannot fault after its operands are read, followed by JMP_I, has
+//   that jump's target as its next: the jump takes no step of its own.
 struct scDecodedOp {
   uint16_t variant;
   uint8_t truncated;
@@ -72,12 +84,11 @@ struct scDecodedOp {
   uint32_t word;
   uint32_t a;
   uint32_t b;
-  uint32_t wide;    // high word of a double immediate
   uint32_t next;    // code offset past the instruction
   uint32_t afterA;  // code offset past operand a's words
-  uint32_t target;  // jumps: code offset jumped to
+  uint32_t target;  // jumps: code offset jumped to; else the high word of a double immediate
 };
-static_assert(sizeof(scDecodedOp) == 36);
+static_assert(sizeof(scDecodedOp) == 32);
 
 struct scDecodedCode {
   std::vector<scDecodedOp> ops;  // one per code word: ops[i] starts at offset 4 * i

@@ -1,15 +1,15 @@
 // DadU against Lua 5.4: the same small programs written twice (tests/bench/dadu-lua,
 // NAME.scv and NAME.lua), each run through its own machine. One benchmark per program;
 // every iteration calls the DadU function `run` and the Lua function `run` once each,
-// timing them apart and checking both results, so a load change on the machine hits
-// both sides alike. Compiling, loading and instance creation stay outside the timing.
+// timing each call apart in the thread's CPU time and checking both results, so other
+// work on the machine counts on neither side. Compiling, loading and instance creation stay outside the timing.
 //
 // Counters: dadu_ms and lua_ms per call, and dadu/lua, the ratio of the two totals.
 // How to run and read it: tests/bench/README.md.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -114,14 +114,19 @@ class LuaProgram {
   lua_State* lua;
 };
 
-using Clock = std::chrono::steady_clock;
+// The thread's CPU time in seconds: other work on a shared machine does not count.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 template <typename Program>
 bool TimeRun(Program& program, int64_t expected, double* seconds, benchmark::State& state) {
   int64_t result = 0;
-  const Clock::time_point start = Clock::now();
+  const double start = ThreadSeconds();
   const bool isRun = program.Run(&result);
-  *seconds += std::chrono::duration<double>(Clock::now() - start).count();
+  *seconds += ThreadSeconds() - start;
   if (!isRun) {
     state.SkipWithError(program.error.c_str());
     return false;
