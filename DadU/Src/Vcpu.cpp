@@ -287,7 +287,7 @@ inline bool TakeUnsigned(uint32_t* reg) {
 #if KORVEL_VM_COMPUTED_GOTO
 #define VM_CASE(name) op_##name:
 #define VM_VARIANT(name) variant_##name:
-#define VM_DISPATCH() goto* kDispatch[d->variant]
+#define VM_DISPATCH() goto* const_cast<void*>(d->handler)
 #else
 #define VM_CASE(name) case int(scOp::name):
 #define VM_VARIANT(name) case kVariant_##name:
@@ -498,14 +498,17 @@ inline double ImmediateDouble(uint32_t low, uint32_t high) {
   return value;
 }
 
-// The instance's decoded code, made at its first run from the code it was created with.
-const scDecodedCode& DecodedCode(scInstance* instance) {
+// The instance's decoded code, made at its first run from the code it was created with,
+// each record bound to its variant's handler in the dispatch table (null for a switch).
+void DecodeOnce(scInstance* instance, const void* const* dispatch) {
   if (!instance->decoded) {
     auto decoded = std::make_shared<scDecodedCode>();
     scDecode_Code(scSpace_Host(instance->codeAddress), instance->codeSize, decoded.get());
+    if (dispatch) {
+      for (scDecodedOp& op : decoded->ops) op.handler = dispatch[op.variant];
+    }
     instance->decoded = std::move(decoded);
   }
-  return *instance->decoded;
 }
 
 }  // namespace
@@ -520,14 +523,6 @@ int scVCPU_Execute(scInstance* instance, int32_t slice) {
   const uint32_t codeEnd4 = instance->codeSize >= 4 ? instance->codeSize - 3 : 0;
   const uint32_t importBase = instance->importsAddress;
   const uint32_t stackSize = instance->stackSize;
-  // Held for the run: a host call may free the instance (its release waits for the
-  // run's end) but a fork made meanwhile shares the records.
-  const std::shared_ptr<const scDecodedCode> decodedHold = instance->decoded;
-  const scDecodedCode& decoded = decodedHold ? *decodedHold : DecodedCode(instance);
-  const scDecodedOp* const ops = decoded.ops.data();
-  const uint32_t opCount = static_cast<uint32_t>(decoded.ops.size());
-  const scDecodedOp* d = nullptr;
-  scDecodedOp elsewhere;  // the record of an instruction at an unaligned offset
 
   uint32_t ip = reg[R_IP];
   uint32_t wordIp = ip;
@@ -603,7 +598,7 @@ int scVCPU_Execute(scInstance* instance, int32_t slice) {
   } while (0)
 
 #if KORVEL_VM_COMPUTED_GOTO
-  static void* const kDispatch[kVariantCount] = {
+  static const void* const kDispatchTable[kVariantCount] = {
 #define SC_OPCODE_LABEL(name, operands, sizeA, sizeB, wideWords, meaning) &&op_##name,
       SC_OPCODE_LIST(SC_OPCODE_LABEL)
 #undef SC_OPCODE_LABEL
@@ -614,7 +609,18 @@ int scVCPU_Execute(scInstance* instance, int32_t slice) {
   };
   // Slots 55-63 all start a packed word: the low 6 bits of byte 0 are 55 or more.
   static_assert(kOpcodeCount == 62 && kGenericVariantCount == 64);
+  const void* const* const dispatch = kDispatchTable;
+#else
+  const void* const* const dispatch = nullptr;
 #endif
+  // The records, held for the run: a host call may free the instance (its release
+  // waits for the run's end) and a fork made meanwhile shares them.
+  DecodeOnce(instance, dispatch);
+  const std::shared_ptr<const scDecodedCode> decodedHold = instance->decoded;
+  const scDecodedOp* const ops = decodedHold->ops.data();
+  const uint32_t opCount = static_cast<uint32_t>(decodedHold->ops.size());
+  const scDecodedOp* d = nullptr;
+  scDecodedOp elsewhere;  // the record of an instruction at an unaligned offset
 
   VM_FETCH();
   VM_DISPATCH();
@@ -622,6 +628,9 @@ int scVCPU_Execute(scInstance* instance, int32_t slice) {
 fetchElsewhere:
   if (ip >= codeEnd4) goto faultCode;
   scDecode_At(code, instance->codeSize, ip, &elsewhere);
+#if KORVEL_VM_COMPUTED_GOTO
+  elsewhere.handler = dispatch[elsewhere.variant];
+#endif
   d = &elsewhere;
   wordIp = ip;
   ip = d->next;

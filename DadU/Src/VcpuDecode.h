@@ -75,6 +75,7 @@ enum scVariant : uint16_t {
 // - an operation that cannot fault after its operands are read, followed by JMP_I, has
 //   that jump's target as its next: the jump takes no step of its own.
 struct scDecodedOp {
+  const void* handler;  // computed goto: the variant's label, set when the machine binds
   uint16_t variant;
   uint8_t truncated;
   uint8_t aBase;
@@ -88,7 +89,7 @@ struct scDecodedOp {
   uint32_t afterA;  // code offset past operand a's words
   uint32_t target;  // jumps: code offset jumped to; else the high word of a double immediate
 };
-static_assert(sizeof(scDecodedOp) == 32);
+static_assert(sizeof(scDecodedOp) == 40);
 
 struct scDecodedCode {
   std::vector<scDecodedOp> ops;  // one per code word: ops[i] starts at offset 4 * i
