@@ -377,8 +377,9 @@ inline bool TakeUnsigned(uint32_t* reg) {
 #define VM_MEMORY_X(at, field, base, size, faultIp) \
   VM_MEMORY(at, reg[d->field] + reg[d->base], size, faultIp)
 
-// The integer operations of SC_FAST_INT_OPS with what they compute.
-#define VM_INT_OPERATIONS(X)                                                    \
+// The operations of SC_FAST_INT_OPS with what they compute; those of
+// SC_STORED_INT_OPS come first, and SC_STORED_DOUBLE_OPS are DMOV's followers.
+#define VM_STORED_INT_OPERATIONS(X)                                             \
   X(MOV, y)                                                                     \
   X(ADD, x + y)                                                                 \
   X(SUB, x - y)                                                                 \
@@ -387,17 +388,24 @@ inline bool TakeUnsigned(uint32_t* reg) {
   X(OR, x | y)                                                                  \
   X(XOR, x ^ y)                                                                 \
   X(SHL, x << (y & 31))                                                         \
-  X(SHR, SC_SHIFT_RIGHT(x, y))                                                  \
+  X(SHR, SC_SHIFT_RIGHT(x, y))
+#define VM_DOUBLE_OPERATIONS(X) X(DADD, x + y) X(DSUB, x - y) X(DMUL, x * y) X(DDIV, x / y)
+#define VM_INT_OPERATIONS(X)                                                    \
+  VM_STORED_INT_OPERATIONS(X)                                                   \
   X(CMPE, x == y ? 1u : 0u)                                                     \
   X(CMPG, VM_COMPARE_EXPRESSION(>))                                             \
   X(CMPL, VM_COMPARE_EXPRESSION(<))                                             \
   X(CMPNG, VM_COMPARE_EXPRESSION(<=))                                           \
   X(CMPNL, VM_COMPARE_EXPRESSION(>=))
 
-// An integer operation in the seven shapes of SC_INT_SHAPES: access resolves the
-// memory operand, x and y are read, into stores the result.
+// An integer operation in the shapes of SC_INT_SHAPES, SC_LOADED_SHAPES and
+// SC_STORED_SHAPES: access resolves the memory operand, x and y are read, into stores
+// the result. opEnd is where R_IP stands when operand b faults: past the operation.
 #define VM_INTO_REGISTER(value) reg[d->a] = (value)
 #define VM_INTO_MEMORY(value) Store32(at, (value))
+#define VM_INTO_REGISTER_AND_STORE(value) \
+  reg[d->a] = (value);                    \
+  VM_STORE_REGISTER_A(4)
 #define VM_INT_SHAPE(variant, access, xValue, yValue, into, expression)        \
   VM_VARIANT(variant) {                                                         \
     access;                                                                     \
@@ -405,19 +413,28 @@ inline bool TakeUnsigned(uint32_t* reg) {
     into(expression);                                                           \
     VM_NEXT_FAST;                                                               \
   }
+// The shapes whose result goes to register a.
+#define VM_INT_REGISTER_SHAPES(name, suffix, into, opEnd, expression)                        \
+  VM_INT_SHAPE(name##_RR##suffix, , reg[d->a], reg[d->b], into, expression)                  \
+  VM_INT_SHAPE(name##_RI##suffix, , reg[d->a], d->b, into, expression)                       \
+  VM_INT_SHAPE(name##_RM##suffix, VM_MEMORY_M(at, b, bBase, 4, opEnd), reg[d->a], Load32(at), \
+               into, expression)                                                             \
+  VM_INT_SHAPE(name##_RX##suffix, VM_MEMORY_X(at, b, bBase, 4, opEnd), reg[d->a], Load32(at), \
+               into, expression)                                                             \
+  VM_INT_SHAPE(name##_L_RR##suffix, VM_LOAD_FIRST(4), reg[d->a], reg[d->b], into, expression) \
+  VM_INT_SHAPE(name##_L_RI##suffix, VM_LOAD_FIRST(4), reg[d->a], d->b, into, expression)     \
+  VM_INT_SHAPE(name##_L_RM##suffix, VM_LOAD_FIRST(4); VM_MEMORY_M(at, b, bBase, 4, opEnd),   \
+               reg[d->a], Load32(at), into, expression)
 #define VM_FAST_INT(name, expression)                                                         \
-  VM_INT_SHAPE(name##_RR, , reg[d->a], reg[d->b], VM_INTO_REGISTER, expression)               \
-  VM_INT_SHAPE(name##_RI, , reg[d->a], d->b, VM_INTO_REGISTER, expression)                    \
-  VM_INT_SHAPE(name##_RM, VM_MEMORY_M(at, b, bBase, 4, ip), reg[d->a], Load32(at),            \
-               VM_INTO_REGISTER, expression)                                                  \
+  VM_INT_REGISTER_SHAPES(name, , VM_INTO_REGISTER, ip, expression)                            \
   VM_INT_SHAPE(name##_MR, VM_MEMORY_M(at, a, aBase, 4, d->afterA), Load32(at), reg[d->b],     \
                VM_INTO_MEMORY, expression)                                                    \
   VM_INT_SHAPE(name##_MI, VM_MEMORY_M(at, a, aBase, 4, d->afterA), Load32(at), d->b,          \
                VM_INTO_MEMORY, expression)                                                    \
-  VM_INT_SHAPE(name##_RX, VM_MEMORY_X(at, b, bBase, 4, ip), reg[d->a], Load32(at),            \
-               VM_INTO_REGISTER, expression)                                                  \
   VM_INT_SHAPE(name##_XR, VM_MEMORY_X(at, a, aBase, 4, d->afterA), Load32(at), reg[d->b],     \
                VM_INTO_MEMORY, expression)
+#define VM_STORED_INT(name, expression) \
+  VM_INT_REGISTER_SHAPES(name, _S, VM_INTO_REGISTER_AND_STORE, VM_STORED_OPERATION_END, expression)
 
 // The loaded variants: register a is first loaded from the displacement in word plus
 // base register aBase (a fault there is the load's, at its own offset), then the
@@ -426,12 +443,24 @@ inline bool TakeUnsigned(uint32_t* reg) {
   VM_MEMORY(loaded, d->word + reg[d->aBase], size, d->afterA);                  \
   std::memcpy(reg + d->a, loaded, size);                                        \
   wordIp = d->afterA
-#define VM_LOADED_INT(name, expression)                                                      \
-  VM_INT_SHAPE(name##_L_RR, VM_LOAD_FIRST(4), reg[d->a], reg[d->b], VM_INTO_REGISTER,        \
-               expression)                                                                   \
-  VM_INT_SHAPE(name##_L_RI, VM_LOAD_FIRST(4), reg[d->a], d->b, VM_INTO_REGISTER, expression) \
-  VM_INT_SHAPE(name##_L_RM, VM_LOAD_FIRST(4); VM_MEMORY_M(at, b, bBase, 4, ip), reg[d->a],   \
-               Load32(at), VM_INTO_REGISTER, expression)
+
+// The stored variants: register a, once computed, is stored as the MOV (DMOV) that
+// followed would: to store plus base register storeBase, or to register store plus
+// storeBase when storeIsIndexed. That MOV is one word with an indexed address, two
+// with a displacement; a fault of its store is its own.
+#define VM_STORE_LENGTH (d->storeIsIndexed ? 4u : 8u)
+#define VM_STORED_OPERATION_END (d->next - VM_STORE_LENGTH)
+#define VM_STORE_REGISTER_A(size)                                                      \
+  do {                                                                                 \
+    const uint32_t storeAddress =                                                      \
+        (d->storeIsIndexed ? reg[d->store] : d->store) + reg[d->storeBase];            \
+    if (storeAddress - kScriptNullZone > spaceLimit##size) {                           \
+      wordIp = VM_STORED_OPERATION_END;                                                \
+      faultAddress = storeAddress;                                                     \
+      goto faultAccess;                                                                \
+    }                                                                                  \
+    std::memcpy(space + storeAddress, reg + d->a, size);                               \
+  } while (0)
 
 // A compare fused with the conditional jump on its register: the register still
 // gets the compare's 0 or 1.
@@ -460,34 +489,39 @@ inline bool TakeUnsigned(uint32_t* reg) {
   VM_FUSED_SHAPE(name##_L_RM_J, VM_LOAD_FIRST(4); VM_MEMORY_M(at, b, bBase, 4, VM_BEFORE_JUMP), \
                  reg[d->a], Load32(at), expression)
 
-// A double operation in the four shapes of SC_DOUBLE_SHAPES and the three loaded ones.
+// A double operation in the shapes of SC_DOUBLE_SHAPES, SC_LOADED_SHAPES and
+// SC_STORED_DOUBLE_SHAPES; then runs after the result is in place.
 #define VM_REGISTER_BYTES(number) reinterpret_cast<uint8_t*>(reg + (number))
-#define VM_DOUBLE_SHAPE(variant, access, into, xValue, yValue, expression)     \
+#define VM_DOUBLE_SHAPE(variant, access, into, xValue, yValue, expression, then) \
   VM_VARIANT(variant) {                                                         \
     access;                                                                     \
     [[maybe_unused]] const double x = (xValue);                                 \
     const double y = (yValue);                                                  \
     StoreDouble(into, (expression));                                            \
+    then;                                                                       \
     VM_NEXT_FAST;                                                               \
   }
+#define VM_REGISTER_A VM_REGISTER_BYTES(d->a)
+#define VM_REGISTER_A_DOUBLE LoadDouble(VM_REGISTER_A)
+#define VM_DOUBLE_REGISTER_SHAPES(name, suffix, then, opEnd, expression)                     \
+  VM_DOUBLE_SHAPE(name##_RR##suffix, , VM_REGISTER_A, VM_REGISTER_A_DOUBLE,                  \
+                  LoadDouble(VM_REGISTER_BYTES(d->b)), expression, then)                     \
+  VM_DOUBLE_SHAPE(name##_RI##suffix, , VM_REGISTER_A, VM_REGISTER_A_DOUBLE,                  \
+                  ImmediateDouble(d->b, d->target), expression, then)                        \
+  VM_DOUBLE_SHAPE(name##_RM##suffix, VM_MEMORY_M(from, b, bBase, 8, opEnd), VM_REGISTER_A,   \
+                  VM_REGISTER_A_DOUBLE, LoadDouble(from), expression, then)                  \
+  VM_DOUBLE_SHAPE(name##_L_RR##suffix, VM_LOAD_FIRST(8), VM_REGISTER_A, VM_REGISTER_A_DOUBLE, \
+                  LoadDouble(VM_REGISTER_BYTES(d->b)), expression, then)                     \
+  VM_DOUBLE_SHAPE(name##_L_RI##suffix, VM_LOAD_FIRST(8), VM_REGISTER_A, VM_REGISTER_A_DOUBLE, \
+                  ImmediateDouble(d->b, d->target), expression, then)                        \
+  VM_DOUBLE_SHAPE(name##_L_RM##suffix, VM_LOAD_FIRST(8); VM_MEMORY_M(from, b, bBase, 8, opEnd), \
+                  VM_REGISTER_A, VM_REGISTER_A_DOUBLE, LoadDouble(from), expression, then)
 #define VM_FAST_DOUBLE(name, expression)                                                     \
-  VM_DOUBLE_SHAPE(name##_RR, , VM_REGISTER_BYTES(d->a), LoadDouble(VM_REGISTER_BYTES(d->a)), \
-                  LoadDouble(VM_REGISTER_BYTES(d->b)), expression)                           \
-  VM_DOUBLE_SHAPE(name##_RI, , VM_REGISTER_BYTES(d->a), LoadDouble(VM_REGISTER_BYTES(d->a)), \
-                  ImmediateDouble(d->b, d->target), expression)                              \
-  VM_DOUBLE_SHAPE(name##_RM, VM_MEMORY_M(from, b, bBase, 8, ip), VM_REGISTER_BYTES(d->a),    \
-                  LoadDouble(VM_REGISTER_BYTES(d->a)), LoadDouble(from), expression)         \
+  VM_DOUBLE_REGISTER_SHAPES(name, , , ip, expression)                                        \
   VM_DOUBLE_SHAPE(name##_MR, VM_MEMORY_M(at, a, aBase, 8, d->afterA), at, LoadDouble(at),    \
-                  LoadDouble(VM_REGISTER_BYTES(d->b)), expression)                           \
-  VM_DOUBLE_SHAPE(name##_L_RR, VM_LOAD_FIRST(8), VM_REGISTER_BYTES(d->a),                    \
-                  LoadDouble(VM_REGISTER_BYTES(d->a)), LoadDouble(VM_REGISTER_BYTES(d->b)),  \
-                  expression)                                                                \
-  VM_DOUBLE_SHAPE(name##_L_RI, VM_LOAD_FIRST(8), VM_REGISTER_BYTES(d->a),                    \
-                  LoadDouble(VM_REGISTER_BYTES(d->a)), ImmediateDouble(d->b, d->target),     \
-                  expression)                                                                \
-  VM_DOUBLE_SHAPE(name##_L_RM, VM_LOAD_FIRST(8); VM_MEMORY_M(from, b, bBase, 8, ip),         \
-                  VM_REGISTER_BYTES(d->a), LoadDouble(VM_REGISTER_BYTES(d->a)),              \
-                  LoadDouble(from), expression)
+                  LoadDouble(VM_REGISTER_BYTES(d->b)), expression, )
+#define VM_STORED_DOUBLE(name, expression) \
+  VM_DOUBLE_REGISTER_SHAPES(name, _S, VM_STORE_REGISTER_A(8), VM_STORED_OPERATION_END, expression)
 
 namespace {
 
@@ -957,17 +991,15 @@ dispatchSwitch:
   // The fast variants (VcpuDecode.h): the same operations on operands whose shape the
   // decoder settled.
   VM_INT_OPERATIONS(VM_FAST_INT)
-  VM_INT_OPERATIONS(VM_LOADED_INT)
+  VM_STORED_INT_OPERATIONS(VM_STORED_INT)
   VM_FAST_FUSED(CMPE, x == y ? 1u : 0u)
   VM_FAST_FUSED(CMPG, VM_COMPARE_EXPRESSION(>))
   VM_FAST_FUSED(CMPL, VM_COMPARE_EXPRESSION(<))
   VM_FAST_FUSED(CMPNG, VM_COMPARE_EXPRESSION(<=))
   VM_FAST_FUSED(CMPNL, VM_COMPARE_EXPRESSION(>=))
   VM_FAST_DOUBLE(DMOV, y)
-  VM_FAST_DOUBLE(DADD, x + y)
-  VM_FAST_DOUBLE(DSUB, x - y)
-  VM_FAST_DOUBLE(DMUL, x * y)
-  VM_FAST_DOUBLE(DDIV, x / y)
+  VM_DOUBLE_OPERATIONS(VM_FAST_DOUBLE)
+  VM_DOUBLE_OPERATIONS(VM_STORED_DOUBLE)
 
   VM_VARIANT(PUSH_R) {
     VM_PUSH(reg[d->a]);

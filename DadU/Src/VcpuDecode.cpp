@@ -71,7 +71,9 @@ static_assert(kVariant_CMPE_RR_J == kVariant_DMOV_RR + 4 * std::size(kDoubleOps)
 static_assert(kVariant_MOV_L_RR == kVariant_CMPE_RR_J + 3 * std::size(kFusedOps));
 static_assert(kVariant_DMOV_L_RR == kVariant_MOV_L_RR + 3 * std::size(kIntOps));
 static_assert(kVariant_CMPE_L_RR_J == kVariant_DMOV_L_RR + 3 * std::size(kDoubleOps));
-static_assert(kVariant_PUSH_R == kVariant_CMPE_L_RR_J + 3 * std::size(kFusedOps));
+static_assert(kVariant_MOV_RR_S == kVariant_CMPE_L_RR_J + 3 * std::size(kFusedOps));
+static_assert(kVariant_DADD_RR_S == kVariant_MOV_RR_S + 7 * 9);
+static_assert(kVariant_PUSH_R == kVariant_DADD_RR_S + 6 * 4);
 
 int FirstIntVariant(scOp op) { return FirstVariant(op, kIntOps, kVariant_MOV_RR, 7); }
 int FirstDoubleVariant(scOp op) { return FirstVariant(op, kDoubleOps, kVariant_DMOV_RR, 4); }
@@ -262,6 +264,50 @@ void FuseLoad(const uint8_t* code, uint32_t size, scDecodedOp* op) {
   op->afterA = operationAt;
 }
 
+// The stored variant of an operation whose result stays in register a, or 0.
+uint16_t StoredVariant(uint16_t variant, bool isDouble) {
+  constexpr int kStoredIntOps = 9;  // SC_STORED_INT_OPS: the first rows of kIntOps
+  int row = 0, column = 0;
+  if (!isDouble) {
+    // Columns of SC_STORED_SHAPES: RR RI RM RX, then the loaded RR RI RM.
+    constexpr int kFromIntShape[7] = {0, 1, 2, -1, -1, 3, -1};
+    int stored = -1;
+    if (FamilyPlace(variant, kVariant_MOV_RR, static_cast<int>(std::size(kIntOps)), 7, &row, &column)) {
+      stored = kFromIntShape[column];
+    } else if (FamilyPlace(variant, kVariant_MOV_L_RR, static_cast<int>(std::size(kIntOps)), 3, &row, &column)) {
+      stored = 4 + column;
+    }
+    if (stored < 0 || row >= kStoredIntOps) return 0;
+    return static_cast<uint16_t>(kVariant_MOV_RR_S + row * 7 + stored);
+  }
+  // DMOV (row 0) stays as it is; columns of SC_STORED_DOUBLE_SHAPES: RR RI RM, loaded.
+  int stored = -1;
+  if (FamilyPlace(variant, kVariant_DMOV_RR, static_cast<int>(std::size(kDoubleOps)), 4, &row, &column)) {
+    stored = column <= 2 ? column : -1;
+  } else if (FamilyPlace(variant, kVariant_DMOV_L_RR, static_cast<int>(std::size(kDoubleOps)), 3, &row, &column)) {
+    stored = 3 + column;
+  }
+  if (stored < 0 || row == 0) return 0;
+  return static_cast<uint16_t>(kVariant_DADD_RR_S + (row - 1) * 6 + stored);
+}
+
+// An operation into register a followed by MOV (DMOV) of register a to memory: the
+// store becomes the operation's last part.
+void FuseStore(const uint8_t* code, uint32_t size, scDecodedOp* op) {
+  if (!HasWordAt(size, op->next)) return;
+  scDecodedOp store;
+  DecodeOne(code, size, op->next, &store);
+  const bool isDouble = store.variant == kVariant_DMOV_MR;
+  if (store.variant != kVariant_MOV_MR && store.variant != kVariant_MOV_XR && !isDouble) return;
+  const uint16_t stored = StoredVariant(op->variant, isDouble);
+  if (stored == 0 || store.b != op->a) return;
+  op->variant = stored;
+  op->store = store.a;
+  op->storeBase = store.aBase;
+  op->storeIsIndexed = store.variant == kVariant_MOV_XR;
+  op->next = store.next;
+}
+
 // Variants whose handler uses its next offset only to go on (faults report afterA or
 // nothing): a JMP_I after them can be taken at decode time.
 bool IsThreadable(uint16_t variant) {
@@ -300,6 +346,7 @@ void scDecode_At(const uint8_t* code, uint32_t size, uint32_t ip, scDecodedOp* o
   DecodeOne(code, size, ip, op);
   FuseCompareJump(code, size, op);
   FuseLoad(code, size, op);
+  FuseStore(code, size, op);
   ThreadJump(code, size, op);
   FuseCallEnter(code, size, op);
 }

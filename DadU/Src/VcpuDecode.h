@@ -30,12 +30,21 @@
 // the decoder took in.
 #define SC_LOADED_SHAPES(op, X) X(op##_L_RR) X(op##_L_RI) X(op##_L_RM)
 #define SC_LOADED_FUSED_SHAPES(op, X) X(op##_L_RR_J) X(op##_L_RI_J) X(op##_L_RM_J)
+// S: the same, with the MOV (DMOV) of register a to memory that followed taken in.
+#define SC_STORED_SHAPES(op, X) \
+  X(op##_RR_S) X(op##_RI_S) X(op##_RM_S) X(op##_RX_S) X(op##_L_RR_S) X(op##_L_RI_S) X(op##_L_RM_S)
+#define SC_STORED_DOUBLE_SHAPES(op, X) \
+  X(op##_RR_S) X(op##_RI_S) X(op##_RM_S) X(op##_L_RR_S) X(op##_L_RI_S) X(op##_L_RM_S)
 
 #define SC_FAST_INT_OPS(S, X) \
   S(MOV, X) S(ADD, X) S(SUB, X) S(MUL, X) S(AND, X) S(OR, X) S(XOR, X) S(SHL, X) S(SHR, X) \
   S(CMPE, X) S(CMPG, X) S(CMPL, X) S(CMPNG, X) S(CMPNL, X)
 #define SC_FAST_DOUBLE_OPS(S, X) S(DMOV, X) S(DADD, X) S(DSUB, X) S(DMUL, X) S(DDIV, X)
 #define SC_FUSED_OPS(S, X) S(CMPE, X) S(CMPG, X) S(CMPL, X) S(CMPNG, X) S(CMPNL, X)
+// The first nine of SC_FAST_INT_OPS and the last four of SC_FAST_DOUBLE_OPS.
+#define SC_STORED_INT_OPS(S, X) \
+  S(MOV, X) S(ADD, X) S(SUB, X) S(MUL, X) S(AND, X) S(OR, X) S(XOR, X) S(SHL, X) S(SHR, X)
+#define SC_STORED_DOUBLE_OPS(S, X) S(DADD, X) S(DSUB, X) S(DMUL, X) S(DDIV, X)
 
 // Every variant past the generic ones (which are the opcode numbers 0-63).
 #define SC_VARIANT_LIST(X)                                                             \
@@ -45,6 +54,8 @@
   SC_FAST_INT_OPS(SC_LOADED_SHAPES, X)                                                 \
   SC_FAST_DOUBLE_OPS(SC_LOADED_SHAPES, X)                                              \
   SC_FUSED_OPS(SC_LOADED_FUSED_SHAPES, X)                                              \
+  SC_STORED_INT_OPS(SC_STORED_SHAPES, X)                                               \
+  SC_STORED_DOUBLE_OPS(SC_STORED_DOUBLE_SHAPES, X)                                     \
   X(PUSH_R) X(PUSH_I) X(PUSH_M) X(POP_R) X(CALL_I) X(CALL_ENTER) X(JMP_I) X(JTRUE_RI)  \
   X(JFALSE_RI) X(ENTER_ONLY) X(LEAVE_RET) X(MARKER)
 
@@ -70,6 +81,8 @@ enum scVariant : uint16_t {
 //   sense;
 // - L variants: word is the load's displacement, aBase its base register, afterA the
 //   offset of the operation after the load (the load's word is the record's own);
+// - S variants: store is the displacement (storeIsIndexed 0) or the register (1) of the
+//   MOV that followed, storeBase its base register; next is past that MOV;
 // - JMP_I, JTRUE_RI, JFALSE_RI: target is next plus the displacement; CALL_ENTER: a the
 //   called offset, whose word is ENTER and three NOPs;
 // - an operation that cannot fault after its operands are read, followed by JMP_I, has
@@ -81,15 +94,17 @@ struct scDecodedOp {
   uint8_t aBase;
   uint8_t bBase;
   uint8_t jumpIfTrue;
-  uint8_t unused[2];
+  uint8_t storeBase;
+  uint8_t storeIsIndexed;
   uint32_t word;
   uint32_t a;
   uint32_t b;
   uint32_t next;    // code offset past the instruction
   uint32_t afterA;  // code offset past operand a's words
   uint32_t target;  // jumps: code offset jumped to; else the high word of a double immediate
+  uint32_t store;
 };
-static_assert(sizeof(scDecodedOp) == 40);
+static_assert(sizeof(scDecodedOp) == 48);
 
 struct scDecodedCode {
   std::vector<scDecodedOp> ops;  // one per code word: ops[i] starts at offset 4 * i

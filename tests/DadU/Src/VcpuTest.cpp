@@ -578,6 +578,16 @@ TEST_F(VcpuTest, JoinedStepsKeepEveryEffect) {
        "an operation on memory, then a jump"},
       {"PUSH 20; CALL f; ADD r245, 4; RET; f: ENTER; MOV r0, [frame+8]; ADD r0, 1; LEAVE; RET", 21,
        "a call of a function that starts with ENTER"},
+      {"MOV r2, 5; ADD r2, 3; MOV [data+0], r2; MOV r0, [data+0]; ADD r0, r2; RET", 16,
+       "an operation, then a store of its register: the register keeps the result too"},
+      {"MOV r3, 8; MOV r2, 5; MUL r2, 3; MOV [data+r3], r2; MOV r0, [data+8]; RET", 15,
+       "a store through an indexed address"},
+      {"MOV r2, 4; ADD r2, 4; MOV [data+r2], r2; MOV r0, [data+8]; RET", 8,
+       "a store whose address register is the result's: the new value picks the place"},
+      {"MOV [data+0], 10; MOV r2, [data+0]; SUB r2, 3; MOV [data+4], r2; MOV r0, [data+4]; RET", 7,
+       "a load, an operation and a store"},
+      {"DMOV [data+8], 2.5; DMOV r2, [data+8]; DADD r2, 0.5; DMOV [data+16], r2; DMOV r4, [data+16];"
+       "DINT r0, r4; RET", 3, "a double load, operation and store"},
   };
   for (const IntCase& c : cases) ExpectResult(c, vcpuasm::ImageParts());
 }
@@ -596,6 +606,9 @@ TEST_F(VcpuTest, FaultInAJoinedStepNamesItsOwnInstruction) {
       {"MOV r2, [data+0]; CMPE r2, [data+0x7FFFFFF0]; JTRUE r2, 0; RET", 8, 16,
        "the compare of a load, a compare and a jump"},
       {"MOV [data+0x7FFFFFF0], 1; JMP 0; RET", 0, 8, "an operation on memory before a jump"},
+      {"MOV r2, 1; ADD r2, 1; MOV [data+0x7FFFFFF0], r2; RET", 16, 24, "the store after an operation"},
+      {"MOV r2, 1; ADD r2, [data+0x7FFFFFF0]; MOV [data+0], r2; RET", 8, 16,
+       "the operation before a store"},
   };
   for (const Case& c : cases) {
     scError_Clear();
