@@ -34,7 +34,8 @@ struct scInstance {
   uint32_t codeSize;         // bytes
   uint32_t importsAddress;   // script address of the import table
   uint32_t stackSize;        // bytes
-  // The code decoded for the machine at the first run (VcpuDecode.h); forks share it.
+  // The code decoded for the machine (VcpuDecode.h) at the first run of the image's
+  // first instance; its other instances and forks share it.
   std::shared_ptr<const scDecodedCode> decoded;
   // Host bookkeeping. R_BASESP cannot tell a running instance (a block may fill the
   // stack, leaving R_BASESP 0), so the run keeps a flag of its own.

@@ -1,27 +1,40 @@
 // The virtual CPU's loop.
 //
-// The instruction pointer, the register file's address, the code's address and the
-// slice counter live in locals; R_IP is written back whenever the machine stops or
-// calls out. A register operand naming R_IP itself syncs through the register file
-// around that one instruction (only hand-written code does that). A memory operand
-// that happens to alias the register file sees R_IP as of the last stop.
+// The machine runs from the image's code decoded once (VcpuDecode.h): one record per
+// code word with its operand words fetched and its operand shapes sorted into a handler
+// variant, and neighbouring instructions the compiler emits together joined into one
+// step (a compare and its jump, a load and the operation on the loaded register, the
+// store of the result, a jump after an operation, the ENTER a call reaches). Each
+// fast variant does what its instructions did, check for check; whatever the decoder
+// could not settle runs the opcode's generic variant, which resolves its operands from
+// the record at run time.
 //
-// Each operand is resolved to one host location before the opcode body runs: a
-// register cell, a checked address in the script space, or a temporary holding the
-// immediate (writes to it are lost). How many bytes each opcode touches through a
-// memory operand comes from the opcode list, so the bound check before the body
-// covers the body's access. Everything that is not the common path (faults, host
-// calls, forks) is out of line.
+// The instruction pointer, the register file's address and the slice counter live in
+// locals; R_IP is written back whenever the machine stops or calls out. A register
+// operand naming R_IP itself syncs through the register file around that one
+// instruction (only hand-written code does that). A memory operand that happens to
+// alias the register file sees R_IP as of the last stop, call or jump the machine made
+// a step of its own.
 //
-// Builds with computed goto under GCC and Clang, as a switch elsewhere or with
-// KORVEL_VM_SWITCH (the CMake option of that name); the opcode bodies are the same
-// through VM_CASE / VM_NEXT.
+// Each operand is resolved to one host location before the body runs: a register
+// cell, a checked address in the script space, or a temporary holding the immediate
+// (writes to it are lost). How many bytes each opcode touches through a memory operand
+// comes from the opcode list, so the bound check before the body covers the body's
+// access. A fault names the instruction that faulted and leaves R_IP past it, as if
+// the instructions of a joined step had run one by one. Everything that is not the
+// common path (faults, host calls, forks) is out of line.
+//
+// Builds with computed goto under GCC and Clang (each record holds its handler's
+// address), as a switch on the variant elsewhere or with KORVEL_VM_SWITCH (the CMake
+// option of that name); the bodies are the same through VM_CASE / VM_VARIANT / VM_NEXT.
 #include "DadU/Src/Vcpu.h"
 
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <tuple>
 
 #include "DadU/Src/Error.h"
 #include "DadU/Src/Opcodes.h"
@@ -532,17 +545,43 @@ inline double ImmediateDouble(uint32_t low, uint32_t high) {
   return value;
 }
 
-// The instance's decoded code, made at its first run from the code it was created with,
-// each record bound to its variant's handler in the dispatch table (null for a switch).
-void DecodeOnce(scInstance* instance, const void* const* dispatch) {
-  if (!instance->decoded) {
-    auto decoded = std::make_shared<scDecodedCode>();
-    scDecode_Code(scSpace_Host(instance->codeAddress), instance->codeSize, decoded.get());
-    if (dispatch) {
-      for (scDecodedOp& op : decoded->ops) op.handler = dispatch[op.variant];
-    }
-    instance->decoded = std::move(decoded);
+// The decoded code of each image that has instances, shared by them: an image's
+// instances run the same code (only its import slots differ from the compiler's).
+// Entries die with the last instance holding them; an image is freed only after its
+// instances, so a new image at a freed one's address never finds stale records.
+struct DecodedKey {
+  const scScript* image;
+  uint32_t codeAddress;
+  uint32_t codeSize;
+  bool operator<(const DecodedKey& other) const {
+    return std::tie(image, codeAddress, codeSize) <
+           std::tie(other.image, other.codeAddress, other.codeSize);
   }
+};
+
+std::map<DecodedKey, std::weak_ptr<const scDecodedCode>>& DecodedImages() {
+  static std::map<DecodedKey, std::weak_ptr<const scDecodedCode>> images;
+  return images;
+}
+
+// The instance's decoded code, made at its first run from the code it was created with
+// (or taken from another instance of the image), each record bound to its variant's
+// handler in the dispatch table (null for a switch).
+void DecodeOnce(scInstance* instance, const void* const* dispatch) {
+  if (instance->decoded) return;
+  const DecodedKey key{instance->image, instance->codeAddress, instance->codeSize};
+  std::weak_ptr<const scDecodedCode>& entry = DecodedImages()[key];
+  instance->decoded = entry.lock();
+  if (instance->decoded) return;
+  auto decoded = std::make_shared<scDecodedCode>();
+  scDecode_Code(scSpace_Host(instance->codeAddress), instance->codeSize, decoded.get());
+  if (dispatch) {
+    for (scDecodedOp& op : decoded->ops) op.handler = dispatch[op.variant];
+  }
+  entry = decoded;
+  instance->decoded = std::move(decoded);
+  // Entries of images whose instances are all gone are dropped as new ones come.
+  std::erase_if(DecodedImages(), [](const auto& item) { return item.second.expired(); });
 }
 
 }  // namespace

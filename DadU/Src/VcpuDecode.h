@@ -6,8 +6,9 @@
 // a jump to any aligned offset finds its instruction ready; an unaligned offset is
 // decoded on the spot. What the code did not settle at decode time (register and
 // memory values, import slots, bounds) is still read and checked when the instruction
-// runs. Records are made from the code as it was at the instance's first run: a later
-// store into the image's code bytes does not change what runs.
+// runs. Records are made from the code as it was at the first run of an instance of
+// the image, and shared by its instances: a later store into the image's code bytes
+// does not change what runs (the compiler never emits one; only a wild store would).
 //
 // Private to the virtual CPU (Vcpu.cpp); tests reach it through the machine only.
 #pragma once
