@@ -1076,6 +1076,18 @@ dispatchSwitch:
     VM_ENTER();
     VM_NEXT_FAST;
   }
+  VM_VARIANT(PUSH_CALL_ENTER) {
+    ip = d->afterA;  // a fault of the PUSH leaves R_IP at the CALL
+    VM_PUSH(reg[d->a]);
+    wordIp = ip;
+    ip = d->next;
+    VM_PUSH(ip);
+    VM_JUMP(d->target);
+    wordIp = ip;
+    ip += 4;
+    VM_ENTER();
+    VM_NEXT_FAST;
+  }
   VM_VARIANT(JMP_I) {
     VM_JUMP(d->target);
     VM_NEXT_FAST;
@@ -1093,6 +1105,23 @@ dispatchSwitch:
     VM_NEXT_FAST;
   }
   VM_VARIANT(LEAVE_RET) {
+    VM_LEAVE();
+    VM_RET();
+    VM_NEXT_FAST;
+  }
+  VM_VARIANT(MOV_RR_RET) {
+    reg[d->a] = reg[d->b];
+    wordIp = ip;  // the LEAVE, RET word's own
+    ip += 4;
+    VM_LEAVE();
+    VM_RET();
+    VM_NEXT_FAST;
+  }
+  VM_VARIANT(MOV_RM_RET) {
+    VM_MEMORY_M(from, b, bBase, 4, ip);
+    reg[d->a] = Load32(from);
+    wordIp = ip;
+    ip += 4;
     VM_LEAVE();
     VM_RET();
     VM_NEXT_FAST;

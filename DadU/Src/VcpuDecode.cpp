@@ -332,12 +332,40 @@ void ThreadJump(const uint8_t* code, uint32_t size, scDecodedOp* op) {
   if (jump.variant == kVariant_JMP_I) op->next = jump.target;
 }
 
-// A call of a function whose first word is ENTER: the call enters the frame too.
+// A call of a function whose first word is ENTER: the call enters the frame too. A
+// register pushed right before the call is pushed by the same step.
 void FuseCallEnter(const uint8_t* code, uint32_t size, scDecodedOp* op) {
-  if (op->variant != kVariant_CALL_I || !HasWordAt(size, op->a)) return;
+  const bool isPush = op->variant == kVariant_PUSH_R;
+  if (!isPush && op->variant != kVariant_CALL_I) return;
+  scDecodedOp call = *op;
+  if (isPush) {
+    if (!HasWordAt(size, op->next)) return;
+    DecodeOne(code, size, op->next, &call);
+    if (call.variant != kVariant_CALL_I) return;
+  }
+  if (!HasWordAt(size, call.a)) return;
   scDecodedOp callee;
-  DecodeOne(code, size, op->a, &callee);
-  if (callee.variant == kVariant_ENTER_ONLY) op->variant = kVariant_CALL_ENTER;
+  DecodeOne(code, size, call.a, &callee);
+  if (callee.variant != kVariant_ENTER_ONLY) return;
+  if (!isPush) {
+    op->variant = kVariant_CALL_ENTER;
+    return;
+  }
+  op->variant = kVariant_PUSH_CALL_ENTER;
+  op->target = call.a;
+  op->afterA = op->next;
+  op->next = call.next;
+}
+
+// A MOV into a register right before the word LEAVE, RET: one step returns.
+void FuseReturn(const uint8_t* code, uint32_t size, scDecodedOp* op) {
+  if ((op->variant != kVariant_MOV_RR && op->variant != kVariant_MOV_RM) || !HasWordAt(size, op->next)) {
+    return;
+  }
+  scDecodedOp leave;
+  DecodeOne(code, size, op->next, &leave);
+  if (leave.variant != kVariant_LEAVE_RET) return;
+  op->variant = op->variant == kVariant_MOV_RR ? kVariant_MOV_RR_RET : kVariant_MOV_RM_RET;
 }
 
 }  // namespace
@@ -347,6 +375,7 @@ void scDecode_At(const uint8_t* code, uint32_t size, uint32_t ip, scDecodedOp* o
   FuseCompareJump(code, size, op);
   FuseLoad(code, size, op);
   FuseStore(code, size, op);
+  FuseReturn(code, size, op);
   ThreadJump(code, size, op);
   FuseCallEnter(code, size, op);
 }

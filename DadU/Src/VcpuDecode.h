@@ -57,8 +57,9 @@
   SC_FUSED_OPS(SC_LOADED_FUSED_SHAPES, X)                                              \
   SC_STORED_INT_OPS(SC_STORED_SHAPES, X)                                               \
   SC_STORED_DOUBLE_OPS(SC_STORED_DOUBLE_SHAPES, X)                                     \
-  X(PUSH_R) X(PUSH_I) X(PUSH_M) X(POP_R) X(CALL_I) X(CALL_ENTER) X(JMP_I) X(JTRUE_RI)  \
-  X(JFALSE_RI) X(ENTER_ONLY) X(LEAVE_RET) X(MARKER)
+  X(PUSH_R) X(PUSH_I) X(PUSH_M) X(POP_R) X(CALL_I) X(CALL_ENTER) X(PUSH_CALL_ENTER)     \
+  X(JMP_I) X(JTRUE_RI) X(JFALSE_RI) X(ENTER_ONLY) X(LEAVE_RET) X(MOV_RR_RET) X(MOV_RM_RET) \
+  X(MARKER)
 
 constexpr int kGenericVariantCount = 64;  // variant n < 64 runs opcode n (62, 63: packed)
 
@@ -85,7 +86,9 @@ enum scVariant : uint16_t {
 // - S variants: store is the displacement (storeIsIndexed 0) or the register (1) of the
 //   MOV that followed, storeBase its base register; next is past that MOV;
 // - JMP_I, JTRUE_RI, JFALSE_RI: target is next plus the displacement; CALL_ENTER: a the
-//   called offset, whose word is ENTER and three NOPs;
+//   called offset, whose word is ENTER and three NOPs; PUSH_CALL_ENTER: PUSH of register
+//   a, then CALL_ENTER of target at afterA, next past the call;
+// - MOV_RR_RET, MOV_RM_RET: the MOV, then LEAVE and RET in the word at next;
 // - an operation that cannot fault after its operands are read, followed by JMP_I, has
 //   that jump's target as its next: the jump takes no step of its own.
 struct scDecodedOp {

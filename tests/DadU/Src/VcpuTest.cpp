@@ -289,6 +289,12 @@ TEST_F(VcpuTest, RuntimeErrorsStopTheMachineAndNotTheHost) {
       {"loop: PUSH 1; JMP loop", "Stack overflow in the script at 0!\n", "runaway pushes"},
       {"loop: CALL loop", "Stack overflow in the script at 0!\n", "runaway recursion"},
       {"POP r0", "Stack underflow in the script at 0!\n", "pop of an empty stack"},
+      {"MOV r245, 0; PUSH r2; CALL f; RET; f: ENTER; RET", "Stack overflow in the script at 8!\n",
+       "the push before a call"},
+      {"MOV r245, 4; PUSH r2; CALL f; RET; f: ENTER; RET", "Stack overflow in the script at 12!\n",
+       "the call after a push"},
+      {"MOV r245, 8; PUSH r2; CALL f; RET; f: ENTER; RET", "Stack overflow in the script at 24!\n",
+       "the ENTER of a call after a push"},
       {"MOV r245, 0x7FFFFFFF; PUSH 1", "Stack overflow in the script at 8!\n", "stack pointer above the stack"},
       {"MOV r0, 1; JMP 1000", "Code offset 1016 outside the script!\n", "jump past the code"},
       {"CALL 0x7FFFFFF0", "Code offset 2147483632 outside the script!\n", "call far outside the code"},
@@ -588,6 +594,12 @@ TEST_F(VcpuTest, JoinedStepsKeepEveryEffect) {
        "a load, an operation and a store"},
       {"DMOV [data+8], 2.5; DMOV r2, [data+8]; DADD r2, 0.5; DMOV [data+16], r2; DMOV r4, [data+16];"
        "DINT r0, r4; RET", 3, "a double load, operation and store"},
+      {"MOV r2, 20; PUSH r2; CALL f; ADD r245, 4; RET; f: ENTER; MOV r0, [frame+8]; ADD r0, 1; LEAVE; RET",
+       21, "a push of a register, then a call of a function that starts with ENTER"},
+      {"PUSH 4; CALL f; ADD r245, 4; RET; f: ENTER; MOV r2, [frame+8]; MOV r0, r2; LEAVE; RET", 4,
+       "a move between registers, then LEAVE and RET"},
+      {"PUSH 5; CALL f; ADD r245, 4; RET; f: ENTER; MOV r0, [frame+8]; LEAVE; RET", 5,
+       "a load, then LEAVE and RET"},
   };
   for (const IntCase& c : cases) ExpectResult(c, vcpuasm::ImageParts());
 }
