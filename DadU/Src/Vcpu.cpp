@@ -317,8 +317,25 @@ inline bool TakeUnsigned(uint32_t* reg) {
 #define VM_COUNT_STEP()
 #endif
 
-// The fast variants never name R_IP, so only the generic ones sync it.
-#define VM_NEXT_FAST     \
+// The fast variants never name R_IP, so only the generic ones sync it. They go on to
+// a record linked at decode time: the one after them, or the target of a static jump.
+// VM_NEXT_AT_IP takes the record at ip, wherever a jump or a return put it.
+#define VM_GO(record)    \
+  do {                   \
+    VM_COUNT_STEP()      \
+    wordIp = ip;         \
+    d = (record);        \
+    ip = d->next;        \
+    VM_DISPATCH();       \
+  } while (0)
+#define VM_NEXT_FAST VM_GO(d->nextOp)
+#define VM_JUMP_TO_TARGET() \
+  do {                      \
+    ip = d->target;         \
+    reg[R_IP] = ip;         \
+    VM_GO(d->targetOp);     \
+  } while (0)
+#define VM_NEXT_AT_IP    \
   do {                   \
     VM_COUNT_STEP()      \
     VM_FETCH();          \
@@ -331,7 +348,7 @@ inline bool TakeUnsigned(uint32_t* reg) {
       ip = reg[R_IP];                   \
       syncIp = false;                   \
     }                                   \
-    VM_NEXT_FAST;                       \
+    VM_NEXT_AT_IP;                      \
   } while (0)
 
 #define VM_A32 Load32(pa)
@@ -479,7 +496,7 @@ inline bool TakeUnsigned(uint32_t* reg) {
 // gets the compare's 0 or 1.
 #define VM_FUSED_JUMP(isTrue)                                                   \
   reg[d->a] = (isTrue);                                                         \
-  if (((isTrue) != 0) == (d->jumpIfTrue != 0)) VM_JUMP(d->target);             \
+  if (((isTrue) != 0) == (d->jumpIfTrue != 0)) VM_JUMP_TO_TARGET();           \
   VM_NEXT_FAST
 
 // A fault of the compare leaves R_IP past the compare: before the jump, which is always
@@ -691,7 +708,7 @@ int scVCPU_Execute(scInstance* instance, int32_t slice) {
   DecodeOnce(instance, dispatch);
   const std::shared_ptr<const scDecodedCode> decodedHold = instance->decoded;
   const scDecodedOp* const ops = decodedHold->ops.data();
-  const uint32_t opCount = static_cast<uint32_t>(decodedHold->ops.size());
+  const uint32_t opCount = decodedHold->WordCount();
   const scDecodedOp* d = nullptr;
   scDecodedOp elsewhere;  // the record of an instruction at an unaligned offset
 
@@ -701,6 +718,7 @@ int scVCPU_Execute(scInstance* instance, int32_t slice) {
 fetchElsewhere:
   if (ip >= codeEnd4) goto faultCode;
   scDecode_At(code, instance->codeSize, ip, &elsewhere);
+  scDecode_Link(*decodedHold, &elsewhere);
 #if KORVEL_VM_COMPUTED_GOTO
   elsewhere.handler = dispatch[elsewhere.variant];
 #endif
@@ -719,6 +737,10 @@ dispatchSwitch:
     if (word == kStatementBoundary) goto statementBoundary;
     FaultUnknown(word & 63, wordIp);
     goto fail;
+  }
+  VM_VARIANT(FETCH_ELSEWHERE) {
+    ip = wordIp;  // the offset the step before went on to
+    goto fetchElsewhere;
   }
   VM_VARIANT(MARKER) {
   statementBoundary:
@@ -1066,7 +1088,7 @@ dispatchSwitch:
       goto fail;
     }
     VM_JUMP(d->a);
-    VM_NEXT_FAST;
+    VM_NEXT_AT_IP;
   }
   VM_VARIANT(CALL_ENTER) {
     VM_PUSH(ip);
@@ -1074,7 +1096,7 @@ dispatchSwitch:
     wordIp = ip;  // the ENTER word's own
     ip += 4;
     VM_ENTER();
-    VM_NEXT_FAST;
+    VM_NEXT_AT_IP;
   }
   VM_VARIANT(PUSH_CALL_ENTER) {
     ip = d->afterA;  // a fault of the PUSH leaves R_IP at the CALL
@@ -1086,18 +1108,17 @@ dispatchSwitch:
     wordIp = ip;
     ip += 4;
     VM_ENTER();
-    VM_NEXT_FAST;
+    VM_NEXT_AT_IP;
   }
   VM_VARIANT(JMP_I) {
-    VM_JUMP(d->target);
-    VM_NEXT_FAST;
+    VM_JUMP_TO_TARGET();
   }
   VM_VARIANT(JTRUE_RI) {
-    if (reg[d->a] != 0) VM_JUMP(d->target);
+    if (reg[d->a] != 0) VM_JUMP_TO_TARGET();
     VM_NEXT_FAST;
   }
   VM_VARIANT(JFALSE_RI) {
-    if (reg[d->a] == 0) VM_JUMP(d->target);
+    if (reg[d->a] == 0) VM_JUMP_TO_TARGET();
     VM_NEXT_FAST;
   }
   VM_VARIANT(ENTER_ONLY) {
@@ -1107,7 +1128,7 @@ dispatchSwitch:
   VM_VARIANT(LEAVE_RET) {
     VM_LEAVE();
     VM_RET();
-    VM_NEXT_FAST;
+    VM_NEXT_AT_IP;
   }
   VM_VARIANT(MOV_RR_RET) {
     reg[d->a] = reg[d->b];
@@ -1115,7 +1136,7 @@ dispatchSwitch:
     ip += 4;
     VM_LEAVE();
     VM_RET();
-    VM_NEXT_FAST;
+    VM_NEXT_AT_IP;
   }
   VM_VARIANT(MOV_RM_RET) {
     VM_MEMORY_M(from, b, bBase, 4, ip);
@@ -1124,7 +1145,7 @@ dispatchSwitch:
     ip += 4;
     VM_LEAVE();
     VM_RET();
-    VM_NEXT_FAST;
+    VM_NEXT_AT_IP;
   }
 
 #if !KORVEL_VM_COMPUTED_GOTO

@@ -381,6 +381,18 @@ void scDecode_At(const uint8_t* code, uint32_t size, uint32_t ip, scDecodedOp* o
 }
 
 void scDecode_Code(const uint8_t* code, uint32_t size, scDecodedCode* decoded) {
-  decoded->ops.resize(size / 4);
-  for (uint32_t i = 0; i < size / 4; ++i) scDecode_At(code, size, i * 4, &decoded->ops[i]);
+  const uint32_t wordCount = size / 4;
+  decoded->ops.assign(wordCount + 1, scDecodedOp{});
+  for (uint32_t i = 0; i < wordCount; ++i) scDecode_At(code, size, i * 4, &decoded->ops[i]);
+  decoded->ops[wordCount].variant = kVariant_FETCH_ELSEWHERE;
+  for (scDecodedOp& op : decoded->ops) scDecode_Link(*decoded, &op);
+}
+
+void scDecode_Link(const scDecodedCode& decoded, scDecodedOp* op) {
+  const auto RecordAt = [&decoded](uint32_t offset) {
+    const uint32_t index = offset % 4 == 0 ? offset / 4 : decoded.WordCount();
+    return &decoded.ops[index < decoded.WordCount() ? index : decoded.WordCount()];
+  };
+  op->nextOp = RecordAt(op->next);
+  op->targetOp = RecordAt(op->target);
 }

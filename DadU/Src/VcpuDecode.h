@@ -59,7 +59,7 @@
   SC_STORED_DOUBLE_OPS(SC_STORED_DOUBLE_SHAPES, X)                                     \
   X(PUSH_R) X(PUSH_I) X(PUSH_M) X(POP_R) X(CALL_I) X(CALL_ENTER) X(PUSH_CALL_ENTER)     \
   X(JMP_I) X(JTRUE_RI) X(JFALSE_RI) X(ENTER_ONLY) X(LEAVE_RET) X(MOV_RR_RET) X(MOV_RM_RET) \
-  X(MARKER)
+  X(MARKER) X(FETCH_ELSEWHERE)
 
 constexpr int kGenericVariantCount = 64;  // variant n < 64 runs opcode n (62, 63: packed)
 
@@ -93,6 +93,10 @@ enum scVariant : uint16_t {
 //   that jump's target as its next: the jump takes no step of its own.
 struct scDecodedOp {
   const void* handler;  // computed goto: the variant's label, set when the machine binds
+  // The records at next and at target when those are aligned offsets inside the code;
+  // else the record after the last word, FETCH_ELSEWHERE, which decodes on the spot.
+  const scDecodedOp* nextOp;
+  const scDecodedOp* targetOp;
   uint16_t variant;
   uint8_t truncated;
   uint8_t aBase;
@@ -108,14 +112,19 @@ struct scDecodedOp {
   uint32_t target;  // jumps: code offset jumped to; else the high word of a double immediate
   uint32_t store;
 };
-static_assert(sizeof(scDecodedOp) == 48);
+static_assert(sizeof(scDecodedOp) == 64);
 
 struct scDecodedCode {
-  std::vector<scDecodedOp> ops;  // one per code word: ops[i] starts at offset 4 * i
+  // One per code word (ops[i] starts at offset 4 * i), then the FETCH_ELSEWHERE record.
+  std::vector<scDecodedOp> ops;
+  uint32_t WordCount() const { return static_cast<uint32_t>(ops.size()) - 1; }
 };
 
 // Decodes the instruction that starts at offset ip of code (size bytes); ip + 4 <= size.
 void scDecode_At(const uint8_t* code, uint32_t size, uint32_t ip, scDecodedOp* op);
 
-// Decodes every word of the code.
+// Decodes every word of the code and links the records.
 void scDecode_Code(const uint8_t* code, uint32_t size, scDecodedCode* decoded);
+
+// Sets nextOp and targetOp of a record (one decoded on the spot too).
+void scDecode_Link(const scDecodedCode& decoded, scDecodedOp* op);
