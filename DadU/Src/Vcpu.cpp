@@ -509,7 +509,18 @@ inline bool TakeUnsigned(uint32_t* reg) {
     const uint32_t isTrue = (expression);                                       \
     VM_FUSED_JUMP(isTrue);                                                      \
   }
+// The counting loop: the counter at word plus aBase steps by store (a fault there is the
+// ADD's, whose immediate ends two words past it), the compare gets it as if loaded.
+#define VM_STEP_COUNTER()                                                       \
+  VM_MEMORY(counter, d->word + reg[d->aBase], 4, wordIp + 8);                   \
+  reg[d->a] = Load32(counter) + d->store;                                       \
+  Store32(counter, reg[d->a]);                                                  \
+  wordIp = d->afterA
 #define VM_FAST_FUSED(name, expression)                                                      \
+  VM_FUSED_SHAPE(name##_LOOP_RR, VM_STEP_COUNTER(), reg[d->a], reg[d->b], expression)        \
+  VM_FUSED_SHAPE(name##_LOOP_RI, VM_STEP_COUNTER(), reg[d->a], d->b, expression)             \
+  VM_FUSED_SHAPE(name##_LOOP_RM, VM_STEP_COUNTER(); VM_MEMORY_M(at, b, bBase, 4, VM_BEFORE_JUMP), \
+                 reg[d->a], Load32(at), expression)                                          \
   VM_FUSED_SHAPE(name##_RR_J, , reg[d->a], reg[d->b], expression)                            \
   VM_FUSED_SHAPE(name##_RI_J, , reg[d->a], d->b, expression)                                 \
   VM_FUSED_SHAPE(name##_RM_J, VM_MEMORY_M(at, b, bBase, 4, VM_BEFORE_JUMP), reg[d->a],       \

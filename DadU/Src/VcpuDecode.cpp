@@ -71,7 +71,8 @@ static_assert(kVariant_CMPE_RR_J == kVariant_DMOV_RR + 4 * std::size(kDoubleOps)
 static_assert(kVariant_MOV_L_RR == kVariant_CMPE_RR_J + 3 * std::size(kFusedOps));
 static_assert(kVariant_DMOV_L_RR == kVariant_MOV_L_RR + 3 * std::size(kIntOps));
 static_assert(kVariant_CMPE_L_RR_J == kVariant_DMOV_L_RR + 3 * std::size(kDoubleOps));
-static_assert(kVariant_MOV_RR_S == kVariant_CMPE_L_RR_J + 3 * std::size(kFusedOps));
+static_assert(kVariant_CMPE_LOOP_RR == kVariant_CMPE_L_RR_J + 3 * std::size(kFusedOps));
+static_assert(kVariant_MOV_RR_S == kVariant_CMPE_LOOP_RR + 3 * std::size(kFusedOps));
 static_assert(kVariant_DADD_RR_S == kVariant_MOV_RR_S + 7 * 9);
 static_assert(kVariant_PUSH_R == kVariant_DADD_RR_S + 6 * 4);
 
@@ -332,6 +333,28 @@ void ThreadJump(const uint8_t* code, uint32_t size, scDecodedOp* op) {
   if (jump.variant == kVariant_JMP_I) op->next = jump.target;
 }
 
+// ADD M, I (or SUB) whose jump was taken at decode time, landing on a load of the same
+// M, a compare and a jump: the step of a counting loop.
+void FuseLoop(const uint8_t* code, uint32_t size, scDecodedOp* op) {
+  const bool isAdd = op->variant == kVariant_ADD_MI;
+  if ((!isAdd && op->variant != kVariant_SUB_MI) || !HasWordAt(size, op->next)) return;
+  const uint32_t addEnd = op->afterA + 4;  // past the immediate
+  if (op->next == addEnd) return;         // no jump was taken in
+  scDecodedOp then;
+  DecodeOne(code, size, op->next, &then);
+  FuseCompareJump(code, size, &then);
+  FuseLoad(code, size, &then);
+  int row = 0, column = 0;
+  if (!FamilyPlace(then.variant, kVariant_CMPE_L_RR_J, static_cast<int>(std::size(kFusedOps)), 3, &row, &column) ||
+      then.word != op->a || then.aBase != op->aBase) {
+    return;
+  }
+  const uint32_t step = isAdd ? op->b : 0u - op->b;
+  *op = then;
+  op->variant = static_cast<uint16_t>(kVariant_CMPE_LOOP_RR + row * 3 + column);
+  op->store = step;
+}
+
 // A call of a function whose first word is ENTER: the call enters the frame too. A
 // register pushed right before the call is pushed by the same step.
 void FuseCallEnter(const uint8_t* code, uint32_t size, scDecodedOp* op) {
@@ -377,6 +400,7 @@ void scDecode_At(const uint8_t* code, uint32_t size, uint32_t ip, scDecodedOp* o
   FuseStore(code, size, op);
   FuseReturn(code, size, op);
   ThreadJump(code, size, op);
+  FuseLoop(code, size, op);
   FuseCallEnter(code, size, op);
 }
 

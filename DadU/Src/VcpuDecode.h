@@ -31,6 +31,9 @@
 // the decoder took in.
 #define SC_LOADED_SHAPES(op, X) X(op##_L_RR) X(op##_L_RI) X(op##_L_RM)
 #define SC_LOADED_FUSED_SHAPES(op, X) X(op##_L_RR_J) X(op##_L_RI_J) X(op##_L_RM_J)
+// LOOP: the step of a counting loop: ADD (or SUB) M, I, the jump back, then the loaded
+// compare of M and its jump.
+#define SC_LOOP_SHAPES(op, X) X(op##_LOOP_RR) X(op##_LOOP_RI) X(op##_LOOP_RM)
 // S: the same, with the MOV (DMOV) of register a to memory that followed taken in.
 #define SC_STORED_SHAPES(op, X) \
   X(op##_RR_S) X(op##_RI_S) X(op##_RM_S) X(op##_RX_S) X(op##_L_RR_S) X(op##_L_RI_S) X(op##_L_RM_S)
@@ -55,6 +58,7 @@
   SC_FAST_INT_OPS(SC_LOADED_SHAPES, X)                                                 \
   SC_FAST_DOUBLE_OPS(SC_LOADED_SHAPES, X)                                              \
   SC_FUSED_OPS(SC_LOADED_FUSED_SHAPES, X)                                              \
+  SC_FUSED_OPS(SC_LOOP_SHAPES, X)                                                      \
   SC_STORED_INT_OPS(SC_STORED_SHAPES, X)                                               \
   SC_STORED_DOUBLE_OPS(SC_STORED_DOUBLE_SHAPES, X)                                     \
   X(PUSH_R) X(PUSH_I) X(PUSH_M) X(POP_R) X(CALL_I) X(CALL_ENTER) X(PUSH_CALL_ENTER)     \
@@ -83,6 +87,9 @@ enum scVariant : uint16_t {
 //   sense;
 // - L variants: word is the load's displacement, aBase its base register, afterA the
 //   offset of the operation after the load (the load's word is the record's own);
+// - LOOP variants: those of the loaded compare and jump, with store the number added to
+//   the counter at word plus aBase (negated for SUB); the record's own offset is the
+//   ADD's, afterA the compare's;
 // - S variants: store is the displacement (storeIsIndexed 0) or the register (1) of the
 //   MOV that followed, storeBase its base register; next is past that MOV;
 // - JMP_I, JTRUE_RI, JFALSE_RI: target is next plus the displacement; CALL_ENTER: a the

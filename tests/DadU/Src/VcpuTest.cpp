@@ -600,6 +600,11 @@ TEST_F(VcpuTest, JoinedStepsKeepEveryEffect) {
        "a move between registers, then LEAVE and RET"},
       {"PUSH 5; CALL f; ADD r245, 4; RET; f: ENTER; MOV r0, [frame+8]; LEAVE; RET", 5,
        "a load, then LEAVE and RET"},
+      {"MOV [data+0], 0; MOV r0, 0; JMP cond; body: ADD r0, 3; ADD [data+0], 1; JMP cond;"
+       "cond: MOV r2, [data+0]; CMPL r2, 4; JTRUE r2, body; ADD r0, r2; ADD r0, [data+0]; RET",
+       16, "a counting loop: the counter and the compare's register as the single steps leave them"},
+      {"MOV [data+0], 5; MOV r0, 0; JMP cond; body: ADD r0, 1; SUB [data+0], 1; JMP cond;"
+       "cond: MOV r2, [data+0]; CMPG r2, 0; JTRUE r2, body; RET", 5, "a loop counting down"},
   };
   for (const IntCase& c : cases) ExpectResult(c, vcpuasm::ImageParts());
 }
@@ -621,6 +626,8 @@ TEST_F(VcpuTest, FaultInAJoinedStepNamesItsOwnInstruction) {
       {"MOV r2, 1; ADD r2, 1; MOV [data+0x7FFFFFF0], r2; RET", 16, 24, "the store after an operation"},
       {"MOV r2, 1; ADD r2, [data+0x7FFFFFF0]; MOV [data+0], r2; RET", 8, 16,
        "the operation before a store"},
+      {"MOV r0, 0; loop: ADD [data+0x7FFFFFF0], 1; JMP c; c: MOV r2, [data+0x7FFFFFF0]; CMPL r2, 3;"
+       "JTRUE r2, loop; RET", 8, 16, "the counter of a counting loop"},
   };
   for (const Case& c : cases) {
     scError_Clear();
