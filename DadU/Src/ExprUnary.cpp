@@ -292,7 +292,17 @@ void LocateScriptMember(scValue* value, scSymbolEntry* member) {
 // pointer to one); "(" is current. The registers in use are saved around it.
 void CallMember(const char* name, scSymbolEntry* members, scValue* object, scValue* value, int need,
                 const char* format) {
+  // An object already in a register (an imported variable's address, an element of an
+  // array) is used up by the call, which pushes it. Saved with the others, its restore
+  // would overwrite the result whenever the result is placed in the same register.
+  const int objectRegister = (object->adr.flags & adrREGISTER) && object->adr.address >= 0 &&
+                                     object->adr.address <= kLastFreeRegister
+                                 ? object->adr.address
+                                 : -1;
+  scValue* const objectOwner = objectRegister >= 0 ? scvalRegisters[objectRegister] : nullptr;
+  if (objectRegister >= 0) scvalRegisters[objectRegister] = nullptr;
   const scSavedRegisters saved = scvalSaveRegisters();
+  if (objectRegister >= 0) scvalRegisters[objectRegister] = objectOwner;
   scActuals actuals = scvalReadParameters();
   scSymbolEntry* function = scsFindFunction(name, members, nullptr, actuals, format);
   scSymbolEntry* structure = function->owner;

@@ -17,11 +17,13 @@
 
 #include "DadU/Src/Compiler.h"
 #include "DadU/Src/Error.h"
+#include "DadU/Src/Forks.h"
 #include "DadU/Src/Lexer.h"
 #include "DadU/Src/Memory.h"
 #include "DadU/Src/Native.h"
 #include "DadU/Src/Preproc.h"
 #include "DadU/Src/ScriptSpace.h"
+#include "DadU/Src/StdLib.h"
 #include "DadU/Src/Vcpu.h"
 #include "core/HandleTable.h"
 
@@ -216,9 +218,12 @@ bool ApplyInitTable(const scInstance* instance) {
   }
 }
 
-// A fork leaves its root's list and runs nothing; a root releases its forks first (the
-// engine never forks, this is the sound choice) and runs its exit code.
+// Every release takes the instance off the running list. A fork leaves its root's
+// list and runs nothing. A root kills and releases its forks first, then runs its exit
+// code; while one of its forks runs (its globals are the root's) the root waits for
+// the end of that fork's run.
 void ReleaseNow(scInstance* instance) {
+  scKill_Instance(instance);
   if (scInstance* root = instance->parent) {
     for (scInstance** link = &root->forks; *link; link = &(*link)->nextFork) {
       if (*link == instance) {
@@ -229,12 +234,11 @@ void ReleaseNow(scInstance* instance) {
     scInstance_Release(instance);
     return;
   }
-  for (scInstance* fork = instance->forks; fork;) {
-    scInstance* const next = fork->nextFork;
-    scInstance_Release(fork);
-    fork = next;
+  scKill_Forked_Instances(instance);
+  if (instance->forks) {
+    instance->isFreePending = true;
+    return;
   }
-  instance->forks = nullptr;
   instance->paused = 0;
   instance->speed = -1;
   scRun_At(instance, instance->image->exitEntry, 0, nullptr);
@@ -244,10 +248,7 @@ void ReleaseNow(scInstance* instance) {
 // Runs code of an instance; releases it afterwards when it was freed while it ran.
 int32_t Run(scInstance* instance, uint32_t codeOffset, int32_t size, const void* block) {
   const int32_t result = scRun_At(instance, codeOffset, size, block);
-  if (instance->isFreePending) {
-    instance->isFreePending = false;
-    ReleaseNow(instance);
-  }
+  scInstance_FinishRun(instance);
   return result;
 }
 
@@ -262,11 +263,35 @@ bool IsFunctionHandle(const scScript* image, int32_t handle) {
   return isFound;
 }
 
+// The language's own headers and functions, in this order; scUnregisterAll puts them
+// back (their binding numbers stay the same).
+void RegisterLibrary() {
+  scRegister_InstancesHeader();
+  scRegister_StdLib();
+  scRegister_ForkFunctions();
+}
+
 int32_t CallOtherInstance(scInstance* target, int32_t handle, int32_t size, const void* block) {
   return scVCall_Instance(target, handle, size, block);
 }
 
 }  // namespace
+
+bool scInstance_FinishRun(scInstance* instance) {
+  scInstance* const root = instance->parent;
+  bool isGone = false;
+  if (instance->isFreePending) {
+    instance->isFreePending = false;
+    ReleaseNow(instance);
+    isGone = true;
+  }
+  if (root && root->isFreePending && !root->isRunning) {
+    root->isFreePending = false;
+    ReleaseNow(root);  // releases this fork too when it is still there
+    isGone = true;
+  }
+  return isGone;
+}
 
 void scInit() {
   HostState& host = Host();
@@ -274,9 +299,15 @@ void scInit() {
   host.isInitialised = true;
   scVcpu_Hooks.callInstance = CallOtherInstance;
   scVcpu_Hooks.resolveInstance = scResolve_Instance;
-  scDispatchers[0] = scDispatch_Import;
-  scDispatchers[1] = scDispatch_CImport;
+  scVcpu_Hooks.forkInstance = scFork_Hook;
+  scVcpu_Hooks.freeFork = scFreeFork_Hook;
   (void)scSpace_Init();
+  scSet_Option(1004, 0, scDispatch_Import);
+  scSet_Option(1004, 1, scDispatch_CImport);
+  scSet_Option(1100, 0);
+  scSet_Option(1101, kDefaultStackSize);
+  (void)scGet_Running_List();
+  RegisterLibrary();
 }
 
 void scSetHandleTable(HandleTable* table) { Host().handles = table; }
@@ -303,6 +334,7 @@ void scUnregisterAll() {
   Host().symbols.clear();
   Host().headers.clear();
   RebuildHeaderChain();
+  RegisterLibrary();
 }
 
 scScript* scCompile_Text(const char* text) {
@@ -411,7 +443,8 @@ int32_t scVCall_Instance(scInstance* instance, int32_t handle, int32_t size, con
     scRuntimeError("Invalid instance!");
     return 0;
   }
-  if (instance->isRunning) {
+  // A launched instance (R_BASESP set) holds its stack until its last slice.
+  if (instance->isRunning || scInstance_Registers(instance)[R_BASESP] != 0) {
     scRuntimeError("Instance already running!");
     return 0;
   }

@@ -66,5 +66,10 @@ void scInstance_Release(scInstance* instance);
 // error, and returns register 0 whatever the outcome. The error state says which.
 int32_t scRun_At(scInstance* instance, uint32_t codeOffset, int32_t size, const void* block);
 
+// After a run of the machine on the instance: releases it when it was freed while it
+// ran, and its root when the root was freed while this fork ran. True when the
+// instance is gone. Host.cpp owns the release; every runner of the machine calls this.
+bool scInstance_FinishRun(scInstance* instance);
+
 // The title of the instance's image, or null.
 const char* scGet_Instance_Title(const scInstance* instance);

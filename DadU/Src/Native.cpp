@@ -7,6 +7,10 @@
 // a runtime error before anything is read, so a wrong header can't make a wrong call.
 #include "DadU/Src/Native.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -16,11 +20,72 @@ std::vector<scBinding>& Bindings() {
   return bindings;
 }
 
+// The name each binding was first registered under, for error texts; parallel to
+// Bindings(), empty until named.
+std::vector<std::string>& BindingNames() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+std::string NameOf(uint32_t number) {
+  const std::vector<std::string>& names = BindingNames();
+  if (number >= 1 && number <= names.size() && !names[number - 1].empty()) return names[number - 1];
+  return std::to_string(number);
+}
+
+struct ObjectVariables {
+  std::unordered_map<std::string, uint32_t> addressOf;  // name -> block
+  std::unordered_map<uint32_t, uint32_t> handleAt;     // block -> handle
+};
+
+ObjectVariables& Objects() {
+  static ObjectVariables objects;
+  return objects;
+}
+
 }  // namespace
 
+uint32_t scRegister_ObjectVariable(const char* name, uint32_t handle, uint32_t bytes) {
+  if (!name) return 0;
+  const uint32_t address = scSpace_Alloc(bytes < 4 ? 4 : bytes);
+  if (address == 0) return 0;
+  ObjectVariables& objects = Objects();
+  const auto old = objects.addressOf.find(name);
+  if (old != objects.addressOf.end()) {
+    // Images bound before keep the old address until their next instance: it stays a
+    // valid block, standing for nothing.
+    objects.handleAt.erase(old->second);
+  }
+  objects.addressOf[name] = address;
+  objects.handleAt[address] = handle;
+  scRegister_Symbol(name, address, scSymbolKind::Variable);
+  return address;
+}
+
+uint32_t scnative::ObjectHandle(uint32_t word) {
+  const auto found = Objects().handleAt.find(word);
+  return found == Objects().handleAt.end() ? word : found->second;
+}
+
 int32_t scAddBinding(const scBinding& binding) {
+  // A function's thunk is its own, so a second registration of the same function (the
+  // library after scUnregisterAll) finds its first number.
+  std::vector<scBinding>& bindings = Bindings();
+  for (size_t index = 0; index < bindings.size(); ++index) {
+    const scBinding& known = bindings[index];
+    if (known.thunk == binding.thunk && known.blockSize == binding.blockSize &&
+        known.resultBits == binding.resultBits && known.isVariadic == binding.isVariadic)
+      return static_cast<int32_t>(index + 1);
+  }
   Bindings().push_back(binding);
+  BindingNames().emplace_back();
   return static_cast<int32_t>(Bindings().size());
+}
+
+void scName_Binding(int32_t number, const char* name) {
+  std::vector<std::string>& names = BindingNames();
+  if (number < 1 || static_cast<size_t>(number) > names.size() || !name) return;
+  if (names[number - 1].empty()) names[number - 1] = name;
 }
 
 const scBinding* scFindBinding(uint32_t number) {
@@ -46,6 +111,22 @@ bool scnative::ReadText(uint32_t address, const char** text) {
   return true;
 }
 
+void scRefuse_Call(const char* format, ...) {
+  char text[kErrorMessageSize];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  scRuntimeError("%s", text);
+  scError_Number = kErrorHostRefused;
+}
+
+bool scnative::CheckPointer(uint32_t address, uint32_t size) {
+  if (address == 0 || scSpace_IsValid(address, size)) return true;
+  scRuntimeError("%u bytes at %u outside the script space", size, address);
+  return false;
+}
+
 bool scnative::StoreStruct(uint32_t* result, const void* bytes, uint32_t size) {
   const uint32_t target = result[0];
   // Kinds 2 and 3 store only their 1 or 2 bytes: the bytes after them are the script's.
@@ -67,11 +148,14 @@ void scDispatch_Import(uint32_t* result, uint32_t function, uint8_t* block, int3
   }
   const uint32_t kind = (descriptor & kNativeStructKindMask) >> kNativeStructKindShift;
   const int32_t hidden = kind != 0 ? 4 : 0;
-  if (size != binding->blockSize + hidden || (descriptor & kNativeResultBits) != binding->resultBits) {
-    scRuntimeError("Host function %u called with %d bytes and result bits %#x, it takes %d bytes "
+  // A variadic call brings its fixed bytes and whole words after them.
+  const int32_t fixed = binding->blockSize + hidden;
+  const bool isSizeRight = binding->isVariadic ? size >= fixed && (size - fixed) % 4 == 0 : size == fixed;
+  if (!isSizeRight || (descriptor & kNativeResultBits) != binding->resultBits) {
+    scRuntimeError("Host function `%s' called with %d bytes and result bits %#x, it takes %s%d bytes "
                    "and %#x",
-                   function, size, descriptor & kNativeResultBits, binding->blockSize + hidden,
-                   binding->resultBits);
+                   NameOf(function).c_str(), size, descriptor & kNativeResultBits,
+                   binding->isVariadic ? "at least " : "", fixed, binding->resultBits);
     scError_Number = kErrorHostRefused;
     return;
   }
@@ -81,7 +165,7 @@ void scDispatch_Import(uint32_t* result, uint32_t function, uint8_t* block, int3
     std::memcpy(&structResult[0], block, 4);
     place = structResult;
   }
-  if (!binding->thunk(place, block + hidden)) {
+  if (!binding->thunk(place, block + hidden, size - hidden) || scError_Number == kErrorHostRefused) {
     scError_Number = kErrorHostRefused;
     return;
   }

@@ -40,22 +40,42 @@ struct scText {
   const char* text;
 };
 
-// A bound host function. `thunk` gets the block after the hidden result pointer and
-// the result place: register 0 (and 1 for a floating result), or, for a struct result,
-// the script address of the hidden pointer in result[0] on entry. It returns false with
-// the runtime error set when an argument is refused.
+// The rest of the parameter block of a variadic binding ("...", the last parameter):
+// the bytes the script pushed after the fixed parameters, laid out as it pushes them
+// (ints, pointers and texts 4 bytes, chars and shorts widened to 4, floats widened to
+// 8-byte doubles, doubles 8). The bytes lie inside the script space.
+struct scRest {
+  const uint8_t* bytes;
+  int32_t size;
+};
+
+// A bound host function. `thunk` gets the block after the hidden result pointer, its
+// size, and the result place: register 0 (and 1 for a floating result), or, for a
+// struct result, the script address of the hidden pointer in result[0] on entry. It
+// returns false with the runtime error set when an argument is refused.
 struct scBinding {
-  bool (*thunk)(uint32_t* result, const uint8_t* block);
-  int32_t blockSize;    // bytes of the parameters, without the hidden result pointer
+  bool (*thunk)(uint32_t* result, const uint8_t* block, int32_t size);
+  int32_t blockSize;    // bytes of the fixed parameters, without the hidden result pointer
   uint32_t resultBits;  // kNativeNoResult, the struct kind and kNativeFloatingResult
+  bool isVariadic;      // the call may bring more bytes than blockSize: an scRest
 };
 
 // Adds a binding and returns its number (1 upwards); register it under a name with
 // scRegister_Symbol(name, number, scSymbolKind::Function). Bindings live as long as
-// the process; numbers are never reused.
+// the process; numbers are never reused, and the same binding added again keeps its
+// number. Linear in the number of bindings: registration time only.
 int32_t scAddBinding(const scBinding& binding);
+// Gives a binding the name its errors show; the first name given stays.
+void scName_Binding(int32_t number, const char* name);
 // The binding of a number, or null.
 const scBinding* scFindBinding(uint32_t number);
+
+// An engine object scripts reach as a variable (the scene, the camera, the sound): a
+// zero-filled block of bytes (at least 4) in the script space, registered under name
+// as a variable. A member called on the variable hands the block's address as its
+// object, which scObject resolves through handle. Registering the name again moves it
+// to a new block. The script address, or 0 when the space is full.
+uint32_t scRegister_ObjectVariable(const char* name, uint32_t handle, uint32_t bytes);
 
 // Dispatchers 0 (import: bit 27 passes the object as the first parameter) and 1
 // (c_import: the object is an ordinary first parameter). With thunks both are the same
@@ -69,12 +89,50 @@ namespace scnative {
 
 // The last byte of a text must lie inside the space; the scan stops at the space's end.
 bool ReadText(uint32_t address, const char** text);
+// size bytes at address must lie inside the space; 0 passes as null.
+bool CheckPointer(uint32_t address, uint32_t size);
+
+// The handle an object word stands for: the registered handle of an object variable's
+// address, else the word itself.
+uint32_t ObjectHandle(uint32_t word);
 
 }  // namespace scnative
 
+// For the body of a binding that finds its arguments wrong past what the thunk checks
+// (a text address inside a script object): the runtime error, and the call is refused
+// as if the thunk had refused it. What the binding returns after it is not stored.
+void scRefuse_Call(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+namespace scnative {
+
+}  // namespace scnative
+
+// A script-space pointer or reference handed to a binding: its script address, checked
+// by the thunk to hold sizeof(T) bytes inside the script space. Null stays null. Script
+// memory keeps no alignment and a script may change it under any call: read and write
+// it through Load and Store, never through a host pointer kept across calls.
+template <typename T>
+struct scPointer {
+  uint32_t address;
+  bool IsNull() const { return address == 0; }
+  T Load() const {
+    T value;
+    std::memcpy(&value, scSpace_Host(address), sizeof(T));
+    return value;
+  }
+  void Store(const T& value) const { std::memcpy(scSpace_Host(address), &value, sizeof(T)); }
+};
+
+// A script reference (a member's own object, a `T&` parameter): a scPointer that is
+// never null; the thunk refuses 0.
+template <typename T>
+struct scRef : scPointer<T> {};
+
 // An engine object handed to a binding as its 32-bit handle of the given kind, resolved
 // through the handle table: null for 0, for an object that is gone and for a handle of
-// another kind (the binding decides what null means).
+// another kind (the binding decides what null means). A member called on a registered
+// object variable hands the variable's script address instead; it stands for the
+// handle the variable was registered with.
 template <typename T, uint8_t Kind>
 struct scObject {
   T* object;
@@ -135,13 +193,42 @@ struct Arg<scText> {
   }
 };
 
+template <typename T>
+struct Arg<scPointer<T>> {
+  static_assert(std::is_trivially_copyable_v<T>, "script memory is copied by bytes");
+  static constexpr int32_t kSize = 4;
+  static bool Read(const uint8_t* at, scPointer<T>* value) {
+    std::memcpy(&value->address, at, 4);
+    return CheckPointer(value->address, sizeof(T));
+  }
+};
+
+template <typename T>
+struct Arg<scRef<T>> {
+  static constexpr int32_t kSize = 4;
+  static bool Read(const uint8_t* at, scRef<T>* value) {
+    std::memcpy(&value->address, at, 4);
+    if (value->address == 0) {
+      scRuntimeError("Null reference handed to a host function");
+      return false;
+    }
+    return CheckPointer(value->address, sizeof(T));
+  }
+};
+
+// Takes no fixed bytes: the thunk hands it whatever follows the fixed parameters.
+template <>
+struct Arg<scRest> {
+  static constexpr int32_t kSize = 0;
+};
+
 template <typename T, uint8_t Kind>
 struct Arg<scObject<T, Kind>> {
   static constexpr int32_t kSize = 4;
   static bool Read(const uint8_t* at, scObject<T, Kind>* value) {
-    uint32_t handle;
-    std::memcpy(&handle, at, 4);
-    value->object = scGet_HandleTable().Get<T>(handle, Kind);
+    uint32_t word;
+    std::memcpy(&word, at, 4);
+    value->object = scGet_HandleTable().Get<T>(ObjectHandle(word), Kind);
     return true;
   }
 };
@@ -195,22 +282,33 @@ constexpr int32_t BlockSize() {
   return (0 + ... + Arg<std::decay_t<A>>::kSize);
 }
 
+// One parameter at offset of the block; an scRest takes the bytes after offset.
+template <typename T>
+bool ReadArg(const uint8_t* block, int32_t size, int32_t offset, T* value) {
+  if constexpr (std::is_same_v<T, scRest>) {
+    *value = scRest{block + offset, size - offset};
+    return true;
+  } else {
+    return Arg<T>::Read(block + offset, value);
+  }
+}
+
 // Reads each parameter in order; stops at the first refused one.
 template <typename Tuple, size_t... I>
-bool ReadArgs([[maybe_unused]] const uint8_t* block, [[maybe_unused]] Tuple* args,
-              std::index_sequence<I...>) {
-  int32_t offset = 0;
+bool ReadArgs([[maybe_unused]] const uint8_t* block, [[maybe_unused]] int32_t size,
+              [[maybe_unused]] Tuple* args, std::index_sequence<I...>) {
+  [[maybe_unused]] int32_t offset = 0;
   bool isRead = true;
-  ((isRead = isRead && Arg<std::tuple_element_t<I, Tuple>>::Read(block + offset, &std::get<I>(*args)),
+  ((isRead = isRead && ReadArg(block, size, offset, &std::get<I>(*args)),
     offset += Arg<std::tuple_element_t<I, Tuple>>::kSize),
    ...);
   return isRead;
 }
 
 template <auto F, typename R, typename... A>
-bool Thunk(uint32_t* result, const uint8_t* block) {
+bool Thunk(uint32_t* result, const uint8_t* block, int32_t size) {
   std::tuple<std::decay_t<A>...> args{};
-  if (!ReadArgs(block, &args, std::index_sequence_for<A...>{})) return false;
+  if (!ReadArgs(block, size, &args, std::index_sequence_for<A...>{})) return false;
   if constexpr (std::is_void_v<R>) {
     std::apply(F, args);
     return true;
@@ -219,9 +317,26 @@ bool Thunk(uint32_t* result, const uint8_t* block) {
   }
 }
 
+template <typename... A>
+constexpr bool IsVariadic() {
+  constexpr bool isRest[] = {false, std::is_same_v<std::decay_t<A>, scRest>...};
+  for (size_t i = 1; i + 1 < sizeof isRest; ++i)
+    if (isRest[i]) return false;  // only the last parameter may be the rest
+  return isRest[sizeof isRest - 1];
+}
+
+template <typename... A>
+constexpr bool HasRestInside() {
+  constexpr bool isRest[] = {false, std::is_same_v<std::decay_t<A>, scRest>...};
+  for (size_t i = 1; i + 1 < sizeof isRest; ++i)
+    if (isRest[i]) return true;
+  return false;
+}
+
 template <auto F, typename R, typename... A>
 scBinding MakeBinding(R (*)(A...)) {
-  return scBinding{&Thunk<F, R, A...>, BlockSize<A...>(), ResultBits<R>()};
+  static_assert(!HasRestInside<A...>(), "scRest is the last parameter of a binding");
+  return scBinding{&Thunk<F, R, A...>, BlockSize<A...>(), ResultBits<R>(), IsVariadic<A...>()};
 }
 
 }  // namespace scnative
@@ -236,6 +351,7 @@ scBinding scMakeBinding() {
 template <auto F>
 int32_t scRegister_Function(const char* name) {
   const int32_t number = scAddBinding(scMakeBinding<F>());
+  scName_Binding(number, name);
   scRegister_Symbol(name, static_cast<uint32_t>(number), scSymbolKind::Function);
   return number;
 }

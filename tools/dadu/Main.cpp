@@ -13,13 +13,16 @@
 //
 // The header "dadutest" declares host functions of each signature kind: a text printed
 // as a line of output, ints, a bool, float and double results, a vec3_t by value and
-// returned (a struct through the hidden pointer) and a 4-byte struct result.
+// returned (a struct through the hidden pointer), a 4-byte struct result, the variadic
+// sprintf and WriteLogParams (its lines go to stderr: the tool opens no log), and an
+// engine object bound by address, `counter`, whose members count up.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "DadU/Src/Error.h"
+#include "DadU/Src/Format.h"
 #include "DadU/Src/Host.h"
 #include "DadU/Src/Native.h"
 #include "DadU/Src/ScriptSpace.h"
@@ -61,6 +64,17 @@ HostPair HostSplit(int32_t value) {
   return HostPair{static_cast<int16_t>(value & 0xFFFF), static_cast<int16_t>(value >> 16)};
 }
 
+// The object behind `counter`: reached through its handle, as scene objects are.
+struct Counter {
+  int32_t value;
+};
+constexpr uint8_t kCounterKind = 201;
+Counter counter{0};
+int32_t CounterNext(scObject<Counter, kCounterKind> object) { return object.object ? ++object.object->value : -1; }
+int32_t CounterAdd(scObject<Counter, kCounterKind> object, int32_t step) {
+  return object.object ? object.object->value += step : -1;
+}
+
 constexpr char kTestHeader[] =
     "import void print(char *text);\n"
     "import int add(int a, int b);\n"
@@ -72,7 +86,11 @@ constexpr char kTestHeader[] =
     "import float length2(vec3_t v);\n"
     "import vec3_t cross(vec3_t a, vec3_t b);\n"
     "struct pair { short low, high; };\n"
-    "import pair split(int value);\n";
+    "import pair split(int value);\n"
+    "import int sprintf(char *buffer, char *format, ...);\n"
+    "import void WriteLogParams(char *format, ...);\n"
+    "struct COUNTER { int unused; import int Next(); c_import int Add(int step); };\n"
+    "import COUNTER counter;\n";
 
 void RegisterTestFunctions() {
   scRegister_Function<HostPrint>("print");
@@ -84,6 +102,10 @@ void RegisterTestFunctions() {
   scRegister_Function<HostLength2>("length2");
   scRegister_Function<HostCross>("cross");
   scRegister_Function<HostSplit>("split");
+  scRegister_Function<scScript_Sprintf>("sprintf");
+  scRegister_Function<scScript_WriteLogParams>("WriteLogParams");
+  scRegister_Function<CounterNext>("COUNTER.Next");
+  scRegister_Function<CounterAdd>("COUNTER.Add");
   scRegister_Header("dadutest", kTestHeader);
 }
 
@@ -96,7 +118,8 @@ bool RegisterTestHost() {
                         PlaceHostVariable("host_double", 0.75) != 0 &&
                         PlaceHostVariable("host_table", Table{{10, 20, 30, 40}}) != 0;
   scRegister_Symbol("host_function", 1, scSymbolKind::Function);
-  return isPlaced;
+  const uint32_t counterHandle = scGet_HandleTable().Add(&counter, kCounterKind);
+  return isPlaced && scRegister_ObjectVariable("counter", counterHandle, sizeof(Counter)) != 0;
 }
 
 }  // namespace

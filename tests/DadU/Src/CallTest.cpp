@@ -175,3 +175,22 @@ TEST_F(HostTest, ScriptMemberIsCalledInAnotherInstance) {
 }
 
 }  // namespace
+// An object already in a register (an imported variable's address, an array element)
+// is used up by the call: the result placed in its register is what the caller reads,
+// not the address the object had.
+TEST_F(CallTest, MemberResultOfAnObjectInARegisterIsKept) {
+  scRegister_Symbol("H.get", 77, scSymbolKind::Function);
+  const uint32_t hostObject = HostVariable(int32_t{0});
+  scRegister_Symbol("hv", hostObject, scSymbolKind::Variable);
+  seen.intResult = 9;
+  scInstance* instance = Create(Compile("struct H { int x; import(3) int get(int a); };\n"
+                                        "import H hv;\nH table[3];\n"
+                                        "export f;\nint f() { return hv.get(4); }\n"
+                                        "export g;\nint g(int i) { return table[i].get(5) + 1; }\n"));
+  ASSERT_NE(instance, nullptr);
+  scError_Clear();
+  EXPECT_EQ(scCall_Instance(instance, scGet_Symbol(instance, "f"), scArgBlock()), 9) << scError_Message;
+  EXPECT_EQ(static_cast<uint32_t>(Word(seen.block, 0)), hostObject) << "the imported object's address";
+  EXPECT_EQ(scCall_Instance(instance, scGet_Symbol(instance, "g"), scArgBlock().Int(2)), 10) << scError_Message;
+  EXPECT_EQ(Word(seen.block, 4), 5);
+}

@@ -42,6 +42,18 @@ struct Lamp {
 constexpr uint8_t kLampKind = 200;
 int32_t LampBrightness(scObject<Lamp, kLampKind> lamp) { return lamp.object ? lamp.object->brightness : -1; }
 
+// The fixed word and how many rest bytes came with it.
+int32_t RestBytes(int32_t first, scRest rest) { return first * 1000 + rest.size; }
+
+struct Pair {
+  int32_t a, b;
+};
+int32_t SumThrough(scPointer<Pair> pair) { return pair.IsNull() ? -1 : pair.Load().a + pair.Load().b; }
+void Swap(scRef<Pair> pair) {
+  const Pair p = pair.Load();
+  pair.Store(Pair{p.b, p.a});
+}
+
 class NativeTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -231,6 +243,84 @@ TEST_F(NativeTest, UnknownNumbersAndMismatchesAreRefused) {
     EXPECT_NE(std::strstr(scError_Message, c.error), nullptr) << scError_Message;
     EXPECT_EQ(reg[0], 42u) << c.error;
   }
+}
+
+TEST_F(NativeTest, VariadicBindingTakesTheRestOfTheBlock) {
+  const int32_t number = scAddBinding(scMakeBinding<RestBytes>());
+  EXPECT_TRUE(scFindBinding(static_cast<uint32_t>(number))->isVariadic);
+  const uint32_t block = Block(16, 0);
+  PutWords(block, {7, 1, 2, 3});
+  struct Case {
+    int32_t size;
+    int32_t reg0;
+    const char* why;
+  };
+  const Case cases[] = {
+      {4, 7000, "the fixed word alone: an empty rest"},
+      {8, 7004, "one word more"},
+      {16, 7012, "a double and a word more"},
+      {0, 42, "less than the fixed part is refused"},
+      {6, 42, "a rest that is not whole words is refused"},
+  };
+  for (const Case& c : cases) {
+    scError_Clear();
+    uint32_t reg[2] = {42, 0};
+    scDispatch_Import(reg, static_cast<uint32_t>(number), scSpace_Host(block), c.size, Descriptor(0, 0, c.size));
+    EXPECT_EQ(static_cast<int32_t>(reg[0]), c.reg0) << c.why;
+    EXPECT_EQ(scError_Number != 0, c.reg0 == 42) << c.why << ": " << scError_Message;
+  }
+  EXPECT_NE(std::strstr(scError_Message, "it takes at least 4 bytes"), nullptr) << scError_Message;
+}
+
+TEST_F(NativeTest, PointersAndReferencesAreCheckedInsideTheSpace) {
+  const int32_t sum = scAddBinding(scMakeBinding<SumThrough>());
+  const int32_t swap = scAddBinding(scMakeBinding<Swap>());
+  const uint32_t pair = Block(8, 0);
+  PutWords(pair, {3, 4});
+  const uint32_t block = Block(4, 0);
+  auto call = [&](int32_t number, uint32_t address) {
+    scError_Clear();
+    PutWords(block, {address});
+    uint32_t reg[2] = {42, 0};
+    scDispatch_Import(reg, static_cast<uint32_t>(number), scSpace_Host(block), 4, Descriptor(0, number == swap ? kNativeNoResult : 0, 4));
+    return static_cast<int32_t>(reg[0]);
+  };
+  EXPECT_EQ(call(sum, pair), 7);
+  EXPECT_EQ(call(sum, 0), -1) << "a pointer may be null";
+  EXPECT_EQ(call(sum, 16), 42) << "inside the null zone";
+  EXPECT_NE(std::strstr(scError_Message, "8 bytes at 16 outside the script space"), nullptr) << scError_Message;
+  EXPECT_EQ(call(sum, scSpace_End() - 4), 42) << "the second word runs past the space";
+  call(swap, pair);
+  EXPECT_EQ(scError_Number, 0) << scError_Message;
+  EXPECT_EQ(call(sum, pair), 7);
+  uint32_t first;
+  std::memcpy(&first, scSpace_Host(pair), 4);
+  EXPECT_EQ(first, 4u) << "the reference wrote the script's pair";
+  call(swap, 0);
+  EXPECT_NE(std::strstr(scError_Message, "Null reference"), nullptr) << "a reference is never null";
+}
+
+// A member called on an object variable hands the variable's address: it stands for
+// the handle it was registered with, and follows the object's life like the handle.
+TEST_F(NativeTest, ObjectVariableAddressStandsForItsHandle) {
+  const int32_t number = scAddBinding(scMakeBinding<LampBrightness>());
+  Lamp lamp{55};
+  HandleTable& handles = scGet_HandleTable();
+  const uint32_t handle = handles.Add(&lamp, kLampKind);
+  const uint32_t address = scRegister_ObjectVariable("lamp", handle, 16);
+  ASSERT_NE(address, 0u);
+  const uint32_t block = Block(4, 0);
+  auto call = [&](uint32_t word) {
+    PutWords(block, {word});
+    uint32_t reg[2] = {0, 0};
+    scDispatch_CImport(reg, static_cast<uint32_t>(number), scSpace_Host(block), 4, Descriptor(1, 0, 4));
+    return static_cast<int32_t>(reg[0]);
+  };
+  EXPECT_EQ(call(address), 55);
+  EXPECT_EQ(call(address + 4), -1) << "only the variable's own address";
+  handles.Remove(handle);
+  EXPECT_EQ(call(address), -1) << "the object is gone";
+  scUnregisterAll();
 }
 
 }  // namespace
