@@ -161,6 +161,7 @@ BENCHMARK_CAPTURE(DaduAgainstLua, IntLoop, "IntLoop", 379639584)->Unit(benchmark
 BENCHMARK_CAPTURE(DaduAgainstLua, FloatLoop, "FloatLoop", 3999)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DaduAgainstLua, Fib, "Fib", 196418)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DaduAgainstLua, ArrayStruct, "ArrayStruct", -80200000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DaduAgainstLua, StringBuild, "StringBuild", 58000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DaduAgainstLua, CallNative, "CallNative", 46240)->Unit(benchmark::kMillisecond);
 
 }  // namespace
