@@ -1141,6 +1141,11 @@ dispatchSwitch:
     VM_RET();
     VM_NEXT_AT_IP;
   }
+  VM_VARIANT(ADD_RI_MOVE) {
+    reg[d->a] += d->b;
+    reg[d->store] = reg[d->word];
+    VM_NEXT_FAST;
+  }
   VM_VARIANT(MOV_RR_RET) {
     reg[d->a] = reg[d->b];
     wordIp = ip;  // the LEAVE, RET word's own

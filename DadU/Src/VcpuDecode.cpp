@@ -380,6 +380,19 @@ void FuseCallEnter(const uint8_t* code, uint32_t size, scDecodedOp* op) {
   op->next = call.next;
 }
 
+// ADD of an immediate to a register, then a MOV between registers: after a call, the
+// caller pops the block and takes the result.
+void FuseMove(const uint8_t* code, uint32_t size, scDecodedOp* op) {
+  if (op->variant != kVariant_ADD_RI || !HasWordAt(size, op->next)) return;
+  scDecodedOp move;
+  DecodeOne(code, size, op->next, &move);
+  if (move.variant != kVariant_MOV_RR) return;
+  op->variant = kVariant_ADD_RI_MOVE;
+  op->store = move.a;
+  op->word = move.b;
+  op->next = move.next;
+}
+
 // A MOV into a register right before the word LEAVE, RET: one step returns.
 void FuseReturn(const uint8_t* code, uint32_t size, scDecodedOp* op) {
   if ((op->variant != kVariant_MOV_RR && op->variant != kVariant_MOV_RM) || !HasWordAt(size, op->next)) {
@@ -398,6 +411,7 @@ void scDecode_At(const uint8_t* code, uint32_t size, uint32_t ip, scDecodedOp* o
   FuseCompareJump(code, size, op);
   FuseLoad(code, size, op);
   FuseStore(code, size, op);
+  FuseMove(code, size, op);
   FuseReturn(code, size, op);
   ThreadJump(code, size, op);
   FuseLoop(code, size, op);

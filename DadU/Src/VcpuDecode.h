@@ -63,6 +63,7 @@
   SC_STORED_DOUBLE_OPS(SC_STORED_DOUBLE_SHAPES, X)                                     \
   X(PUSH_R) X(PUSH_I) X(PUSH_M) X(POP_R) X(CALL_I) X(CALL_ENTER) X(PUSH_CALL_ENTER)     \
   X(JMP_I) X(JTRUE_RI) X(JFALSE_RI) X(ENTER_ONLY) X(LEAVE_RET) X(MOV_RR_RET) X(MOV_RM_RET) \
+  X(ADD_RI_MOVE)                                                                       \
   X(MARKER) X(FETCH_ELSEWHERE)
 
 constexpr int kGenericVariantCount = 64;  // variant n < 64 runs opcode n (62, 63: packed)
@@ -96,6 +97,8 @@ enum scVariant : uint16_t {
 //   called offset, whose word is ENTER and three NOPs; PUSH_CALL_ENTER: PUSH of register
 //   a, then CALL_ENTER of target at afterA, next past the call;
 // - MOV_RR_RET, MOV_RM_RET: the MOV, then LEAVE and RET in the word at next;
+// - ADD_RI_MOVE: ADD_RI, then MOV of register word to register store (a call's block
+//   popped, then its result taken);
 // - an operation that cannot fault after its operands are read, followed by JMP_I, has
 //   that jump's target as its next: the jump takes no step of its own.
 struct scDecodedOp {

@@ -600,6 +600,7 @@ TEST_F(VcpuTest, JoinedStepsKeepEveryEffect) {
        "a move between registers, then LEAVE and RET"},
       {"PUSH 5; CALL f; ADD r245, 4; RET; f: ENTER; MOV r0, [frame+8]; LEAVE; RET", 5,
        "a load, then LEAVE and RET"},
+      {"MOV r2, 7; ADD r2, 5; MOV r0, r2; RET", 12, "an addition, then a move that reads its result"},
       {"MOV [data+0], 0; MOV r0, 0; JMP cond; body: ADD r0, 3; ADD [data+0], 1; JMP cond;"
        "cond: MOV r2, [data+0]; CMPL r2, 4; JTRUE r2, body; ADD r0, r2; ADD r0, [data+0]; RET",
        16, "a counting loop: the counter and the compare's register as the single steps leave them"},
