@@ -451,10 +451,10 @@ inline bool TakeUnsigned(uint32_t* reg) {
                into, expression)                                                             \
   VM_INT_SHAPE(name##_RX##suffix, VM_MEMORY_X(at, b, bBase, 4, opEnd), reg[d->a], Load32(at), \
                into, expression)                                                             \
-  VM_INT_SHAPE(name##_L_RR##suffix, VM_LOAD_FIRST(4), reg[d->a], reg[d->b], into, expression) \
-  VM_INT_SHAPE(name##_L_RI##suffix, VM_LOAD_FIRST(4), reg[d->a], d->b, into, expression)     \
-  VM_INT_SHAPE(name##_L_RM##suffix, VM_LOAD_FIRST(4); VM_MEMORY_M(at, b, bBase, 4, opEnd),   \
-               reg[d->a], Load32(at), into, expression)
+  VM_INT_SHAPE(name##_L_RR##suffix, VM_LOAD_FIRST(4), loadedValue, reg[d->b], into, expression) \
+  VM_INT_SHAPE(name##_L_RI##suffix, VM_LOAD_FIRST(4), loadedValue, d->b, into, expression)     \
+  VM_INT_SHAPE(name##_L_RM##suffix, VM_LOAD_FIRST(4); VM_MEMORY_M(at, b, bBase, 4, opEnd),     \
+               loadedValue, Load32(at), into, expression)
 #define VM_FAST_INT(name, expression)                                                         \
   VM_INT_REGISTER_SHAPES(name, , VM_INTO_REGISTER, ip, expression)                            \
   VM_INT_SHAPE(name##_MR, VM_MEMORY_M(at, a, aBase, 4, d->afterA), Load32(at), reg[d->b],     \
@@ -469,9 +469,17 @@ inline bool TakeUnsigned(uint32_t* reg) {
 // The loaded variants: register a is first loaded from the displacement in word plus
 // base register aBase (a fault there is the load's, at its own offset), then the
 // operation runs as the instruction at afterA.
+// The operation takes the loaded value from loadedValue (an int) or loaded, not from the
+// register just written: a store through the register file makes the compiler read
+// back what it cannot prove unchanged.
+// The bytes are taken before the register is written: memory may overlap the register
+// file.
 #define VM_LOAD_FIRST(size)                                                     \
-  VM_MEMORY(loaded, d->word + reg[d->aBase], size, d->afterA);                  \
+  VM_MEMORY(loadedAt, d->word + reg[d->aBase], size, d->afterA);                \
+  uint8_t loaded[size];                                                         \
+  std::memcpy(loaded, loadedAt, size);                                          \
   std::memcpy(reg + d->a, loaded, size);                                        \
+  [[maybe_unused]] const uint32_t loadedValue = Load32(loaded);                 \
   wordIp = d->afterA
 
 // The stored variants: register a, once computed, is stored as the MOV (DMOV) that
@@ -489,7 +497,7 @@ inline bool TakeUnsigned(uint32_t* reg) {
       faultAddress = storeAddress;                                                     \
       goto faultAccess;                                                                \
     }                                                                                  \
-    std::memcpy(space + storeAddress, reg + d->a, size);                               \
+    std::memmove(space + storeAddress, reg + d->a, size);                              \
   } while (0)
 
 // A compare fused with the conditional jump on its register: the register still
@@ -513,22 +521,23 @@ inline bool TakeUnsigned(uint32_t* reg) {
 // ADD's, whose immediate ends two words past it), the compare gets it as if loaded.
 #define VM_STEP_COUNTER()                                                       \
   VM_MEMORY(counter, d->word + reg[d->aBase], 4, wordIp + 8);                   \
-  reg[d->a] = Load32(counter) + d->store;                                       \
-  Store32(counter, reg[d->a]);                                                  \
+  const uint32_t counted = Load32(counter) + d->store;                          \
+  Store32(counter, counted);                                                    \
+  reg[d->a] = counted;                                                          \
   wordIp = d->afterA
 #define VM_FAST_FUSED(name, expression)                                                      \
-  VM_FUSED_SHAPE(name##_LOOP_RR, VM_STEP_COUNTER(), reg[d->a], reg[d->b], expression)        \
-  VM_FUSED_SHAPE(name##_LOOP_RI, VM_STEP_COUNTER(), reg[d->a], d->b, expression)             \
+  VM_FUSED_SHAPE(name##_LOOP_RR, VM_STEP_COUNTER(), counted, reg[d->b], expression)          \
+  VM_FUSED_SHAPE(name##_LOOP_RI, VM_STEP_COUNTER(), counted, d->b, expression)               \
   VM_FUSED_SHAPE(name##_LOOP_RM, VM_STEP_COUNTER(); VM_MEMORY_M(at, b, bBase, 4, VM_BEFORE_JUMP), \
-                 reg[d->a], Load32(at), expression)                                          \
+                 counted, Load32(at), expression)                                            \
   VM_FUSED_SHAPE(name##_RR_J, , reg[d->a], reg[d->b], expression)                            \
   VM_FUSED_SHAPE(name##_RI_J, , reg[d->a], d->b, expression)                                 \
   VM_FUSED_SHAPE(name##_RM_J, VM_MEMORY_M(at, b, bBase, 4, VM_BEFORE_JUMP), reg[d->a],       \
                  Load32(at), expression)                                                     \
-  VM_FUSED_SHAPE(name##_L_RR_J, VM_LOAD_FIRST(4), reg[d->a], reg[d->b], expression)          \
-  VM_FUSED_SHAPE(name##_L_RI_J, VM_LOAD_FIRST(4), reg[d->a], d->b, expression)               \
+  VM_FUSED_SHAPE(name##_L_RR_J, VM_LOAD_FIRST(4), loadedValue, reg[d->b], expression)        \
+  VM_FUSED_SHAPE(name##_L_RI_J, VM_LOAD_FIRST(4), loadedValue, d->b, expression)             \
   VM_FUSED_SHAPE(name##_L_RM_J, VM_LOAD_FIRST(4); VM_MEMORY_M(at, b, bBase, 4, VM_BEFORE_JUMP), \
-                 reg[d->a], Load32(at), expression)
+                 loadedValue, Load32(at), expression)
 
 // A double operation in the shapes of SC_DOUBLE_SHAPES, SC_LOADED_SHAPES and
 // SC_STORED_DOUBLE_SHAPES; then runs after the result is in place.
@@ -551,12 +560,12 @@ inline bool TakeUnsigned(uint32_t* reg) {
                   ImmediateDouble(d->b, d->target), expression, then)                        \
   VM_DOUBLE_SHAPE(name##_RM##suffix, VM_MEMORY_M(from, b, bBase, 8, opEnd), VM_REGISTER_A,   \
                   VM_REGISTER_A_DOUBLE, LoadDouble(from), expression, then)                  \
-  VM_DOUBLE_SHAPE(name##_L_RR##suffix, VM_LOAD_FIRST(8), VM_REGISTER_A, VM_REGISTER_A_DOUBLE, \
+  VM_DOUBLE_SHAPE(name##_L_RR##suffix, VM_LOAD_FIRST(8), VM_REGISTER_A, LoadDouble(loaded),  \
                   LoadDouble(VM_REGISTER_BYTES(d->b)), expression, then)                     \
-  VM_DOUBLE_SHAPE(name##_L_RI##suffix, VM_LOAD_FIRST(8), VM_REGISTER_A, VM_REGISTER_A_DOUBLE, \
+  VM_DOUBLE_SHAPE(name##_L_RI##suffix, VM_LOAD_FIRST(8), VM_REGISTER_A, LoadDouble(loaded),  \
                   ImmediateDouble(d->b, d->target), expression, then)                        \
   VM_DOUBLE_SHAPE(name##_L_RM##suffix, VM_LOAD_FIRST(8); VM_MEMORY_M(from, b, bBase, 8, opEnd), \
-                  VM_REGISTER_A, VM_REGISTER_A_DOUBLE, LoadDouble(from), expression, then)
+                  VM_REGISTER_A, LoadDouble(loaded), LoadDouble(from), expression, then)
 #define VM_FAST_DOUBLE(name, expression)                                                     \
   VM_DOUBLE_REGISTER_SHAPES(name, , , ip, expression)                                        \
   VM_DOUBLE_SHAPE(name##_MR, VM_MEMORY_M(at, a, aBase, 8, d->afterA), at, LoadDouble(at),    \

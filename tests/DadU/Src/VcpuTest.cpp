@@ -601,6 +601,8 @@ TEST_F(VcpuTest, JoinedStepsKeepEveryEffect) {
       {"PUSH 5; CALL f; ADD r245, 4; RET; f: ENTER; MOV r0, [frame+8]; LEAVE; RET", 5,
        "a load, then LEAVE and RET"},
       {"MOV r2, 7; ADD r2, 5; MOV r0, r2; RET", 12, "an addition, then a move that reads its result"},
+      {"PUSHADR r0; POP r246; MOV r2, 0x11223344; MOV r3, 0x55667788; MOV r2, [frame+10]; ADD r2, 0;"
+       "MOV r0, r2; RET", 0x77881122u, "a load from bytes that overlap the loaded register"},
       {"MOV [data+0], 0; MOV r0, 0; JMP cond; body: ADD r0, 3; ADD [data+0], 1; JMP cond;"
        "cond: MOV r2, [data+0]; CMPL r2, 4; JTRUE r2, body; ADD r0, r2; ADD r0, [data+0]; RET",
        16, "a counting loop: the counter and the compare's register as the single steps leave them"},
