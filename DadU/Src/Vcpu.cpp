@@ -707,6 +707,22 @@ int scVCPU_Execute(scInstance* instance, int32_t slice) {
     VM_JUMP(target);                                                       \
   } while (0)
 
+  // CALLEX: a host function or another instance's; the host may allocate script memory.
+#define VM_CALL_OUT(slotOffset, descriptor)                                     \
+  do {                                                                         \
+    reg[R_IP] = ip;                                                            \
+    switch (CallOut(instance, reg, importBase, (slotOffset), (descriptor), wordIp)) { \
+      case kVcpuError:                                                         \
+        goto fail;                                                             \
+      case kVcpuPaused:                                                        \
+        result = kVcpuPaused;                                                  \
+        goto stop;                                                             \
+      default:                                                                 \
+        break;                                                                 \
+    }                                                                          \
+    VM_SPACE_END_MOVED();                                                      \
+  } while (0)
+
 #if KORVEL_VM_COMPUTED_GOTO
   static const void* const kDispatchTable[kVariantCount] = {
 #define SC_OPCODE_LABEL(name, operands, sizeA, sizeB, wideWords, meaning) &&op_##name,
@@ -850,17 +866,7 @@ dispatchSwitch:
   }
   VM_CASE(CALLEX) {
     VM_DECODE2(int(scOp::CALLEX));
-    reg[R_IP] = ip;
-    switch (CallOut(instance, reg, importBase, VM_A32, VM_B32, wordIp)) {
-      case kVcpuError:
-        goto fail;
-      case kVcpuPaused:
-        result = kVcpuPaused;
-        goto stop;
-      default:
-        break;
-    }
-    VM_SPACE_END_MOVED();  // the host may have allocated script memory
+    VM_CALL_OUT(VM_A32, VM_B32);
     VM_NEXT;
   }
   VM_CASE(COPY) {
@@ -1150,6 +1156,10 @@ dispatchSwitch:
     VM_RET();
     VM_NEXT_AT_IP;
   }
+  VM_VARIANT(CALLEX_II) {
+    VM_CALL_OUT(d->a, d->b);
+    VM_NEXT_FAST;
+  }
   VM_VARIANT(ADD_RI_MOVE) {
     reg[d->a] += d->b;
     reg[d->store] = reg[d->word];
@@ -1202,6 +1212,7 @@ stop:
   return result;
 #undef VM_SPACE_HOLDS
 #undef VM_SPACE_END_MOVED
+#undef VM_CALL_OUT
 #undef VM_PUSH
 #undef VM_POP
 #undef VM_ENTER

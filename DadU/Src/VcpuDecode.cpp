@@ -90,6 +90,7 @@ uint16_t TwoOperandVariant(scOp op, Shape a, Shape b) {
   if (firstDouble >= 0 && intIndex >= 0 && intIndex < 4) {
     return static_cast<uint16_t>(firstDouble + intIndex);
   }
+  if (op == scOp::CALLEX && a == Shape::Immediate && b == Shape::Immediate) return kVariant_CALLEX_II;
   if (op == scOp::JTRUE && a == Shape::Register && b == Shape::Immediate) return kVariant_JTRUE_RI;
   if (op == scOp::JFALSE && a == Shape::Register && b == Shape::Immediate) return kVariant_JFALSE_RI;
   return static_cast<uint16_t>(op);

@@ -63,7 +63,7 @@
   SC_STORED_DOUBLE_OPS(SC_STORED_DOUBLE_SHAPES, X)                                     \
   X(PUSH_R) X(PUSH_I) X(PUSH_M) X(POP_R) X(CALL_I) X(CALL_ENTER) X(PUSH_CALL_ENTER)     \
   X(JMP_I) X(JTRUE_RI) X(JFALSE_RI) X(ENTER_ONLY) X(LEAVE_RET) X(MOV_RR_RET) X(MOV_RM_RET) \
-  X(ADD_RI_MOVE)                                                                       \
+  X(ADD_RI_MOVE) X(CALLEX_II)                                                          \
   X(MARKER) X(FETCH_ELSEWHERE)
 
 constexpr int kGenericVariantCount = 64;  // variant n < 64 runs opcode n (62, 63: packed)
