@@ -1,10 +1,12 @@
 // The virtual CPU's loop.
 //
 // The machine runs from the image's code decoded once (VcpuDecode.h): one record per
-// code word with its operand words fetched and its operand shapes sorted into a handler
+// code word with its operand words fetched, its operand shapes sorted into a handler
 // variant, and neighbouring instructions the compiler emits together joined into one
 // step (a compare and its jump, a load and the operation on the loaded register, the
-// store of the result, a jump after an operation, the ENTER a call reaches). Each
+// store of the result, a jump after an operation, a counting loop's step, a push and
+// the call and ENTER after it, a MOV and the LEAVE, RET after it). A step goes on to
+// the record linked after it, or looks up the record at ip after a dynamic jump. Each
 // fast variant does what its instructions did, check for check; whatever the decoder
 // could not settle runs the opcode's generic variant, which resolves its operands from
 // the record at run time.
