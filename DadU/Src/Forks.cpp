@@ -26,10 +26,6 @@
 
 namespace {
 
-constexpr uint32_t kRegisterBytes = 256 * 4;
-// A double in register 255 spills one word past the register file.
-constexpr uint32_t kMinimumBlockBytes = kRegisterBytes + 8;
-
 struct ForkState {
   std::deque<scRunningList> ownLists;  // lists made here; deque: they never move
   scRunningList* list = nullptr;
@@ -176,7 +172,7 @@ scInstance* scFork_Instance(scInstance* instance) {
   const uint32_t* from = scInstance_Registers(instance);
   const uint32_t stackSize = instance->stackSize;
   if (!scSpace_IsValid(from[R_STACK], stackSize)) return nullptr;
-  const uint32_t memory = scSpace_Alloc(std::max(kRegisterBytes + stackSize, kMinimumBlockBytes));
+  const uint32_t memory = scSpace_Alloc(std::max(kInstanceRegisterBytes + stackSize, kInstanceMinimumBlockBytes));
   if (memory == 0) return nullptr;
 
   scInstance* const root = RootOf(instance);
@@ -193,9 +189,9 @@ scInstance* scFork_Instance(scInstance* instance) {
   root->forks = fork;
 
   uint32_t* reg = scInstance_Registers(fork);
-  std::memcpy(reg, from, kRegisterBytes);
-  std::memcpy(scSpace_Host(memory + kRegisterBytes), scSpace_Host(from[R_STACK]), stackSize);
-  reg[R_STACK] = memory + kRegisterBytes;
+  std::memcpy(reg, from, kInstanceRegisterBytes);
+  std::memcpy(scSpace_Host(memory + kInstanceRegisterBytes), scSpace_Host(from[R_STACK]), stackSize);
+  reg[R_STACK] = memory + kInstanceRegisterBytes;
   reg[R_FRAME] = reg[R_STACK] + (from[R_FRAME] - from[R_STACK]);
   reg[R_BASESP] = 0;
   return fork;

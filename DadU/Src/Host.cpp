@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr uint32_t kRegisterBytes = 256 * 4;
-
 struct Registration {
   uint32_t value;
   scSymbolKind kind;
@@ -242,6 +240,7 @@ void ReleaseNow(scInstance* instance) {
   instance->paused = 0;
   instance->speed = -1;
   scRun_At(instance, instance->image->exitEntry, 0, nullptr);
+  scKill_Forked_Instances(instance);  // forks the exit code made
   scInstance_Release(instance);
 }
 

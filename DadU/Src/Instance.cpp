@@ -11,15 +11,6 @@
 
 scInstance* scCurrent_Instance = nullptr;
 
-namespace {
-
-constexpr uint32_t kRegisterBytes = 256 * 4;
-// A double in register 255 spills one word past the register file; the block is never
-// shorter than that, whatever the image's sizes.
-constexpr uint32_t kMinimumBlockBytes = kRegisterBytes + 8;
-
-}  // namespace
-
 uint32_t* scInstance_Registers(const scInstance* instance) {
   return reinterpret_cast<uint32_t*>(scSpace_Host(instance->memory));
 }
@@ -28,8 +19,8 @@ scInstance* scInstance_Alloc(scScript* image) {
   if (!scImage_IsValid(image)) return nullptr;
   const uint64_t areaBytes = uint64_t{image->dataStart} + image->dataSize + image->stackSize;
   if (areaBytes > kMaxInstanceBytes) return nullptr;
-  uint32_t blockBytes = kRegisterBytes + static_cast<uint32_t>(areaBytes);
-  if (blockBytes < kMinimumBlockBytes) blockBytes = kMinimumBlockBytes;
+  uint32_t blockBytes = kInstanceRegisterBytes + static_cast<uint32_t>(areaBytes);
+  if (blockBytes < kInstanceMinimumBlockBytes) blockBytes = kInstanceMinimumBlockBytes;
   const uint32_t memory = scSpace_Alloc(blockBytes);
   if (memory == 0) return nullptr;
 
@@ -45,7 +36,7 @@ scInstance* scInstance_Alloc(scScript* image) {
 
   uint32_t* reg = scInstance_Registers(instance);
   reg[R_CODE] = image->codeOffset;
-  reg[R_DATA] = memory + kRegisterBytes + image->dataStart;
+  reg[R_DATA] = memory + kInstanceRegisterBytes + image->dataStart;
   reg[R_CONST] = imageAddress + image->constsOffset;
   reg[R_STACK] = reg[R_DATA] + image->dataSize;
   reg[R_SP] = image->stackSize;

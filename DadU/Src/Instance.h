@@ -14,6 +14,11 @@
 
 struct scDecodedCode;
 
+// Bytes of the register file at the start of every memory block (256 registers).
+constexpr uint32_t kInstanceRegisterBytes = 256 * 4;
+// A double in register 255 spills one word past the register file: no block is shorter.
+constexpr uint32_t kInstanceMinimumBlockBytes = kInstanceRegisterBytes + 8;
+
 // One instance of an image. Its memory block lives in the script space: a register
 // file of 256 32-bit registers (1024 bytes), the data area (the image's data size)
 // and the stack (the image's stack size), in that order.

@@ -86,6 +86,7 @@ uint32_t NewText(std::initializer_list<std::string_view> parts) {
   }
   char* at = reinterpret_cast<char*>(scSpace_Host(block));
   for (std::string_view part : parts) {
+    if (part.empty()) continue;  // an empty view may have no data at all
     std::memcpy(at, part.data(), part.size());
     at += part.size();
   }

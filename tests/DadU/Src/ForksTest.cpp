@@ -158,6 +158,15 @@ TEST_F(ForksTest, ReleasingARootReleasesItsLaunchedForks) {
   EXPECT_EQ(scGet_Running_List()->head, nullptr);
 }
 
+// Destructors of globals run in the exit code; a fork made there goes with the root.
+TEST_F(ForksTest, ForkMadeByTheExitCodeGoesWithTheRoot) {
+  scScript* image = Compile("int g; struct T { int x; ~T() { fork { g = 1; } } }; T t;\n");
+  scInstance* root = image ? scCreate_Instance(image, "") : nullptr;
+  ASSERT_NE(root, nullptr);
+  scFree_Instance(root);
+  EXPECT_EQ(scError_Number, 0) << scError_Message;
+}
+
 scInstance* rootToFree = nullptr;
 void FreeTheRoot() { scFree_Instance(rootToFree); }
 
