@@ -8,8 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "DadU/Src/Image.h"
+
+struct scDecodedCode;
 
 // Bytes of the register file at the start of every memory block (256 registers).
 constexpr uint32_t kInstanceRegisterBytes = 256 * 4;
@@ -36,6 +39,9 @@ struct scInstance {
   uint32_t codeSize;         // bytes
   uint32_t importsAddress;   // script address of the import table
   uint32_t stackSize;        // bytes
+  // The code decoded for the machine (VcpuDecode.h) at the first run of the image's
+  // first instance; its other instances and forks share it.
+  std::shared_ptr<const scDecodedCode> decoded;
   // Host bookkeeping. R_BASESP cannot tell a running instance (a block may fill the
   // stack, leaving R_BASESP 0), so the run keeps a flag of its own.
   uint32_t handle;           // in the engine's handle table; 0 for none

@@ -1,30 +1,47 @@
 // The virtual CPU's loop.
 //
-// The instruction pointer, the register file's address, the code's address and the
-// slice counter live in locals; R_IP is written back whenever the machine stops or
-// calls out. A register operand naming R_IP itself syncs through the register file
-// around that one instruction (only hand-written code does that). A memory operand
-// that happens to alias the register file sees R_IP as of the last stop.
+// The machine runs from the image's code decoded once (VcpuDecode.h): one record per
+// code word with its operand words fetched, its operand shapes sorted into a handler
+// variant, and neighbouring instructions the compiler emits together joined into one
+// step (a compare and its jump, a load and the operation on the loaded register, the
+// store of the result, a jump after an operation, a counting loop's step, a push and
+// the call and ENTER after it, a MOV and the LEAVE, RET after it). A step goes on to
+// the record linked after it, or looks up the record at ip after a dynamic jump. Each
+// fast variant does what its instructions did, check for check; whatever the decoder
+// could not settle runs the opcode's generic variant, which resolves its operands from
+// the record at run time.
 //
-// Each operand is resolved to one host location before the opcode body runs: a
-// register cell, a checked address in the script space, or a temporary holding the
-// immediate (writes to it are lost). How many bytes each opcode touches through a
-// memory operand comes from the opcode list, so the bound check before the body
-// covers the body's access. Everything that is not the common path (faults, host
-// calls, forks) is out of line.
+// The instruction pointer, the register file's address and the slice counter live in
+// locals; R_IP is written back whenever the machine stops or calls out. A register
+// operand naming R_IP itself syncs through the register file around that one
+// instruction (only hand-written code does that). A memory operand that happens to
+// alias the register file sees R_IP as of the last stop, call or jump the machine made
+// a step of its own.
 //
-// Builds with computed goto under GCC and Clang, as a switch elsewhere or with
-// KORVEL_VM_SWITCH (the CMake option of that name); the opcode bodies are the same
-// through VM_CASE / VM_NEXT.
+// Each operand is resolved to one host location before the body runs: a register
+// cell, a checked address in the script space, or a temporary holding the immediate
+// (writes to it are lost). How many bytes each opcode touches through a memory operand
+// comes from the opcode list, so the bound check before the body covers the body's
+// access. A fault names the instruction that faulted and leaves R_IP past it, as if
+// the instructions of a joined step had run one by one. Everything that is not the
+// common path (faults, host calls, forks) is out of line.
+//
+// Builds with computed goto under GCC and Clang (each record holds its handler's
+// address), as a switch on the variant elsewhere or with KORVEL_VM_SWITCH (the CMake
+// option of that name); the bodies are the same through VM_CASE / VM_VARIANT / VM_NEXT.
 #include "DadU/Src/Vcpu.h"
 
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <tuple>
 
 #include "DadU/Src/Error.h"
 #include "DadU/Src/Opcodes.h"
 #include "DadU/Src/ScriptSpace.h"
+#include "DadU/Src/VcpuDecode.h"
 
 scDispatcher scDispatchers[kDispatcherCount] = {};
 scVcpuHooks scVcpu_Hooks = {nullptr, nullptr, nullptr, nullptr};
@@ -199,37 +216,30 @@ inline bool TakeUnsigned(uint32_t* reg) {
 
 }  // namespace
 
-// Fetches the next word, or leaves for the fault when the offset is outside the code.
-#define VM_FETCH()                               \
-  do {                                           \
-    if (ip >= codeEnd4) goto faultCode;          \
-    wordIp = ip;                                 \
-    word = Load32(code + ip);                    \
-    ip += 4;                                     \
+// Takes the record of the instruction at ip: from the decoded code when ip is an
+// aligned offset inside it (one compare: an unaligned ip rotates past the count),
+// decoded on the spot otherwise. ip moves past the instruction; wordIp keeps its start.
+#define VM_FETCH()                                   \
+  do {                                               \
+    const uint32_t index = (ip >> 2) | (ip << 30);   \
+    if (index >= opCount) goto fetchElsewhere;       \
+    d = ops + index;                                 \
+    wordIp = ip;                                     \
+    ip = d->next;                                    \
   } while (0)
 
-#define VM_IMMEDIATE(into)                       \
-  do {                                           \
-    if (ip >= codeEnd4) goto faultCode;          \
-    (into) = Load32(code + ip);                  \
-    ip += 4;                                     \
-  } while (0)
-
-// Resolves the value part of an operand (register cell or immediate temporary) and,
-// for a memory operand, turns it into a checked host address of size bytes. Size 0
-// is an operand whose address alone is used (PUSHADR, COPY): nothing is read there, so
-// nothing is checked; COPY checks its own range.
-#define VM_OPERAND(loc, tmp, isReg, regNum, isMem, base, size, wide) \
+// Resolves an operand of a generic variant from its record fields: a register cell or
+// a temporary holding the immediate (writes to it are lost) and, for a memory operand,
+// a checked host address of size bytes. Size 0 is an operand whose address alone is
+// used (PUSHADR, COPY): nothing is read there, so nothing is checked; COPY checks its
+// own range. faultIp is where R_IP stands when the operand faults: past its words.
+#define VM_OPERAND(loc, tmp, isReg, regNum, isMem, base, size, isWide, value, faultIp) \
   do {                                                               \
     if (isReg) {                                                     \
       loc = reinterpret_cast<uint8_t*>(reg + (regNum));              \
     } else {                                                         \
-      VM_IMMEDIATE(tmp[0]);                                          \
-      if ((wide) && !(isMem)) {                                      \
-        VM_IMMEDIATE(tmp[1]);                                        \
-      } else {                                                       \
-        tmp[1] = 0;                                                  \
-      }                                                              \
+      tmp[0] = (value);                                              \
+      tmp[1] = ((isWide) && !(isMem)) ? d->target : 0;                 \
       loc = reinterpret_cast<uint8_t*>(tmp);                         \
     }                                                                \
     if (isMem) {                                                     \
@@ -239,32 +249,46 @@ inline bool TakeUnsigned(uint32_t* reg) {
       } else if (!(isReg)) {                                         \
         /* an import slot: a read-only copy of the word there */     \
         address += importBase;                                       \
-        if (!SpaceHolds(address, 4)) { faultAddress = address; goto faultAccess; } \
+        if (!VM_SPACE_HOLDS(address, 4)) {                               \
+          faultAddress = address;                                    \
+          ip = (faultIp);                                            \
+          goto faultAccess;                                          \
+        }                                                            \
         tmp[0] = Load32(space + address);                            \
         tmp[1] = 0;                                                  \
         loc = reinterpret_cast<uint8_t*>(tmp);                       \
         break;                                                       \
       }                                                              \
-      if ((size) != 0 && !SpaceHolds(address, size)) {               \
+      if ((size) != 0 && !VM_SPACE_HOLDS(address, size)) {               \
         faultAddress = address;                                      \
+        ip = (faultIp);                                              \
         goto faultAccess;                                            \
       }                                                              \
       loc = space + address;                                         \
     }                                                                \
   } while (0)
 
-// Operand decoding of the two instruction forms, with the sizes of the opcode.
+// Operand resolution of the generic variants of the two instruction forms, with the
+// sizes of the opcode. Code that ran out before an operand's words faults there, after
+// the operands before it are resolved (and checked), as a word-by-word fetch would.
 #define VM_DECODE1(op)                                                              \
+  word = d->word;                                                                   \
+  if (d->truncated) goto faultCode;                                                 \
   VM_OPERAND(pa, tmpA, (word & 0x200u), ((word >> 16) & 0xFF), (word & 0x100u),     \
-             ((word >> 10) & 3), scOpTable[op].sizeA, scOpTable[op].immediateWords == 2); \
+             ((word >> 10) & 3), scOpTable[op].sizeA, scOpTable[op].immediateWords == 2, \
+             d->a, ip);                                                             \
   syncIp = ((word >> 16) & 0xFF) == R_IP;                                           \
   if (syncIp) reg[R_IP] = ip
 
 #define VM_DECODE2(op)                                                              \
+  word = d->word;                                                                   \
+  if (d->truncated == 1) goto faultCode;                                            \
   VM_OPERAND(pa, tmpA, (word & 0x100u), ((word >> 16) & 0xFF), (word & 0x40u),      \
-             ((word >> 9) & 3), scOpTable[op].sizeA, false);                         \
+             ((word >> 9) & 3), scOpTable[op].sizeA, false, d->a, d->afterA);       \
+  if (d->truncated == 2) goto faultCode;                                            \
   VM_OPERAND(pb, tmpB, (word & 0x1000u), (word >> 24), (word & 0x80u),              \
-             ((word >> 13) & 3), scOpTable[op].sizeB, scOpTable[op].immediateWords == 2); \
+             ((word >> 13) & 3), scOpTable[op].sizeB, scOpTable[op].immediateWords == 2, \
+             d->b, ip);                                                             \
   syncIp = ((word >> 16) & 0xFF) == R_IP || (word >> 24) == R_IP;                   \
   if (syncIp) reg[R_IP] = ip
 
@@ -277,9 +301,11 @@ inline bool TakeUnsigned(uint32_t* reg) {
 
 #if KORVEL_VM_COMPUTED_GOTO
 #define VM_CASE(name) op_##name:
-#define VM_DISPATCH() goto* kDispatch[word & 63]
+#define VM_VARIANT(name) variant_##name:
+#define VM_DISPATCH() goto* const_cast<void*>(d->handler)
 #else
 #define VM_CASE(name) case int(scOp::name):
+#define VM_VARIANT(name) case kVariant_##name:
 #define VM_DISPATCH() goto dispatchSwitch
 #endif
 // Fuzz builds bound every run, since random code loops freely; it ends as a pause.
@@ -293,15 +319,38 @@ inline bool TakeUnsigned(uint32_t* reg) {
 #define VM_COUNT_STEP()
 #endif
 
+// The fast variants never name R_IP, so only the generic ones sync it. They go on to
+// a record linked at decode time: the one after them, or the target of a static jump.
+// VM_NEXT_AT_IP takes the record at ip, wherever a jump or a return put it.
+#define VM_GO(record)    \
+  do {                   \
+    VM_COUNT_STEP()      \
+    wordIp = ip;         \
+    d = (record);        \
+    ip = d->next;        \
+    VM_DISPATCH();       \
+  } while (0)
+#define VM_NEXT_FAST VM_GO(d->nextOp)
+#define VM_JUMP_TO_TARGET() \
+  do {                      \
+    ip = d->target;         \
+    reg[R_IP] = ip;         \
+    VM_GO(d->targetOp);     \
+  } while (0)
+#define VM_NEXT_AT_IP    \
+  do {                   \
+    VM_COUNT_STEP()      \
+    VM_FETCH();          \
+    VM_DISPATCH();       \
+  } while (0)
+
 #define VM_NEXT                         \
   do {                                  \
     if (syncIp) {                       \
       ip = reg[R_IP];                   \
       syncIp = false;                   \
     }                                   \
-    VM_COUNT_STEP()                     \
-    VM_FETCH();                         \
-    VM_DISPATCH();                      \
+    VM_NEXT_AT_IP;                      \
   } while (0)
 
 #define VM_A32 Load32(pa)
@@ -331,15 +380,250 @@ inline bool TakeUnsigned(uint32_t* reg) {
     VM_NEXT;                                     \
   }
 // Comparisons with an unsigned form after OPTIONS 1.
+#define VM_COMPARE_EXPRESSION(op) \
+  ((TakeUnsigned(reg) ? (x op y) : (static_cast<int32_t>(x) op static_cast<int32_t>(y))) ? 1u : 0u)
+// SHR: arithmetic, or logical after OPTIONS 1.
+#define SC_SHIFT_RIGHT(x, y)                                                    \
+  (TakeUnsigned(reg) ? (x) >> ((y) & 31)                                        \
+                     : static_cast<uint32_t>(static_cast<int32_t>(x) >> ((y) & 31)))
 #define VM_COMPARE(name, op)                     \
   VM_CASE(name) {                                \
     VM_DECODE2(int(scOp::name));                 \
     const uint32_t x = VM_A32, y = VM_B32;       \
-    const bool isTrue = TakeUnsigned(reg) ? (x op y) \
-                                          : (static_cast<int32_t>(x) op static_cast<int32_t>(y)); \
-    VM_SET_A(isTrue ? 1u : 0u);                  \
+    VM_SET_A(VM_COMPARE_EXPRESSION(op));         \
     VM_NEXT;                                     \
   }
+
+// The fast variants. The operand of each shape, as a host address checked for size
+// bytes where it is memory: M is displacement + base register, X register + base.
+#define VM_MEMORY(at, address, size, faultIp)                                   \
+  const uint32_t at##Address = (address);                                       \
+  if (at##Address - kScriptNullZone > spaceLimit##size) {                       \
+    faultAddress = at##Address;                                                 \
+    ip = (faultIp);                                                             \
+    goto faultAccess;                                                           \
+  }                                                                             \
+  uint8_t* const at = space + at##Address
+#define VM_MEMORY_M(at, field, base, size, faultIp) \
+  VM_MEMORY(at, d->field + reg[d->base], size, faultIp)
+#define VM_MEMORY_X(at, field, base, size, faultIp) \
+  VM_MEMORY(at, reg[d->field] + reg[d->base], size, faultIp)
+
+// The operations of SC_FAST_INT_OPS with what they compute; those of
+// SC_STORED_INT_OPS come first, and SC_STORED_DOUBLE_OPS are DMOV's followers.
+#define VM_STORED_INT_OPERATIONS(X)                                             \
+  X(MOV, y)                                                                     \
+  X(ADD, x + y)                                                                 \
+  X(SUB, x - y)                                                                 \
+  X(MUL, x * y)                                                                 \
+  X(AND, x & y)                                                                 \
+  X(OR, x | y)                                                                  \
+  X(XOR, x ^ y)                                                                 \
+  X(SHL, x << (y & 31))                                                         \
+  X(SHR, SC_SHIFT_RIGHT(x, y))
+#define VM_DOUBLE_OPERATIONS(X) X(DADD, x + y) X(DSUB, x - y) X(DMUL, x * y) X(DDIV, x / y)
+#define VM_INT_OPERATIONS(X)                                                    \
+  VM_STORED_INT_OPERATIONS(X)                                                   \
+  X(CMPE, x == y ? 1u : 0u)                                                     \
+  X(CMPG, VM_COMPARE_EXPRESSION(>))                                             \
+  X(CMPL, VM_COMPARE_EXPRESSION(<))                                             \
+  X(CMPNG, VM_COMPARE_EXPRESSION(<=))                                           \
+  X(CMPNL, VM_COMPARE_EXPRESSION(>=))
+
+// An integer operation in the shapes of SC_INT_SHAPES, SC_LOADED_SHAPES and
+// SC_STORED_SHAPES: access resolves the memory operand, x and y are read, into stores
+// the result. opEnd is where R_IP stands when operand b faults: past the operation.
+#define VM_INTO_REGISTER(value) reg[d->a] = (value)
+#define VM_INTO_MEMORY(value) Store32(at, (value))
+#define VM_INTO_REGISTER_AND_STORE(value) \
+  reg[d->a] = (value);                    \
+  VM_STORE_REGISTER_A(4)
+#define VM_INT_SHAPE(variant, access, xValue, yValue, into, expression)        \
+  VM_VARIANT(variant) {                                                         \
+    access;                                                                     \
+    [[maybe_unused]] const uint32_t x = (xValue), y = (yValue);                 \
+    into(expression);                                                           \
+    VM_NEXT_FAST;                                                               \
+  }
+// The shapes whose result goes to register a.
+#define VM_INT_REGISTER_SHAPES(name, suffix, into, opEnd, expression)                        \
+  VM_INT_SHAPE(name##_RR##suffix, , reg[d->a], reg[d->b], into, expression)                  \
+  VM_INT_SHAPE(name##_RI##suffix, , reg[d->a], d->b, into, expression)                       \
+  VM_INT_SHAPE(name##_RM##suffix, VM_MEMORY_M(at, b, bBase, 4, opEnd), reg[d->a], Load32(at), \
+               into, expression)                                                             \
+  VM_INT_SHAPE(name##_RX##suffix, VM_MEMORY_X(at, b, bBase, 4, opEnd), reg[d->a], Load32(at), \
+               into, expression)                                                             \
+  VM_INT_SHAPE(name##_L_RR##suffix, VM_LOAD_FIRST(4), loadedValue, reg[d->b], into, expression) \
+  VM_INT_SHAPE(name##_L_RI##suffix, VM_LOAD_FIRST(4), loadedValue, d->b, into, expression)     \
+  VM_INT_SHAPE(name##_L_RM##suffix, VM_LOAD_FIRST(4); VM_MEMORY_M(at, b, bBase, 4, opEnd),     \
+               loadedValue, Load32(at), into, expression)
+#define VM_FAST_INT(name, expression)                                                         \
+  VM_INT_REGISTER_SHAPES(name, , VM_INTO_REGISTER, ip, expression)                            \
+  VM_INT_SHAPE(name##_MR, VM_MEMORY_M(at, a, aBase, 4, d->afterA), Load32(at), reg[d->b],     \
+               VM_INTO_MEMORY, expression)                                                    \
+  VM_INT_SHAPE(name##_MI, VM_MEMORY_M(at, a, aBase, 4, d->afterA), Load32(at), d->b,          \
+               VM_INTO_MEMORY, expression)                                                    \
+  VM_INT_SHAPE(name##_XR, VM_MEMORY_X(at, a, aBase, 4, d->afterA), Load32(at), reg[d->b],     \
+               VM_INTO_MEMORY, expression)
+#define VM_STORED_INT(name, expression) \
+  VM_INT_REGISTER_SHAPES(name, _S, VM_INTO_REGISTER_AND_STORE, VM_STORED_OPERATION_END, expression)
+
+// The loaded variants: register a is first loaded from the displacement in word plus
+// base register aBase (a fault there is the load's, at its own offset), then the
+// operation runs as the instruction at afterA.
+// The operation takes the loaded value from loadedValue (an int) or loaded, not from the
+// register just written: a store through the register file makes the compiler read
+// back what it cannot prove unchanged.
+// The bytes are taken before the register is written: memory may overlap the register
+// file.
+#define VM_LOAD_FIRST(size)                                                     \
+  VM_MEMORY(loadedAt, d->word + reg[d->aBase], size, d->afterA);                \
+  uint8_t loaded[size];                                                         \
+  std::memcpy(loaded, loadedAt, size);                                          \
+  std::memcpy(reg + d->a, loaded, size);                                        \
+  [[maybe_unused]] const uint32_t loadedValue = Load32(loaded);                 \
+  wordIp = d->afterA
+
+// The stored variants: register a, once computed, is stored as the MOV (DMOV) that
+// followed would: to store plus base register storeBase, or to register store plus
+// storeBase when storeIsIndexed. That MOV is one word with an indexed address, two
+// with a displacement; a fault of its store is its own.
+#define VM_STORE_LENGTH (d->storeIsIndexed ? 4u : 8u)
+#define VM_STORED_OPERATION_END (d->next - VM_STORE_LENGTH)
+#define VM_STORE_REGISTER_A(size)                                                      \
+  do {                                                                                 \
+    const uint32_t storeAddress =                                                      \
+        (d->storeIsIndexed ? reg[d->store] : d->store) + reg[d->storeBase];            \
+    if (storeAddress - kScriptNullZone > spaceLimit##size) {                           \
+      wordIp = VM_STORED_OPERATION_END;                                                \
+      faultAddress = storeAddress;                                                     \
+      goto faultAccess;                                                                \
+    }                                                                                  \
+    std::memmove(space + storeAddress, reg + d->a, size);                              \
+  } while (0)
+
+// A compare fused with the conditional jump on its register: the register still
+// gets the compare's 0 or 1.
+#define VM_FUSED_JUMP(isTrue)                                                   \
+  reg[d->a] = (isTrue);                                                         \
+  if (((isTrue) != 0) == (d->jumpIfTrue != 0)) VM_JUMP_TO_TARGET();           \
+  VM_NEXT_FAST
+
+// A fault of the compare leaves R_IP past the compare: before the jump, which is always
+// two words (JTRUE or JFALSE on a register with an immediate).
+#define VM_BEFORE_JUMP (d->next - 8)
+#define VM_FUSED_SHAPE(variant, access, xValue, yValue, expression)          \
+  VM_VARIANT(variant) {                                                         \
+    access;                                                                     \
+    const uint32_t x = (xValue), y = (yValue);                                  \
+    const uint32_t isTrue = (expression);                                       \
+    VM_FUSED_JUMP(isTrue);                                                      \
+  }
+// The counting loop: the counter at word plus aBase steps by store (a fault there is the
+// ADD's, whose immediate ends two words past it), the compare gets it as if loaded.
+#define VM_STEP_COUNTER()                                                       \
+  VM_MEMORY(counter, d->word + reg[d->aBase], 4, wordIp + 8);                   \
+  const uint32_t counted = Load32(counter) + d->store;                          \
+  Store32(counter, counted);                                                    \
+  reg[d->a] = counted;                                                          \
+  wordIp = d->afterA
+#define VM_FAST_FUSED(name, expression)                                                      \
+  VM_FUSED_SHAPE(name##_LOOP_RR, VM_STEP_COUNTER(), counted, reg[d->b], expression)          \
+  VM_FUSED_SHAPE(name##_LOOP_RI, VM_STEP_COUNTER(), counted, d->b, expression)               \
+  VM_FUSED_SHAPE(name##_LOOP_RM, VM_STEP_COUNTER(); VM_MEMORY_M(at, b, bBase, 4, VM_BEFORE_JUMP), \
+                 counted, Load32(at), expression)                                            \
+  VM_FUSED_SHAPE(name##_RR_J, , reg[d->a], reg[d->b], expression)                            \
+  VM_FUSED_SHAPE(name##_RI_J, , reg[d->a], d->b, expression)                                 \
+  VM_FUSED_SHAPE(name##_RM_J, VM_MEMORY_M(at, b, bBase, 4, VM_BEFORE_JUMP), reg[d->a],       \
+                 Load32(at), expression)                                                     \
+  VM_FUSED_SHAPE(name##_L_RR_J, VM_LOAD_FIRST(4), loadedValue, reg[d->b], expression)        \
+  VM_FUSED_SHAPE(name##_L_RI_J, VM_LOAD_FIRST(4), loadedValue, d->b, expression)             \
+  VM_FUSED_SHAPE(name##_L_RM_J, VM_LOAD_FIRST(4); VM_MEMORY_M(at, b, bBase, 4, VM_BEFORE_JUMP), \
+                 loadedValue, Load32(at), expression)
+
+// A double operation in the shapes of SC_DOUBLE_SHAPES, SC_LOADED_SHAPES and
+// SC_STORED_DOUBLE_SHAPES; then runs after the result is in place.
+#define VM_REGISTER_BYTES(number) reinterpret_cast<uint8_t*>(reg + (number))
+#define VM_DOUBLE_SHAPE(variant, access, into, xValue, yValue, expression, then) \
+  VM_VARIANT(variant) {                                                         \
+    access;                                                                     \
+    [[maybe_unused]] const double x = (xValue);                                 \
+    const double y = (yValue);                                                  \
+    StoreDouble(into, (expression));                                            \
+    then;                                                                       \
+    VM_NEXT_FAST;                                                               \
+  }
+#define VM_REGISTER_A VM_REGISTER_BYTES(d->a)
+#define VM_REGISTER_A_DOUBLE LoadDouble(VM_REGISTER_A)
+#define VM_DOUBLE_REGISTER_SHAPES(name, suffix, then, opEnd, expression)                     \
+  VM_DOUBLE_SHAPE(name##_RR##suffix, , VM_REGISTER_A, VM_REGISTER_A_DOUBLE,                  \
+                  LoadDouble(VM_REGISTER_BYTES(d->b)), expression, then)                     \
+  VM_DOUBLE_SHAPE(name##_RI##suffix, , VM_REGISTER_A, VM_REGISTER_A_DOUBLE,                  \
+                  ImmediateDouble(d->b, d->target), expression, then)                        \
+  VM_DOUBLE_SHAPE(name##_RM##suffix, VM_MEMORY_M(from, b, bBase, 8, opEnd), VM_REGISTER_A,   \
+                  VM_REGISTER_A_DOUBLE, LoadDouble(from), expression, then)                  \
+  VM_DOUBLE_SHAPE(name##_L_RR##suffix, VM_LOAD_FIRST(8), VM_REGISTER_A, LoadDouble(loaded),  \
+                  LoadDouble(VM_REGISTER_BYTES(d->b)), expression, then)                     \
+  VM_DOUBLE_SHAPE(name##_L_RI##suffix, VM_LOAD_FIRST(8), VM_REGISTER_A, LoadDouble(loaded),  \
+                  ImmediateDouble(d->b, d->target), expression, then)                        \
+  VM_DOUBLE_SHAPE(name##_L_RM##suffix, VM_LOAD_FIRST(8); VM_MEMORY_M(from, b, bBase, 8, opEnd), \
+                  VM_REGISTER_A, LoadDouble(loaded), LoadDouble(from), expression, then)
+#define VM_FAST_DOUBLE(name, expression)                                                     \
+  VM_DOUBLE_REGISTER_SHAPES(name, , , ip, expression)                                        \
+  VM_DOUBLE_SHAPE(name##_MR, VM_MEMORY_M(at, a, aBase, 8, d->afterA), at, LoadDouble(at),    \
+                  LoadDouble(VM_REGISTER_BYTES(d->b)), expression, )
+#define VM_STORED_DOUBLE(name, expression) \
+  VM_DOUBLE_REGISTER_SHAPES(name, _S, VM_STORE_REGISTER_A(8), VM_STORED_OPERATION_END, expression)
+
+namespace {
+
+inline double ImmediateDouble(uint32_t low, uint32_t high) {
+  const uint64_t bits = uint64_t{high} << 32 | low;
+  double value;
+  std::memcpy(&value, &bits, 8);
+  return value;
+}
+
+// The decoded code of each image that has instances, shared by them: an image's
+// instances run the same code (only its import slots differ from the compiler's).
+// Entries die with the last instance holding them; an image is freed only after its
+// instances, so a new image at a freed one's address never finds stale records.
+struct DecodedKey {
+  const scScript* image;
+  uint32_t codeAddress;
+  uint32_t codeSize;
+  bool operator<(const DecodedKey& other) const {
+    return std::tie(image, codeAddress, codeSize) <
+           std::tie(other.image, other.codeAddress, other.codeSize);
+  }
+};
+
+std::map<DecodedKey, std::weak_ptr<const scDecodedCode>>& DecodedImages() {
+  static std::map<DecodedKey, std::weak_ptr<const scDecodedCode>> images;
+  return images;
+}
+
+// The instance's decoded code, made at its first run from the code it was created with
+// (or taken from another instance of the image), each record bound to its variant's
+// handler in the dispatch table (null for a switch).
+void DecodeOnce(scInstance* instance, const void* const* dispatch) {
+  if (instance->decoded) return;
+  const DecodedKey key{instance->image, instance->codeAddress, instance->codeSize};
+  std::weak_ptr<const scDecodedCode>& entry = DecodedImages()[key];
+  instance->decoded = entry.lock();
+  if (instance->decoded) return;
+  auto decoded = std::make_shared<scDecodedCode>();
+  scDecode_Code(scSpace_Host(instance->codeAddress), instance->codeSize, decoded.get());
+  if (dispatch) {
+    for (scDecodedOp& op : decoded->ops) op.handler = dispatch[op.variant];
+  }
+  entry = decoded;
+  instance->decoded = std::move(decoded);
+  // Entries of images whose instances are all gone are dropped as new ones come.
+  std::erase_if(DecodedImages(), [](const auto& item) { return item.second.expired(); });
+}
+
+}  // namespace
 
 int scVCPU_Execute(scInstance* instance, int32_t slice) {
   scCurrent_Instance = instance;
@@ -367,9 +651,19 @@ int scVCPU_Execute(scInstance* instance, int32_t slice) {
   int64_t stepBudget = KORVEL_VCPU_STEP_BUDGET;
 #endif
 
-  auto SpaceHolds = [&](uint32_t address, uint32_t size) {
-    return address >= kScriptNullZone && uint64_t{address} + size <= spaceEnd;
-  };
+  // The fast variants check a 4- or 8-byte access with one compare: the address less
+  // the null zone against these limits (the instance itself lies above the null zone,
+  // so spaceEnd exceeds it by far more than 8).
+  uint32_t spaceLimit4 = spaceEnd - kScriptNullZone - 4;
+  uint32_t spaceLimit8 = spaceEnd - kScriptNullZone - 8;
+#define VM_SPACE_HOLDS(address, size) \
+  ((address) >= kScriptNullZone && uint64_t{address} + (size) <= spaceEnd)
+#define VM_SPACE_END_MOVED()                   \
+  do {                                         \
+    spaceEnd = scSpace_End();                  \
+    spaceLimit4 = spaceEnd - kScriptNullZone - 4; \
+    spaceLimit8 = spaceEnd - kScriptNullZone - 8; \
+  } while (0)
 
   // Stack accesses check the stack pointer against the stack and the resulting
   // address against the space (R_STACK is a register a script can change).
@@ -378,7 +672,7 @@ int scVCPU_Execute(scInstance* instance, int32_t slice) {
     const uint32_t sp = reg[R_SP];                                         \
     if (sp < 4 || sp > stackSize) goto faultStackPush;                     \
     const uint32_t at = reg[R_STACK] + sp - 4;                             \
-    if (!SpaceHolds(at, 4)) { faultAddress = at; goto faultAccess; }       \
+    if (!VM_SPACE_HOLDS(at, 4)) { faultAddress = at; goto faultAccess; }       \
     Store32(space + at, (value));                                          \
     reg[R_SP] = sp - 4;                                                    \
   } while (0)
@@ -387,41 +681,113 @@ int scVCPU_Execute(scInstance* instance, int32_t slice) {
     const uint32_t sp = reg[R_SP];                                         \
     if (sp > stackSize || stackSize - sp < 4) goto faultStackPop;          \
     const uint32_t at = reg[R_STACK] + sp;                                 \
-    if (!SpaceHolds(at, 4)) { faultAddress = at; goto faultAccess; }       \
+    if (!VM_SPACE_HOLDS(at, 4)) { faultAddress = at; goto faultAccess; }       \
     (into) = Load32(space + at);                                           \
     reg[R_SP] = sp + 4;                                                    \
   } while (0)
+  // The packed operand-less instructions; RET and WAIT may leave the word.
+#define VM_ENTER()                                                         \
+  do {                                                                     \
+    VM_PUSH(reg[R_FRAME] - reg[R_STACK]);                                  \
+    reg[R_FRAME] = reg[R_STACK] + reg[R_SP];                               \
+  } while (0)
+#define VM_LEAVE()                                                         \
+  do {                                                                     \
+    reg[R_SP] = reg[R_FRAME] - reg[R_STACK];                               \
+    uint32_t frame;                                                        \
+    VM_POP(frame);                                                         \
+    reg[R_FRAME] = frame + reg[R_STACK];                                   \
+  } while (0)
+#define VM_RET()                                                           \
+  do {                                                                     \
+    if (reg[R_SP] == reg[R_BASESP]) {                                      \
+      result = kVcpuReturned;                                              \
+      goto stop;                                                           \
+    }                                                                      \
+    uint32_t target;                                                       \
+    VM_POP(target);                                                        \
+    VM_JUMP(target);                                                       \
+  } while (0)
+
+  // CALLEX: a host function or another instance's; the host may allocate script memory.
+#define VM_CALL_OUT(slotOffset, descriptor)                                     \
+  do {                                                                         \
+    reg[R_IP] = ip;                                                            \
+    switch (CallOut(instance, reg, importBase, (slotOffset), (descriptor), wordIp)) { \
+      case kVcpuError:                                                         \
+        goto fail;                                                             \
+      case kVcpuPaused:                                                        \
+        result = kVcpuPaused;                                                  \
+        goto stop;                                                             \
+      default:                                                                 \
+        break;                                                                 \
+    }                                                                          \
+    VM_SPACE_END_MOVED();                                                      \
+  } while (0)
 
 #if KORVEL_VM_COMPUTED_GOTO
-  static void* const kDispatch[64] = {
+  static const void* const kDispatchTable[kVariantCount] = {
 #define SC_OPCODE_LABEL(name, operands, sizeA, sizeB, wideWords, meaning) &&op_##name,
       SC_OPCODE_LIST(SC_OPCODE_LABEL)
 #undef SC_OPCODE_LABEL
       &&op_RET, &&op_RET,  // 62 and 63: packed words too (their bytes are checked)
+#define SC_VARIANT_LABEL(name) &&variant_##name,
+      SC_VARIANT_LIST(SC_VARIANT_LABEL)
+#undef SC_VARIANT_LABEL
   };
   // Slots 55-63 all start a packed word: the low 6 bits of byte 0 are 55 or more.
-  static_assert(kOpcodeCount == 62);
+  static_assert(kOpcodeCount == 62 && kGenericVariantCount == 64);
+  const void* const* const dispatch = kDispatchTable;
+#else
+  const void* const* const dispatch = nullptr;
 #endif
+  // The records, held for the run: a host call may free the instance (its release
+  // waits for the run's end) and a fork made meanwhile shares them.
+  DecodeOnce(instance, dispatch);
+  const std::shared_ptr<const scDecodedCode> decodedHold = instance->decoded;
+  const scDecodedOp* const ops = decodedHold->ops.data();
+  const uint32_t opCount = decodedHold->WordCount();
+  const scDecodedOp* d = nullptr;
+  scDecodedOp elsewhere;  // the record of an instruction at an unaligned offset
 
   VM_FETCH();
   VM_DISPATCH();
 
+fetchElsewhere:
+  if (ip >= codeEnd4) goto faultCode;
+  scDecode_At(code, instance->codeSize, ip, &elsewhere);
+  scDecode_Link(*decodedHold, &elsewhere);
+#if KORVEL_VM_COMPUTED_GOTO
+  elsewhere.handler = dispatch[elsewhere.variant];
+#endif
+  d = &elsewhere;
+  wordIp = ip;
+  ip = d->next;
+  VM_DISPATCH();
+
 #if !KORVEL_VM_COMPUTED_GOTO
 dispatchSwitch:
-  switch (word & 63) {
+  switch (d->variant) {
 #endif
 
   VM_CASE(NAO) {
-    if (word == kStatementBoundary) {
-      if (sliceLeft > 0) --sliceLeft;
-      if (sliceLeft == 0 && reg[R_CLI] == 0) {
-        result = kVcpuPaused;
-        goto stop;
-      }
-      VM_NEXT;
-    }
+    word = d->word;
+    if (word == kStatementBoundary) goto statementBoundary;
     FaultUnknown(word & 63, wordIp);
     goto fail;
+  }
+  VM_VARIANT(FETCH_ELSEWHERE) {
+    ip = wordIp;  // the offset the step before went on to
+    goto fetchElsewhere;
+  }
+  VM_VARIANT(MARKER) {
+  statementBoundary:
+    if (sliceLeft > 0) --sliceLeft;
+    if (sliceLeft == 0 && reg[R_CLI] == 0) {
+      result = kVcpuPaused;
+      goto stop;
+    }
+    VM_NEXT_FAST;
   }
 
   VM_CASE(PUSH) {
@@ -496,22 +862,13 @@ dispatchSwitch:
     VM_NEXT;
   }
   VM_CASE(XCHG) {
+    word = d->word;
     FaultUnknown(word & 63, wordIp);
     goto fail;
   }
   VM_CASE(CALLEX) {
     VM_DECODE2(int(scOp::CALLEX));
-    reg[R_IP] = ip;
-    switch (CallOut(instance, reg, importBase, VM_A32, VM_B32, wordIp)) {
-      case kVcpuError:
-        goto fail;
-      case kVcpuPaused:
-        result = kVcpuPaused;
-        goto stop;
-      default:
-        break;
-    }
-    spaceEnd = scSpace_End();  // the host may have allocated script memory
+    VM_CALL_OUT(VM_A32, VM_B32);
     VM_NEXT;
   }
   VM_CASE(COPY) {
@@ -523,8 +880,8 @@ dispatchSwitch:
         goto faultAccess;
       }
       const uint32_t to = static_cast<uint32_t>(pa - space), from = static_cast<uint32_t>(pb - space);
-      if (!SpaceHolds(to, static_cast<uint32_t>(length))) { faultAddress = to; goto faultAccess; }
-      if (!SpaceHolds(from, static_cast<uint32_t>(length))) { faultAddress = from; goto faultAccess; }
+      if (!VM_SPACE_HOLDS(to, static_cast<uint32_t>(length))) { faultAddress = to; goto faultAccess; }
+      if (!VM_SPACE_HOLDS(from, static_cast<uint32_t>(length))) { faultAddress = from; goto faultAccess; }
       std::memmove(space + to, space + from, static_cast<size_t>(length));
     }
     VM_NEXT;
@@ -561,8 +918,8 @@ dispatchSwitch:
   VM_BINARY(SHL, x << (y & 31))
   VM_CASE(SHR) {
     VM_DECODE2(int(scOp::SHR));
-    const uint32_t x = VM_A32, y = VM_B32 & 31;
-    VM_SET_A(TakeUnsigned(reg) ? x >> y : static_cast<uint32_t>(static_cast<int32_t>(x) >> y));
+    const uint32_t x = VM_A32, y = VM_B32;
+    VM_SET_A(SC_SHIFT_RIGHT(x, y));
     VM_NEXT;
   }
   VM_CASE(JTRUE) {
@@ -668,7 +1025,7 @@ dispatchSwitch:
       scRuntimeError(SC_TEXT_FORK_FAILED, static_cast<int>(wordIp));
       goto fail;
     }
-    spaceEnd = scSpace_End();
+    VM_SPACE_END_MOVED();
     VM_SET_A(static_cast<uint32_t>(forkId));
     VM_JUMP(VM_B32);
     VM_NEXT;
@@ -680,19 +1037,12 @@ dispatchSwitch:
   case 62: case 63:
 #endif
   {
+    word = d->word;
     for (int shift = 0; shift < 32; shift += 8) {
       const uint32_t byte = (word >> shift) & 0xFF;
       switch (byte) {
         case uint32_t(scOp::RET):
-          if (reg[R_SP] == reg[R_BASESP]) {
-            result = kVcpuReturned;
-            goto stop;
-          }
-          {
-            uint32_t target;
-            VM_POP(target);
-            VM_JUMP(target);
-          }
+          VM_RET();
           goto packedDone;
         case uint32_t(scOp::WAIT):
           if (slice > 0) {
@@ -710,18 +1060,12 @@ dispatchSwitch:
           }
           --reg[R_CLI];
           break;
-        case uint32_t(scOp::ENTER): {
-          VM_PUSH(reg[R_FRAME] - reg[R_STACK]);
-          reg[R_FRAME] = reg[R_STACK] + reg[R_SP];
+        case uint32_t(scOp::ENTER):
+          VM_ENTER();
           break;
-        }
-        case uint32_t(scOp::LEAVE): {
-          reg[R_SP] = reg[R_FRAME] - reg[R_STACK];
-          uint32_t frame;
-          VM_POP(frame);
-          reg[R_FRAME] = frame + reg[R_STACK];
+        case uint32_t(scOp::LEAVE):
+          VM_LEAVE();
           break;
-        }
         case uint32_t(scOp::NOP):
           break;
         default:
@@ -733,7 +1077,117 @@ dispatchSwitch:
     VM_NEXT;
   }
 
+  // The fast variants (VcpuDecode.h): the same operations on operands whose shape the
+  // decoder settled.
+  VM_INT_OPERATIONS(VM_FAST_INT)
+  VM_STORED_INT_OPERATIONS(VM_STORED_INT)
+  VM_FAST_FUSED(CMPE, x == y ? 1u : 0u)
+  VM_FAST_FUSED(CMPG, VM_COMPARE_EXPRESSION(>))
+  VM_FAST_FUSED(CMPL, VM_COMPARE_EXPRESSION(<))
+  VM_FAST_FUSED(CMPNG, VM_COMPARE_EXPRESSION(<=))
+  VM_FAST_FUSED(CMPNL, VM_COMPARE_EXPRESSION(>=))
+  VM_FAST_DOUBLE(DMOV, y)
+  VM_DOUBLE_OPERATIONS(VM_FAST_DOUBLE)
+  VM_DOUBLE_OPERATIONS(VM_STORED_DOUBLE)
+
+  VM_VARIANT(PUSH_R) {
+    VM_PUSH(reg[d->a]);
+    VM_NEXT_FAST;
+  }
+  VM_VARIANT(PUSH_I) {
+    VM_PUSH(d->a);
+    VM_NEXT_FAST;
+  }
+  VM_VARIANT(PUSH_M) {
+    VM_MEMORY_M(from, a, aBase, 4, ip);
+    VM_PUSH(Load32(from));
+    VM_NEXT_FAST;
+  }
+  VM_VARIANT(POP_R) {
+    uint32_t value;
+    VM_POP(value);
+    reg[d->a] = value;
+    VM_NEXT_FAST;
+  }
+  VM_VARIANT(CALL_I) {
+    VM_PUSH(ip);
+    if (d->a == 0xFFFFFFFFu) {
+      scRuntimeError("not defined function called");
+      goto fail;
+    }
+    VM_JUMP(d->a);
+    VM_NEXT_AT_IP;
+  }
+  VM_VARIANT(CALL_ENTER) {
+    VM_PUSH(ip);
+    VM_JUMP(d->a);
+    wordIp = ip;  // the ENTER word's own
+    ip += 4;
+    VM_ENTER();
+    VM_NEXT_AT_IP;
+  }
+  VM_VARIANT(PUSH_CALL_ENTER) {
+    ip = d->afterA;  // a fault of the PUSH leaves R_IP at the CALL
+    VM_PUSH(reg[d->a]);
+    wordIp = ip;
+    ip = d->next;
+    VM_PUSH(ip);
+    VM_JUMP(d->target);
+    wordIp = ip;
+    ip += 4;
+    VM_ENTER();
+    VM_NEXT_AT_IP;
+  }
+  VM_VARIANT(JMP_I) {
+    VM_JUMP_TO_TARGET();
+  }
+  VM_VARIANT(JTRUE_RI) {
+    if (reg[d->a] != 0) VM_JUMP_TO_TARGET();
+    VM_NEXT_FAST;
+  }
+  VM_VARIANT(JFALSE_RI) {
+    if (reg[d->a] == 0) VM_JUMP_TO_TARGET();
+    VM_NEXT_FAST;
+  }
+  VM_VARIANT(ENTER_ONLY) {
+    VM_ENTER();
+    VM_NEXT_FAST;
+  }
+  VM_VARIANT(LEAVE_RET) {
+    VM_LEAVE();
+    VM_RET();
+    VM_NEXT_AT_IP;
+  }
+  VM_VARIANT(CALLEX_II) {
+    VM_CALL_OUT(d->a, d->b);
+    VM_NEXT_FAST;
+  }
+  VM_VARIANT(ADD_RI_MOVE) {
+    reg[d->a] += d->b;
+    reg[d->store] = reg[d->word];
+    VM_NEXT_FAST;
+  }
+  VM_VARIANT(MOV_RR_RET) {
+    reg[d->a] = reg[d->b];
+    wordIp = ip;  // the LEAVE, RET word's own
+    ip += 4;
+    VM_LEAVE();
+    VM_RET();
+    VM_NEXT_AT_IP;
+  }
+  VM_VARIANT(MOV_RM_RET) {
+    VM_MEMORY_M(from, b, bBase, 4, ip);
+    reg[d->a] = Load32(from);
+    wordIp = ip;
+    ip += 4;
+    VM_LEAVE();
+    VM_RET();
+    VM_NEXT_AT_IP;
+  }
+
 #if !KORVEL_VM_COMPUTED_GOTO
+    default:
+      break;
   }
 #endif
 
@@ -758,6 +1212,12 @@ stop:
   reg[R_IP] = ip;
   scCurrent_Instance = nullptr;
   return result;
+#undef VM_SPACE_HOLDS
+#undef VM_SPACE_END_MOVED
+#undef VM_CALL_OUT
 #undef VM_PUSH
 #undef VM_POP
+#undef VM_ENTER
+#undef VM_LEAVE
+#undef VM_RET
 }

@@ -289,6 +289,12 @@ TEST_F(VcpuTest, RuntimeErrorsStopTheMachineAndNotTheHost) {
       {"loop: PUSH 1; JMP loop", "Stack overflow in the script at 0!\n", "runaway pushes"},
       {"loop: CALL loop", "Stack overflow in the script at 0!\n", "runaway recursion"},
       {"POP r0", "Stack underflow in the script at 0!\n", "pop of an empty stack"},
+      {"MOV r245, 0; PUSH r2; CALL f; RET; f: ENTER; RET", "Stack overflow in the script at 8!\n",
+       "the push before a call"},
+      {"MOV r245, 4; PUSH r2; CALL f; RET; f: ENTER; RET", "Stack overflow in the script at 12!\n",
+       "the call after a push"},
+      {"MOV r245, 8; PUSH r2; CALL f; RET; f: ENTER; RET", "Stack overflow in the script at 24!\n",
+       "the ENTER of a call after a push"},
       {"MOV r245, 0x7FFFFFFF; PUSH 1", "Stack overflow in the script at 8!\n", "stack pointer above the stack"},
       {"MOV r0, 1; JMP 1000", "Code offset 1016 outside the script!\n", "jump past the code"},
       {"CALL 0x7FFFFFF0", "Code offset 2147483632 outside the script!\n", "call far outside the code"},
@@ -544,6 +550,138 @@ TEST_F(VcpuTest, ErrorKeepsRegistersAtTheFault) {
   EXPECT_EQ(machine.Run(), kVcpuError);
   EXPECT_EQ(machine.reg[0], 3u);
   EXPECT_EQ(machine.reg[R_IP], 20u) << "R_IP points past the failing word";
+}
+
+// The machine runs from decoded records in which neighbouring instructions are taken
+// together (a compare and its jump, a load and the operation on the loaded register, an
+// operation and the jump after it, a call and the ENTER it reaches). Each joined step
+// keeps every effect of the instructions it stands for.
+TEST_F(VcpuTest, JoinedStepsKeepEveryEffect) {
+  const IntCase cases[] = {
+      {"MOV r2, 5; CMPL r2, 9; JFALSE r2, skip; MOV r0, r2; RET; skip: MOV r0, 77; RET", 1,
+       "a compare and its jump: the register still holds the compare's 1"},
+      {"MOV r2, 9; CMPL r2, 5; JFALSE r2, skip; MOV r0, 55; RET; skip: MOV r0, r2; ADD r0, 100; RET",
+       100, "a taken jump after a false compare leaves 0 in the register"},
+      {"MOV r2, 1; MOV r3, 2; CMPL r2, r3; JTRUE r3, yes; MOV r0, 5; RET; yes: MOV r0, 6; RET", 6,
+       "a jump on another register than the compare's is its own step"},
+      {"MOV r2, 1; JMP mid; CMPE r2, 7; mid: JTRUE r2, yes; MOV r0, 5; RET; yes: MOV r0, 6; RET", 6,
+       "a jump into the middle of a compare and jump runs the jump alone"},
+      {"MOV [data+0], 7; MOV r2, [data+0]; ADD r2, 5; MOV r0, r2; RET", 12,
+       "a load, then an operation on the loaded register"},
+      {"MOV [data+0], 6; MOV r2, [data+0]; MUL r2, r2; MOV r0, r2; RET", 36,
+       "the operation reads the loaded value through its second operand too"},
+      {"MOV [data+0], 3; MOV r2, [data+0]; CMPE r2, 3; JTRUE r2, yes; MOV r0, 0; RET;"
+       "yes: MOV r0, r2; ADD r0, 40; RET", 41, "a load, a compare and a jump"},
+      {"MOV [data+0], 3; MOV [data+4], 4; MOV r2, [data+0]; SUB r2, [data+4]; MOV r0, r2; RET",
+       0xFFFFFFFFu, "a load, then an operation with a memory operand"},
+      {"MOV [data+0], -8; MOV r2, [data+0]; OPTIONS 1; MOV r2, [data+0]; SHR r2, 1; MOV r0, r2; RET",
+       0x7FFFFFFCu, "OPTIONS 1 reaches the operation after a load"},
+      {"DMOV [data+8], 1.5; DMOV r2, [data+8]; DMUL r2, 4.0; DINT r0, r2; RET", 6,
+       "a double load, then a double operation"},
+      {"MOV r0, 1; JMP over; MOV r0, 99; over: ADD r0, 1; JMP end; ADD r0, 50; end: RET", 2,
+       "an operation, then a jump"},
+      {"MOV [data+0], 1; ADD [data+0], 2; JMP end; MOV [data+0], 50; end: MOV r0, [data+0]; RET", 3,
+       "an operation on memory, then a jump"},
+      {"PUSH 20; CALL f; ADD r245, 4; RET; f: ENTER; MOV r0, [frame+8]; ADD r0, 1; LEAVE; RET", 21,
+       "a call of a function that starts with ENTER"},
+      {"MOV r2, 5; ADD r2, 3; MOV [data+0], r2; MOV r0, [data+0]; ADD r0, r2; RET", 16,
+       "an operation, then a store of its register: the register keeps the result too"},
+      {"MOV r3, 8; MOV r2, 5; MUL r2, 3; MOV [data+r3], r2; MOV r0, [data+8]; RET", 15,
+       "a store through an indexed address"},
+      {"MOV r2, 4; ADD r2, 4; MOV [data+r2], r2; MOV r0, [data+8]; RET", 8,
+       "a store whose address register is the result's: the new value picks the place"},
+      {"MOV [data+0], 10; MOV r2, [data+0]; SUB r2, 3; MOV [data+4], r2; MOV r0, [data+4]; RET", 7,
+       "a load, an operation and a store"},
+      {"DMOV [data+8], 2.5; DMOV r2, [data+8]; DADD r2, 0.5; DMOV [data+16], r2; DMOV r4, [data+16];"
+       "DINT r0, r4; RET", 3, "a double load, operation and store"},
+      {"MOV r2, 20; PUSH r2; CALL f; ADD r245, 4; RET; f: ENTER; MOV r0, [frame+8]; ADD r0, 1; LEAVE; RET",
+       21, "a push of a register, then a call of a function that starts with ENTER"},
+      {"PUSH 4; CALL f; ADD r245, 4; RET; f: ENTER; MOV r2, [frame+8]; MOV r0, r2; LEAVE; RET", 4,
+       "a move between registers, then LEAVE and RET"},
+      {"PUSH 5; CALL f; ADD r245, 4; RET; f: ENTER; MOV r0, [frame+8]; LEAVE; RET", 5,
+       "a load, then LEAVE and RET"},
+      {"MOV r2, 7; ADD r2, 5; MOV r0, r2; RET", 12, "an addition, then a move that reads its result"},
+      {"PUSHADR r0; POP r246; MOV r2, 0x11223344; MOV r3, 0x55667788; MOV r2, [frame+10]; ADD r2, 0;"
+       "MOV r0, r2; RET", 0x77881122u, "a load from bytes that overlap the loaded register"},
+      {"MOV [data+0], 0; MOV r0, 0; JMP cond; body: ADD r0, 3; ADD [data+0], 1; JMP cond;"
+       "cond: MOV r2, [data+0]; CMPL r2, 4; JTRUE r2, body; ADD r0, r2; ADD r0, [data+0]; RET",
+       16, "a counting loop: the counter and the compare's register as the single steps leave them"},
+      {"MOV [data+0], 5; MOV r0, 0; JMP cond; body: ADD r0, 1; SUB [data+0], 1; JMP cond;"
+       "cond: MOV r2, [data+0]; CMPG r2, 0; JTRUE r2, body; RET", 5, "a loop counting down"},
+  };
+  for (const IntCase& c : cases) ExpectResult(c, vcpuasm::ImageParts());
+}
+
+// A fault inside a joined step names the instruction that faulted and leaves R_IP past
+// it, as when the instructions ran one by one.
+TEST_F(VcpuTest, FaultInAJoinedStepNamesItsOwnInstruction) {
+  struct Case {
+    const char* program;
+    uint32_t faultingOffset;
+    uint32_t ipAfter;
+    const char* why;
+  } cases[] = {
+      {"MOV r2, [data+0x7FFFFFF0]; ADD r2, 1; RET", 0, 8, "the load of a load and an operation"},
+      {"MOV r2, [data+0]; ADD r2, [data+0x7FFFFFF0]; RET", 8, 16, "the operation after a load"},
+      {"MOV r2, [data+0]; CMPE r2, [data+0x7FFFFFF0]; JTRUE r2, 0; RET", 8, 16,
+       "the compare of a load, a compare and a jump"},
+      {"MOV [data+0x7FFFFFF0], 1; JMP 0; RET", 0, 8, "an operation on memory before a jump"},
+      {"MOV r2, 1; ADD r2, 1; MOV [data+0x7FFFFFF0], r2; RET", 16, 24, "the store after an operation"},
+      {"MOV r2, 1; ADD r2, [data+0x7FFFFFF0]; MOV [data+0], r2; RET", 8, 16,
+       "the operation before a store"},
+      {"MOV r0, 0; loop: ADD [data+0x7FFFFFF0], 1; JMP c; c: MOV r2, [data+0x7FFFFFF0]; CMPL r2, 3;"
+       "JTRUE r2, loop; RET", 8, 16, "the counter of a counting loop"},
+  };
+  for (const Case& c : cases) {
+    scError_Clear();
+    Machine machine(c.program);
+    EXPECT_EQ(machine.Run(), kVcpuError) << c.why;
+    char expected[160];
+    std::snprintf(expected, sizeof(expected), "Runtime error  in `Test':" SC_TEXT_BAD_ACCESS,
+                  machine.reg[R_DATA] + 0x7FFFFFF0u, static_cast<int>(c.faultingOffset));
+    EXPECT_STREQ(scError_Message, expected) << c.why;
+    EXPECT_EQ(machine.reg[R_IP], c.ipAfter) << c.why;
+  }
+}
+
+TEST_F(VcpuTest, StackOverflowInTheEnterOfACallNamesTheEnter) {
+  // Two words a round; the extra PUSH makes the ENTER's push the one that fails.
+  Machine machine("PUSH 0; CALL f; RET; f: ENTER; CALL f");
+  EXPECT_EQ(machine.Run(), kVcpuError);
+  EXPECT_STREQ(scError_Message, "Runtime error  in `Test':Stack overflow in the script at 20!\n");
+}
+
+// Code that ends inside an instruction's operand words: the operands before the cut are
+// still resolved first, so a bad one of them is the fault reported.
+TEST_F(VcpuTest, CodeCutInsideAnInstruction) {
+  struct Case {
+    const char* program;
+    const char* message;
+    const char* why;
+  } cases[] = {
+      {"MOV r0, [data+0]", "Code offset 4 outside the script!\n", "the only operand word is missing"},
+      {"MOV [data+0x7FFFFFF0], 5", "Memory access outside the script space at 0x",
+       "operand a faults before the missing word of b"},
+      {"MOV [data+0], 5", "Code offset 8 outside the script!\n", "a good operand a, then the cut"},
+      {"DPUSH 1.5", "Code offset 8 outside the script!\n", "a double immediate cut in half"},
+  };
+  for (const Case& c : cases) {
+    scError_Clear();
+    vcpuasm::ImageParts parts = Machine::Parts(c.program);
+    parts.code.resize(parts.code.size() - 4);
+    Machine machine(parts);
+    EXPECT_EQ(machine.Run(), kVcpuError) << c.why;
+    EXPECT_EQ(scError_Number, kErrorRuntime) << c.why;
+    EXPECT_EQ(std::string(scError_Message).find(std::string("Runtime error  in `Test':") + c.message), 0u)
+        << c.why << ": " << scError_Message;
+  }
+}
+
+TEST_F(VcpuTest, JumpToAnUnalignedOffsetRunsTheWordThere) {
+  // The jump lands on byte 17: RET and three NOPs, one byte past a word boundary.
+  Machine machine("MOV r0, 42; JMP 1; .bytes 0 55 61 61 61 61 61 61");
+  EXPECT_EQ(machine.Run(), kVcpuReturned) << scError_Message;
+  EXPECT_EQ(machine.reg[0], 42u);
 }
 
 TEST_F(VcpuTest, RunAtCopiesTheBlockAndReturnsRegisterZero) {

@@ -1,0 +1,8 @@
+-- Calls into the host: a native function (a C function) called a million times.
+function run()
+  local total = 0
+  for i = 0, 999999 do
+    total = mix(total, i)
+  end
+  return total
+end
