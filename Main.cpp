@@ -116,6 +116,15 @@ int main(int argc, char** argv) {
   EngineObject<PlaceholderObject> postProcessManager("Post-process manager");
   render::RenderDevice renderDevice;
   textureManager->AttachDevice(&renderDevice);
+  // What the render targets reach: the device, the scene they show, the textures their
+  // surfaces are named by, and the meshes and materials they draw.
+  render::TargetContext targetContext;
+  targetContext.device = &renderDevice;
+  targetContext.scene = &*scene;
+  targetContext.textures = &*textureManager;
+  targetContext.meshes = &*meshCache;
+  targetContext.materials = &*materialManager;
+  render::InstallTargetContext(&targetContext);
   materialManager->SetTextures({
       .load = [&](const char* name, uint32_t flags) { return textureManager->LoadTexture(name, flags); },
       .release = [&](uint32_t glName) { (void)textureManager->ReleaseTexture(glName, false); },
@@ -127,7 +136,9 @@ int main(int argc, char** argv) {
                                   .materials = &*materialManager,
                                   .device = &renderDevice,
                                   .maxHardwareBones = [&] { return renderDevice.maxHardwareBones; },
-                                  .drawLod = {}};
+                                  .drawLod = [](render::ZLod3& node) {
+                                    if (render::RenderTarget* target = render::CurrentTarget()) target->DrawLod(node);
+                                  }};
   render::InstallMeshContext(&meshContext);
   render::RegisterMeshNodeKind(nodeServices);
   scene::InstallObjectGeometry(&render::MeshGeometry());
@@ -147,6 +158,23 @@ int main(int argc, char** argv) {
   sceneHooks.pollInput = core::PollInput;
   sceneHooks.isActionPressed = [](int action, bool prev) { return core::KeyPressed(action, prev); };
   sceneHooks.viewMatrix = [&] { return renderDevice.view; };
+  sceneHooks.keepEye = [&](const core::vec3_t& viewTranslation, const core::vec3_t& eyePosition) {
+    renderDevice.viewTranslation = viewTranslation;
+    renderDevice.eyePosition = eyePosition;
+  };
+  sceneHooks.loadSceneCamera = [&](const scene::SceneCamera& camera) {
+    renderDevice.LoadSceneCamera(camera, scene->camera);
+  };
+  // The main target finds what is visible and updates it from the device's view; the
+  // window shows the cleared frame until the scene is drawn into the target.
+  sceneHooks.beginFrame = [&](const char*) {
+    render::RenderTarget* target = renderDevice.mainTarget.get();
+    if (!target) return;
+    target->viewMatrix = renderDevice.view;
+    target->drawMode = render::DrawMode::Normal;
+    target->BeginScene(scene->GetTime());
+    renderDevice.MakeWindowCurrent();
+  };
   sceneHooks.renderFrame = [&] { renderDevice.ClearFrame(); };
   sceneHooks.setRoomEnvironment = [&](int environment) { soundManager->SetRoomEnvironment(environment); };
   sceneHooks.setListener = [&](core::vec3_t position, core::vec3_t at, core::vec3_t up) {
@@ -212,6 +240,7 @@ int main(int argc, char** argv) {
   // Meshes still held release their materials while the material manager lives.
   meshCache->Clear();
   render::InstallMeshContext(nullptr);
+  render::InstallTargetContext(nullptr);
   scene::InstallObjectGeometry(nullptr);
   return exitCode;
 }

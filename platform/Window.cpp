@@ -140,6 +140,46 @@ void DestroyGLContext() {
   context = nullptr;
 }
 
+GLContextHandle CreateSharedGLContext() {
+  if (headless || !window || !context) return nullptr;
+  // SDL shares with the context current at creation: the window's.
+  if (SDL_GL_MakeCurrent(window, context) != 0) {
+    ReportSdlError("GL context not made current");
+    return nullptr;
+  }
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+  SDL_GLContext shared = SDL_GL_CreateContext(window);
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+  if (!shared) {
+    ReportSdlError("Shared GL context creation failed");
+    SDL_GL_MakeCurrent(window, context);
+    return nullptr;
+  }
+  return reinterpret_cast<GLContextHandle>(shared);
+}
+
+void DestroySharedGLContext(GLContextHandle shared) {
+  if (!shared || reinterpret_cast<SDL_GLContext>(shared) == context) return;
+  if (SDL_GL_GetCurrentContext() == reinterpret_cast<SDL_GLContext>(shared)) SDL_GL_MakeCurrent(window, nullptr);
+  SDL_GL_DeleteContext(reinterpret_cast<SDL_GLContext>(shared));
+}
+
+bool MakeGLContextCurrent(GLContextHandle handle) {
+  if (!window) return handle == nullptr;
+  if (SDL_GL_MakeCurrent(window, reinterpret_cast<SDL_GLContext>(handle)) != 0) {
+    ReportSdlError("GL context not made current");
+    return false;
+  }
+  return true;
+}
+
+GLContextHandle CurrentGLContext() {
+  if (!window) return nullptr;
+  return reinterpret_cast<GLContextHandle>(SDL_GL_GetCurrentContext());
+}
+
+GLContextHandle WindowGLContext() { return reinterpret_cast<GLContextHandle>(context); }
+
 void* GetGLProcAddress(const char* name) {
   if (headless || !context) return nullptr;
   return SDL_GL_GetProcAddress(name);

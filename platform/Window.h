@@ -32,6 +32,26 @@ bool HasGameWindow();
 bool CreateGLContext();
 void DestroyGLContext();
 
+// Further GL contexts on the game window, each with state of its own (enables, matrices,
+// bindings, front face) but sharing textures, buffers and programs with the window's
+// context; framebuffer objects are never shared. A handle names any context, the
+// window's included; null is none.
+struct GLContextTag;
+using GLContextHandle = GLContextTag*;
+
+// A new context sharing objects with the window's, made current on the window. Null
+// (reason to stderr, the window's context current again) when the driver refuses, and
+// always headless or before the window's context exists.
+GLContextHandle CreateSharedGLContext();
+// Destroys a context made by CreateSharedGLContext; when it was current, none is.
+void DestroySharedGLContext(GLContextHandle context);
+// Makes the context current on the game window; null releases the current one. False
+// when the driver refused (reason to stderr).
+bool MakeGLContextCurrent(GLContextHandle context);
+// The context current on this thread, and the window's own (null when none).
+GLContextHandle CurrentGLContext();
+GLContextHandle WindowGLContext();
+
 // The address of a GL entry point of the current context, null when absent. Headless:
 // always null.
 void* GetGLProcAddress(const char* name);

@@ -31,15 +31,16 @@
   X(GetTexParameteriv) X(GetTexParameterfv) X(Disable) X(IsEnabled) X(BlendFunc)     \
   X(GenLists) X(NewList) X(EndList) X(DeleteLists) X(GetTexEnviv) X(MatrixMode)     \
   X(LoadIdentity) X(LoadMatrixf) X(Begin) X(End) X(Vertex2f) X(Color4f) X(TexCoord2f) X(Finish) \
-  KORVEL_GL_MESH_DRAWING(X)
+  X(DrawBuffer) X(ReadBuffer) X(ShadeModel) X(Hint) X(EnableClientState) X(DepthMask)  \
+  X(CullFace) X(FrontFace) X(AlphaFunc) X(ColorMask) X(PolygonOffset) X(ClearStencil)  \
+  X(GetFloatv) X(Flush) KORVEL_GL_MESH_DRAWING(X)
 
-// What the scene pass and mesh drawing call beside the above: vertex arrays, the depth,
-// scissor and face state of shader passes, the matrix stack of the sky, the fog state.
+// What the scene pass and mesh drawing call beside the above: vertex arrays, the depth
+// and scissor state of shader passes, the matrix stack of the sky, the fog state.
 #define KORVEL_GL_MESH_DRAWING(X)                                                   \
-  X(DepthRange) X(DepthMask) X(ColorMask) X(Scissor) X(FrontFace) X(PolygonOffset)  \
-  X(EnableClientState) X(DisableClientState) X(VertexPointer) X(NormalPointer)      \
+  X(DepthRange) X(Scissor) X(DisableClientState) X(VertexPointer) X(NormalPointer)  \
   X(TexCoordPointer) X(DrawElements) X(PushMatrix) X(PopMatrix) X(Translatef)       \
-  X(Scalef) X(Fogi) X(Fogf) X(Fogfv) X(CallList) X(TexEnvi) X(GetFloatv)
+  X(Scalef) X(Fogi) X(Fogf) X(Fogfv) X(CallList) X(TexEnvi)
 
 #define KORVEL_GL_ARB_MULTITEXTURE(X)                                               \
   X(ActiveTextureARB) X(ClientActiveTextureARB)                                     \

@@ -24,7 +24,7 @@
 #include "render/Meat.h"
 #include "render/RenderDevice.h"
 #include "render/RenderPath.h"
-#include "render/ScenePass.h"
+#include "render/RenderTarget.h"
 #include "render/ShaderSetup.h"
 #include "render/VariableValue.h"
 #include "render/ZLod3.h"
@@ -69,7 +69,7 @@ const scene::LINK* RootOf(const scene::LINK* node) {
 
 }  // namespace
 
-void ScenePass::UploadBoneMatrices(int count, const core::Matrix4x4* matrices) {
+void RenderTarget::UploadBoneMatrices(int count, const core::Matrix4x4* matrices) {
   count = std::clamp(count, 0, kMaxUploadedBones);
   for (int i = 0; i < count; ++i) {
     const float* m = matrices[i].m;
@@ -80,14 +80,15 @@ void ScenePass::UploadBoneMatrices(int count, const core::Matrix4x4* matrices) {
   }
 }
 
-void ScenePass::DrawLod(ZLod3& node) {
-  const ScenePassServices& services = ScenePassContext();
-  if (drawMode == kDrawShadowCasters && !node.castShadow) return;
-  if (drawMode == kDrawShadowReceivers && node.receiverState == 0) return;
+void RenderTarget::DrawLod(ZLod3& node) {
+  const TargetContext& services = Targets();
+  if (!services.device) return;
+  if (drawMode == DrawMode::ShadowCasters && !node.castShadow) return;
+  if (drawMode == DrawMode::ShadowReceivers && node.receiverState == 0) return;
   Meat* mesh = node.Mesh();
   if (!mesh) return;
-  if (secondaryView && mesh->bufferMode != kMeatStatic) return;
-  if (drawMode != kDrawShadowReceivers && node.rtBoxName[0] && (drawMode != kDrawNormal || !isMainTarget)) return;
+  if (isSecondaryView && mesh->bufferMode != kMeatStatic) return;
+  if (drawMode != DrawMode::ShadowReceivers && node.rtBoxName[0] && (drawMode != DrawMode::Normal || !IsMainTarget())) return;
   const scene::LINK* parent = node.parent;
   if (!parent || parent->GetType() != scene::kLinkTypeGameNode) return;
   const auto& owner = static_cast<const scene::POSITION_NODE&>(*parent);
@@ -97,11 +98,11 @@ void ScenePass::DrawLod(ZLod3& node) {
   objectPosition = core::vec3_t(bone.world.m[12], bone.world.m[13], bone.world.m[14]);
   farExtent = owner.viewDistance + bone.radius;
   meshLightCount = 0;
-  if (drawMode == kDrawNormal) ChooseMeshLights(node, owner);
+  if (drawMode == DrawMode::Normal) ChooseMeshLights(node, owner);
 
   // The camera object's own meshes (the hero's hands and weapon) are drawn in front of
   // everything the world puts between them and the eye.
-  const bool isNear = drawMode == kDrawNormal && services.scene && services.scene->CamObject() &&
+  const bool isNear = drawMode == DrawMode::Normal && services.scene && services.scene->CamObject() &&
                       RootOf(&owner) == services.scene->CamObject();
   if (isNear) gl.DepthRange(0.0, 0.1);
 
@@ -110,24 +111,24 @@ void ScenePass::DrawLod(ZLod3& node) {
   DrawSubMeshes(node, false, isQueued);
   if (VariableOr(core::cvar::r_scissor, 1.0f) != 0.0f) gl.Disable(GL_SCISSOR_TEST);
 
-  if (drawMode == kDrawNormal && fogOn && services.scene) {
+  if (drawMode == DrawMode::Normal && isFogOn && services.scene) {
     const scene::SceneFog& fog = services.scene->fog;
     if (fog.isTypeOne || farExtent > fog.startDist) {
-      fogPass = 1;
+      isFogPass = true;
       DrawSubMeshes(node, true, isQueued);
-      fogPass = 0;
+      isFogPass = false;
     }
   }
-  if (drawMode == kDrawShadowReceivers && node.receiverState < 0) node.receiverState = 0;
+  if (drawMode == DrawMode::ShadowReceivers && node.receiverState < 0) node.receiverState = 0;
   if (isNear) gl.DepthRange(0.0, 1.0);
 }
 
-// Up to 16 lights a mesh: the directional entry always first, then the listed lights
+// Up to 16 lights a mesh: the directionalLight entry always first, then the listed lights
 // whose sphere reaches the box of bone 0. Past 16, a newcomer takes the place of the
 // weakest chosen light (largest weight) whatever its own weight: the list order of the
 // frame decides, as it always has.
-void ScenePass::ChooseMeshLights(const ZLod3& node, const scene::POSITION_NODE& owner) {
-  meshLights[0] = &directional;
+void RenderTarget::ChooseMeshLights(const ZLod3& node, const scene::POSITION_NODE& owner) {
+  meshLights[0] = &directionalLight;
   meshLightCount = 1;
   const scene::Bone& bone = owner.bones[0];
   for (int i = 0; i < lightCount; ++i) {
@@ -160,8 +161,8 @@ void ScenePass::ChooseMeshLights(const ZLod3& node, const scene::POSITION_NODE& 
   }
 }
 
-void ScenePass::BindVertexData(const ZLod3& node) {
-  RenderDevice& device = *ScenePassContext().device;
+void RenderTarget::BindVertexData(const ZLod3& node) {
+  RenderDevice& device = *Targets().device;
   Meat& mesh = *node.Mesh();
   device.BindBuffer(mesh.indexBuffer);
   device.BindBuffer(node.ownBuffer.name ? node.ownBuffer : mesh.vertexBuffer);
@@ -196,12 +197,12 @@ void ScenePass::BindVertexData(const ZLod3& node) {
     }
   }
 
-  hardwareSkinning = node.skinType == kMeatHardwareSkin ? 1 : 0;
+  isHardwareSkinning = node.skinType == kMeatHardwareSkin;
   const size_t skin = coordinates + size_t(mesh.textureSets) * 8;
-  const bool hasSkinArrays = hardwareSkinning && !node.isRigidSkin;
+  const bool hasSkinArrays = isHardwareSkinning && !node.isRigidSkin;
   attribute(5, 4, skin, hasSkinArrays);
   attribute(1, 4, skin + 16, hasSkinArrays);
-  if (hardwareSkinning) {
+  if (isHardwareSkinning) {
     const int count = std::min(mesh.boneCount, int(node.skinMatrices.size()));
     UploadBoneMatrices(count, node.skinMatrices.data());
   } else if (node.needsReskin) {
@@ -209,7 +210,7 @@ void ScenePass::BindVertexData(const ZLod3& node) {
   }
 }
 
-void ScenePass::DrawSubMeshes(ZLod3& node, bool isFogPass, bool& isQueued) {
+void RenderTarget::DrawSubMeshes(ZLod3& node, bool isFogPassNow, bool& isQueued) {
   const Meat& mesh = *node.Mesh();
   int firstIndex = 0;
   for (const SubMesh& subMesh : mesh.subMeshes) {
@@ -219,8 +220,8 @@ void ScenePass::DrawSubMeshes(ZLod3& node, bool isFogPass, bool& isQueued) {
     currentStep = -1;
     currentPass = -1;
     ApplyShaderPass(subMesh.materialId);
-    if (transparent && !deferredPass) {
-      if (!isFogPass && !isQueued) AddDeferredNode(&node);
+    if (isTransparent && !isDeferredPass) {
+      if (!isFogPassNow && !isQueued) AddDeferredNode(&node);
       isQueued = true;
       continue;
     }
@@ -238,19 +239,19 @@ void ScenePass::DrawSubMeshes(ZLod3& node, bool isFogPass, bool& isQueued) {
         } else {
           gl.DrawElements(GL_TRIANGLES, subMesh.indexCount, GL_UNSIGNED_SHORT, offset);
         }
-        if (drawMode == kDrawShadowReceivers && node.receiverState < 0) node.receiverState = 1;
+        if (drawMode == DrawMode::ShadowReceivers && node.receiverState < 0) node.receiverState = 1;
       }
     }
   }
 }
 
-void ScenePass::ApplyShaderPass(int materialId) {
-  transparent = 0;
+void RenderTarget::ApplyShaderPass(int materialId) {
+  isTransparent = false;
   if (materialId == -1) {
     stepCount = 0;
     passCount = 0;
     DisablePrograms();
-    RenderDevice& device = *ScenePassContext().device;
+    RenderDevice& device = *Targets().device;
     if (device.renderPath == kPathR200) {
       for (int unit = 0; unit < device.textureUnits; ++unit) {
         gl.ActiveTextureARB(GLenum(GL_TEXTURE0_ARB + unit));
@@ -272,8 +273,8 @@ void ScenePass::ApplyShaderPass(int materialId) {
   ApplyPass();
 }
 
-void ScenePass::SetUpMaterial(int materialId) {
-  const ScenePassServices& services = ScenePassContext();
+void RenderTarget::SetUpMaterial(int materialId) {
+  const TargetContext& services = Targets();
   stepCount = 0;
   currentMeshLight = 0;
   passesApplied = -1;
@@ -295,12 +296,12 @@ void ScenePass::SetUpMaterial(int materialId) {
   }
   const Shader& shader = ShaderTable[material->shaderIndex];
   currentShader = &shader;
-  transparent = drawMode == kDrawNormal && shader.sort != 0 ? 1 : 0;
-  if (transparent != deferredPass) return;
+  isTransparent = drawMode == DrawMode::Normal && shader.sort != 0;
+  if (isTransparent != isDeferredPass) return;
 
-  const int32_t* setups = shader.setups[hardwareSkinning ? 1 : 0];
+  const int32_t* setups = shader.setups[isHardwareSkinning ? 1 : 0];
   const auto addStep = [&](int kind) { setupList[stepCount++] = setups[kind]; };
-  if (drawMode == kDrawNormal && !fogPass) {
+  if (drawMode == DrawMode::Normal && !isFogPass) {
     addStep(kSetupAmbient);
     if (!shader.noLight) {
       for (int i = 1; i < meshLightCount; ++i) {
@@ -308,24 +309,24 @@ void ScenePass::SetUpMaterial(int materialId) {
       }
     }
     if (VariableOr(core::cvar::r_environment, 1.0f) != 0.0f && setups[kSetupEnv] >= 0) addStep(kSetupEnv);
-  } else if (drawMode == kDrawNormal) {
+  } else if (drawMode == DrawMode::Normal) {
     const bool isHeightFog = services.scene && services.scene->fog.isTypeOne;
     const int kind = isHeightFog ? kSetupHeightFog : kSetupFog;
     if (setups[kind] >= 0) addStep(kind);
   } else {
-    const bool isWanted = drawMode == kDrawShadowCasters ? shader.shadowCast : shader.shadowReceive;
+    const bool isWanted = drawMode == DrawMode::ShadowCasters ? shader.shadowCast : shader.shadowReceive;
     if (!isWanted) return;
     addStep(kSetupShadow);
   }
 
-  if (drawMode == kDrawShadowReceivers) {
+  if (drawMode == DrawMode::ShadowReceivers) {
     gl.DepthMask(GL_FALSE);
   } else {
-    gl.DepthMask(shader.writeZ && !fogPass ? GL_TRUE : GL_FALSE);
+    gl.DepthMask(shader.writeZ && !isFogPass ? GL_TRUE : GL_FALSE);
     gl.DepthFunc(GL_LEQUAL);
   }
   (shader.twoSide ? gl.Disable : gl.Enable)(GL_CULL_FACE);
-  (drawMode == kDrawNormal && shader.alphaTest && !fogPass ? gl.Enable : gl.Disable)(GL_ALPHA_TEST);
+  (drawMode == DrawMode::Normal && shader.alphaTest && !isFogPass ? gl.Enable : gl.Disable)(GL_ALPHA_TEST);
   if (shader.polyOffset) {
     gl.Enable(GL_POLYGON_OFFSET_FILL);
     gl.PolygonOffset(-2.0f, -1.0f);
@@ -335,10 +336,10 @@ void ScenePass::SetUpMaterial(int materialId) {
   const core::vec3_t& shift = material->uvShift;
   const float uv[4] = {shift.x, shift.y, shift.z, 0.0f};
   gl.ProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, 15,
-                               drawMode == kDrawShadowReceivers ? shadowParameters : uv);
+                               drawMode == DrawMode::ShadowReceivers ? shadowParameters : uv);
 }
 
-void ScenePass::SelectStep() {
+void RenderTarget::SelectStep() {
   terrainCounter = 0;
   intensityCounter = 0;
   const int setup = currentStep < stepCount ? setupList[currentStep] : -1;
@@ -346,12 +347,12 @@ void ScenePass::SelectStep() {
   if (currentStep > 0) ++currentMeshLight;
 }
 
-const LightEntry* ScenePass::CurrentLight() const {
+const LightEntry* RenderTarget::CurrentLight() const {
   return currentMeshLight >= 0 && currentMeshLight < meshLightCount ? meshLights[currentMeshLight] : nullptr;
 }
 
-void ScenePass::ApplyPass() {
-  RenderDevice& device = *ScenePassContext().device;
+void RenderTarget::ApplyPass() {
+  RenderDevice& device = *Targets().device;
   if (!currentMaterial || !currentShader || currentStep >= stepCount || currentPass >= passCount) return;
   const ShaderSetup& setup = ShaderSetupTable[setupList[currentStep]];
   const ShaderPass& pass = setup.passes[currentPass];
@@ -362,7 +363,7 @@ void ScenePass::ApplyPass() {
     gl.Disable(GL_ALPHA_TEST);
   }
   const bool isListedLight = currentMeshLight > 0 && currentMeshLight < meshLightCount;
-  if (isListedLight && VariableOr(core::cvar::r_scissor, 1.0f) != 0.0f && !hasBox) {
+  if (isListedLight && VariableOr(core::cvar::r_scissor, 1.0f) != 0.0f && !box) {
     const int32_t* rect = meshLights[currentMeshLight]->scissor;
     gl.Enable(GL_SCISSOR_TEST);
     gl.Scissor(rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1]);
@@ -376,8 +377,8 @@ void ScenePass::ApplyPass() {
   SetPassParameters(pass);
 }
 
-void ScenePass::BindPassTextures(const ShaderPass& pass) {
-  const ScenePassServices& services = ScenePassContext();
+void RenderTarget::BindPassTextures(const ShaderPass& pass) {
+  const TargetContext& services = Targets();
   const RenderDevice& device = *services.device;
   const MATERIAL& material = *currentMaterial;
   const LightEntry* light = CurrentLight();
@@ -394,7 +395,7 @@ void ScenePass::BindPassTextures(const ShaderPass& pass) {
       case kBindOffset: name = material.waterNormalTexture; break;
       case kBindEnvironment:
         target = GL_TEXTURE_CUBE_MAP_ARB;
-        if (secondaryView || !services.bindNearestEnvironment) {
+        if (isSecondaryView || !services.bindNearestEnvironment) {
           name = services.skyCube;
         } else {
           services.bindNearestEnvironment(objectPosition);
@@ -438,8 +439,8 @@ void ScenePass::BindPassTextures(const ShaderPass& pass) {
   gl.ActiveTextureARB(GL_TEXTURE0_ARB);
 }
 
-void ScenePass::SetPassParameters(const ShaderPass& pass) {
-  const ScenePassServices& services = ScenePassContext();
+void RenderTarget::SetPassParameters(const ShaderPass& pass) {
+  const TargetContext& services = Targets();
   const RenderDevice& device = *services.device;
   const MATERIAL& material = *currentMaterial;
   const LightEntry* entry = CurrentLight();
@@ -479,19 +480,19 @@ void ScenePass::SetPassParameters(const ShaderPass& pass) {
 
   bool isAmbientUsed = false;
   for (int slot = 0; slot < 8; ++slot) isAmbientUsed |= pass.fragmentParams[slot] == kParamAmbient;
-  if (drawMode == kDrawNormal && currentStep == 0 && isAmbientUsed) {
-    lightmapColour[0] = lightmapColour[1] = lightmapColour[2] = 1.0f;
-    if (services.sampleLightmap) services.sampleLightmap(lightmapColour, objectPosition);
+  if (drawMode == DrawMode::Normal && currentStep == 0 && isAmbientUsed) {
+    lightmapColour = services.sampleLightmap ? services.sampleLightmap(objectPosition) : core::vec3_t(1, 1, 1);
   }
+  const float lightmap[3] = {lightmapColour.x, lightmapColour.y, lightmapColour.z};
   const bool isLightStep = currentMeshLight > 0 && currentMeshLight < meshLightCount;
-  const bool isFirstLitByDirectional = meshLightCount > 0 && meshLights[0] == &directional;
+  const bool isFirstLitByDirectional = meshLightCount > 0 && meshLights[0] == &directionalLight;
   for (int slot = 0; slot < 8; ++slot) {
     Vec4 value = zero;
     switch (pass.fragmentParams[slot]) {
       case kParamAmbient:
         value = ambient;
         if (isFirstLitByDirectional) {
-          for (int c = 0; c < 3; ++c) value.v[c] *= lightmapColour[c];
+          for (int c = 0; c < 3; ++c) value.v[c] *= lightmap[c];
           value.v[3] = 0.0f;
         }
         break;
@@ -505,8 +506,8 @@ void ScenePass::SetPassParameters(const ShaderPass& pass) {
       case kParamCamera: value = camera; break;
       case kParamLightColour:
         if (currentMeshLight == 0) {
-          if (directional.light) {
-            for (int c = 0; c < 3; ++c) value.v[c] = directional.light->colour[c] * lightmapColour[c];
+          if (directionalLight.light) {
+            for (int c = 0; c < 3; ++c) value.v[c] = directionalLight.light->colour[c] * lightmap[c];
           }
         } else if (light) {
           value = Scaled(light->colour, lightScale, light->colour[3] * lightScale);
@@ -532,8 +533,8 @@ void ScenePass::SetPassParameters(const ShaderPass& pass) {
   }
 }
 
-void ScenePass::BindPassPrograms(const ShaderSetup& setup) {
-  const RenderDevice& device = *ScenePassContext().device;
+void RenderTarget::BindPassPrograms(const ShaderSetup& setup) {
+  const RenderDevice& device = *Targets().device;
   const int passIndex = std::clamp(currentPass, 0, kMaxShaderPasses - 1);
   const ShaderPass& pass = setup.passes[passIndex];
   gl.BindProgramARB(GL_VERTEX_PROGRAM_ARB, pass.vertexProgram);

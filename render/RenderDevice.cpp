@@ -52,8 +52,53 @@ bool RenderDevice::Init(const core::ViewRect& windowRect) {
   // textures and the sky bring these two folders onto the search list.
   core::AddPath(BaseDirCp1251() + "\\textures\\");
   core::AddPath(BaseDirCp1251() + "\\sky\\");
+  if (!CreateTargets()) return false;
+  MakeWindowCurrent();
   SetAnisotropyLevel();
   return true;
+}
+
+bool RenderDevice::CreateTargets() {
+  const int mode = core::cvar::r_mode ? core::cvar::r_mode->ClampedInt(0, kTargetModeCount - 1) : 2;
+  consoleLineHeight = mode == 0 ? 22 : 16;
+  const TargetMode size = kTargetModes[mode];
+  // The settings dialog stores -1 for a list without a selection, and a negative count
+  // would reach the surface: below 0 counts as none.
+  const int samples = glExtensions.Has(GlExtension::WglArbMultisample) && core::cvar::r_samples
+                          ? core::cvar::r_samples->ClampedInt(0, INT32_MAX)
+                          : 0;
+  mainTarget = std::make_unique<RenderTarget>("main_render_target");
+  Pbuffer& main = *mainTarget->pbuffer;
+  main.auxBuffers = 0;
+  main.width = size.width;
+  main.height = size.height;
+  main.samples = samples;
+  main.textureKind = kPbufferTextureRectangle;
+  if (!main.Create()) {
+    core::ShowMessageBox("Main pbuffer not created", "Korvel", core::MessageIcon::Error);
+    return false;
+  }
+  if (glExtensions.Has(GlExtension::WglArbRenderTexture)) {
+    shadowTarget = std::make_unique<RenderTarget>("main_shadow_target");
+    Pbuffer& shadow = *shadowTarget->pbuffer;
+    shadow.width = 256;
+    shadow.height = 256;
+    shadow.wrapMode = 1;
+    if (!shadow.Create()) {
+      core::ShowMessageBox("Shadow pbuffer not created", "Korvel", core::MessageIcon::Error);
+      return false;
+    }
+    shadowTarget->drawMode = DrawMode::ShadowCasters;
+  }
+  PrintRenderLine("Render: set mode %d (%dx%d), copy: %s", mode, main.width, main.height,
+                  main.isCopyMode ? "sw" : "hw");
+  return true;
+}
+
+void RenderDevice::MakeWindowCurrent() {
+  if (!hasContext || !platform::MakeGLContextCurrent(platform::WindowGLContext())) return;
+  gl.DrawBuffer(GL_BACK);
+  gl.ReadBuffer(GL_FRONT);
 }
 
 void RenderDevice::SetAnisotropyLevel() {
@@ -89,6 +134,10 @@ void RenderDevice::Shutdown() {
   } else {
     ClearShaderTables();
   }
+  // Each target makes its own context current to tear down; none is current between.
+  shadowTarget.reset();
+  if (hasContext) (void)platform::MakeGLContextCurrent(nullptr);
+  mainTarget.reset();
   RemoveNvOverlay();
   StopWgl();
   ResetExtensions();

@@ -1,16 +1,18 @@
 // The render device: owns the GL context of the game window and everything living as
 // long as it. So far: context, entry-point table and extensions, the render path, the
 // shader setups, default state, viewport, the clear of each frame, the camera record,
-// and the GL resource helpers every texture and buffer goes through. Targets grow here
-// later.
+// the main and shadow render targets, and the GL resource helpers every texture and
+// buffer goes through.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/Matrix.h"
 #include "core/Shell.h"
+#include "render/RenderTarget.h"
 #include "render/TextureImage.h"
 
 namespace scene {
@@ -52,6 +54,15 @@ constexpr float kClearRed = 0.10f;
 constexpr float kClearGreen = 0.20f;
 constexpr float kClearBlue = 0.40f;
 
+// The sizes of the main target by r_mode (0 .. 7); the window keeps the display mode.
+struct TargetMode {
+  int32_t width;
+  int32_t height;
+};
+constexpr TargetMode kTargetModes[] = {{640, 480},   {800, 600},   {1024, 768},  {1152, 864},
+                                       {1280, 960},  {1600, 1200}, {1920, 1440}, {2048, 1536}};
+constexpr int kTargetModeCount = 8;
+
 // base_dir in Windows-1251 (the game folder before the console sets it): the folder
 // the device adds its own folders and packs under.
 std::string BaseDirCp1251();
@@ -71,6 +82,17 @@ class RenderDevice {
 
   // Releases what Init made; safe after a failed or partial Init.
   void Shutdown();
+
+  // Makes the window's context current again after drawing into a target, drawing
+  // into the back buffer and reading the front one.
+  void MakeWindowCurrent();
+
+  // "main_render_target" (r_mode's size, rectangle texture, r_samples) and
+  // "main_shadow_target" (256 x 256, border clamp, shadow casters), made by Init.
+  std::unique_ptr<RenderTarget> mainTarget;
+  std::unique_ptr<RenderTarget> shadowTarget;
+  // The console's line height: 22 when the main target runs in mode 0, else 16.
+  int consoleLineHeight = 16;
 
   // Stores the size and sets the state every pass starts from.
   void SetDefaultState(int width, int height);
@@ -178,6 +200,9 @@ class RenderDevice {
   // The window's pixel format in WGL's terms: the context, the GL table, our WGL
   // string and its pixel-format extension. False after the message box.
   bool SetupPixelFormat();
+
+  // Steps of Init: the two targets and the line naming the mode. False after the box.
+  bool CreateTargets();
 
   // r_anisotropy truncated; a negative value takes the render path's default.
   void SetAnisotropyLevel();

@@ -6,7 +6,7 @@
 // corner behind the eye projects through w <= 0 to a mirrored or infinite point; such a
 // rectangle, or one that comes out inverted, says nothing, so the light gets the whole
 // target (GL would refuse the negative size and leave the last light's rectangle on).
-#include "render/ScenePass.h"
+#include "render/RenderTarget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,9 +26,6 @@
 namespace render {
 namespace {
 
-ScenePassServices emptyServices;
-ScenePassServices* installed = &emptyServices;
-
 // How far the cloud layer has drifted: grows with the frame time whenever the main view
 // draws its sky, read by the cloud program as environment parameter 15.
 float cloudScroll = 0.0f;
@@ -38,6 +35,12 @@ constexpr int kPathNv30x = 2;
 constexpr int kPathR200 = 3;
 
 bool IsCombinerPath(int path) { return path == kPathNv20 || path == kPathNv30x; }
+
+// A queued node with the object whose distance sorts it.
+struct DeferredNode {
+  scene::LINK* node;
+  const scene::POSITION_NODE* owner;
+};
 
 const scene::POSITION_NODE* OwnerNode(const scene::LINK& node) {
   const scene::LINK* parent = node.parent;
@@ -66,29 +69,14 @@ int32_t PixelOf(float value) {
 
 }  // namespace
 
-void InstallScenePassServices(ScenePassServices* services) {
-  installed = services ? services : &emptyServices;
-}
-
-ScenePassServices& ScenePassContext() { return *installed; }
-
-ScenePass::ScenePass() = default;
-
-void ScenePass::ResetLists() {
-  deferredCount = 0;
-  lightCount = 0;
-  directional.light = nullptr;
-  deferredPass = 0;
-}
-
-void ScenePass::AddLight(const LIGHT_SOURCE* light) {
+void RenderTarget::AddLight(const LIGHT_SOURCE* light) {
   if (!light) return;
   for (int i = 0; i < lightCount; ++i) {
     if (lights[i].light == light) return;
   }
   if (light->lightType == kLightDirectional) {
-    directional.light = light;
-    directional.position = core::vec3_t(light->matrix.m[4], light->matrix.m[5], light->matrix.m[6]);
+    directionalLight.light = light;
+    directionalLight.position = core::vec3_t(light->matrix.m[4], light->matrix.m[5], light->matrix.m[6]);
     return;
   }
   // 1 / radius is taken below: a light without a positive radius cannot be listed.
@@ -98,32 +86,33 @@ void ScenePass::AddLight(const LIGHT_SOURCE* light) {
   entry.position = PointOnOwnerBone(*light, light->localPosition);
   entry.inverseRadius = 1.0f / light->radius;
   entry.weight = 0.0f;
-  if (!hasBox && VariableOr(core::cvar::r_scissor, 1.0f) != 0.0f) {
+  if (!box && VariableOr(core::cvar::r_scissor, 1.0f) != 0.0f) {
     ScissorRectangle(entry, light->radius);
     if (entry.scissor[2] <= 0 || entry.scissor[3] <= 0) return;
   }
   ++lightCount;
 }
 
-void ScenePass::ScissorRectangle(LightEntry& entry, float radius) const {
+void RenderTarget::ScissorRectangle(LightEntry& entry, float radius) const {
   int32_t* const rect = entry.scissor;
   const auto whole = [&] {
     rect[0] = 0;
     rect[1] = 0;
-    rect[2] = width;
-    rect[3] = height;
+    rect[2] = pbuffer->width;
+    rect[3] = pbuffer->height;
   };
-  const core::vec3_t& eye = ScenePassContext().device->eyePosition;
+  const RenderDevice* device = Targets().device;
+  const core::vec3_t eye = device ? device->eyePosition : core::vec3_t();
   core::vec3_t toLight;
   if (eye.Sub(toLight, entry.position).Len() - radius <= 0.0001f) return whole();
   const float r = radius * 1.42f;
-  const core::vec3_t e((view.m[0] + view.m[1]) * r, (view.m[4] + view.m[5]) * r, (view.m[8] + view.m[9]) * r);
+  const core::vec3_t e((viewMatrix.m[0] + viewMatrix.m[1]) * r, (viewMatrix.m[4] + viewMatrix.m[5]) * r, (viewMatrix.m[8] + viewMatrix.m[9]) * r);
   const core::vec3_t& p = entry.position;
-  const auto low = TransformVec4(p.x - e.x, p.y - e.y, p.z - e.z, 1.0f, viewProjection);
-  const auto high = TransformVec4(p.x + e.x, p.y + e.y, p.z + e.z, 1.0f, viewProjection);
+  const auto low = TransformVec4(p.x - e.x, p.y - e.y, p.z - e.z, 1.0f, viewProjectionMatrix);
+  const auto high = TransformVec4(p.x + e.x, p.y + e.y, p.z + e.z, 1.0f, viewProjectionMatrix);
   if (!(low[3] > 0.0f) || !(high[3] > 0.0f)) return whole();
-  const float halfWidth = float(width) * 0.5f;
-  const float halfHeight = float(height) * 0.5f;
+  const float halfWidth = float(pbuffer->width) * 0.5f;
+  const float halfHeight = float(pbuffer->height) * 0.5f;
   rect[0] = std::max(0, PixelOf((low[0] / low[3] + 1.0f) * halfWidth));
   rect[1] = std::max(0, PixelOf((low[1] / low[3] + 1.0f) * halfHeight));
   rect[2] = PixelOf((high[0] / high[3] + 1.0f) * halfWidth);
@@ -133,18 +122,17 @@ void ScenePass::ScissorRectangle(LightEntry& entry, float radius) const {
   if (rect[2] < rect[0] || rect[3] < rect[1]) whole();
 }
 
-void ScenePass::AddDeferredNode(scene::LINK* node) {
-  if (!node || deferredCount >= kMaxDeferredNodes || drawMode != kDrawNormal) return;
-  const scene::POSITION_NODE* owner = OwnerNode(*node);
-  if (!owner) return;
-  deferred[deferredCount++] = DeferredNode{node, owner};
+void RenderTarget::AddDeferredNode(scene::LINK* node) {
+  if (!node || deferredCount >= kMaxDeferredNodes || drawMode != DrawMode::Normal) return;
+  if (!OwnerNode(*node)) return;
+  deferredNodes[deferredCount++] = node;
 }
 
 // The program stages of the render path: vertex programs everywhere, then combiners and
 // texture shaders, the ATI fragment shader, or ARB fragment programs.
 static void SwitchProgramStages(bool isOn) {
   const auto apply = isOn ? gl.Enable : gl.Disable;
-  const int path = ScenePassContext().device->renderPath;
+  const int path = Targets().device->renderPath;
   apply(GL_VERTEX_PROGRAM_ARB);
   if (IsCombinerPath(path)) {
     apply(GL_REGISTER_COMBINERS_NV);
@@ -156,13 +144,13 @@ static void SwitchProgramStages(bool isOn) {
   }
 }
 
-void ScenePass::EnablePrograms() { SwitchProgramStages(true); }
-void ScenePass::DisablePrograms() { SwitchProgramStages(false); }
+void RenderTarget::EnablePrograms() { SwitchProgramStages(true); }
+void RenderTarget::DisablePrograms() { SwitchProgramStages(false); }
 
 // The other paths read the GL fog state in their fragment programs, so only the
 // combiner paths switch GL_FOG itself; every path gets the distances and the colour.
-void ScenePass::ApplyFog() {
-  const ScenePassServices& services = ScenePassContext();
+void RenderTarget::ApplyFog() {
+  const TargetContext& services = Targets();
   const bool isCombinerPath = IsCombinerPath(services.device->renderPath);
   scene::SceneFog fog;
   if (services.scene) fog = services.scene->fog;
@@ -172,19 +160,20 @@ void ScenePass::ApplyFog() {
   gl.Fogf(GL_FOG_START, fog.isEnabled ? fog.startDist : 60000.0f);
   gl.Fogf(GL_FOG_END, fog.isEnabled ? fog.endDist : 60000.0f);
   gl.Fogfv(GL_FOG_COLOR, colour);
-  fogOn = fog.isEnabled ? 1 : 0;
+  isFogOn = fog.isEnabled;
 }
 
-void ScenePass::RenderScene(std::span<scene::GAME_OBJECT* const> visible) {
-  const ScenePassServices& services = ScenePassContext();
+void RenderTarget::RenderScene() {
+  const TargetContext& services = Targets();
+  if (!services.device) return;
   const uint32_t clockMs = services.scene ? services.scene->GetTime() : 0;
   EnablePrograms();
   ApplyFog();
-  if (hasBox) gl.FrontFace(GL_CW);
-  for (scene::GAME_OBJECT* object : visible) scene::LINK::RenderTree(object, clockMs);
+  if (box) gl.FrontFace(GL_CW);
+  for (uint32_t i = 0; i < visibleCount; ++i) scene::LINK::RenderTree(visibleNodes[i], clockMs);
   DrawSky();
-  if (drawMode == kDrawNormal) {
-    if (isMainTarget) {
+  if (drawMode == DrawMode::Normal) {
+    if (IsMainTarget()) {
       if (gl.DisableVertexAttribArrayARB) {
         for (GLuint attribute : {1u, 5u, 6u, 7u}) gl.DisableVertexAttribArrayARB(attribute);
       }
@@ -195,23 +184,16 @@ void ScenePass::RenderScene(std::span<scene::GAME_OBJECT* const> visible) {
     }
     DrawDeferred();
   }
-  if (fogOn) {
+  if (isFogOn) {
     if (IsCombinerPath(services.device->renderPath)) gl.Disable(GL_FOG);
-    fogOn = 0;
+    isFogOn = false;
   }
 }
 
-void ScenePass::SkyProjection() const {
-  const RenderDevice& device = *ScenePassContext().device;
-  const bool hasOwnField = fieldOfViewDeg != 0.0f;
-  const double aspect = hasOwnField ? 1.0 : (4.0 / 3.0) / (1.0 - storedField);
-  glu.Perspective(hasOwnField ? fieldOfViewDeg : device.fieldOfViewDeg, aspect, kViewNear, kViewFar);
-}
-
-void ScenePass::DrawSky() {
-  const ScenePassServices& services = ScenePassContext();
+void RenderTarget::DrawSky() {
+  const TargetContext& services = Targets();
   RenderDevice& device = *services.device;
-  if (drawMode != kDrawNormal || VariableOr(core::cvar::r_draw_sky, 1.0f) == 0.0f || !services.skyTexture ||
+  if (drawMode != DrawMode::Normal || VariableOr(core::cvar::r_draw_sky, 1.0f) == 0.0f || !services.skyTexture ||
       !services.meshes) {
     return;
   }
@@ -236,17 +218,17 @@ void ScenePass::DrawSky() {
   gl.MatrixMode(GL_PROJECTION);
   gl.PushMatrix();
   gl.LoadIdentity();
-  SkyProjection();
+  MultiplyPerspective();
   gl.MatrixMode(GL_MODELVIEW);
   gl.PushMatrix();
-  core::Matrix4x4 skyView = view;
+  core::Matrix4x4 skyView = viewMatrix;
   skyView.m[12] = skyView.m[13] = skyView.m[14] = 0.0f;
   gl.LoadMatrixf(skyView.m);
   gl.PushMatrix();
   // The dome rises and sinks a little with the eye, as the horizon would; views seen in
   // a mirror or an environment face move the other way.
   float k = device.eyePosition.z * -0.0011494253f;
-  if (!isMainTarget) k = -k;
+  if (!IsMainTarget()) k = -k;
   skyView.m[12] = k * skyView.m[8];
   skyView.m[13] = k * skyView.m[9];
   skyView.m[14] = k * skyView.m[10];
@@ -270,7 +252,7 @@ void ScenePass::DrawSky() {
   textureCoordinates(*sky, GL_TEXTURE0_ARB, size_t(sky->vectorCount + 1) * 12, services.skyTexture);
   drawMesh(*sky);
 
-  if (isMainTarget && services.scene) {
+  if (IsMainTarget() && services.scene) {
     cloudScroll += float(services.scene->FrameTime()) * 0.00001f;
   }
   gl.Translatef(0.0f, 0.0f, 1000.0f);
@@ -306,36 +288,38 @@ void ScenePass::DrawSky() {
   gl.DepthRange(0.0, 1.0);
 }
 
-void ScenePass::DrawDeferred() {
+void RenderTarget::DrawDeferred() {
   if (deferredCount == 0) return;
-  const ScenePassServices& services = ScenePassContext();
+  const TargetContext& services = Targets();
   UpdateFlareVisibility();
-  deferredPass = 1;
+  isDeferredPass = true;
   if (deferredCount >= 2) {
+    DeferredNode entries[kMaxDeferredNodes];
     DeferredNode* order[kMaxDeferredNodes];
-    for (int i = 0; i < deferredCount; ++i) order[i] = &deferred[i];
+    for (int i = 0; i < deferredCount; ++i) {
+      entries[i] = DeferredNode{deferredNodes[i], OwnerNode(*deferredNodes[i])};
+      order[i] = &entries[i];
+    }
     SortDeferredByDistance(order, 0, deferredCount - 1, services.device->eyePosition);
-    DeferredNode sorted[kMaxDeferredNodes];
-    for (int i = 0; i < deferredCount; ++i) sorted[i] = *order[i];
-    std::copy(sorted, sorted + deferredCount, deferred);
+    for (int i = 0; i < deferredCount; ++i) deferredNodes[i] = order[i]->node;
   }
   const uint32_t clockMs = services.scene ? services.scene->GetTime() : 0;
   // A node drawn here may queue nothing more (the flag is set), so the count holds.
-  for (int i = 0; i < deferredCount; ++i) deferred[i].node->Render(clockMs);
+  for (int i = 0; i < deferredCount; ++i) deferredNodes[i]->Render(clockMs);
   gl.Color4f(1.0f, 1.0f, 1.0f, 0.0f);
 }
 
 // One depth value per flare: the flare fades in while nothing nearer covers its centre
 // and out while something does, by 0.0033 per millisecond (about 300 ms for the whole
 // way). A centre that projects to no finite pixel inside the buffer is hidden.
-void ScenePass::UpdateFlareVisibility() {
-  const ScenePassServices& services = ScenePassContext();
+void RenderTarget::UpdateFlareVisibility() {
+  const TargetContext& services = Targets();
   const float step = float(services.scene ? services.scene->FrameTime() : 0) * 0.0033f;
   const core::vec3_t& eye = services.device->eyePosition;
   const float field = VariableOr(core::cvar::r_field, 0.0f);
   for (int i = deferredCount - 1; i >= 0; --i) {
-    if (deferred[i].node->GetType() != kLinkTypeFlare) continue;
-    FLARE& flare = static_cast<FLARE&>(*deferred[i].node);
+    if (deferredNodes[i]->GetType() != kLinkTypeFlare) continue;
+    FLARE& flare = static_cast<FLARE&>(*deferredNodes[i]);
     const core::vec3_t p = PointOnOwnerBone(flare, flare.localPosition);
     core::vec3_t toEye;
     const float d = p.Sub(toEye, eye).Len();
@@ -348,15 +332,16 @@ void ScenePass::UpdateFlareVisibility() {
       fade(-step);
       continue;
     }
-    const auto clip = TransformVec4(p.x, p.y, p.z, 1.0f, viewProjection);
+    const auto clip = TransformVec4(p.x, p.y, p.z, 1.0f, viewProjectionMatrix);
     // 1 / (w - 1), not 1 / w: the reference depth the flare has always been tested with.
     const float s = 1.0f / (clip[3] - 1.0f);
-    const float screenX = (clip[0] * s + 1.0f) * float(width) * 0.5f;
-    const float screenY = ((clip[1] * s + 1.0f) * (1.0f - field) + field) * float(height) * 0.5f;
+    const float width = float(pbuffer->width);
+    const float height = float(pbuffer->height);
+    const float screenX = (clip[0] * s + 1.0f) * width * 0.5f;
+    const float screenY = ((clip[1] * s + 1.0f) * (1.0f - field) + field) * height * 0.5f;
     const float reference = clip[2] * s - 0.1f / d;
     const bool isOnBuffer = std::isfinite(screenX) && std::isfinite(screenY) && std::isfinite(reference) &&
-                            screenX >= 0.0f && screenY >= 0.0f && screenX < float(width) &&
-                            screenY < float(height);
+                            screenX >= 0.0f && screenY >= 0.0f && screenX < width && screenY < height;
     if (!isOnBuffer) {
       fade(-step);
       continue;

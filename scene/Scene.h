@@ -169,6 +169,9 @@ struct SceneHooks {
   // green, red, alpha, rows bottom up).
   std::function<void(const core::Matrix4x4& world)> setViewFromMatrix;
   std::function<core::Matrix4x4()> viewMatrix;
+  // The view's translation (elements 12 to 14) and the eye in the world, once per frame
+  // for the device to keep (culling and sorting measure from the eye).
+  std::function<void(const core::vec3_t& viewTranslation, const core::vec3_t& eyePosition)> keepEye;
   std::function<void(const char* effectName)> beginFrame;
   std::function<void()> renderFrame;
   std::function<void()> beginInterfaceLayer;

@@ -98,6 +98,7 @@ void Scene::Frame() {
 
   const core::Matrix4x4 view = hooks.viewMatrix ? hooks.viewMatrix() : core::Matrix4x4();
   eyePosition = EyeFromView(view);
+  CallHook(hooks.keepEye, core::vec3_t(view.m[12], view.m[13], view.m[14]), eyePosition);
   FindEyeRoom();
   UpdateListener(view);
   CallHook(hooks.updateSound, lastClockMs);

@@ -61,7 +61,7 @@ TEST_F(MesaExtensionsTest, LoaderSetsEveryFlagOfTheArbAndR200Paths) {
   EXPECT_EQ(device.renderPath, 4);
   EXPECT_EQ(device.maxHardwareBones, 78);
   EXPECT_EQ(device.textureUnits, 16);
-  EXPECT_EQ(console.LastLine(), "Render: set path 4 (ARB), max HW bones 78");
+  EXPECT_NE(Log().find("Render: set path 4 (ARB), max HW bones 78\n"), std::string::npos) << Log();
   EXPECT_NE(Log().find(std::string("Render: vendor - Mesa/X.org, renderer - ") + kRenderer), std::string::npos)
       << Log();
 }

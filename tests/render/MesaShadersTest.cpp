@@ -155,6 +155,7 @@ TEST_F(MesaShadersTest, AQuadDrawnWithACompiledFsShowsItsArithmetic) {
   gl.End();
   gl.Finish();
   uint8_t pixel[4] = {};
+  gl.ReadBuffer(GL_BACK);  // the window reads its front buffer from the start on
   gl.ReadPixels(320, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
   // c0 times (0.5 doubled) plus the colour: (0.6, 0.45, 0.425).
   EXPECT_NEAR(pixel[0], 153, 2);

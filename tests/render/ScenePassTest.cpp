@@ -3,7 +3,7 @@
 // rule), then mesh drawing on Mesa with the sample game's shader setups on path 4: the
 // light choice past 16, a transparent material queued once, a missing shader, the camera
 // object's depth range, the bone upload read back from GL, r_environment and r_draw_sky.
-#include "render/ScenePass.h"
+#include "render/RenderTarget.h"
 
 #include <gtest/gtest.h>
 
@@ -46,13 +46,21 @@ core::Matrix4x4 Perspective(float fovDeg, float aspect, float nearPlane, float f
 }
 
 // A view from the origin down -z (the identity view) at 90 degrees on 640 x 480.
-void SetView(render::ScenePass& pass) {
-  pass.width = 640;
-  pass.height = 480;
-  pass.view = core::Matrix4x4();
-  pass.projection = Perspective(90.0f, 4.0f / 3.0f, 1.0f, 30000.0f);
-  pass.projection.Multiply(pass.view, pass.viewProjection);
-  pass.frustum.FromMatrix(pass.viewProjection);
+void SetView(render::RenderTarget& pass) {
+  pass.pbuffer->width = 640;
+  pass.pbuffer->height = 480;
+  pass.viewMatrix = core::Matrix4x4();
+  pass.projectionMatrix = Perspective(90.0f, 4.0f / 3.0f, 1.0f, 30000.0f);
+  pass.projectionMatrix.Multiply(pass.viewMatrix, pass.viewProjectionMatrix);
+  pass.frustum.FromMatrix(pass.viewProjectionMatrix);
+}
+
+// What BeginScene does to the lists at the start of a frame.
+void ResetLists(render::RenderTarget& pass) {
+  pass.deferredCount = 0;
+  pass.lightCount = 0;
+  pass.directionalLight.light = nullptr;
+  pass.isDeferredPass = false;
 }
 
 class ScenePassListTest : public ::testing::Test {
@@ -60,14 +68,14 @@ class ScenePassListTest : public ::testing::Test {
   void SetUp() override {
     scene::InstallNodeServices(&nodeServices);
     services.device = &device;
-    render::InstallScenePassServices(&services);
+    render::InstallTargetContext(&services);
     SetView(pass);
   }
   void TearDown() override {
     lights.clear();
     for (scene::LINK* node : nodes) delete node;
     delete owner;
-    render::InstallScenePassServices(nullptr);
+    render::InstallTargetContext(nullptr);
     scene::InstallNodeServices(nullptr);
   }
 
@@ -82,8 +90,8 @@ class ScenePassListTest : public ::testing::Test {
 
   scene::NodeServices nodeServices{nullptr};
   render::RenderDevice device;
-  render::ScenePassServices services;
-  render::ScenePass pass;
+  render::TargetContext services;
+  render::RenderTarget pass{"test_target"};
   std::vector<std::unique_ptr<render::LIGHT_SOURCE>> lights;
   std::vector<scene::LINK*> nodes;
   scene::GAME_OBJECT* owner = nullptr;
@@ -104,17 +112,17 @@ TEST_F(ScenePassListTest, ASecondDirectionalLightReplacesTheFirstAndTakesNoSlot)
   second->matrix.m[6] = -0.8f;
   pass.AddLight(first);
   pass.AddLight(second);
-  EXPECT_EQ(pass.directional.light, second);
+  EXPECT_EQ(pass.directionalLight.light, second);
   EXPECT_EQ(pass.lightCount, 0);
-  EXPECT_FLOAT_EQ(pass.directional.position.y, 0.6f) << "the direction is the matrix's second column";
-  EXPECT_FLOAT_EQ(pass.directional.position.z, -0.8f);
+  EXPECT_FLOAT_EQ(pass.directionalLight.position.y, 0.6f) << "the direction is the matrix's second column";
+  EXPECT_FLOAT_EQ(pass.directionalLight.position.z, -0.8f);
 }
 
 TEST_F(ScenePassListTest, The257thLightOfAFrameIsDropped) {
   for (int i = 0; i < 257; ++i) pass.AddLight(Light({0, 0, -100.0f - float(i)}, 10));
   EXPECT_EQ(pass.lightCount, 256);
   EXPECT_EQ(pass.lights[255].light, lights[255].get());
-  pass.ResetLists();
+  ResetLists(pass);
   pass.AddLight(lights[256].get());
   EXPECT_EQ(pass.lightCount, 1) << "the next frame starts empty";
 }
@@ -136,7 +144,7 @@ TEST_F(ScenePassListTest, ScissorRectangles) {
       {{3, 0, 0}, 1, true, {0, 0, 640, 480}, "corners in the eye's plane project nowhere: the whole target"},
   };
   for (const Row& row : rows) {
-    pass.ResetLists();
+    ResetLists(pass);
     pass.AddLight(Light(row.position, row.radius));
     ASSERT_EQ(pass.lightCount, row.isKept ? 1 : 0) << row.reason;
     if (!row.isKept) continue;
@@ -167,14 +175,13 @@ TEST_F(ScenePassListTest, DeferredNodesStopAt256AndOnlyInDrawModeZero) {
   for (int i = 0; i < 257; ++i) nodes.push_back(new scene::LINK(owner));
   for (scene::LINK* node : nodes) pass.AddDeferredNode(node);
   EXPECT_EQ(pass.deferredCount, 256);
-  EXPECT_EQ(pass.deferred[255].node, nodes[255]);
-  EXPECT_EQ(pass.deferred[0].owner, owner);
+  EXPECT_EQ(pass.deferredNodes[255], nodes[255]);
 
-  pass.ResetLists();
-  pass.drawMode = render::kDrawShadowCasters;
+  ResetLists(pass);
+  pass.drawMode = render::DrawMode::ShadowCasters;
   pass.AddDeferredNode(nodes[0]);
   EXPECT_EQ(pass.deferredCount, 0) << "the shadow target queues nothing";
-  pass.drawMode = render::kDrawNormal;
+  pass.drawMode = render::DrawMode::Normal;
   scene::LINK loose;
   pass.AddDeferredNode(&loose);
   EXPECT_EQ(pass.deferredCount, 0) << "a node on no object has no distance to sort by";
@@ -231,9 +238,8 @@ class MeshDrawTest : public MesaRenderTest {
     services.meshes = &cache;
     services.materials = &materials;
     services.scene = scene.get();
-    render::InstallScenePassServices(&services);
+    render::InstallTargetContext(&services);
     SetView(pass);
-    pass.isMainTarget = true;
     owner = new scene::GAME_OBJECT;
     owner->MakeBones(2);
     owner->bones[0].halfSize = core::vec3_t(1, 1, 1);
@@ -264,7 +270,7 @@ class MeshDrawTest : public MesaRenderTest {
     lights.clear();
     cache.Clear();
     materials.Clear();
-    render::InstallScenePassServices(nullptr);
+    render::InstallTargetContext(nullptr);
     scene::InstallNodeServices(nullptr);
     render::InstallMeshContext(nullptr);
     MesaRenderTest::TearDown();
@@ -303,8 +309,8 @@ class MeshDrawTest : public MesaRenderTest {
   render::MeatCache cache;
   render::MeshContext context;
   scene::NodeServices nodeServices{nullptr};
-  render::ScenePassServices services;
-  render::ScenePass pass;
+  render::TargetContext services;
+  render::RenderTarget pass{"test_target"};
   scene::GAME_OBJECT* owner = nullptr;
   std::vector<std::unique_ptr<render::LIGHT_SOURCE>> lights;
 };
@@ -320,14 +326,14 @@ TEST_F(MeshDrawTest, ASeventeenthLightReplacesTheChosenLightOfLargestWeight) {
     const char* reason;
   };
   for (const Row row : {Row{0.5f, "a stronger newcomer"}, Row{50.0f, "a weaker newcomer, all the same"}}) {
-    pass.ResetLists();
+    ResetLists(pass);
     for (int i = 0; i < 16; ++i) pass.AddLight(lights[size_t(i)].get());
     render::LIGHT_SOURCE* newcomer = Light({row.distance, 0, 0}, 100);
     pass.AddLight(newcomer);
     ASSERT_EQ(pass.lightCount, 17);
     pass.DrawLod(*node);
     ASSERT_EQ(pass.meshLightCount, 16) << row.reason;
-    EXPECT_EQ(pass.meshLights[0], &pass.directional) << "the directional entry stays first";
+    EXPECT_EQ(pass.meshLights[0], &pass.directionalLight) << "the directional entry stays first";
     std::vector<const render::LIGHT_SOURCE*> chosen;
     for (int i = 1; i < 16; ++i) chosen.push_back(pass.meshLights[i]->light);
     EXPECT_NE(std::find(chosen.begin(), chosen.end(), newcomer), chosen.end()) << row.reason;
@@ -360,7 +366,7 @@ TEST_F(MeshDrawTest, ATransparentMaterialQueuesItsMeshOnce) {
   ASSERT_NE(node, nullptr);
   pass.DrawLod(*node);
   EXPECT_EQ(pass.deferredCount, 1) << "two transparent sub-meshes, one entry";
-  EXPECT_EQ(pass.deferred[0].node, node);
+  EXPECT_EQ(pass.deferredNodes[0], node);
   EXPECT_EQ(recorded::rangeDraws.size(), 1u) << "only the opaque sub-mesh is drawn now";
 
   recorded::rangeDraws.clear();
@@ -498,14 +504,14 @@ TEST_F(MeshDrawTest, FlareVisibilityFollowsTheDepthAtItsCentre) {
     auto* flare = new render::FLARE(owner);
     flare->localPosition = row.position;
     flare->visibility = row.startVisibility;
-    pass.ResetLists();
+    ResetLists(pass);
     pass.AddDeferredNode(flare);
     recorded::pixelReads.clear();
     pass.UpdateFlareVisibility();
     EXPECT_NEAR(flare->visibility, row.visibility, 1e-5) << row.reason;
     EXPECT_EQ(recorded::pixelReads.size(), row.isRead ? 1u : 0u) << row.reason;
     for (const auto& [x, y] : recorded::pixelReads) {
-      EXPECT_TRUE(x >= 0 && x < pass.width && y >= 0 && y < pass.height) << row.reason;
+      EXPECT_TRUE(x >= 0 && x < pass.pbuffer->width && y >= 0 && y < pass.pbuffer->height) << row.reason;
     }
     flare->Delete();
   }
