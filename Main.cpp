@@ -6,6 +6,7 @@
 // through it; the scene (with its sound manager and the script API) exists before any
 // window; the console goes last, so "config.cfg" is the last file written.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -22,14 +23,17 @@
 #include "core/MessageBox.h"
 #include "platform/Clock.h"
 #include "sound/Sound.h"
+#include "game/PictureGrab.h"
 #include "game/Placeholders.h"
 #include "game/SceneConsole.h"
 #include "game/SceneSoundHost.h"
 #include "render/Material.h"
 #include "render/Meat.h"
+#include "render/PostProcess.h"
 #include "render/LevelResources.h"
 #include "render/RenderDevice.h"
 #include "render/ShaderSetup.h"
+#include "render/SkyTextures.h"
 #include "render/TextureManager.h"
 #include "render/ZLod3.h"
 #include "scene/NodeServices.h"
@@ -113,9 +117,13 @@ int main(int argc, char** argv) {
   EngineObject<PlaceholderObject> resourceList("Resource search list");
   EngineObject<render::TextureManager> textureManager("Texture manager");
   EngineObject<render::MaterialManager> materialManager("Material manager");
-  EngineObject<PlaceholderObject> postProcessManager("Post-process manager");
+  EngineObject<render::PostProcessManager> postProcessManager("Post-process manager");
   render::RenderDevice renderDevice;
   textureManager->AttachDevice(&renderDevice);
+  renderDevice.UseResources({.textures = &*textureManager,
+                             .materials = &*materialManager,
+                             .meshes = &*meshCache,
+                             .postProcess = &*postProcessManager});
   // What the render targets reach: the device, the scene they show, the textures their
   // surfaces are named by, and the meshes and materials they draw.
   render::TargetContext targetContext;
@@ -153,6 +161,15 @@ int main(int argc, char** argv) {
   // logic (quick keys, monsters, HUD, play time), physics, saves and the loader, the
   // camera's view from an object and the console display (notify lines go to the
   // console's log meanwhile).
+  // The screenshot, the save thumbnail and the picture tests' grab: the whole viewport
+  // as it stands.
+  const auto grabScreen = [&](int& width, int& height, std::vector<uint8_t>& pixels) {
+    width = renderDevice.Width();
+    height = renderDevice.Height();
+    if (width < 1 || height < 1) return false;
+    pixels.assign(static_cast<size_t>(width) * height * 4, 0);
+    return renderDevice.GrabScreen(width, height, pixels.data());
+  };
   scene::SceneHooks sceneHooks;
   sceneHooks.clockMs = platform::Milliseconds;
   sceneHooks.pollInput = core::PollInput;
@@ -165,17 +182,23 @@ int main(int argc, char** argv) {
   sceneHooks.loadSceneCamera = [&](const scene::SceneCamera& camera) {
     renderDevice.LoadSceneCamera(camera, scene->camera);
   };
-  // The main target finds what is visible and updates it from the device's view; the
-  // window shows the cleared frame until the scene is drawn into the target.
-  sceneHooks.beginFrame = [&](const char*) {
-    render::RenderTarget* target = renderDevice.mainTarget.get();
-    if (!target) return;
-    target->viewMatrix = renderDevice.view;
-    target->drawMode = render::DrawMode::Normal;
-    target->BeginScene(scene->GetTime());
-    renderDevice.MakeWindowCurrent();
+  // The frame's effect: the main target finds what is visible and updates it from the
+  // device's view, then the effect's passes carry its picture to the window.
+  // The level's sky pictures follow its fog element; the main target draws the scene
+  // the post-process passes then show.
+  render::SkyTextures skyTextures(*textureManager);
+  sceneHooks.releaseSkyTextures = [&] {
+    skyTextures.Release();
+    targetContext.skyTexture = targetContext.cloudTexture = 0;
   };
-  sceneHooks.renderFrame = [&] { renderDevice.ClearFrame(); };
+  postProcessManager->drawScene = [](render::RenderTarget& mainTarget) { mainTarget.RenderScene(); };
+  sceneHooks.beginFrame = [&](const char* effectName) {
+    skyTextures.Follow(scene->fog);
+    targetContext.skyTexture = skyTextures.sky;
+    targetContext.cloudTexture = skyTextures.cloud;
+    postProcessManager->BeginFrame(effectName, scene->GetTime());
+  };
+  sceneHooks.renderFrame = [&] { postProcessManager->RenderFrame(); };
   sceneHooks.setRoomEnvironment = [&](int environment) { soundManager->SetRoomEnvironment(environment); };
   sceneHooks.setListener = [&](core::vec3_t position, core::vec3_t at, core::vec3_t up) {
     soundManager->SetListenerPosition(position);
@@ -192,8 +215,13 @@ int main(int argc, char** argv) {
     render::SkinPrecachedMeshes({scene->StaticObjects().begin(), scene->StaticObjects().end()});
   };
   sceneHooks.purgeLevelResources = [&](int clType) {
-    render::FreeLevelResources(*meshCache, *materialManager, *textureManager, ((clType >> 8) & 0xFF) != 0);
+    const bool isReleaseAll = ((clType >> 8) & 0xFF) != 0;
+    render::FreeLevelResources(*meshCache, *materialManager, *textureManager, isReleaseAll);
+    // A whole clear takes the material "invalid" and the sky meshes too; the drawing
+    // code relies on both.
+    if (isReleaseAll) renderDevice.RestoreSystemResources();
   };
+  sceneHooks.grabScreen = grabScreen;
   sceneHooks.meshName = [&](const scene::LINK& node) -> const char* {
     const render::Meat* mesh = static_cast<const render::ZLod3&>(node).Mesh();
     return mesh ? mesh->name.c_str() : "";
@@ -226,7 +254,16 @@ int main(int argc, char** argv) {
   hooks.setViewport = [&](const core::ViewRect& rect) { renderDevice.SetViewport(rect); };
   hooks.setDefaultCamera = [&] { renderDevice.SetDefaultCamera(); };
   hooks.loadLevel = [&](const char* name) { scene->LoadLevel(name); };
-  hooks.sceneFrame = [&] { scene->Frame(); };
+  // The picture tests run on the stepped clock and end after grabbing their frame.
+  std::optional<game::PictureGrabber> pictureGrabber;
+  if (std::optional<game::PictureGrab> request = game::PictureGrabFromEnvironment()) {
+    platform::StartSteppedClock(game::kPictureStepMs, 0);
+    pictureGrabber.emplace(std::move(*request), grabScreen);
+  }
+  hooks.sceneFrame = [&] {
+    scene->Frame();
+    if (pictureGrabber) pictureGrabber->AfterFrame();
+  };
   hooks.isSwapSkipped = [&] { return scene->IsSwapSkipped(); };
   hooks.deleteAllObjects = [&] { scene->DeleteAllObjects(); };
   // Not wired yet, so the shell skips them: the console's key input (the console

@@ -32,6 +32,11 @@ void SetFixedStep(uint32_t stepMs) {
   fixedStepMs.store(stepMs);
 }
 
+void StartSteppedClock(uint32_t stepMs, uint32_t startMs) {
+  steppedNowMs.store(startMs);
+  fixedStepMs.store(stepMs);
+}
+
 void SleepMilliseconds(uint32_t delayMs) {
   std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
 }

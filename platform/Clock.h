@@ -14,6 +14,10 @@ uint32_t Milliseconds();
 // stepMs == 0: back to the real clock. Meant for tests and the fixed-frame setting.
 void SetFixedStep(uint32_t stepMs);
 
+// The fixed step from a given reading on (stepMs > 0): the first call returns
+// startMs + stepMs, so whatever seeds from the clock is the same every run.
+void StartSteppedClock(uint32_t stepMs, uint32_t startMs);
+
 // Sleeps the calling thread.
 void SleepMilliseconds(uint32_t delayMs);
 

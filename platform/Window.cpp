@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/DisplayModes.h"
@@ -20,6 +21,7 @@ uint32_t swapCount = 0;  // frames presented since start
 // The full-screen mode asked for; the window is created in it, or switched when it exists.
 bool isFullscreenWanted = false;
 SDL_DisplayMode fullscreenMode = {};
+uint16_t lastGammaRamp[3][256] = {};
 
 void ReportSdlError(const char* what) { std::fprintf(stderr, "%s: %s\n", what, SDL_GetError()); }
 
@@ -247,6 +249,20 @@ void LeaveFullscreen() {
 
 void HideMouseCursor() {
   if (window) SDL_ShowCursor(SDL_DISABLE);
+}
+
+bool SetGammaRamp(const uint16_t* red, const uint16_t* green, const uint16_t* blue) {
+  std::copy(red, red + 256, lastGammaRamp[0]);
+  std::copy(green, green + 256, lastGammaRamp[1]);
+  std::copy(blue, blue + 256, lastGammaRamp[2]);
+  if (headless) return true;
+  return window && SDL_SetWindowGammaRamp(window, red, green, blue) == 0;
+}
+
+void LastGammaRamp(uint16_t* red, uint16_t* green, uint16_t* blue) {
+  std::copy(lastGammaRamp[0], lastGammaRamp[0] + 256, red);
+  std::copy(lastGammaRamp[1], lastGammaRamp[1] + 256, green);
+  std::copy(lastGammaRamp[2], lastGammaRamp[2] + 256, blue);
 }
 
 }  // namespace platform

@@ -25,6 +25,7 @@
 // X(name): the entry point "gl" name.
 #define KORVEL_GL_ENTRY_POINTS(X)                                                   \
   X(Viewport) X(ClearColor) X(ClearDepth) X(Clear) X(Enable) X(DepthFunc)           \
+  X(Ortho) X(PolygonMode) X(TexEnvi) X(CallList)                                    \
   X(ReadPixels) X(GetString) X(GetError) X(GetIntegerv) X(PixelStorei)              \
   X(GenTextures) X(DeleteTextures) X(BindTexture) X(TexImage2D) X(TexParameteri)    \
   X(TexParameterf) X(GetTexImage) X(GetTexLevelParameteriv) X(TexImage1D)            \
@@ -40,7 +41,7 @@
 #define KORVEL_GL_MESH_DRAWING(X)                                                   \
   X(DepthRange) X(Scissor) X(DisableClientState) X(VertexPointer) X(NormalPointer)  \
   X(TexCoordPointer) X(DrawElements) X(PushMatrix) X(PopMatrix) X(Translatef)       \
-  X(Scalef) X(Fogi) X(Fogf) X(Fogfv) X(CallList) X(TexEnvi)
+  X(Scalef) X(Fogi) X(Fogf) X(Fogfv)
 
 #define KORVEL_GL_ARB_MULTITEXTURE(X)                                               \
   X(ActiveTextureARB) X(ClientActiveTextureARB)                                     \
@@ -158,6 +159,7 @@ struct GluTable {
   decltype(&::gluBuild1DMipmaps) Build1DMipmaps = ::gluBuild1DMipmaps;
   decltype(&::gluBuild2DMipmaps) Build2DMipmaps = ::gluBuild2DMipmaps;
   decltype(&::gluPerspective) Perspective = ::gluPerspective;
+  decltype(&::gluScaleImage) ScaleImage = ::gluScaleImage;
 };
 
 extern GluTable glu;

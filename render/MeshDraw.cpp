@@ -285,7 +285,7 @@ void RenderTarget::SetUpMaterial(int materialId) {
     return material && material->ownSlotIndex != 0 ? material : nullptr;
   };
   MATERIAL* material = record(materialId);
-  if (!material) material = record(services.invalidMaterial);
+  if (!material) material = record(systemTextures.invalidMaterial);
   // Not even the "invalid" material (a full clear of the tables before it was made
   // again): there is nothing to draw with.
   if (!material) return;
@@ -396,7 +396,7 @@ void RenderTarget::BindPassTextures(const ShaderPass& pass) {
       case kBindEnvironment:
         target = GL_TEXTURE_CUBE_MAP_ARB;
         if (isSecondaryView || !services.bindNearestEnvironment) {
-          name = services.skyCube;
+          name = systemTextures.skyCube;
         } else {
           services.bindNearestEnvironment(objectPosition);
         }
@@ -406,11 +406,11 @@ void RenderTarget::BindPassTextures(const ShaderPass& pass) {
         break;
       case kBindNormalization:
         target = GL_TEXTURE_CUBE_MAP_ARB;
-        name = services.normalizationCube;
+        name = systemTextures.normalization;
         break;
       case kBindSpecularRamp:
         target = GL_TEXTURE_1D;
-        name = services.specularRamp;
+        name = systemTextures.specular;
         break;
       case kBindProjector:
         target = GL_TEXTURE_CUBE_MAP_ARB;

@@ -1,6 +1,7 @@
 #include "render/RenderDevice.h"
 
 #include <climits>
+#include <cstdio>
 #include <string>
 
 #include "core/Console.h"
@@ -14,9 +15,12 @@
 #include "render/GlExtensions.h"
 #include "render/GlTable.h"
 #include "render/NvOverlay.h"
+#include "render/PostProcess.h"
 #include "render/RenderLog.h"
 #include "render/RenderPath.h"
+#include "render/SceneObjectServices.h"
 #include "render/ShaderSetup.h"
+#include "render/TextureManager.h"
 #include "render/Wgl.h"
 
 namespace render {
@@ -41,20 +45,31 @@ std::string BaseDirCp1251() {
                               : core::GetResourceList().GameFolder();
 }
 
+RenderDevice::RenderDevice() = default;
+RenderDevice::~RenderDevice() = default;
+
 bool RenderDevice::Init(const core::ViewRect& windowRect) {
+  core::AddPath(BaseDirCp1251());
   if (!SetupPixelFormat()) return false;
   SetDefaultState(windowRect.right, windowRect.bottom);
   PrintRenderLine("Render: vendor - %s, renderer - %s", GlText(GL_VENDOR), GlText(GL_RENDERER));
   if (!ChooseRenderPath(*this)) return false;
   // A missing or broken "shader_setup.xml" stops the start after its box.
   if (LoadShaderSetups() != ShaderSetupLoad::Loaded) return false;
-  // Materials name their textures without a folder, and the sky its meshes: the system
-  // textures and the sky bring these two folders onto the search list.
-  core::AddPath(BaseDirCp1251() + "\\textures\\");
-  core::AddPath(BaseDirCp1251() + "\\sky\\");
+  CreateSystemTextures();
+  LoadSkyMeshes();
   if (!CreateTargets()) return false;
+  if (resources.postProcess && !resources.postProcess->LoadPostProcessSetups(*this)) {
+    core::ShowMessageBox("Error loading postprocess setup", "Korvel", core::MessageIcon::Error);
+    return false;
+  }
   MakeWindowCurrent();
-  SetAnisotropyLevel();
+  growManager = std::make_unique<GrowManager>();
+  growManager->LoadMeshes();
+  if (core::cvar::r_trilinear) core::cvar::r_trilinear->modified = false;
+  if (core::cvar::r_anisotropy) core::cvar::r_anisotropy->modified = false;
+  ReportFiltering(mainTarget->pbuffer->samples);
+  WallMarks::Init();
   return true;
 }
 
@@ -101,10 +116,17 @@ void RenderDevice::MakeWindowCurrent() {
   gl.ReadBuffer(GL_FRONT);
 }
 
-void RenderDevice::SetAnisotropyLevel() {
+void RenderDevice::ReportFiltering(int samples) {
   const core::ConsoleEntry* variable = core::cvar::r_anisotropy;
   anisotropyLevel = variable ? variable->ClampedInt(INT32_MIN, INT32_MAX) : 1;
   if (anisotropyLevel < 0) anisotropyLevel = kRenderPaths[renderPath].defaultAnisotropy;
+  const bool isTrilinear = !core::cvar::r_trilinear || core::cvar::r_trilinear->Float() != 0.0f;
+  char anisotropy[16] = "disabled";
+  if (anisotropyLevel >= 2) std::snprintf(anisotropy, sizeof anisotropy, "%dx", anisotropyLevel);
+  char multisampling[16] = "none";
+  if (samples != 0) std::snprintf(multisampling, sizeof multisampling, "%dx", samples);
+  PrintRenderLine("Render: set filtering quality %s, aniso %s, msaa %s", isTrilinear ? "trilinear" : "bilinear",
+                  anisotropy, multisampling);
 }
 
 bool RenderDevice::SetupPixelFormat() {
@@ -129,11 +151,22 @@ bool RenderDevice::SetupPixelFormat() {
 }
 
 void RenderDevice::Shutdown() {
+  WallMarks::Release();
+  if (hasContext) RestoreLinearGamma();
   if (gl.GetError) {
+    for (uint32_t* name : {&systemTextures.normalization, &systemTextures.specular}) {
+      if (*name == 0) continue;
+      if (!resources.textures || !resources.textures->ReleaseTexture(*name, true)) gl.DeleteTextures(1, name);
+      *name = 0;
+    }
     ReleaseShaderSetups();
   } else {
     ClearShaderTables();
   }
+  // The effects' programs and targets go while their contexts are still there.
+  if (resources.postProcess) resources.postProcess->Release();
+  growManager.reset();
+  systemTextures = SystemTextures{};
   // Each target makes its own context current to tear down; none is current between.
   shadowTarget.reset();
   if (hasContext) (void)platform::MakeGLContextCurrent(nullptr);
@@ -151,18 +184,26 @@ void RenderDevice::SetDefaultState(int newWidth, int newHeight) {
   height = newHeight;
   gl.ClearDepth(1.0);
   gl.DepthFunc(GL_LEQUAL);
+  gl.ShadeModel(GL_SMOOTH);
   gl.Enable(GL_DEPTH_TEST);
+  gl.MatrixMode(GL_PROJECTION);
+  gl.LoadIdentity();
+  // Each scene pass loads its own projection; this one only has to be valid.
+  glu.Perspective(1.0, height > 0 ? double(width) / double(height) : 1.0, 1.0, 30000.0);
+  gl.MatrixMode(GL_MODELVIEW);
+  gl.LoadIdentity();
+  gl.Hint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+  gl.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
+  gl.Enable(GL_CULL_FACE);
+  gl.CullFace(GL_BACK);
+  gl.FrontFace(GL_CCW);
+  gl.EnableClientState(GL_VERTEX_ARRAY);
 }
 
 void RenderDevice::SetViewport(const core::ViewRect& viewport) {
   width = viewport.right - viewport.left;
   height = viewport.bottom - viewport.top;
   gl.Viewport(viewport.left, viewport.top, width, height);
-}
-
-void RenderDevice::ClearFrame() {
-  gl.ClearColor(kClearRed, kClearGreen, kClearBlue, 1.0f);
-  gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 }  // namespace render

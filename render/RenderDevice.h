@@ -1,7 +1,9 @@
 // The render device: owns the GL context of the game window and everything living as
-// long as it. So far: context, entry-point table and extensions, the render path, the
-// shader setups, default state, viewport, the clear of each frame, the camera record,
-// the main and shadow render targets, and the GL resource helpers every texture and
+// long as it: the entry-point table and extensions, the render path, the shader setups,
+// the system textures and sky meshes (SystemTextures.cpp), the main and shadow render
+// targets, the post-process effects it
+// loads into the manager it is given, the vegetation manager, the default state, the
+// camera record, gamma and screen grabs, and the GL resource helpers every texture and
 // buffer goes through.
 #pragma once
 
@@ -21,6 +23,42 @@ struct SceneCamera;
 }
 
 namespace render {
+
+class GrowManager;
+class MaterialManager;
+class MeatCache;
+class PostProcessManager;
+class TextureManager;
+
+// The engine-wide objects built before the device that its start fills: the system
+// textures go to the texture manager, the material "invalid" to the material manager,
+// the sky meshes to the mesh cache, the effects to the post-process manager. A null one
+// is skipped (tests that need only part of the start).
+struct DeviceResources {
+  TextureManager* textures = nullptr;
+  MaterialManager* materials = nullptr;
+  MeatCache* meshes = nullptr;
+  PostProcessManager* postProcess = nullptr;
+};
+
+// What the device makes at start that no data file provides, as GL texture names (0
+// until made), the id of the material "invalid" and the mesh-cache slots of the sky.
+// One record for the process, as the drawing code reads it from everywhere.
+struct SystemTextures {
+  uint32_t normalization = 0;  // cube map 6 x 64 x 64 RGB: the direction through each texel
+  uint32_t specular = 0;       // 1-D 64 luminance: (i / 63)^16
+  uint32_t sepia = 0;          // 1-D 256 RGB: the post-process input "sepia"
+  uint32_t invalid = 0;        // 16 x 16 magenta and black: stands in for missing textures
+  uint32_t skyCube = 0;        // "sky_cube": the default environment cube map
+  uint32_t newSave = 0;        // "newsave": the picture of an empty save slot
+  uint32_t currentSave = 0;    // the save picture shown now; "newsave" at start
+  uint32_t sysSave = 0;        // "_sys_save": receives a save's thumbnail
+  int32_t invalidMaterial = 0;  // id of the material "invalid"; 0 none
+  int32_t skyMesh = -1;         // "sky.MEAT3" in the mesh cache, -1 when missing
+  int32_t cloudMesh = -1;       // "oblako.MEAT3", the cloud layer
+};
+
+extern SystemTextures systemTextures;
 
 // The blend modes of shader passes, by the names "shader_setup.xml" gives them.
 enum class BlendMode : int32_t {
@@ -49,11 +87,6 @@ enum class ShaderSetupLoad {
   Failed,        // a parse or content error; its box has been shown
 };
 
-// The colour a frame is cleared to before anything is drawn (RGB, 0..1).
-constexpr float kClearRed = 0.10f;
-constexpr float kClearGreen = 0.20f;
-constexpr float kClearBlue = 0.40f;
-
 // The sizes of the main target by r_mode (0 .. 7); the window keeps the display mode.
 struct TargetMode {
   int32_t width;
@@ -69,18 +102,27 @@ std::string BaseDirCp1251();
 
 class RenderDevice {
  public:
-  RenderDevice() = default;
+  RenderDevice();
+  ~RenderDevice();
   RenderDevice(const RenderDevice&) = delete;
   RenderDevice& operator=(const RenderDevice&) = delete;
 
-  // Creates the context on the game window, loads the GL table, makes our WGL string,
-  // sets the default state and chooses the render path ("Render: ..." lines to the
-  // console and log.out). On failure the message box has been shown and false is
-  // returned; when not even a window context could be made, the quit request has been
-  // posted as well.
+  // The managers the start fills; set once before Init.
+  void UseResources(const DeviceResources& value) { resources = value; }
+  const DeviceResources& Resources() const { return resources; }
+
+  // The whole start, in its fixed order: the base folder on the search list, the
+  // context with the GL table and our WGL string, the default state, the render path,
+  // the shader setups, the system textures and sky meshes, the render targets, the
+  // post-process effects, the vegetation, the filtering report and the wallmarks
+  // ("Render: ..." lines to the console and log.out). On failure the message box has
+  // been shown and false is returned; when not even a window context could be made, the
+  // quit request has been posted as well.
   [[nodiscard]] bool Init(const core::ViewRect& windowRect);
 
-  // Releases what Init made; safe after a failed or partial Init.
+  // Releases what Init made, in its fixed order, and deletes the context last; safe
+  // after a failed or partial Init. No program, target or system texture of the device
+  // outlives it.
   void Shutdown();
 
   // Makes the window's context current again after drawing into a target, drawing
@@ -97,11 +139,28 @@ class RenderDevice {
   // Stores the size and sets the state every pass starts from.
   void SetDefaultState(int width, int height);
 
+  // Init's filtering step: the anisotropy level from r_anisotropy truncated (a negative
+  // value takes the render path's default), then the line "Render: set filtering
+  // quality %s, aniso %s, msaa %s" with r_trilinear and the main target's samples.
+  void ReportFiltering(int samples);
+
+  // System textures, sky and gamma (SystemTextures.cpp). CreateSystemTextures and
+  // LoadSkyMeshes run once from Init; RestoreSystemResources after the managers were
+  // cleared whole (a full scene clear), so "invalid" and the sky exist again.
+  void CreateSystemTextures();
+  void LoadSkyMeshes();
+  void RestoreSystemResources();
+  // Sets the display gamma from r_gamma when the variable was modified (held to 0.4 ..
+  // 4.0). A window system that refuses gamma (Xvfb) is logged once; the game goes on.
+  void ApplyGamma();
+  // The back buffer scaled to width x height, 4 bytes a pixel (blue, green, red, alpha
+  // 255), rows from the bottom up, into pixels (width * height * 4 bytes). False when a
+  // size is below 1 (nothing read) or the scaling failed. Reads the whole viewport:
+  // costs a pipeline stall, so never per frame.
+  [[nodiscard]] bool GrabScreen(int width, int height, uint8_t* pixels);
+
   // Once per frame from the shell: the GL viewport and the stored size.
   void SetViewport(const core::ViewRect& viewport);
-
-  // Clears colour and depth of the back buffer.
-  void ClearFrame();
 
   // The camera of the shell's start: identity view, field of view 55, turned 90 degrees
   // about y and -90 about x, then moved 200 units back along its viewing axis.
@@ -201,12 +260,18 @@ class RenderDevice {
   // string and its pixel-format extension. False after the message box.
   bool SetupPixelFormat();
 
+  // Makes the material "invalid" over the "_invalid" texture.
+  void CreateInvalidMaterial();
+  // One sky mesh into the cache as a static buffer; its slot or -1.
+  int LoadSkyMesh(const char* name);
+  // The linear ramp (entry i = i * 256) back on the display.
+  void RestoreLinearGamma();
   // Steps of Init: the two targets and the line naming the mode. False after the box.
   bool CreateTargets();
 
-  // r_anisotropy truncated; a negative value takes the render path's default.
-  void SetAnisotropyLevel();
-
+  DeviceResources resources;
+  std::unique_ptr<GrowManager> growManager;
+  bool isGammaRefusalLogged = false;
   bool hasContext = false;
   int width = 0;   // pixels, refreshed every frame from the shell's viewport
   int height = 0;

@@ -72,14 +72,9 @@ struct TargetContext {
   MeatCache* meshes = nullptr;         // what DrawLod and the sky draw; null: nothing
   MaterialManager* materials = nullptr;  // the sub-meshes' materials; null: none
 
-  // The device's own pictures and meshes (GL names, 0 none; mesh-cache slots, -1 none),
-  // and the level's sky and cloud pictures from its fog element.
-  uint32_t normalizationCube = 0;
-  uint32_t specularRamp = 0;
-  uint32_t skyCube = 0;
-  int32_t invalidMaterial = 0;  // drawn for a missing material; 0 none
-  int32_t skyMesh = -1;
-  int32_t cloudMesh = -1;
+  // The level's sky and cloud pictures from its fog element (GL names, 0 none). The
+  // device's own pictures, the "invalid" material and the sky meshes are its
+  // systemTextures.
   uint32_t skyTexture = 0;
   uint32_t cloudTexture = 0;
 

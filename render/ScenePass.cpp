@@ -197,7 +197,7 @@ void RenderTarget::DrawSky() {
       !services.meshes) {
     return;
   }
-  const Meat* sky = services.meshes->GetSlot(services.skyMesh);
+  const Meat* sky = services.meshes->GetSlot(systemTextures.skyMesh);
   if (!sky || sky->indices.empty()) return;
   const int skySetup = device.FindShaderSetup("_sky");
   if (skySetup < 0) {
@@ -258,7 +258,7 @@ void RenderTarget::DrawSky() {
   gl.Translatef(0.0f, 0.0f, 1000.0f);
   gl.Scalef(200.0f, 200.0f, 1.0f);
   const int cloudSetup = device.FindShaderSetup("_sky_blend");
-  const Meat* cloud = services.meshes->GetSlot(services.cloudMesh);
+  const Meat* cloud = services.meshes->GetSlot(systemTextures.cloudMesh);
   if (cloudSetup < 0) {
     WriteLog("Oblako shader not found!");
   } else if (services.cloudTexture && cloud && !cloud->indices.empty()) {

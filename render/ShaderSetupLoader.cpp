@@ -21,6 +21,7 @@
 #include "render/RenderPath.h"
 #include "render/ShaderPrograms.h"
 #include "render/ShaderSetup.h"
+#include "render/ShaderSetupLocal.h"
 
 namespace render {
 namespace {
@@ -32,36 +33,10 @@ constexpr const char* kProgramParams[] = {"ambient_color", "specular_color", "ca
 constexpr const char* kTextureBindings[] = {"diffuse", "lightmap", "normal",        "environment",
                                             "shadow",  "mirror",   "offset",        "normalization",
                                             "specular_ramp", "projector", "terrain", "intensity"};
-constexpr const char* kBlendNames[] = {"none",      "add", "modulate",  "decal",
-                                       "decal_add", "env", "dst_alpha", "modulate_add"};
-
-// 1-based position of text in names, 0 when absent.
-template <size_t n>
-int NameIndex(const char* const (&names)[n], const char* text) {
-  for (size_t i = 0; i < n; ++i) {
-    if (std::strcmp(names[i], text) == 0) return static_cast<int>(i) + 1;
-  }
-  return 0;
-}
-
-// atoi as the file has always been read: blanks, a sign, digits; no number reads 0.
-// Held to 32 bits instead of overflowing.
-int32_t DecimalOf(const char* text) {
-  const long long value = std::strtoll(text, nullptr, 10);
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
 
 int32_t IntAttribute(const XmlNode& node, const char* name, int32_t fallback) {
   const char* value = node.Attribute(name);
   return value ? DecimalOf(value) : fallback;
-}
-
-template <size_t size>
-void CopyName(char (&field)[size], const char* text) {
-  std::strncpy(field, text, size - 1);
-  field[size - 1] = '\0';
 }
 
 // A full table leaves the entry out and the read goes on; the first one left out is
@@ -252,8 +227,22 @@ bool SetupReader::ReadPass(const XmlNode& element, const char* setupName, int pa
 
 bool SetupReader::LoadVertexStage(const char* name, ShaderPass& pass) {
   int setupIndex = 0, passIndex = 0;
-  if (FindVertexProgramUser(name, setupIndex, passIndex)) {
-    pass.vertexProgram = ShaderSetupTable[setupIndex].passes[passIndex].vertexProgram;
+  const bool isShared = FindVertexProgramUser(name, setupIndex, passIndex);
+  return LoadPassVertexProgram(name, isShared ? &ShaderSetupTable[setupIndex].passes[passIndex] : nullptr, pass);
+}
+
+bool SetupReader::LoadFragmentStage(const char* name, ShaderPass& pass) {
+  int setupIndex = 0, passIndex = 0;
+  const bool isShared = FindFragmentProgramUser(name, setupIndex, passIndex);
+  return LoadPassFragmentStage(name, target.renderPath,
+                               isShared ? &ShaderSetupTable[setupIndex].passes[passIndex] : nullptr, pass);
+}
+
+}  // namespace
+
+bool LoadPassVertexProgram(const char* name, const ShaderPass* sharedUser, ShaderPass& pass) {
+  if (sharedUser) {
+    pass.vertexProgram = sharedUser->vertexProgram;
   } else if (!loadVertexProgram((std::string(name) + ".vp").c_str(), pass.vertexProgram)) {
     return false;
   }
@@ -261,16 +250,15 @@ bool SetupReader::LoadVertexStage(const char* name, ShaderPass& pass) {
   return true;
 }
 
-bool SetupReader::LoadFragmentStage(const char* name, ShaderPass& pass) {
-  int setupIndex = 0, passIndex = 0;
-  if (FindFragmentProgramUser(name, setupIndex, passIndex)) {
-    const ShaderPass& user = ShaderSetupTable[setupIndex].passes[passIndex];
-    pass.fragmentObject = user.fragmentObject;
-    if (IsTextureShaderPath()) {
+bool LoadPassFragmentStage(const char* name, int renderPath, const ShaderPass* sharedUser, ShaderPass& pass) {
+  const bool isTextureShaderPath = renderPath == 0 || renderPath == 2;
+  if (sharedUser) {
+    pass.fragmentObject = sharedUser->fragmentObject;
+    if (isTextureShaderPath) {
       for (int unit = 0; unit < 4; ++unit) {
-        pass.textureShaderOperation[unit] = user.textureShaderOperation[unit];
-        pass.previousTextureInput[unit] = user.previousTextureInput[unit];
-        pass.dotProductMapping[unit] = user.dotProductMapping[unit];
+        pass.textureShaderOperation[unit] = sharedUser->textureShaderOperation[unit];
+        pass.previousTextureInput[unit] = sharedUser->previousTextureInput[unit];
+        pass.dotProductMapping[unit] = sharedUser->dotProductMapping[unit];
       }
     }
     CopyName(pass.fragmentProgramName, name);
@@ -278,7 +266,7 @@ bool SetupReader::LoadFragmentStage(const char* name, ShaderPass& pass) {
   }
   const std::string file(name);
   bool isLoaded = false;
-  switch (target.renderPath) {
+  switch (renderPath) {
     case 0:
     case 2:
       isLoaded = loadNvTextureShader((file + ".ts").c_str(), pass.fragmentObject);
@@ -301,7 +289,32 @@ bool SetupReader::LoadFragmentStage(const char* name, ShaderPass& pass) {
   return isLoaded;
 }
 
-}  // namespace
+ShaderSetupLoad ReadShaderSetupFile(platform::XmlDocument& document) {
+  using core::MessageIcon;
+  core::ResourceFile file;
+  if (!file.Locate("shader_setup.xml")) {
+    core::ShowMessageBox("Shader setup file not found", "XML parsing error", MessageIcon::Error);
+    return ShaderSetupLoad::FileNotFound;
+  }
+  file.Open("shader_setup.xml");
+  std::string text(file.GetSize(), '\0');
+  text.resize(file.Read(text.data(), text.size()));
+  text.resize(std::strlen(text.c_str()));
+  file.Close();
+  if (!document.Parse(text)) {
+    core::ShowMessageBox(document.ErrorText().c_str(), "XML parser error", MessageIcon::Error);
+    return ShaderSetupLoad::Failed;
+  }
+  return ShaderSetupLoad::Loaded;
+}
+
+void ShowShaderSetupError() {
+  if (ShaderErrorText[0] != '\0') {
+    core::ShowMessageBox(ShaderErrorText, "Shaders parsing error", core::MessageIcon::Error);
+  } else {
+    core::ShowMessageBox("Invalid shader setup file", "XML parsing error", core::MessageIcon::Error);
+  }
+}
 
 bool ReadShaderSetups(const platform::XmlDocument& document, ShaderSetupTarget target) {
   ClearShaderTables();
@@ -340,29 +353,12 @@ ShaderSetupLoad RenderDevice::LoadShaderSetups() {
   } else {
     core::AddPath(baseDir + "\\shaders\\");
   }
-  core::ResourceFile file;
-  if (!file.Locate("shader_setup.xml")) {
-    core::ShowMessageBox("Shader setup file not found", "XML parsing error", MessageIcon::Error);
-    return ShaderSetupLoad::FileNotFound;
-  }
-  file.Open("shader_setup.xml");
-  std::string text(file.GetSize(), '\0');
-  text.resize(file.Read(text.data(), text.size()));
-  text.resize(std::strlen(text.c_str()));
-  file.Close();
   platform::XmlDocument document;
-  if (!document.Parse(text)) {
-    core::ShowMessageBox(document.ErrorText().c_str(), "XML parser error", MessageIcon::Error);
-    return ShaderSetupLoad::Failed;
-  }
+  if (const ShaderSetupLoad read = ReadShaderSetupFile(document); read != ShaderSetupLoad::Loaded) return read;
   const bool isRead = ReadShaderSetups(document, ShaderSetupTarget{renderPath, textureUnits});
   ResolveShaderSetups();
   if (isRead) return ShaderSetupLoad::Loaded;
-  if (ShaderErrorText[0] != '\0') {
-    core::ShowMessageBox(ShaderErrorText, "Shaders parsing error", MessageIcon::Error);
-  } else {
-    core::ShowMessageBox("Invalid shader setup file", "XML parsing error", MessageIcon::Error);
-  }
+  ShowShaderSetupError();
   return ShaderSetupLoad::Failed;
 }
 

@@ -141,6 +141,12 @@ bool TextureManager::ReleaseTexture(uint32_t glName, bool force) {
   return false;
 }
 
+void TextureManager::SetBitsPerPixel(uint32_t glName, int32_t bitsPerPixel) {
+  for (TextureSlot& slot : slots) {
+    if (slot.glName == glName && glName != 0) slot.bitsPerPixel = bitsPerPixel;
+  }
+}
+
 uint32_t TextureManager::CreateNamedTexture(const char* path) {
   const std::string name = BaseName(path);
   if (const int found = FindByName(name); found != 0) {

@@ -44,6 +44,9 @@ class TextureManager {
   void SetDefaultTexture(uint32_t glName) { defaultTexture = glName; }
   uint32_t DefaultTexture() const { return defaultTexture; }
 
+  // Records the bits per pixel of a texture its maker filled itself.
+  void SetBitsPerPixel(uint32_t glName, int32_t bitsPerPixel);
+
   // Gets or loads the texture file path (".dds" before ".tga"). Always a usable GL name:
   // the default texture's (one more reference on it) when the file is missing or
   // refused, with a log line saying which.

@@ -37,6 +37,19 @@ class GameFixture : public ::testing::Test {
     xvfb.reset();
   }
 
+  // A "_default" post-process effect of one pass that puts the given ARB fragment
+  // program's colour on the whole window (the game draws nothing to the window without
+  // an effect).
+  void WriteDefaultEffect(const std::string& fragmentProgram) const {
+    WriteText(game / "shader_setup.xml",
+              "<shaders_setup><postprocess name=\"_default\"><arb num_passes=\"1\">"
+              "<pass0 vp=\"post\" fp=\"post\" tex0=\"main\"/></arb></postprocess></shaders_setup>\n");
+    WriteText(game / "post.vp",
+              "!!ARBvp1.0\nMOV result.position, vertex.position;\nMOV result.texcoord[0], vertex.texcoord[0];\n"
+              "MOV result.texcoord[1], vertex.texcoord[1];\nEND\n");
+    WriteText(game / "post.fp", fragmentProgram);
+  }
+
   // KORVEL_UNATTENDED is "1" unless given: no box and no dialog waits for an answer.
   SpawnOptions GameOptions(const char* unattended = "1") const {
     SpawnOptions options;

@@ -263,7 +263,8 @@ TEST_F(KorvelTest, SoundOutputsOfOpenAlSoft) {
   }
 }
 
-TEST_F(KorvelTest, WindowShowsTheClearedFrame) {
+TEST_F(KorvelTest, WindowShowsTheDefaultEffect) {
+  WriteDefaultEffect("!!ARBfp1.0\nMOV result.color, { 0.1, 0.2, 0.4, 1 };\nEND\n");
   korvel = StartGame();
   ASSERT_GT(korvel, 0);
   ASSERT_TRUE(WaitForLoop()) << Diagnostics();
@@ -281,7 +282,7 @@ TEST_F(KorvelTest, WindowShowsTheClearedFrame) {
 
   const std::string pixels = ReadText(shot);
   ASSERT_EQ(pixels.size(), static_cast<size_t>(kScreenWidth * kScreenHeight * 3));
-  // The clear colour (0.1, 0.2, 0.4) in 8 bits, within 3 for rounding in the driver.
+  // The effect's colour (0.1, 0.2, 0.4) in 8 bits, within 3 for rounding in the driver.
   const int expected[3] = {26, 51, 102};
   const int points[][2] = {{0, 0}, {kScreenWidth - 1, 0}, {kScreenWidth / 2, kScreenHeight / 2},
                            {0, kScreenHeight - 1}, {kScreenWidth - 1, kScreenHeight - 1}};

@@ -100,6 +100,14 @@ class MesaRenderTest : public ::testing::Test {
 
   std::string Log() const { return ReadText(folder.path / "log.out"); }
 
+  // How often text stands in log.out.
+  int CountInLog(const std::string& text) const {
+    const std::string log = Log();
+    int count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+  }
+
   TestFolder folder{"korvel-mesa-render"};
   std::unique_ptr<XvfbServer> xvfb;
   std::optional<std::string> savedDisplay;

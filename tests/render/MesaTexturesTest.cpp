@@ -167,6 +167,7 @@ TEST_F(MesaTexturesTest, DxtLevelsGoUpUnchanged) {
 // lack it; a cube face cannot be mipmapped by GLU.
 TEST_F(MesaTexturesTest, MipmapsFromTheDriverOrFromGlu) {
   Start();
+  device.textureMemoryBytes = 0;  // the system textures of the start counted already
   const auto sgis = static_cast<int>(render::GlExtension::SgisGenerateMipmap);
   Bytes pixels(4 * 4 * 3);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = (i / 3) % 2 ? 200 : 100;

@@ -49,14 +49,11 @@ TEST_F(RenderDeviceTest, TableLoadNamesTheFirstMissingEntryAndKeepsTheOldTable) 
   EXPECT_EQ(render::gl.Clear, &fakegl::Clear);  // a failed load leaves a working table alone
 }
 
-TEST_F(RenderDeviceTest, FrameSetsViewportFromTheRectangleAndClearsColourAndDepth) {
+TEST_F(RenderDeviceTest, FrameSetsViewportFromTheRectangle) {
   ASSERT_TRUE(render::LoadGlTable(fakegl::Loader, nullptr));
   render::RenderDevice device;
   device.SetViewport(core::ViewRect{0, 0, 800, 600});
-  device.ClearFrame();
-  EXPECT_EQ(fakegl::calls, (std::vector<std::string>{
-                         "Viewport 0 0 800 600", "ClearColor 0.10 0.20 0.40 1.00",
-                         "Clear " + std::to_string(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT)}));
+  EXPECT_EQ(fakegl::calls, (std::vector<std::string>{"Viewport 0 0 800 600"}));
   EXPECT_EQ(device.Width(), 800);
   EXPECT_EQ(device.Height(), 600);
 }

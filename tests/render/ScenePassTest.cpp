@@ -252,6 +252,7 @@ class MeshDrawTest : public MesaRenderTest {
     WriteText(folder.path / "other_glass.MAT.TXT", "shader glass\n");
     WriteText(folder.path / "lost.MAT.TXT", "shader nosuch\n");
 
+    savedSystemTextures = render::systemTextures;
     recorded::realRangeDraw = gl.DrawRangeElementsEXT;
     recorded::realDraw = gl.DrawElements;
     recorded::realReadPixels = gl.ReadPixels;
@@ -266,6 +267,7 @@ class MeshDrawTest : public MesaRenderTest {
     gl.DrawRangeElementsEXT = recorded::realRangeDraw;
     gl.DrawElements = recorded::realDraw;
     gl.ReadPixels = recorded::realReadPixels;
+    render::systemTextures = savedSystemTextures;
     delete owner;
     lights.clear();
     cache.Clear();
@@ -313,6 +315,7 @@ class MeshDrawTest : public MesaRenderTest {
   render::RenderTarget pass{"test_target"};
   scene::GAME_OBJECT* owner = nullptr;
   std::vector<std::unique_ptr<render::LIGHT_SOURCE>> lights;
+  render::SystemTextures savedSystemTextures;
 };
 
 TEST_F(MeshDrawTest, ASeventeenthLightReplacesTheChosenLightOfLargestWeight) {
@@ -397,7 +400,7 @@ TEST_F(MeshDrawTest, WithoutEvenTheInvalidMaterialNothingIsDrawn) {
   ASSERT_GT(invalid, 0);
   std::strcpy(materials.GetMaterial(invalid)->shaderName, "_invalid");
   materials.GetMaterial(invalid)->shaderIndex = render::FindShaderIndex("_invalid");
-  services.invalidMaterial = invalid;
+  render::systemTextures.invalidMaterial = invalid;
   pass.DrawLod(*node);
   EXPECT_EQ(recorded::rangeDraws.size(), 1u) << "id 0 draws with the invalid material";
 }
@@ -465,7 +468,7 @@ TEST_F(MeshDrawTest, NoSkyWithRDrawSkyZero) {
   render::ZLod3* node = Node("sky", QuadRow({"plain"}), 0);
   ASSERT_NE(node, nullptr);
   render::Meat& sky = *node->Mesh();
-  services.skyMesh = node->meshSlot;
+  render::systemTextures.skyMesh = node->meshSlot;
   services.skyTexture = NewTexture();
   ASSERT_NE(sky.vertexBuffer.name, 0u);
   for (const auto& [value, draws] : {std::pair{1.0f, 1}, std::pair{0.0f, 0}}) {
