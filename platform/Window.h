@@ -78,8 +78,8 @@ void RestoreWindow(int width, int height);
 void HideMouseCursor();
 
 // The display's gamma ramps, 256 entries of 0..65535 each, through the window. False
-// when the window system refuses them (Xvfb does); the ramp asked for last is kept
-// either way, and headless it is only kept.
+// when the window system refuses them (no window, a visual without ramps); the ramp
+// asked for last is kept either way, and headless it is only kept.
 bool SetGammaRamp(const uint16_t* red, const uint16_t* green, const uint16_t* blue);
 
 // The ramp asked for last; all zero before the first request.

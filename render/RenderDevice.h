@@ -151,7 +151,7 @@ class RenderDevice {
   void LoadSkyMeshes();
   void RestoreSystemResources();
   // Sets the display gamma from r_gamma when the variable was modified (held to 0.4 ..
-  // 4.0). A window system that refuses gamma (Xvfb) is logged once; the game goes on.
+  // 4.0). A window system that refuses the ramp is logged once; the game goes on.
   void ApplyGamma();
   // The back buffer scaled to width x height, 4 bytes a pixel (blue, green, red, alpha
   // 255), rows from the bottom up, into pixels (width * height * 4 bytes). False when a

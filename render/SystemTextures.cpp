@@ -219,7 +219,8 @@ void RenderDevice::ApplyGamma() {
   uint16_t ramp[kGammaEntries];
   FillGammaRamp(variable->floatValue, ramp);
   if (!platform::SetGammaRamp(ramp, ramp, ramp) && !isGammaRefusalLogged) {
-    // Xvfb has no gamma; the picture is drawn all the same.
+    // A display without gamma ramps (an X server whose visual has none) draws the
+    // picture all the same.
     WriteLog("The display refuses gamma ramps; r_gamma has no effect.");
     isGammaRefusalLogged = true;
   }

@@ -132,6 +132,9 @@ TEST_F(RenderPathRunTest, ShaderSetupsAreReadAtStartAndABrokenFileStopsTheGame) 
        true, "not well-formed"},
       {"<shaders_setup><setup name=\"s\"><arb num_passes=\"9\"/></setup></shaders_setup>",
        "Shaders parsing error: Shader setup s more than 8 passes!\n", true, "a content error"},
+      {"<shaders_setup><postprocess name=\"p\"><arb num_passes=\"1\"><pass0 vp=\"basic\" fp=\"basic\" "
+       "tex0=\"prev\"/></arb></postprocess></shaders_setup>",
+       "Korvel: Error loading postprocess setup\n", true, "an effect reading \"prev\" on its first pass"},
   };
   fs::create_directories(game / "shaders");
   WriteText(game / "shaders" / "basic.vp", "!!ARBvp1.0\nMOV result.position, vertex.position;\nEND\n");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -285,6 +286,62 @@ TEST_F(PostProcessTest, StartFailsWithItsBoxWhenTheEffectsDoNotLoad) {
             "<shaders_setup>" + Effect("x", R"(<pass0 vp="post" fp="copy_main" tex0="Main"/>)") + "</shaders_setup>");
   EXPECT_FALSE(device.Init(core::ViewRect{0, 0, 640, 480}));
   EXPECT_NE(Log().find("Korvel: Error loading postprocess setup"), std::string::npos) << Log();
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<GLuint> deletedPrograms;
+std::vector<GLuint> deletedTextures;
+decltype(render::gl.DeleteProgramsARB) realDeletePrograms = nullptr;
+decltype(render::gl.DeleteTextures) realDeleteTextures = nullptr;
+
+void RecordDeletePrograms(GLsizei count, const GLuint* names) {
+  deletedPrograms.insert(deletedPrograms.end(), names, names + count);
+  realDeletePrograms(count, names);
+}
+void RecordDeleteTextures(GLsizei count, const GLuint* names) {
+  deletedTextures.insert(deletedTextures.end(), names, names + count);
+  realDeleteTextures(count, names);
+}
+
+bool Contains(const std::vector<GLuint>& names, GLuint name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+TEST_F(PostProcessTest, ShutdownDeletesTheProgramsTargetsAndOwnTexturesBeforeTheContext) {
+  device.UseResources({.postProcess = &manager});
+  ASSERT_TRUE(Load(Effect("_default", kCopyPass) +
+                   Effect("_glow",
+                          R"(<pass0 vp="post" fp="copy_main" tex0="main" size="quarter"/>)"
+                          R"(<pass1 vp="post" fp="copy_prev" tex0="prev"/>)",
+                          2)));
+  const GLuint vertexProgram = manager.Effect(0).passes[0].vertexProgram;
+  const GLuint copyMain = manager.Effect(0).passes[0].fragmentObject;
+  const GLuint copyPrev = manager.Effect(1).passes[1].fragmentObject;
+  const GLuint targetTexture = manager.PassTarget(1, 0)->pbuffer->colourTexture;
+  const GLuint normalization = render::systemTextures.normalization;
+  const GLuint specular = render::systemTextures.specular;
+  deletedPrograms.clear();
+  deletedTextures.clear();
+  realDeletePrograms = gl.DeleteProgramsARB;
+  realDeleteTextures = gl.DeleteTextures;
+  gl.DeleteProgramsARB = RecordDeletePrograms;
+  gl.DeleteTextures = RecordDeleteTextures;
+
+  device.Shutdown();
+  for (const GLuint program : {vertexProgram, copyMain, copyPrev}) {
+    EXPECT_EQ(std::count(deletedPrograms.begin(), deletedPrograms.end(), program), 1) << "program " << program;
+  }
+  for (const GLuint texture : {targetTexture, normalization, specular}) {
+    EXPECT_TRUE(Contains(deletedTextures, texture)) << "texture " << texture;
+  }
+  EXPECT_EQ(manager.FindEffect("_default"), -1) << "the table is empty";
+  EXPECT_EQ(device.mainTarget, nullptr);
+  EXPECT_EQ(device.shadowTarget, nullptr);
+  EXPECT_EQ(platform::CurrentGLContext(), nullptr) << "no context is left current";
+  EXPECT_EQ(gl.GetError, nullptr) << "the entry points went with the context";
 }
 
 }  // namespace

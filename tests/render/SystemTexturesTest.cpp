@@ -8,10 +8,14 @@
 #include <vector>
 
 #include "MesaRenderTest.h"
+#include "MeshFixtures.h"
 #include "core/ConsoleVars.h"
 #include "platform/Window.h"
+#include "render/GlExtensions.h"
 #include "render/GlTable.h"
+#include "render/RenderTarget.h"
 #include "render/Material.h"
+#include "render/Meat.h"
 #include "render/RenderDevice.h"
 #include "render/RenderPath.h"
 #include "render/TextureManager.h"
@@ -117,6 +121,27 @@ TEST_F(SystemTexturesTest, StartMakesTheInvalidMaterialAndTheNamedPicturesInTheM
   textures.Clear();
 }
 
+TEST_F(SystemTexturesTest, SkyMeshesLoadAsStaticBuffersAndComeBackAfterAWholeClear) {
+  WriteText(folder.path / "sky.meat3", MeatBytes(QuadRow({}, 2)));
+  render::MeatCache meshes;
+  meshes.SetResources({.device = &device});
+  device.UseResources({.meshes = &meshes});
+  Start();
+  const auto expectSky = [&](const char* when) {
+    ASSERT_GE(systemTextures.skyMesh, 0) << when;
+    const render::Meat* sky = meshes.GetSlot(systemTextures.skyMesh);
+    ASSERT_NE(sky, nullptr) << when;
+    EXPECT_EQ(sky->bufferMode, render::kMeatStatic) << when;
+    EXPECT_NE(sky->vertexBuffer.name, 0u) << when;
+    EXPECT_EQ(systemTextures.cloudMesh, -1) << "no \"oblako.MEAT3\": nothing to draw; " << when;
+  };
+  expectSky("at start");
+  meshes.Clear();
+  device.RestoreSystemResources();
+  expectSky("after the whole clear");
+  meshes.Clear();  // buffers go while the context is there, as main empties the cache first
+}
+
 TEST_F(SystemTexturesTest, GammaRampFollowsTheVariableWithinItsLimits) {
   Start();
   struct Row {
@@ -157,13 +182,26 @@ TEST_F(SystemTexturesTest, GammaRampFollowsTheVariableWithinItsLimits) {
   uint16_t red[256], green[256], blue[256];
   platform::LastGammaRamp(red, green, blue);
   EXPECT_EQ(red[255], 255 * 256) << "the ramp of gamma 4.0 stays";
-  // A refusal is said once at most, whatever the number of changes. (SDL keeps the ramp
-  // of a window without the focus for later, so this one is not refused yet.)
+  // Xvfb's visuals take the ramp here; a refusal has its own test below.
   EXPECT_LE(CountInLog("The display refuses gamma ramps"), 1) << Log();
 
   device.Shutdown();
   platform::LastGammaRamp(red, green, blue);
   for (int i = 0; i < 256; ++i) ASSERT_EQ(red[i], i * 256) << "shutdown puts the linear ramp back, entry " << i;
+}
+
+TEST_F(SystemTexturesTest, ARefusedRampIsLoggedOnceAndKept) {
+  platform::DestroyGameWindow();  // no window: the ramp cannot be set anywhere
+  for (const float gamma : {2.0f, 3.0f}) {
+    core::cvar::r_gamma->floatValue = gamma;
+    core::cvar::r_gamma->modified = true;
+    device.ApplyGamma();
+  }
+  EXPECT_EQ(CountInLog("The display refuses gamma ramps; r_gamma has no effect."), 1) << Log();
+  uint16_t red[256], green[256], blue[256];
+  platform::LastGammaRamp(red, green, blue);
+  EXPECT_EQ(red[64], static_cast<uint16_t>(std::pow(64 / 255.0f, 1 / 3.0f) * 255.0f) * 256) << "the last ramp asked for";
+  core::cvar::r_gamma->floatValue = 1.0f;
 }
 
 TEST_F(SystemTexturesTest, GrabOfAClearedBufferGivesItsColourAsOpaqueBgra) {
@@ -224,6 +262,19 @@ TEST_F(SystemTexturesTest, StartClearsTheFilterVariablesModifiedFlagsAndReports)
   EXPECT_FALSE(core::cvar::r_trilinear->modified);
   EXPECT_NE(Log().find("Render: set filtering quality trilinear, aniso disabled, msaa none"), std::string::npos)
       << Log();
+}
+
+TEST_F(SystemTexturesTest, StartReportsTheMainTargetsSamplesWhereMultisamplingExists) {
+  // llvmpipe offers multisampled surfaces, softpipe (the sanitizer build's driver) none:
+  // each build sees one side.
+  core::cvar::r_samples->floatValue = 4.0f;
+  Start();
+  core::cvar::r_samples->floatValue = 0.0f;
+  const bool hasMultisample = render::glExtensions.Has(render::GlExtension::WglArbMultisample);
+  EXPECT_EQ(device.mainTarget->pbuffer->samples, hasMultisample ? 4 : 0);
+  const std::string line =
+      std::string("Render: set filtering quality trilinear, aniso disabled, msaa ") + (hasMultisample ? "4x" : "none");
+  EXPECT_TRUE(ConsoleHas(line)) << Log();
 }
 
 }  // namespace
