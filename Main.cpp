@@ -175,6 +175,7 @@ int main(int argc, char** argv) {
   sceneHooks.pollInput = core::PollInput;
   sceneHooks.isActionPressed = [](int action, bool prev) { return core::KeyPressed(action, prev); };
   sceneHooks.viewMatrix = [&] { return renderDevice.view; };
+  sceneHooks.setViewFromMatrix = [&](const core::Matrix4x4& world) { renderDevice.SetViewFromMatrix(world); };
   sceneHooks.keepEye = [&](const core::vec3_t& viewTranslation, const core::vec3_t& eyePosition) {
     renderDevice.viewTranslation = viewTranslation;
     renderDevice.eyePosition = eyePosition;
@@ -261,6 +262,9 @@ int main(int argc, char** argv) {
     pictureGrabber.emplace(std::move(*request), grabScreen);
   }
   hooks.sceneFrame = [&] {
+    if (pictureGrabber && !pictureGrabber->CameraName().empty() && !scene->CamObject()) {
+      scene->SetCamObject(scene->FindObjectByName(pictureGrabber->CameraName().c_str()));
+    }
     scene->Frame();
     if (pictureGrabber) pictureGrabber->AfterFrame();
   };
