@@ -11,11 +11,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <tuple>
 #include <type_traits>
 #include <vector>
 
+#include "platform/Window.h"
 #include "render/GlTable.h"
 
 namespace glrec {
@@ -24,12 +26,38 @@ using Clock = std::chrono::steady_clock;
 
 struct State {
   bool isRecording = false;
+  bool isThreadClock = false;  // time the calls in this thread's CPU time, not wall time
+  platform::GLContextHandle recordedContext = nullptr;  // current when the last call was kept
   std::vector<std::function<void()>> calls;
-  int64_t glNanoseconds = 0;  // inside hooked calls, recording or not
+  int64_t glNanoseconds = 0;  // inside hooked calls, recording or not, by the clock chosen
   int64_t callCount = 0;
 };
 inline State state;
 inline std::vector<unsigned char> scratch(1 << 24);
+
+// Nanoseconds of the chosen clock. The thread's CPU clock costs a system call a read, so
+// it is for measuring where the CPU goes, not for frame rates.
+inline int64_t Now() {
+  if (!state.isThreadClock) return Clock::now().time_since_epoch().count();
+  timespec time{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+  return int64_t(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+// The calls of a frame go to more than one context (each target draws in its own): a
+// change of the current context is kept as a call of its own.
+inline void KeepContextSwitch() {
+  const platform::GLContextHandle current = platform::CurrentGLContext();
+  if (current == state.recordedContext) return;
+  state.recordedContext = current;
+  state.calls.push_back([current] { (void)platform::MakeGLContextCurrent(current); });
+}
+
+// Keeps the calls from now on, starting with the context that is current.
+inline void StartRecording() {
+  state.recordedContext = nullptr;
+  state.isRecording = true;
+}
 
 // Floats a pointer argument of the entry names, 0 for entries whose pointer is kept.
 template <auto Member> constexpr int kCopiedFloats = 0;
@@ -75,6 +103,7 @@ struct Hook<Member, R (*)(A...)> {
   static inline R (*real)(A...) = nullptr;
 
   static void Record(A... args) {
+    KeepContextSwitch();
     auto held = std::make_tuple(Hold<Member>(args)...);
     state.calls.push_back([held] { std::apply([](const auto&... a) { real(a.Get()...); }, held); });
   }
@@ -82,13 +111,13 @@ struct Hook<Member, R (*)(A...)> {
   static R Call(A... args) {
     if (state.isRecording) Record(args...);
     ++state.callCount;
-    const auto start = Clock::now();
+    const int64_t start = Now();
     if constexpr (std::is_void_v<R>) {
       real(args...);
-      state.glNanoseconds += (Clock::now() - start).count();
+      state.glNanoseconds += Now() - start;
     } else {
       R result = real(args...);
-      state.glNanoseconds += (Clock::now() - start).count();
+      state.glNanoseconds += Now() - start;
       return result;
     }
   }
@@ -98,6 +127,7 @@ struct Hook<Member, R (*)(A...)> {
 template <>
 inline void Hook<&render::GlTable::BufferDataARB, decltype(render::GlTable::BufferDataARB)>::Record(
     GLenum target, GLsizeiptrARB size, const void* data, GLenum usage) {
+  KeepContextSwitch();
   std::vector<unsigned char> copy;
   if (data) copy.assign(static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size);
   state.calls.push_back([=] { real(target, size, copy.empty() ? nullptr : copy.data(), usage); });
@@ -106,6 +136,7 @@ inline void Hook<&render::GlTable::BufferDataARB, decltype(render::GlTable::Buff
 template <>
 inline void Hook<&render::GlTable::BufferSubDataARB, decltype(render::GlTable::BufferSubDataARB)>::Record(
     GLenum target, GLintptrARB offset, GLsizeiptrARB size, const void* data) {
+  KeepContextSwitch();
   std::vector<unsigned char> copy(static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size);
   state.calls.push_back([=] { real(target, offset, size, copy.data()); });
 }
@@ -113,11 +144,14 @@ inline void Hook<&render::GlTable::BufferSubDataARB, decltype(render::GlTable::B
 // gluPerspective multiplies the matrix through GL itself: kept as one call.
 inline decltype(render::glu.Perspective) realPerspective = nullptr;
 inline void Perspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar) {
-  if (state.isRecording) state.calls.push_back([=] { realPerspective(fovy, aspect, zNear, zFar); });
+  if (state.isRecording) {
+    KeepContextSwitch();
+    state.calls.push_back([=] { realPerspective(fovy, aspect, zNear, zFar); });
+  }
   ++state.callCount;
-  const auto start = Clock::now();
+  const int64_t start = Now();
   realPerspective(fovy, aspect, zNear, zFar);
-  state.glNanoseconds += (Clock::now() - start).count();
+  state.glNanoseconds += Now() - start;
 }
 
 // Puts the hooks in front of every loaded entry; Uninstall takes them out again.
