@@ -11,8 +11,10 @@
 // Two ways to reach the picture:
 //   "hw" (copy mode off): the colour attachment is the texture others sample; binding
 //     and releasing the texture do nothing more.
-//   "sw" (copy mode on), with samples above 0: the surface draws into multisampled
-//     renderbuffers, and CopyToTexture resolves them into the textures with a blit.
+//   "sw" (copy mode on), with samples above 0, or when the WGL string lacks
+//     render-to-texture (for a rectangle, its rectangle extension): the surface draws
+//     into renderbuffers (multisampled with samples), and CopyToTexture resolves them
+//     into the textures with a blit.
 // "Front" means the colour attachment 0, "back" the attachment 1 of a double-buffered
 // surface in copy mode. A surface with a depth texture has no stencil: GL keeps depth
 // and stencil in one attachment, and the depth texture takes it.

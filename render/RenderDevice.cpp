@@ -49,6 +49,8 @@ RenderDevice::RenderDevice() = default;
 RenderDevice::~RenderDevice() = default;
 
 bool RenderDevice::Init(const core::ViewRect& windowRect) {
+  // The system textures go up without anisotropy; the filtering step sets the level.
+  anisotropyLevel = 0;
   core::AddPath(BaseDirCp1251());
   if (!SetupPixelFormat()) return false;
   SetDefaultState(windowRect.right, windowRect.bottom);

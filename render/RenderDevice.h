@@ -1,10 +1,9 @@
 // The render device: owns the GL context of the game window and everything living as
 // long as it: the entry-point table and extensions, the render path, the shader setups,
 // the system textures and sky meshes (SystemTextures.cpp), the main and shadow render
-// targets, the post-process effects it
-// loads into the manager it is given, the vegetation manager, the default state, the
-// camera record, gamma and screen grabs, and the GL resource helpers every texture and
-// buffer goes through.
+// targets, the post-process effects it loads into the manager it is given, the
+// vegetation manager, the default state, the camera record, gamma and screen grabs, and
+// the GL resource helpers every texture and buffer goes through.
 #pragma once
 
 #include <cstdint>

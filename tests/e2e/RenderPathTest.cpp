@@ -24,7 +24,8 @@ class RenderPathRunTest : public GameFixture {
   // One run with this config.cfg (none when empty) and MESA_EXTENSION_OVERRIDE: until the
   // path is chosen, then SIGTERM; a run that ends by itself is left to end. The exit
   // status, or nothing when the game did not end.
-  std::optional<int> Run(const std::string& config, const std::string& extensionOverride) {
+  std::optional<int> Run(const std::string& config, const std::string& extensionOverride,
+                         const char* waitLine = kPathLine) {
     for (const char* name : {"log.out", "config.cfg"}) fs::remove(game / name);
     fs::remove(folder.path / "korvel.txt");
     if (!config.empty()) WriteText(game / "config.cfg", config + "\n");
@@ -37,7 +38,7 @@ class RenderPathRunTest : public GameFixture {
         korvel = -1;
         return status;
       }
-      if (ReadText(game / "log.out").find(kPathLine) != std::string::npos) break;
+      if (ReadText(game / "log.out").find(waitLine) != std::string::npos) break;
       std::this_thread::sleep_for(10ms);
     }
     ::kill(korvel, SIGTERM);
@@ -81,6 +82,29 @@ TEST_F(RenderPathRunTest, PathFromMesaAndRendererPathInLogAndConfig) {
     EXPECT_NE(log.find(std::string("\n") + row.line + "\n"), std::string::npos) << Diagnostics();
     const std::string config = ReadText(game / "config.cfg");
     EXPECT_NE(config.find(std::string("\n") + row.saved + "\n"), std::string::npos) << config;
+  }
+}
+
+// The main target takes its size from r_mode and its samples from r_samples (a
+// negative count, as the settings dialog stores for no selection, is none); the log
+// says which and whether its picture is copied ("sw") or bound as it is ("hw").
+TEST_F(RenderPathRunTest, MainTargetModeAndCopyKindInLog) {
+  struct Row {
+    const char* config;
+    const char* line;
+  };
+  const Row rows[] = {
+      {"", "Render: set mode 2 (1024x768), copy: hw"},
+      {"r_samples 4", "Render: set mode 2 (1024x768), copy: sw"},
+      {"r_mode -3\nr_samples -1", "Render: set mode 0 (640x480), copy: hw"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    const std::optional<int> status = Run(row.config, "", "Render: set mode ");
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Diagnostics();
+    const std::string log = ReadText(game / "log.out");
+    EXPECT_NE(log.find(std::string("\n") + row.line + "\n"), std::string::npos) << Diagnostics();
+    EXPECT_EQ(log.find("pbuffer not created"), std::string::npos) << Diagnostics();
   }
 }
 

@@ -33,6 +33,10 @@ class MesaTargetsTest : public MesaRenderTest {
     MesaRenderTest::TearDown();
   }
 
+  // Samples a surface may ask for: 4, or 1 on a driver without multisampling (softpipe
+  // in the sanitizer build), which still runs the copy mode.
+  static int Samples() { return std::min(4, render::glExtensions.limits.maxSamples); }
+
   static std::unique_ptr<Pbuffer> MakeSurface(const char* name, int kind, int width, int height, int samples = 0,
                                               bool hasDepthTexture = false, bool isDoubleBuffered = false) {
     auto surface = std::make_unique<Pbuffer>(name);
@@ -61,7 +65,7 @@ class MesaTargetsTest : public MesaRenderTest {
 
 TEST_F(MesaTargetsTest, EachKindDrawsInItsOwnContextAndTheWindowReadsItBack) {
   Start();
-  ASSERT_GE(render::glExtensions.limits.maxSamples, 4);
+  const int samples = Samples();
   struct Row {
     int kind;
     int width, height, samples;
@@ -74,9 +78,10 @@ TEST_F(MesaTargetsTest, EachKindDrawsInItsOwnContextAndTheWindowReadsItBack) {
       {render::kPbufferTexture2D, 64, 32, 0, false, GL_TEXTURE_2D, false, "2D: the attachment is the texture"},
       {render::kPbufferTextureCube, 32, 32, 0, false, GL_TEXTURE_CUBE_MAP, false, "cube: the +X face is drawn"},
       {render::kPbufferTextureRectangle, 48, 20, 0, false, GL_TEXTURE_RECTANGLE_ARB, false, "rectangle"},
-      {render::kPbufferTexture2D, 64, 32, 4, false, GL_TEXTURE_2D, true, "multisampled: resolved by a copy"},
+      {render::kPbufferTexture2D, 64, 32, samples, false, GL_TEXTURE_2D, true, "multisampled: resolved by a copy"},
       {render::kPbufferTexture2D, 64, 32, 0, true, GL_TEXTURE_2D, false, "depth texture, bound directly"},
-      {render::kPbufferTextureRectangle, 40, 24, 4, true, GL_TEXTURE_RECTANGLE_ARB, true, "depth texture, copied"},
+      {render::kPbufferTextureRectangle, 40, 24, samples, true, GL_TEXTURE_RECTANGLE_ARB, true,
+       "depth texture, copied"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.reason);
@@ -111,7 +116,41 @@ TEST_F(MesaTargetsTest, EachKindDrawsInItsOwnContextAndTheWindowReadsItBack) {
   }
 }
 
-TEST_F(MesaTargetsTest, BindingInCopyModeBindsTheTextureOnly) {
+TEST_F(MesaTargetsTest, WithoutRenderToTextureTheSurfaceFallsBackToCopying) {
+  Start();
+  using render::GlExtension;
+  struct Row {
+    std::vector<GlExtension> missing;
+    int kind;
+    bool isCopyMode;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {{GlExtension::WglNvRenderTextureRectangle}, render::kPbufferTextureRectangle, true,
+       "a rectangle without either rectangle extension"},
+      {{GlExtension::WglNvRenderTextureRectangle}, render::kPbufferTexture2D, false, "2D needs no rectangle"},
+      {{GlExtension::WglArbRenderTexture}, render::kPbufferTexture2D, true, "no render-to-texture at all"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.reason);
+    device.MakeWindowCurrent();
+    const render::GLExtensionFlags saved = render::glExtensions;
+    for (const GlExtension extension : row.missing) render::glExtensions.isPresent[static_cast<int>(extension)] = false;
+    std::unique_ptr<Pbuffer> surface = MakeSurface("fallback", row.kind, 24, 16);
+    const bool isCreated = surface->Create();
+    render::glExtensions = saved;
+    ASSERT_TRUE(isCreated);
+    EXPECT_EQ(surface->isCopyMode, row.isCopyMode);
+    surface->MakeCurrent();
+    gl.ClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    surface->CopyToTexture(render::kPbufferFront);
+    EXPECT_NEAR(ReadFirstTexel(*surface, surface->colourTexture, false)[1], 1.0f, 0.01f);
+    EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+}
+
+TEST_F(MesaTargetsTest, BindAndUnbindSetTheTextureAndTheDepthFlag) {
   Start();
   std::unique_ptr<Pbuffer> surface = MakeSurface("bound", render::kPbufferTexture2D, 16, 16, 0, true);
   ASSERT_TRUE(surface->Create());
@@ -151,7 +190,7 @@ TEST_F(MesaTargetsTest, MultisampledSurfaceCopiesAndHasABackTextureOnlyWhenDoubl
     SCOPED_TRACE(isDoubleBuffered ? "double-buffered" : "single");
     device.MakeWindowCurrent();  // the surface before went while current
     std::unique_ptr<Pbuffer> surface =
-        MakeSurface("ms", render::kPbufferTexture2D, 32, 32, 4, false, isDoubleBuffered);
+        MakeSurface("ms", render::kPbufferTexture2D, 32, 32, Samples(), false, isDoubleBuffered);
     ASSERT_TRUE(surface->Create());
     EXPECT_TRUE(surface->isCopyMode);
     EXPECT_EQ(surface->backTexture != 0, isDoubleBuffered);
@@ -174,7 +213,7 @@ TEST_F(MesaTargetsTest, MultisampledSurfaceCopiesAndHasABackTextureOnlyWhenDoubl
 
 TEST_F(MesaTargetsTest, CopyToTextureRunsInTheSurfaceContextAndGivesTheCallersBack) {
   Start();
-  std::unique_ptr<Pbuffer> surface = MakeSurface("copy", render::kPbufferTexture2D, 16, 16, 4);
+  std::unique_ptr<Pbuffer> surface = MakeSurface("copy", render::kPbufferTexture2D, 16, 16, Samples());
   ASSERT_TRUE(surface->Create());
   surface->MakeCurrent();
   gl.ClearColor(0.0f, 0.0f, 1.0f, 1.0f);
@@ -213,7 +252,7 @@ TEST_F(MesaTargetsTest, SurfacesGoInAnyOrderWithoutErrorOrContextLeft) {
     SCOPED_TRACE(testing::Message() << order[0] << order[1] << order[2]);
     std::unique_ptr<Pbuffer> surfaces[3] = {
         MakeSurface("a", render::kPbufferTexture2D, 16, 16),
-        MakeSurface("b", render::kPbufferTextureRectangle, 16, 16, 4, true, true),
+        MakeSurface("b", render::kPbufferTextureRectangle, 16, 16, Samples(), true, true),
         MakeSurface("c", render::kPbufferTextureCube, 16, 16, 0, true),
     };
     for (auto& surface : surfaces) ASSERT_TRUE(surface->Create());
@@ -290,6 +329,7 @@ TEST_F(MesaTargetsTest, InitMakesTheMainAndShadowTargetsForTheMode) {
   const Row rows[] = {
       {2.0f, 0.0f, "Render: set mode 2 (1024x768), copy: hw", 16, "the default mode"},
       {2.0f, 4.0f, "Render: set mode 2 (1024x768), copy: sw", 16, "multisampled main target"},
+      // (without WGL_ARB_multisample the main target takes 0 samples: "hw", below)
       {-3.0f, 0.0f, "Render: set mode 0 (640x480), copy: hw", 22, "below the table: mode 0"},
       {12.0f, -1.0f, "Render: set mode 7 (2048x1536), copy: hw", 16, "above the table; -1 samples taken as 0"},
   };
@@ -298,12 +338,16 @@ TEST_F(MesaTargetsTest, InitMakesTheMainAndShadowTargetsForTheMode) {
     core::cvar::r_mode->floatValue = row.mode;
     core::cvar::r_samples->floatValue = row.samples;
     Start();
-    EXPECT_NE(Log().find(std::string(row.line) + "\n"), std::string::npos) << Log();
+    const bool hasMultisample = render::glExtensions.Has(render::GlExtension::WglArbMultisample);
+    const int mainSamples = hasMultisample ? std::max(0, static_cast<int>(row.samples)) : 0;
+    std::string line = row.line;
+    if (mainSamples == 0) line.replace(line.size() - 2, 2, "hw");
+    EXPECT_NE(Log().find(line + "\n"), std::string::npos) << Log();
     EXPECT_EQ(device.consoleLineHeight, row.lineHeight);
     ASSERT_TRUE(device.mainTarget && device.shadowTarget);
     const Pbuffer& main = *device.mainTarget->pbuffer;
     EXPECT_EQ(main.textureTarget, static_cast<uint32_t>(GL_TEXTURE_RECTANGLE_ARB));
-    EXPECT_EQ(main.samples, std::max(0, static_cast<int>(row.samples)));
+    EXPECT_EQ(main.samples, mainSamples);
     EXPECT_EQ(device.mainTarget->drawMode, render::DrawMode::Normal);
     const Pbuffer& shadow = *device.shadowTarget->pbuffer;
     EXPECT_EQ(shadow.width, 256);

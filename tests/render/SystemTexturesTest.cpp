@@ -65,6 +65,18 @@ TEST_F(SystemTexturesTest, NormalizationMapHoldsTheDirectionThroughEachTexel) {
   EXPECT_EQ(texel(positiveZ, 0, 0), (Bytes{byteOf(-31.5f / length), byteOf(31.5f / length), byteOf(32.0f / length)}));
 }
 
+TEST_F(SystemTexturesTest, PathsOneAndFiveExpandTheNormalizationMapToSignedTexels) {
+  Start(1);
+  gl.BindTexture(GL_TEXTURE_CUBE_MAP, systemTextures.normalization);
+  GLint internalFormat = 0;
+  gl.GetTexLevelParameteriv(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0, GL_TEXTURE_INTERNAL_FORMAT, &internalFormat);
+  EXPECT_EQ(internalFormat, GL_RGB8_SNORM) << "expand-normal, kept by the overlay on Mesa";
+  float texel[64 * 64 * 3] = {};
+  gl.GetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0, GL_RGB, GL_FLOAT, texel);
+  EXPECT_NEAR(texel[0], 201 / 255.0f * 2 - 1, 1.0f / 127) << "the corner texel, expanded";
+  EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(SystemTexturesTest, RampsAndTheInvalidPictureReadBack) {
   Start();
   const Bytes specular = ReadRgb(GL_TEXTURE_1D, GL_TEXTURE_1D, systemTextures.specular, 64, GL_LUMINANCE);

@@ -224,6 +224,28 @@ TEST_F(SceneFrameTest, RoomLinesComeOnAChangeOnlyAndTheEnvironmentWhenItDiffers)
   EXPECT_FLOAT_EQ(Scene().EyePosition().x, 26.0f);
 }
 
+TEST_F(SceneFrameTest, TheDeviceKeepsTheViewTranslationAndTheEyeBeforeTheFrameStarts) {
+  core::Matrix4x4 view;
+  view.Rotate(90.0f, 0.0f, 0.0f, 1.0f);  // x turns to y
+  view.m[12] = 1.0f;
+  view.m[13] = 2.0f;
+  view.m[14] = 3.0f;
+  std::vector<std::string> calls;
+  hooks.viewMatrix = [&] { return view; };
+  hooks.keepEye = [&](const vec3_t& translation, const vec3_t& eye) {
+    calls.push_back("keep " + std::to_string(translation.x) + " " + std::to_string(translation.y) + " " +
+                    std::to_string(translation.z) + " eye " + std::to_string(eye.x) + " " + std::to_string(eye.y) +
+                    " " + std::to_string(eye.z));
+  };
+  hooks.beginFrame = [&](const char*) { calls.push_back("begin"); };
+  MakeScene();
+  Frame(16);
+  // eye = -(R^T t): x = -(m0 t0 + m1 t1 + m2 t2) = -2, y = -(m4 t0 + m5 t1 + m6 t2) = 1.
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], "keep 1.000000 2.000000 3.000000 eye -2.000000 1.000000 -3.000000");
+  EXPECT_EQ(calls[1], "begin");
+}
+
 TEST_F(SceneFrameTest, StatisticsComeOnTheFirstFramePastASecond) {
   core::cvar::n_drawcounters->floatValue = 1.0f;
   hooks.liveMonsterCount = [] { return 3; };
