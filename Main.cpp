@@ -37,6 +37,7 @@
 #include "render/LevelResources.h"
 #include "render/RenderDevice.h"
 #include "render/ShaderSetup.h"
+#include "render/SkyTextures.h"
 #include "render/TextureManager.h"
 #include "render/ZLod3.h"
 #include "scene/NodeServices.h"
@@ -135,9 +136,14 @@ int main(int argc, char** argv) {
                              .materials = &*materialManager,
                              .meshes = &*meshCache,
                              .postProcess = &*postProcessManager});
-  // What the render targets reach: the device, the scene they show and the textures
-  // their surfaces are named by.
-  render::TargetContext targetContext{.device = &renderDevice, .scene = &*scene, .textures = &*textureManager};
+  // What the render targets reach: the device, the scene they show, the textures their
+  // surfaces are named by, and the meshes and materials they draw.
+  render::TargetContext targetContext;
+  targetContext.device = &renderDevice;
+  targetContext.scene = &*scene;
+  targetContext.textures = &*textureManager;
+  targetContext.meshes = &*meshCache;
+  targetContext.materials = &*materialManager;
   render::InstallTargetContext(&targetContext);
   materialManager->SetTextures({
       .load = [&](const char* name, uint32_t flags) { return textureManager->LoadTexture(name, flags); },
@@ -150,7 +156,9 @@ int main(int argc, char** argv) {
                                   .materials = &*materialManager,
                                   .device = &renderDevice,
                                   .maxHardwareBones = [&] { return renderDevice.maxHardwareBones; },
-                                  .drawLod = {}};
+                                  .drawLod = [](render::ZLod3& node) {
+                                    if (render::RenderTarget* target = render::CurrentTarget()) target->DrawLod(node);
+                                  }};
   render::InstallMeshContext(&meshContext);
   render::RegisterMeshNodeKind(nodeServices);
   objects::RegisterOccluderKind(nodeServices);
@@ -184,6 +192,7 @@ int main(int argc, char** argv) {
   sceneHooks.setPhysicsInterpolation = [&](float factor) { physicsWorld.SetPhysicsInterpolation(factor); };
   sceneHooks.freeLevelResources = [&](int) { physicsWorld.FreeLevel(); };
   sceneHooks.viewMatrix = [&] { return renderDevice.view; };
+  sceneHooks.setViewFromMatrix = [&](const core::Matrix4x4& world) { renderDevice.SetViewFromMatrix(world); };
   sceneHooks.keepEye = [&](const core::vec3_t& viewTranslation, const core::vec3_t& eyePosition) {
     renderDevice.viewTranslation = viewTranslation;
     renderDevice.eyePosition = eyePosition;
@@ -193,7 +202,20 @@ int main(int argc, char** argv) {
   };
   // The frame's effect: the main target finds what is visible and updates it from the
   // device's view, then the effect's passes carry its picture to the window.
-  sceneHooks.beginFrame = [&](const char* effectName) { postProcessManager->BeginFrame(effectName, scene->GetTime()); };
+  // The level's sky pictures follow its fog element; the main target draws the scene
+  // the post-process passes then show.
+  render::SkyTextures skyTextures(*textureManager);
+  sceneHooks.releaseSkyTextures = [&] {
+    skyTextures.Release();
+    targetContext.skyTexture = targetContext.cloudTexture = 0;
+  };
+  postProcessManager->drawScene = [](render::RenderTarget& mainTarget) { mainTarget.RenderScene(); };
+  sceneHooks.beginFrame = [&](const char* effectName) {
+    skyTextures.Follow(scene->fog);
+    targetContext.skyTexture = skyTextures.sky;
+    targetContext.cloudTexture = skyTextures.cloud;
+    postProcessManager->BeginFrame(effectName, scene->GetTime());
+  };
   sceneHooks.renderFrame = [&] { postProcessManager->RenderFrame(); };
   sceneHooks.setRoomEnvironment = [&](int environment) { soundManager->SetRoomEnvironment(environment); };
   sceneHooks.setListener = [&](core::vec3_t position, core::vec3_t at, core::vec3_t up) {
@@ -257,6 +279,9 @@ int main(int argc, char** argv) {
     pictureGrabber.emplace(std::move(*request), grabScreen);
   }
   hooks.sceneFrame = [&] {
+    if (pictureGrabber && !pictureGrabber->CameraName().empty() && !scene->CamObject()) {
+      scene->SetCamObject(scene->FindObjectByName(pictureGrabber->CameraName().c_str()));
+    }
     scene->Frame();
     if (pictureGrabber) pictureGrabber->AfterFrame();
   };

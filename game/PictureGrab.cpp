@@ -19,7 +19,8 @@ std::optional<PictureGrab> PictureGrabFromEnvironment() {
     return std::nullopt;
   }
   const char* file = std::getenv("KORVEL_GRAB_FILE");
-  return PictureGrab{static_cast<int>(number), file && file[0] != '\0' ? file : "grab.tga"};
+  const char* camera = std::getenv("KORVEL_GRAB_CAMERA");
+  return PictureGrab{static_cast<int>(number), file && file[0] != '\0' ? file : "grab.tga", camera ? camera : ""};
 }
 
 void PictureGrabber::AfterFrame() {

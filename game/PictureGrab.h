@@ -2,7 +2,9 @@
 // runs on the stepped clock (every clock read advances 33 ms, so a run is the same
 // every time), grabs frame N as the screenshot would (the whole back buffer, before it
 // is presented) into the TGA file named by KORVEL_GRAB_FILE ("grab.tga" in the game
-// folder when unset), and closes the window. Nothing of this runs without the variable.
+// folder when unset), and closes the window. KORVEL_GRAB_CAMERA names an object of the
+// level to view the scene from (a camera spot): it becomes the scene's camera object as
+// soon as the level has it. Nothing of this runs without KORVEL_GRAB_FRAME.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,7 @@ namespace game {
 struct PictureGrab {
   int frame = 0;     // 1 is the first frame run
   std::string file;  // where the TGA goes
+  std::string cameraName;  // the object to view from; empty: the level's own camera
 };
 
 // The switch from the environment; nothing when KORVEL_GRAB_FRAME is unset or not a
@@ -34,6 +37,8 @@ class PictureGrabber {
 
   // After each frame's drawing, before the buffers swap.
   void AfterFrame();
+  // The object the picture is taken from; empty for the level's camera.
+  const std::string& CameraName() const { return request.cameraName; }
 
  private:
   PictureGrab request;

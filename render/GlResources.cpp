@@ -15,6 +15,7 @@
 #include "core/ConsoleVars.h"
 #include "render/GlExtensions.h"
 #include "render/GlTable.h"
+#include "render/VariableValue.h"
 #include "render/RenderDevice.h"
 
 namespace render {
@@ -71,10 +72,6 @@ GLint WrapOf(int32_t code) {
   if (code == kWrapRepeat) return GL_REPEAT;
   if (code == kWrapMirroredRepeat) return GL_MIRRORED_REPEAT;
   return GL_CLAMP_TO_EDGE;
-}
-
-float VariableOr(const core::ConsoleEntry* entry, float fallback) {
-  return entry ? entry->Float() : fallback;
 }
 
 // Offsets of an 8-bit height map, two signed bytes a texel: (left - right) / 2 and

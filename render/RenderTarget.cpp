@@ -15,6 +15,7 @@
 #include "render/Culling.h"
 #include "render/GlTable.h"
 #include "render/RenderDevice.h"
+#include "render/VariableValue.h"
 #include "scene/NodeServices.h"
 #include "scene/Scene.h"
 
@@ -28,10 +29,6 @@ RenderTarget* currentTarget = nullptr;
 constexpr float kNearPlane = 1.0f;
 constexpr float kFarPlane = 30000.0f;
 constexpr int kPlayerClass = 1;
-
-float ConsoleValue(const core::ConsoleEntry* variable, float fallback) {
-  return variable ? variable->Float() : fallback;
-}
 
 // Whether the object still lives (its handle resolves to it); an object without a
 // handle cannot be asked and counts as alive.
@@ -67,15 +64,11 @@ void RenderTarget::BeginScene(uint32_t timeMs) {
   gl.ClearStencil(0);
 
   const RenderDevice* device = Targets().device;
-  const bool isMainTarget = device && device->mainTarget.get() == this;
-  SetViewportAndClear(isMainTarget);
+  SetViewportAndClear(IsMainTarget());
 
-  const float deviceFov = device ? device->fieldOfViewDeg : 55.0f;
-  const bool hasOwnFov = fieldOfViewDeg != 0.0f;
-  const double aspect = hasOwnFov ? 1.0 : (4.0 / 3.0) / (1.0 - storedField);
   gl.MatrixMode(GL_PROJECTION);
   gl.LoadIdentity();
-  glu.Perspective(hasOwnFov ? fieldOfViewDeg : deviceFov, aspect, kNearPlane, kFarPlane);
+  MultiplyPerspective();
   gl.MatrixMode(GL_MODELVIEW);
   gl.LoadMatrixf(viewMatrix.m);
 
@@ -100,6 +93,19 @@ void RenderTarget::BeginScene(uint32_t timeMs) {
   // vegetation yet.
 }
 
+bool RenderTarget::IsMainTarget() const {
+  const RenderDevice* device = Targets().device;
+  return device && device->mainTarget.get() == this;
+}
+
+void RenderTarget::MultiplyPerspective() const {
+  const RenderDevice* device = Targets().device;
+  const float deviceFov = device ? device->fieldOfViewDeg : 55.0f;
+  const bool hasOwnFov = fieldOfViewDeg != 0.0f;
+  const double aspect = hasOwnFov ? 1.0 : (4.0 / 3.0) / (1.0 - storedField);
+  glu.Perspective(hasOwnFov ? fieldOfViewDeg : deviceFov, aspect, kNearPlane, kFarPlane);
+}
+
 // The main target keeps bands at the top and bottom of r_field's share together; a
 // change of r_field clears the whole buffer once, so no old band stays.
 void RenderTarget::SetViewportAndClear(bool isMainTarget) {
@@ -108,7 +114,7 @@ void RenderTarget::SetViewportAndClear(bool isMainTarget) {
   if (!isMainTarget) {
     gl.Viewport(0, 0, width, height);
   } else {
-    const float field = ClampField(ConsoleValue(core::cvar::r_field, 0.0f));
+    const float field = ClampField(VariableOr(core::cvar::r_field, 0.0f));
     const bool isFieldChanged = field != storedField;
     if (isFieldChanged) {
       gl.Viewport(0, 0, width, height);
@@ -123,9 +129,9 @@ void RenderTarget::SetViewportAndClear(bool isMainTarget) {
   // The sky covers the whole picture, so the colour needs no clear under it, unless
   // the lines of a wireframe or an asked-for clear would show what lies beneath.
   const scene::Scene* scene = Targets().scene;
-  const bool isSkyCovering = drawMode == DrawMode::Normal && ConsoleValue(core::cvar::r_draw_sky, 1.0f) != 0.0f &&
-                             ConsoleValue(core::cvar::r_clear_bb, 1.0f) == 0.0f && scene &&
-                             !scene->fog.skyTexture.empty() && ConsoleValue(core::cvar::r_wireframe, 0.0f) == 0.0f;
+  const bool isSkyCovering = drawMode == DrawMode::Normal && VariableOr(core::cvar::r_draw_sky, 1.0f) != 0.0f &&
+                             VariableOr(core::cvar::r_clear_bb, 1.0f) == 0.0f && scene &&
+                             !scene->fog.skyTexture.empty() && VariableOr(core::cvar::r_wireframe, 0.0f) == 0.0f;
   gl.Clear(isSkyCovering ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT
                          : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }

@@ -10,25 +10,34 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "core/Matrix.h"
 #include "core/Vector.h"
+#include "render/LightNodes.h"
 #include "render/Pbuffer.h"
 #include "scene/Frustum.h"
 
 namespace scene {
 class GAME_OBJECT;
 class LINK;
+class POSITION_NODE;
 class Scene;
 }  // namespace scene
 
 namespace render {
 
+class MaterialManager;
+class MeatCache;
 class RenderDevice;
 class TextureManager;
 class RtBox;
+class ZLod3;
 struct MATERIAL;
+struct Shader;
+struct ShaderPass;
+struct ShaderSetup;
 
 constexpr int kMaxSetupSteps = 20;
 constexpr int kMaxTargetLights = 256;
@@ -48,7 +57,7 @@ enum class DrawMode : int32_t {
 
 // One gathered light.
 struct LightEntry {
-  const scene::LINK* light = nullptr;  // the light node; null for none
+  const LIGHT_SOURCE* light = nullptr;  // the light node; null for none
   core::vec3_t position;               // world position (the directional entry: direction)
   float inverseRadius = 0.0f;          // 1 / radius
   float weight = 0.0f;                 // for the mesh being drawn
@@ -60,6 +69,23 @@ struct TargetContext {
   RenderDevice* device = nullptr;      // field of view, main target, eye; null: targets draw alone
   scene::Scene* scene = nullptr;       // dynamic list, rooms, player view, sky; null: an empty world
   TextureManager* textures = nullptr;  // hands out the surfaces' textures; null: plain GL names
+  MeatCache* meshes = nullptr;         // what DrawLod and the sky draw; null: nothing
+  MaterialManager* materials = nullptr;  // the sub-meshes' materials; null: none
+
+  // The level's sky and cloud pictures from its fog element (GL names, 0 none). The
+  // device's own pictures, the "invalid" material and the sky meshes are its
+  // systemTextures.
+  uint32_t skyTexture = 0;
+  uint32_t cloudTexture = 0;
+
+  // The scene objects' part of a frame. Empty: a white level lightmap, the sky cube as
+  // every environment map, and no wallmarks, vegetation, shadows or shadow picture.
+  std::function<core::vec3_t(const core::vec3_t& point)> sampleLightmap;
+  std::function<void(const core::vec3_t& position)> bindNearestEnvironment;  // to the active unit
+  std::function<void()> bindShadowTexture;
+  std::function<void()> drawWallmarks;
+  std::function<void()> drawVegetation;
+  std::function<void()> drawShadows;  // called only with r_shadows on
 };
 
 // The context every target uses from now on; null goes back to an empty one. The
@@ -79,6 +105,36 @@ class RenderTarget {
   // its surface current, sets viewport, clear and matrices, builds the frustum, updates
   // the dynamic objects and fills the visible list (nearest first without a box).
   void BeginScene(uint32_t timeMs);
+
+  // The scene pass (ScenePass.cpp). AddLight gathers a light for this frame (from the
+  // light's update): a light already listed is ignored, a directional one replaces the
+  // frame's directional light; past 256 lights, or with a screen rectangle wholly left of
+  // or below the target, the light is dropped. AddDeferredNode queues a node for the
+  // transparent pass: at most 256 a frame, draw mode 0 only; a node on no object has no
+  // distance to sort by and is not queued.
+  void AddLight(const LIGHT_SOURCE* light);
+  void AddDeferredNode(scene::LINK* node);
+  // The frame after BeginScene: the visible objects' render walks with the game clock,
+  // the sky, and in draw mode 0 the main view's extras and the transparent pass.
+  void RenderScene();
+  void EnablePrograms();
+  void DisablePrograms();
+  void ApplyFog();
+  void DrawSky();
+  void DrawDeferred();
+  void UpdateFlareVisibility();
+
+  // Mesh drawing (MeshDraw.cpp). DrawLod draws one mesh node with its lights and its
+  // materials' passes. ApplyShaderPass(-1) resets the pass state; otherwise it sets up
+  // the material (current step below 0), selects a lighting step (current pass below 0)
+  // or applies the current pass; id 0 and ids naming nothing take the "invalid" material,
+  // and without it nothing is drawn. BindPassPrograms binds the current pass's programs.
+  void DrawLod(ZLod3& node);
+  void ApplyShaderPass(int materialId);
+  void BindPassPrograms(const ShaderSetup& setup);
+  // Rows 0, 1 and 2 of matrix i become vertex-program environment parameters 16 + 3i,
+  // 17 + 3i and 18 + 3i; at most 78 matrices, the range a vertex program has.
+  static void UploadBoneMatrices(int count, const core::Matrix4x4* matrices);
 
   // Material state of the mesh being drawn (the mesh pass).
   int32_t setupList[kMaxSetupSteps] = {};  // shader setup per lighting step
@@ -130,8 +186,26 @@ class RenderTarget {
   int GatherDynamics(scene::GAME_OBJECT** gathered, uint32_t timeMs);
   void CollectVisibleNodes(scene::GAME_OBJECT** gathered, int gatheredCount);
   void UpdateVisibleNodes(uint32_t timeMs);
+  bool IsMainTarget() const;
+  // The projection of the frame: the target's or the device's field of view, aspect 1 or
+  // 4/3 over the field's share, near 1, far 30000; multiplied onto GL's current matrix.
+  void MultiplyPerspective() const;
+
+  void ScissorRectangle(LightEntry& entry, float radius) const;
+  void ChooseMeshLights(const ZLod3& node, const scene::POSITION_NODE& owner);
+  void BindVertexData(const ZLod3& node);
+  void DrawSubMeshes(ZLod3& node, bool isFogPassNow, bool& isQueued);
+  void SetUpMaterial(int materialId);
+  void SelectStep();
+  void ApplyPass();
+  void BindPassTextures(const ShaderPass& pass);
+  void SetPassParameters(const ShaderPass& pass);
+  const LightEntry* CurrentLight() const;
 
   bool isGatherFull = false;  // the last gathering left dynamic objects out (logged)
+  const Shader* currentShader = nullptr;  // of the material being drawn; null: no shader
+  int terrainCounter = 0;    // the next terrain map of the step
+  int intensityCounter = 0;  // the next intensity map of the step
 };
 
 // The target whose BeginScene ran last (or that the shadow pass draws); null before.
