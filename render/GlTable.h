@@ -30,7 +30,8 @@
   X(TexParameterf) X(GetTexImage) X(GetTexLevelParameteriv) X(TexImage1D)            \
   X(GetTexParameteriv) X(GetTexParameterfv) X(Disable) X(IsEnabled) X(BlendFunc)     \
   X(GenLists) X(NewList) X(EndList) X(DeleteLists) X(GetTexEnviv) X(MatrixMode)     \
-  X(LoadIdentity) X(LoadMatrixf) X(Begin) X(End) X(Vertex2f) X(Color4f) X(TexCoord2f) X(Finish)
+  X(LoadIdentity) X(LoadMatrixf) X(Begin) X(End) X(Vertex2f) X(Color4f) X(TexCoord2f) X(Finish)   \
+  X(TexEnvi) X(TexEnvfv) X(CallList)
 
 #define KORVEL_GL_ARB_MULTITEXTURE(X)                                               \
   X(ActiveTextureARB) X(ClientActiveTextureARB)                                     \
