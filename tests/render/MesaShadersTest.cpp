@@ -138,22 +138,9 @@ TEST_F(MesaShadersTest, AQuadDrawnWithACompiledFsShowsItsArithmetic) {
             "EndPass;\r\n");
   uint32_t shader = 0;
   ASSERT_TRUE(render::loadAtiFragmentShader("quad.fs", shader)) << render::ShaderErrorText;
-  gl.Viewport(0, 0, 640, 480);
-  gl.Disable(GL_DEPTH_TEST);
-  gl.MatrixMode(GL_PROJECTION);
-  gl.LoadIdentity();
-  gl.MatrixMode(GL_MODELVIEW);
-  gl.LoadIdentity();
   gl.Enable(GL_FRAGMENT_SHADER_ATI);
   gl.BindFragmentShaderATI(shader);
-  gl.Begin(GL_QUADS);
-  gl.Color4f(0.1f, 0.2f, 0.3f, 1.0f);
-  gl.Vertex2f(-1, -1);
-  gl.Vertex2f(1, -1);
-  gl.Vertex2f(1, 1);
-  gl.Vertex2f(-1, 1);
-  gl.End();
-  gl.Finish();
+  DrawViewportQuad(640, 480, [] { gl.Color4f(0.1f, 0.2f, 0.3f, 1.0f); });
   uint8_t pixel[4] = {};
   gl.ReadPixels(320, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
   // c0 times (0.5 doubled) plus the colour: (0.6, 0.45, 0.425).

@@ -1,0 +1,434 @@
+// The NV texture shader and register combiner emulation on llvmpipe: one quad per
+// feature, drawn through "!!NVts1.0" texts compiled into display lists and called,
+// against the arithmetic of the extensions done here by hand; then the display-list
+// rules and the program cache.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "MesaRenderTest.h"
+#include "render/NvFragmentEmulation.h"
+#include "render/ShaderPrograms.h"
+#include "render/ShaderSetup.h"
+
+namespace {
+
+using render::gl;
+
+struct Rgba {
+  float r, g, b, a;
+};
+
+constexpr Rgba kColor0 = {0.2f, 0.4f, 0.6f, 0.8f};
+
+// The register combiner input mappings (the extension's table of them).
+float Map(GLenum mapping, float x) {
+  const float clamped = std::max(0.0f, x);
+  switch (mapping) {
+    case GL_UNSIGNED_INVERT_NV: return 1.0f - std::clamp(x, 0.0f, 1.0f);
+    case GL_EXPAND_NORMAL_NV: return 2.0f * clamped - 1.0f;
+    case GL_EXPAND_NEGATE_NV: return -2.0f * clamped + 1.0f;
+    case GL_HALF_BIAS_NORMAL_NV: return clamped - 0.5f;
+    case GL_HALF_BIAS_NEGATE_NV: return -clamped + 0.5f;
+    case GL_SIGNED_IDENTITY_NV: return x;
+    case GL_SIGNED_NEGATE_NV: return -x;
+    default: return clamped;
+  }
+}
+
+// A text whose one general combiner computes its statements into spare0, which the final
+// combiner shows: RGB as D, alpha as G.
+std::string ShowSpare0(const std::string& constants, const std::string& prelim, const std::string& combiners) {
+  std::string text = "!!NVts1.0\r\n";
+  if (!constants.empty()) text += "StartConstants;\r\n" + constants + "EndConstants;\r\n";
+  if (!prelim.empty()) text += "StartPrelimPass;\r\n" + prelim + "EndPass;\r\n";
+  return text + "StartOutputPass;\r\n" + combiners +
+         "FinalCombiner;\r\ninput.d = s0;\r\ninput.g = s0.a;\r\nEndPass;\r\n";
+}
+
+class MesaNvEmulationTest : public MesaRenderTest {
+ protected:
+  void SetUp() override {
+    MesaRenderTest::SetUp();
+    if (HasFatalFailure()) return;
+    Start(0);
+  }
+
+  // Compiles text into a new list; fails the test on a parse error.
+  GLuint Compile(const std::string& text) {
+    const GLuint list = gl.GenLists(1);
+    gl.NewList(list, GL_COMPILE);
+    const bool isCompiled = render::CompileNvTextureShader(text.c_str());
+    gl.EndList();
+    EXPECT_TRUE(isCompiled) << render::ShaderErrorText;
+    return list;
+  }
+
+  // One quad over the window; the centre pixel back as 0..1.
+  Rgba DrawQuad(const std::function<void()>& perVertex = {}) {
+    gl.Enable(GL_REGISTER_COMBINERS_NV);
+    gl.Enable(GL_TEXTURE_SHADER_NV);
+    DrawViewportQuad(64, 64, [&] {
+      gl.Color4f(kColor0.r, kColor0.g, kColor0.b, kColor0.a);
+      if (perVertex) perVertex();
+    });
+    uint8_t pixel[4] = {};
+    gl.ReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    return {pixel[0] / 255.0f, pixel[1] / 255.0f, pixel[2] / 255.0f, pixel[3] / 255.0f};
+  }
+
+  // A nearest-filtered 2D texture of RGBA bytes on a unit.
+  GLuint Texture2D(int unit, int width, int height, const std::vector<uint8_t>& texels,
+                   GLint internalFormat = GL_RGBA8, GLenum format = GL_RGBA, GLenum type = GL_UNSIGNED_BYTE) {
+    gl.ActiveTextureARB(GL_TEXTURE0_ARB + unit);
+    const GLuint texture = NewTexture();
+    gl.BindTexture(GL_TEXTURE_2D, texture);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, type, texels.data());
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.ActiveTextureARB(GL_TEXTURE0_ARB);
+    return texture;
+  }
+
+  void ExpectColor(const Rgba& actual, const Rgba& expected, const char* reason) {
+    constexpr float kTolerance = 2.5f / 255.0f;  // one rounding on the way in, one out
+    EXPECT_NEAR(actual.r, expected.r, kTolerance) << reason;
+    EXPECT_NEAR(actual.g, expected.g, kTolerance) << reason;
+    EXPECT_NEAR(actual.b, expected.b, kTolerance) << reason;
+    EXPECT_NEAR(actual.a, expected.a, kTolerance) << reason;
+  }
+};
+
+Rgba Each(const Rgba& c, const std::function<float(float)>& f) { return {f(c.r), f(c.g), f(c.b), f(c.a)}; }
+float Saturate(float x) { return std::clamp(x, 0.0f, 1.0f); }
+Rgba Gray(float value) { return {value, value, value, 0}; }  // a dot product in RGB, alpha untouched
+
+TEST_F(MesaNvEmulationTest, EveryInputMappingAndComponentUsage) {
+  // spare0 = A*B + C*D = map(colour) * 0.5 + 0.5: every mapping's range lands in [0, 1].
+  const struct {
+    const char* name;
+    GLenum mapping;
+  } mappings[] = {
+      {"unsigned", GL_UNSIGNED_IDENTITY_NV}, {"invert", GL_UNSIGNED_INVERT_NV},
+      {"expand", GL_EXPAND_NORMAL_NV},       {"expand_negate", GL_EXPAND_NEGATE_NV},
+      {"bias", GL_HALF_BIAS_NORMAL_NV},      {"bias_negate", GL_HALF_BIAS_NEGATE_NV},
+      {"signed", GL_SIGNED_IDENTITY_NV},     {"signed_negate", GL_SIGNED_NEGATE_NV},
+  };
+  for (const auto& row : mappings) {
+    SCOPED_TRACE(row.name);
+    const std::string m = row.name;
+    const GLuint list = Compile(ShowSpare0(
+        "CONSTANT c1 = 0.5;\r\n", "",
+        "Combiner;\r\ninput.a = color0." + m + ";\r\ninput.b = c1;\r\ninput.c = c1;\r\ninput.d = 0.invert;\r\n"
+        "input.a.a = color0." + m + ".a;\r\ninput.b.a = c1.a;\r\ninput.c.a = c1.a;\r\ninput.d.a = 0.invert.a;\r\n"
+        "out = discard, discard, s0, none, none, false, false, false;\r\n"
+        "out.a = discard, discard, s0, none, none, false, false, false;\r\n"));
+    gl.CallList(list);
+    ExpectColor(DrawQuad(), Each(kColor0, [&](float x) { return Map(row.mapping, x) * 0.5f + 0.5f; }), row.name);
+  }
+  // Component usage: the RGB portion reads alpha, the alpha portion reads blue.
+  const GLuint list = Compile(ShowSpare0("", "",
+                                         "Combiner;\r\ninput.a = color0.a;\r\ninput.b = 0.invert;\r\n"
+                                         "input.a.a = color0.b;\r\ninput.b.a = 0.invert.a;\r\n"
+                                         "out = s0, discard, discard, none, none, false, false, false;\r\n"
+                                         "out.a = s0, discard, discard, none, none, false, false, false;\r\n"));
+  gl.CallList(list);
+  ExpectColor(DrawQuad(), {kColor0.a, kColor0.a, kColor0.a, kColor0.b}, "alpha into RGB, blue into alpha");
+  EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(MesaNvEmulationTest, ScaleBiasDotProductsAndMux) {
+  const Rgba c0 = {0.9f, 0.3f, 0.7f, 0.6f};
+  const std::string constants = "CONSTANT c0 = { 0.9, 0.3, 0.7, 0.6 };\r\nCONSTANT c1 = 0.5;\r\n";
+  const auto expand = [](float x) { return 2 * x - 1; };
+  const struct {
+    std::string combiners;
+    Rgba expected;
+    const char* reason;
+  } rows[] = {
+      {"Combiner;\r\ninput.a = color0;\r\ninput.b = 0.invert;\r\ninput.c = c0;\r\ninput.d = 0.invert;\r\n"
+       "out = discard, discard, s0, 2x, dec_half, false, false, false;\r\n",
+       {Saturate((kColor0.r + c0.r - 0.5f) * 2), Saturate((kColor0.g + c0.g - 0.5f) * 2),
+        Saturate((kColor0.b + c0.b - 0.5f) * 2), 0},
+       "bias, then scale, then the clamp"},
+      {"Combiner;\r\ninput.a = color0;\r\ninput.b = c1;\r\n"
+       "out = s0, discard, discard, 4x, none, false, false, false;\r\n",
+       {Saturate(kColor0.r * 2), Saturate(kColor0.g * 2), Saturate(kColor0.b * 2), 0}, "scale by four"},
+      {"Combiner;\r\ninput.a = color0;\r\ninput.b = 0.invert;\r\n"
+       "out = s0, discard, discard, half, none, false, false, false;\r\n",
+       {kColor0.r / 2, kColor0.g / 2, kColor0.b / 2, 0}, "scale by one half"},
+      {"Combiner;\r\ninput.a = color0.expand;\r\ninput.b = c0.expand;\r\n"
+       "out = s0, discard, discard, none, none, true, false, false;\r\n",
+       Gray(Saturate(expand(kColor0.r) * expand(c0.r) + expand(kColor0.g) * expand(c0.g) +
+                     expand(kColor0.b) * expand(c0.b))),
+       "AB dot product, replicated (negative here: clamped to 0 by the final combiner)"},
+      {"Combiner;\r\ninput.a = color0.invert;\r\ninput.b = c1;\r\n"
+       "out = s0, discard, discard, none, none, true, false, false;\r\n",
+       Gray(((1 - kColor0.r) + (1 - kColor0.g) + (1 - kColor0.b)) * 0.5f),
+       "AB dot product of unsigned values"},
+      {"Combiner;\r\ninput.c = color0;\r\ninput.d = c0;\r\n"
+       "out = discard, s0, discard, none, none, false, true, false;\r\n",
+       Gray(kColor0.r * c0.r + kColor0.g * c0.g + kColor0.b * c0.b), "CD dot product"},
+      {"Combiner;\r\ninput.a.a = 0.invert.a;\r\ninput.b.a = 0.invert.a;\r\n"
+       "out.a = s0, discard, discard, none, none, false, false, false;\r\n"
+       "Combiner;\r\ninput.a = color0;\r\ninput.b = 0.invert;\r\ninput.c = c0;\r\ninput.d = 0.invert;\r\n"
+       "out = discard, discard, s0, none, none, false, false, true;\r\n",
+       {c0.r, c0.g, c0.b, 1}, "spare0 alpha 1 >= 0.5: the mux takes C*D"},
+      {"Combiner;\r\ninput.a = color0;\r\ninput.b = 0.invert;\r\ninput.c = c0;\r\ninput.d = 0.invert;\r\n"
+       "out = discard, discard, s0, none, none, false, false, true;\r\n",
+       {kColor0.r, kColor0.g, kColor0.b, 0}, "spare0 alpha starts as texture 0's, 0 here: A*B"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.reason);
+    gl.CallList(Compile(ShowSpare0(constants, "", row.combiners)));
+    ExpectColor(DrawQuad(), row.expected, row.reason);
+  }
+  EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(MesaNvEmulationTest, GlobalAndPerStageConstantsAndTheFinalCombiner) {
+  const GLuint list = Compile(ShowSpare0("CONSTANT c0 = { 0.25, 0.5, 0.75, 1.0 };\r\n", "",
+                                         "Combiner;\r\ninput.a = c0;\r\ninput.b = 0.invert;\r\ninput.a.a = c0.a;\r\n"
+                                         "input.b.a = 0.invert.a;\r\n"
+                                         "out = s0, discard, discard, none, none, false, false, false;\r\n"
+                                         "out.a = s0, discard, discard, none, none, false, false, false;\r\n"));
+  gl.CallList(list);
+  ExpectColor(DrawQuad(), {0.25f, 0.5f, 0.75f, 1.0f}, "the global constant");
+  const GLuint programs = static_cast<GLuint>(render::NvEmulationProgramCount());
+  const GLfloat stageConstant[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+  gl.CombinerStageParameterfvNV(GL_COMBINER0_NV, GL_CONSTANT_COLOR0_NV, stageConstant);
+  gl.Enable(GL_PER_STAGE_CONSTANTS_NV);
+  ExpectColor(DrawQuad(), {0.1f, 0.2f, 0.3f, 0.4f}, "the stage's own constant");
+  gl.Disable(GL_PER_STAGE_CONSTANTS_NV);
+
+  // Final combiner: A*B + (1-A)*C + D with E*F and spare0 plus the secondary colour.
+  gl.CallList(Compile("!!NVts1.0\r\nStartConstants;\r\nCONSTANT c0 = { 0.5, 0.25, 1.0, 0.5 };\r\n"
+                      "CONSTANT c1 = 0.5;\r\nEndConstants;\r\nStartOutputPass;\r\n"
+                      "Combiner;\r\ninput.a = c1;\r\ninput.b = 0.invert;\r\n"
+                      "out = s0, discard, discard, none, none, false, false, false;\r\n"
+                      "FinalCombiner;\r\ninput.e = c0;\r\ninput.f = color0;\r\ninput.a = c1;\r\ninput.b = ef;\r\n"
+                      "input.c = s0color1;\r\ninput.d = 0;\r\ninput.g = color0.a;\r\nEndPass;\r\n"));
+  const Rgba expected = {0.5f * 0.5f * kColor0.r + 0.5f * 0.5f, 0.5f * 0.25f * kColor0.g + 0.5f * 0.5f,
+                         0.5f * 1.0f * kColor0.b + 0.5f * 0.5f, kColor0.a};
+  ExpectColor(DrawQuad(), expected, "lerp of E*F and spare0 + secondary (black)");
+  EXPECT_GT(render::NvEmulationProgramCount(), programs);
+
+  // The fog register: the fixed fog's colour and factor (linear, eye depth 0 here).
+  ::glFogi(GL_FOG_MODE, GL_LINEAR);
+  ::glFogf(GL_FOG_START, -2.0f);
+  ::glFogf(GL_FOG_END, 2.0f);
+  const GLfloat fogColor[4] = {0.3f, 0.6f, 0.9f, 1.0f};
+  ::glFogfv(GL_FOG_COLOR, fogColor);
+  gl.Enable(GL_FOG);
+  gl.CallList(Compile("!!NVts1.0\r\nStartOutputPass;\r\nCombiner;\r\nFinalCombiner;\r\n"
+                      "input.d = fog;\r\ninput.g = fog.a;\r\nEndPass;\r\n"));
+  ExpectColor(DrawQuad(), {0.3f, 0.6f, 0.9f, 0.5f}, "fog colour and (end - 0) / (end - start)");
+  gl.Disable(GL_FOG);
+  EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(MesaNvEmulationTest, TextureShaderOperations) {
+  // Unit 0: a 2x2 texture, texels (left to right, bottom row first) red, green, blue, white.
+  const std::vector<uint8_t> quad = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
+  const auto final = std::string("FinalCombiner;\r\ninput.d = t1;\r\ninput.g = t1.a;\r\nEndPass;\r\n");
+  const auto text = [&](const std::string& prelim) {
+    return "!!NVts1.0\r\nStartPrelimPass;\r\n" + prelim + "EndPass;\r\nStartOutputPass;\r\nCombiner;\r\n" + final;
+  };
+  Texture2D(1, 2, 2, quad);
+  struct Row {
+    std::string prelim;
+    std::function<void()> perVertex;
+    Rgba expected;
+    const char* reason;
+  };
+  const std::vector<Row> rows = {
+      {"PassTexCoord t0;\r\nSampleMap t1, 2D;\r\n",
+       [] { gl.MultiTexCoord4fARB(GL_TEXTURE1_ARB, 0.75f, 0.25f, 0, 1); }, {0, 1, 0, 1}, "a 2D sample map"},
+      {"SampleMap t1, 2D;\r\n", [] { gl.MultiTexCoord4fARB(GL_TEXTURE1_ARB, 0.5f, 1.5f, 0, 2); }, {0, 0, 1, 1},
+       "projective: (0.5, 1.5) / 2 is the blue texel"},
+      {"PassTexCoord t1;\r\n", [] { gl.MultiTexCoord4fARB(GL_TEXTURE1_ARB, 0.25f, 1.5f, -0.5f, 0.5f); },
+       {0.25f, 1, 0, 0.5f}, "pass-through clamps to [0, 1]"},
+      {"PassTexCoord t0;\r\nTexOp t1, dependent_ar_2d, t0;\r\n",
+       [] { gl.MultiTexCoord4fARB(GL_TEXTURE0_ARB, 0.25f, 0, 0, 0.75f); }, {0, 1, 0, 1},
+       "(alpha, red) of unit 0 address unit 1"},
+      {"PassTexCoord t0;\r\nTexOp t1, dependent_gb_2d, t0;\r\n",
+       [] { gl.MultiTexCoord4fARB(GL_TEXTURE0_ARB, 0, 0.25f, 0.75f, 1); }, {0, 0, 1, 1},
+       "(green, blue) of unit 0 address unit 1"},
+      {"PassTexCoord t0;\r\nTexOp t1, dot_pass, t0, expand;\r\n",
+       [] {
+         gl.MultiTexCoord4fARB(GL_TEXTURE0_ARB, 1, 0.75f, 0.5f, 1);  // expands to (1, 0.5, 0)
+         gl.MultiTexCoord4fARB(GL_TEXTURE1_ARB, 0.25f, 0.5f, 0.9f, 1);
+       },
+       {0.5f, 0.5f, 0.5f, 0.5f}, "the expanded dot product passed through"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.reason);
+    gl.CallList(Compile(text(row.prelim)));
+    ExpectColor(DrawQuad(row.perVertex), row.expected, row.reason);
+  }
+  // Dot product into a 2D texture: (dot of unit 1, dot of unit 2).
+  gl.ActiveTextureARB(GL_TEXTURE1_ARB);
+  gl.BindTexture(GL_TEXTURE_2D, 0);
+  gl.ActiveTextureARB(GL_TEXTURE0_ARB);
+  Texture2D(2, 2, 2, quad);
+  gl.CallList(Compile("!!NVts1.0\r\nStartPrelimPass;\r\nPassTexCoord t0;\r\nTexOp t1, dot, t0;\r\n"
+                      "TexOp t2, dot_2d, t0;\r\nEndPass;\r\nStartOutputPass;\r\nCombiner;\r\nFinalCombiner;\r\n"
+                      "input.d = t2;\r\ninput.g = t2.a;\r\nEndPass;\r\n"));
+  ExpectColor(DrawQuad([] {
+                gl.MultiTexCoord4fARB(GL_TEXTURE0_ARB, 0.5f, 0.5f, 0, 1);
+                gl.MultiTexCoord4fARB(GL_TEXTURE1_ARB, 0.5f, 0.5f, 0, 1);   // 0.5
+                gl.MultiTexCoord4fARB(GL_TEXTURE2_ARB, 1.5f, 0, 0, 1);      // 0.75
+              }),
+              {1, 1, 1, 128 / 255.0f}, "(0.5, 0.75) is the white texel");
+  EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(MesaNvEmulationTest, OffsetMatrixOverAnOffsetMap) {
+  // Unit 0: one DSDT texel (ds, dt) = (0.5, 0), which the overlay uploads as RG8_SNORM.
+  const std::vector<uint8_t> offset = {64, 0};
+  Texture2D(0, 1, 1, offset, GL_DSDT8_NV, GL_DSDT_NV, GL_BYTE);
+  const std::vector<uint8_t> quad = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  Texture2D(1, 2, 2, quad);
+  const GLuint list = Compile("!!NVts1.0\r\nStartPrelimPass;\r\nSampleMap t0, 2D;\r\nTexOp t1, offset_2d, t0;\r\n"
+                              "EndPass;\r\nStartOutputPass;\r\nCombiner;\r\nFinalCombiner;\r\n"
+                              "input.d = t1;\r\ninput.g = t1.a;\r\nEndPass;\r\n");
+  gl.CallList(list);
+  const auto coordinates = [] {
+    gl.MultiTexCoord4fARB(GL_TEXTURE0_ARB, 0.5f, 0.5f, 0, 1);
+    gl.MultiTexCoord4fARB(GL_TEXTURE1_ARB, 0.25f, 0.25f, 0, 1);
+  };
+  ExpectColor(DrawQuad(coordinates), {0, 1, 0, 1}, "identity matrix: s + 0.5 moves right");
+  gl.ActiveTextureARB(GL_TEXTURE1_ARB);
+  const GLfloat swap[4] = {0, 1, 1, 0};  // t' = t + ds
+  gl.TexEnvfv(GL_TEXTURE_SHADER_NV, GL_OFFSET_TEXTURE_MATRIX_NV, swap);
+  gl.ActiveTextureARB(GL_TEXTURE0_ARB);
+  ExpectColor(DrawQuad(coordinates), {0, 0, 1, 1}, "the matrix turns ds into an up move");
+  EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(MesaNvEmulationTest, ListsRecordWithoutChangingStateReplayInOrderAndDelete) {
+  const GLuint list = Compile("!!NVts1.0\r\nStartPrelimPass;\r\nSampleMap t2, CUBE;\r\nTexOp t3, dot, t1, expand;\r\n"
+                              "EndPass;\r\nStartOutputPass;\r\nFinalCombiner;\r\nEndPass;");
+  GLint operation = -1;
+  gl.ActiveTextureARB(GL_TEXTURE2_ARB);
+  gl.GetTexEnviv(GL_TEXTURE_SHADER_NV, GL_SHADER_OPERATION_NV, &operation);
+  EXPECT_EQ(operation, GL_NONE) << "compiling changes nothing: the read-back sees what was current";
+  gl.ActiveTextureARB(GL_TEXTURE0_ARB);
+  gl.CallList(list);
+  GLint active = 0;
+  gl.GetIntegerv(GL_ACTIVE_TEXTURE_ARB, &active);
+  EXPECT_EQ(active, GL_TEXTURE0_ARB) << "the list ends on unit 0";
+  gl.ActiveTextureARB(GL_TEXTURE2_ARB);
+  gl.GetTexEnviv(GL_TEXTURE_SHADER_NV, GL_SHADER_OPERATION_NV, &operation);
+  EXPECT_EQ(operation, GL_TEXTURE_CUBE_MAP_ARB) << "replayed on the unit the list selected";
+  gl.ActiveTextureARB(GL_TEXTURE3_ARB);
+  GLint previous = 0, mapping = 0;
+  gl.GetTexEnviv(GL_TEXTURE_SHADER_NV, GL_PREVIOUS_TEXTURE_INPUT_NV, &previous);
+  gl.GetTexEnviv(GL_TEXTURE_SHADER_NV, GL_RGBA_UNSIGNED_DOT_PRODUCT_MAPPING_NV, &mapping);
+  EXPECT_EQ(previous, GL_TEXTURE1_ARB);
+  EXPECT_EQ(mapping, GL_EXPAND_NORMAL_NV);
+  gl.ActiveTextureARB(GL_TEXTURE0_ARB);
+  EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_INVALID_VALUE))
+      << "a final combiner alone sets zero general combiners, which GL refuses when the list runs";
+  EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+  // Order: the later of two calls in a list wins.
+  const GLuint ordered = gl.GenLists(1);
+  gl.NewList(ordered, GL_COMPILE);
+  gl.CombinerParameteriNV(GL_NUM_GENERAL_COMBINERS_NV, 3);
+  gl.CombinerParameteriNV(GL_NUM_GENERAL_COMBINERS_NV, 5);
+  gl.EndList();
+  gl.CallList(ordered);
+  GLint input = 0;
+  gl.CombinerInputNV(GL_COMBINER4_NV, GL_RGB, GL_VARIABLE_A_NV, GL_SPARE1_NV, GL_SIGNED_IDENTITY_NV, GL_RGB);
+  gl.GetCombinerInputParameterivNV(GL_COMBINER4_NV, GL_RGB, GL_VARIABLE_A_NV, GL_COMBINER_INPUT_NV, &input);
+  EXPECT_EQ(input, GL_SPARE1_NV);
+
+  // Deleting the list deletes ours: calling it again changes nothing.
+  gl.DeleteLists(list, 1);
+  gl.ActiveTextureARB(GL_TEXTURE2_ARB);
+  gl.TexEnvi(GL_TEXTURE_SHADER_NV, GL_SHADER_OPERATION_NV, GL_TEXTURE_2D);
+  gl.ActiveTextureARB(GL_TEXTURE0_ARB);
+  gl.CallList(list);
+  gl.ActiveTextureARB(GL_TEXTURE2_ARB);
+  gl.GetTexEnviv(GL_TEXTURE_SHADER_NV, GL_SHADER_OPERATION_NV, &operation);
+  gl.ActiveTextureARB(GL_TEXTURE0_ARB);
+  EXPECT_EQ(operation, GL_TEXTURE_2D);
+  EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(MesaNvEmulationTest, ErrorsAreOursAndTouchNoState) {
+  const struct {
+    std::function<void()> call;
+    GLenum error;
+    const char* reason;
+  } rows[] = {
+      {[] { gl.CombinerInputNV(GL_COMBINER0_NV + 8, GL_RGB, GL_VARIABLE_A_NV, GL_ZERO, GL_UNSIGNED_IDENTITY_NV,
+                               GL_RGB); },
+       GL_INVALID_ENUM, "a ninth combiner stage"},
+      {[] { gl.CombinerInputNV(GL_COMBINER0_NV, GL_RGB, GL_VARIABLE_A_NV, GL_SPARE0_NV + 2, GL_UNSIGNED_IDENTITY_NV,
+                               GL_RGB); },
+       GL_INVALID_ENUM, "a register that does not exist"},
+      {[] { gl.CombinerInputNV(GL_COMBINER0_NV, GL_RED, GL_VARIABLE_A_NV, GL_ZERO, GL_UNSIGNED_IDENTITY_NV, GL_RGB); },
+       GL_INVALID_ENUM, "the red portion the language lets through"},
+      {[] { gl.CombinerInputNV(GL_COMBINER0_NV, GL_ALPHA, GL_VARIABLE_A_NV, GL_ZERO, GL_UNSIGNED_IDENTITY_NV,
+                               GL_RGB); },
+       GL_INVALID_OPERATION, "RGB usage in the alpha portion"},
+      {[] { gl.CombinerOutputNV(GL_COMBINER0_NV, GL_ALPHA, GL_SPARE0_NV, GL_DISCARD_NV, GL_DISCARD_NV, GL_NONE,
+                                GL_NONE, GL_TRUE, GL_FALSE, GL_FALSE); },
+       GL_INVALID_OPERATION, "a dot product in the alpha portion"},
+      {[] { gl.CombinerOutputNV(GL_COMBINER0_NV, GL_RGB, GL_CONSTANT_COLOR0_NV, GL_DISCARD_NV, GL_DISCARD_NV,
+                                GL_NONE, GL_NONE, GL_FALSE, GL_FALSE, GL_FALSE); },
+       GL_INVALID_ENUM, "a constant is read-only"},
+      {[] { gl.FinalCombinerInputNV(GL_VARIABLE_A_NV, GL_ZERO, GL_EXPAND_NORMAL_NV, GL_RGB); }, GL_INVALID_ENUM,
+       "the final combiner maps unsigned only"},
+      {[] { gl.CombinerParameteriNV(GL_NUM_GENERAL_COMBINERS_NV, 9); }, GL_INVALID_VALUE, "nine general combiners"},
+      {[] { gl.TexEnvi(GL_TEXTURE_SHADER_NV, GL_SHADER_OPERATION_NV, GL_TEXTURE_1D_ARRAY); }, GL_INVALID_ENUM,
+       "no shader operation"},
+  };
+  GLint before = 0;
+  gl.GetCombinerInputParameterivNV(GL_COMBINER0_NV, GL_RGB, GL_VARIABLE_A_NV, GL_COMBINER_INPUT_NV, &before);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.reason);
+    row.call();
+    EXPECT_EQ(gl.GetError(), row.error);
+    EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR)) << "one error, once";
+  }
+  GLint after = 0;
+  gl.GetCombinerInputParameterivNV(GL_COMBINER0_NV, GL_RGB, GL_VARIABLE_A_NV, GL_COMBINER_INPUT_NV, &after);
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(MesaNvEmulationTest, OneProgramPerStateAndConstantsNeedNone) {
+  const std::string text = ShowSpare0("CONSTANT c0 = 0.25;\r\n", "",
+                                      "Combiner;\r\ninput.a = c0;\r\ninput.b = 0.invert;\r\n"
+                                      "out = s0, discard, discard, none, none, false, false, false;\r\n");
+  gl.CallList(Compile(text));
+  ExpectColor(DrawQuad(), {0.25f, 0.25f, 0.25f, 0}, "first state");
+  const size_t count = render::NvEmulationProgramCount();
+  const uint32_t program = render::NvEmulationBoundProgram();
+  ExpectColor(DrawQuad(), {0.25f, 0.25f, 0.25f, 0}, "the same state again");
+  EXPECT_EQ(render::NvEmulationProgramCount(), count);
+  EXPECT_EQ(render::NvEmulationBoundProgram(), program) << "same state, same program";
+  const GLfloat constant[4] = {0.75f, 0.5f, 0.25f, 1};
+  gl.CombinerParameterfvNV(GL_CONSTANT_COLOR0_NV, constant);
+  ExpectColor(DrawQuad(), {0.75f, 0.5f, 0.25f, 0}, "a changed constant");
+  EXPECT_EQ(render::NvEmulationProgramCount(), count) << "a changed constant needs no new program";
+  EXPECT_EQ(render::NvEmulationBoundProgram(), program);
+  gl.CombinerOutputNV(GL_COMBINER0_NV, GL_RGB, GL_SPARE0_NV, GL_DISCARD_NV, GL_DISCARD_NV, GL_SCALE_BY_ONE_HALF_NV,
+                      GL_NONE, GL_FALSE, GL_FALSE, GL_FALSE);
+  ExpectColor(DrawQuad(), {0.375f, 0.25f, 0.125f, 0}, "a changed output");
+  EXPECT_EQ(render::NvEmulationProgramCount(), count + 1);
+  gl.Disable(GL_REGISTER_COMBINERS_NV);
+  gl.Begin(GL_POINTS);
+  gl.End();
+  EXPECT_EQ(render::NvEmulationBoundProgram(), 0u) << "combiners off: no program";
+  EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
