@@ -79,7 +79,7 @@ class MesaShadersTest : public MesaRenderTest {
 
 TEST_F(MesaShadersTest, SetupsLoadOnEveryPathMesaRuns) {
   WriteShaders();
-  for (const int path : {4, 3, 1, 5}) {
+  for (const int path : {4, 3, 1, 5, 0, 2}) {
     SCOPED_TRACE(path);
     Start(path);
     EXPECT_EQ(Log().find("error"), std::string::npos) << Log();
@@ -199,7 +199,7 @@ class MesaSampleShadersTest : public MesaRenderTest {
 
 // The sample game's own "shader_setup.xml" and programs, from the folder "shaders".
 TEST_F(MesaSampleShadersTest, SampleSetupsLoadWithoutErrorOnEveryPathMesaRuns) {
-  for (const int path : {4, 3, 1, 5}) {
+  for (const int path : {4, 3, 1, 5, 0, 2}) {
     SCOPED_TRACE(path);
     core::OpenLog(folder.path.c_str());
     Start(path);
@@ -224,6 +224,39 @@ TEST_F(MesaSampleShadersTest, EverySampleAtiShaderCompiles) {
     ++count;
   }
   EXPECT_GE(count, 8);
+}
+
+// On path 0 every sample ".ts" compiles, and the program its state makes on the combiner
+// emulation is one the driver takes.
+TEST_F(MesaSampleShadersTest, EverySampleTextureShaderCompilesAndDraws) {
+  Start(0);
+  int count = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder.path / "shaders")) {
+    if (entry.path().extension() != ".ts") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    uint32_t list = 0;
+    const std::string name = "shaders/" + entry.path().filename().string();
+    EXPECT_TRUE(render::loadNvTextureShader(name.c_str(), list)) << render::ShaderErrorText;
+    gl.CallList(list);
+    // A text with the final combiner alone sets no general combiner, which GL refuses
+    // (the stage count stays what it was); anything else is a fault.
+    const GLenum callError = gl.GetError();
+    if (ReadText(entry.path()).find("\nCombiner;") == std::string::npos) {
+      EXPECT_EQ(callError, static_cast<GLenum>(GL_INVALID_VALUE));
+    } else {
+      EXPECT_EQ(callError, static_cast<GLenum>(GL_NO_ERROR));
+    }
+    gl.Enable(GL_REGISTER_COMBINERS_NV);
+    gl.Enable(GL_TEXTURE_SHADER_NV);
+    DrawViewportQuad(64, 64, [] { gl.Color4f(1, 1, 1, 1); });
+    gl.Disable(GL_REGISTER_COMBINERS_NV);
+    gl.Disable(GL_TEXTURE_SHADER_NV);
+    EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    gl.DeleteLists(list, 1);
+    ++count;
+  }
+  EXPECT_GE(count, 9);
+  EXPECT_EQ(Log().find("refused a generated program"), std::string::npos) << Log();
 }
 
 }  // namespace
