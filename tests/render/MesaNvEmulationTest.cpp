@@ -311,6 +311,92 @@ TEST_F(MesaNvEmulationTest, OffsetMatrixOverAnOffsetMap) {
   EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// The cube map operations on unit 3 read a cube whose faces are one colour each.
+TEST_F(MesaNvEmulationTest, CubeMapAndOneDimensionalOperations) {
+  const uint8_t faces[6][4] = {{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},
+                               {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
+  const Rgba faceColor[6] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}, {1, 0, 1, 1}};
+  enum Face { kPositiveX, kNegativeX, kPositiveY, kNegativeY, kPositiveZ, kNegativeZ };
+  gl.ActiveTextureARB(GL_TEXTURE3_ARB);
+  const GLuint cube = NewTexture();
+  gl.BindTexture(GL_TEXTURE_CUBE_MAP_ARB, cube);
+  for (int face = 0; face < 6; ++face) {
+    gl.TexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + face, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                  faces[face]);
+  }
+  gl.TexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl.TexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  gl.ActiveTextureARB(GL_TEXTURE0_ARB);
+  const auto text = [](const std::string& prelim) {
+    return "!!NVts1.0\r\nStartPrelimPass;\r\n" + prelim +
+           "EndPass;\r\nStartOutputPass;\r\nCombiner;\r\nFinalCombiner;\r\ninput.d = t3;\r\ninput.g = t3.a;\r\n"
+           "EndPass;\r\n";
+  };
+  // Unit 0 passes (0.5, 0.5, 1) through; units 1..3 dot their coordinates with it.
+  const auto normal = [](float x, float y, float z) {
+    gl.MultiTexCoord4fARB(GL_TEXTURE0_ARB, 0.5f, 0.5f, 1, 1);
+    gl.MultiTexCoord4fARB(GL_TEXTURE1_ARB, 0, 0, x, 0);
+    gl.MultiTexCoord4fARB(GL_TEXTURE2_ARB, 0, 0, y, 1);
+    gl.MultiTexCoord4fARB(GL_TEXTURE3_ARB, 0, 0, z, 0);  // q of 1..3: the eye vector (0, 1, 0)
+  };
+  const std::string dots = "PassTexCoord t0;\r\nTexOp t1, dot, t0;\r\nTexOp t2, dot, t0;\r\n";
+  const struct {
+    std::string prelim;
+    std::function<void()> perVertex;
+    Rgba expected;
+    const char* reason;
+  } rows[] = {
+      {"SampleMap t3, CUBE;\r\n", [] { gl.MultiTexCoord4fARB(GL_TEXTURE3_ARB, 0, -1, 0.2f, 1); },
+       faceColor[kNegativeY], "a cube sample map"},
+      {"PassTexCoord t0;\r\nTexOp t3, dependent_rgb_cube, t0, expand;\r\n",
+       [] { gl.MultiTexCoord4fARB(GL_TEXTURE0_ARB, 0.5f, 0.5f, 0, 1); }, faceColor[kNegativeZ],
+       "unit 0's colour expanded to (0, 0, -1) addresses the cube"},
+      {dots + "TexOp t3, dot_cube, t0;\r\n", [&] { normal(0, 0, -1); }, faceColor[kNegativeZ],
+       "three dot products make the vector"},
+      {dots + "TexOp t3, dot_reflect_cube, t0;\r\n", [&] { normal(1, 0, 0); }, faceColor[kNegativeY],
+       "N = (1, 0, 0), E = (0, 1, 0): R = 2 N (N.E) / (N.N) - E = (0, -1, 0)"},
+      {dots + "TexOp t3, dot_const_eye_reflect_cube, t0;\r\n", [&] { normal(1, 0, 0); }, faceColor[kPositiveZ],
+       "the constant eye (0, 0, -1): R = (0, 0, 1)"},
+      {dots + "TexOp t3, dot_diffuse_cube, t0;\r\n", [&] { normal(0, 1, 0); }, faceColor[kPositiveY],
+       "the diffuse cube reads N"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.reason);
+    gl.CallList(Compile(text(row.prelim)));
+    ExpectColor(DrawQuad(row.perVertex), row.expected, row.reason);
+  }
+  EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(MesaNvEmulationTest, OffsetScaleAndProjectiveOffset) {
+  const std::vector<uint8_t> offset = {64, 0};  // (0.5, 0), no magnitude
+  Texture2D(0, 1, 1, offset, GL_DSDT8_NV, GL_DSDT_NV, GL_BYTE);
+  const std::vector<uint8_t> quad = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  Texture2D(1, 2, 2, quad);
+  const auto text = [](const char* operation) {
+    return std::string("!!NVts1.0\r\nStartPrelimPass;\r\nSampleMap t0, 2D;\r\nTexOp t1, ") + operation +
+           ", t0;\r\nEndPass;\r\nStartOutputPass;\r\nCombiner;\r\nFinalCombiner;\r\ninput.d = t1;\r\n"
+           "input.g = t1.a;\r\nEndPass;\r\n";
+  };
+  gl.ActiveTextureARB(GL_TEXTURE1_ARB);
+  const GLfloat bias = 0.5f;
+  gl.TexEnvfv(GL_TEXTURE_SHADER_NV, GL_OFFSET_TEXTURE_BIAS_NV, &bias);
+  gl.ActiveTextureARB(GL_TEXTURE0_ARB);
+  gl.CallList(Compile(text("offset_2d_scale")));
+  ExpectColor(DrawQuad([] {
+                gl.MultiTexCoord4fARB(GL_TEXTURE0_ARB, 0.5f, 0.5f, 0, 1);
+                gl.MultiTexCoord4fARB(GL_TEXTURE1_ARB, 0.25f, 0.25f, 0, 1);
+              }),
+              {0, 0.5f, 0, 1}, "RGB times scale * 0 + bias 0.5");
+  gl.CallList(Compile(text("offset_proj_2d")));
+  ExpectColor(DrawQuad([] {
+                gl.MultiTexCoord4fARB(GL_TEXTURE0_ARB, 0.5f, 0.5f, 0, 1);
+                gl.MultiTexCoord4fARB(GL_TEXTURE1_ARB, 0.5f, 1.5f, 0, 2);
+              }),
+              {1, 1, 1, 1}, "(0.25, 0.75) + (0.5, 0) is the white texel");
+  EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(MesaNvEmulationTest, ListsRecordWithoutChangingStateReplayInOrderAndDelete) {
   const GLuint list = Compile("!!NVts1.0\r\nStartPrelimPass;\r\nSampleMap t2, CUBE;\r\nTexOp t3, dot, t1, expand;\r\n"
                               "EndPass;\r\nStartOutputPass;\r\nFinalCombiner;\r\nEndPass;");
