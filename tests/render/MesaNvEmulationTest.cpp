@@ -397,6 +397,65 @@ TEST_F(MesaNvEmulationTest, OffsetScaleAndProjectiveOffset) {
   EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// Rectangle (unnormalized), 1D and 3D targets, each sampled directly and through dot products.
+TEST_F(MesaNvEmulationTest, RectangleOneAndThreeDimensionalTargets) {
+  const uint8_t redGreen[8] = {255, 0, 0, 255, 0, 255, 0, 255};
+  const uint8_t quad[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  // Unit 1 holds all three targets; the operation picks one.
+  gl.ActiveTextureARB(GL_TEXTURE1_ARB);
+  const GLuint rectangle = NewTexture();
+  gl.BindTexture(GL_TEXTURE_RECTANGLE_NV, rectangle);
+  gl.TexImage2D(GL_TEXTURE_RECTANGLE_NV, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, quad);
+  gl.TexParameteri(GL_TEXTURE_RECTANGLE_NV, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl.TexParameteri(GL_TEXTURE_RECTANGLE_NV, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  const GLuint line = NewTexture();
+  gl.BindTexture(GL_TEXTURE_1D, line);
+  gl.TexImage1D(GL_TEXTURE_1D, 0, GL_RGBA8, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, redGreen);
+  gl.TexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl.TexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  ASSERT_NE(gl.TexImage3DEXT, nullptr);
+  const GLuint volume = NewTexture();
+  gl.BindTexture(GL_TEXTURE_3D, volume);
+  // 2x1x2: the back slice (r = 0.75) is blue, white.
+  const uint8_t box[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  gl.TexImage3DEXT(GL_TEXTURE_3D, 0, GL_RGBA8, 2, 1, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, box);
+  gl.TexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl.TexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  gl.ActiveTextureARB(GL_TEXTURE0_ARB);
+  const auto text = [](const std::string& prelim) {
+    return "!!NVts1.0\r\nStartPrelimPass;\r\n" + prelim +
+           "EndPass;\r\nStartOutputPass;\r\nCombiner;\r\nFinalCombiner;\r\ninput.d = t1;\r\ninput.g = t1.a;\r\n"
+           "EndPass;\r\n";
+  };
+  const auto coordinates = [](float s, float t, float r) {
+    return [=] {
+      gl.MultiTexCoord4fARB(GL_TEXTURE0_ARB, 0.5f, 0.5f, 1, 1);
+      gl.MultiTexCoord4fARB(GL_TEXTURE1_ARB, s, t, r, 1);
+    };
+  };
+  const struct {
+    std::string prelim;
+    std::function<void()> perVertex;
+    Rgba expected;
+    const char* reason;
+  } rows[] = {
+      {"SampleMap t1, RECT;\r\n", coordinates(1.5f, 0.5f, 0), {0, 1, 0, 1}, "texel (1, 0) of the rectangle"},
+      {"SampleMap t1, 1D;\r\n", coordinates(0.75f, 0, 0), {0, 1, 0, 1}, "the right texel of the line"},
+      {"SampleMap t1, 3D;\r\n", coordinates(0.25f, 0.5f, 0.75f), {0, 0, 1, 1}, "the back slice"},
+      {"PassTexCoord t0;\r\nTexOp t1, dot_1d, t0;\r\n", coordinates(0, 0, 0.75f), {0, 1, 0, 1},
+       "the dot product 0.75 addresses the line"},
+      {"PassTexCoord t0;\r\nTexOp t1, dependent_rgb_3d, t0;\r\n",
+       [] { gl.MultiTexCoord4fARB(GL_TEXTURE0_ARB, 0.75f, 0.5f, 0.75f, 1); }, {1, 1, 1, 1},
+       "unit 0's colour addresses the volume"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.reason);
+    gl.CallList(Compile(text(row.prelim)));
+    ExpectColor(DrawQuad(row.perVertex), row.expected, row.reason);
+  }
+  EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(MesaNvEmulationTest, ListsRecordWithoutChangingStateReplayInOrderAndDelete) {
   const GLuint list = Compile("!!NVts1.0\r\nStartPrelimPass;\r\nSampleMap t2, CUBE;\r\nTexOp t3, dot, t1, expand;\r\n"
                               "EndPass;\r\nStartOutputPass;\r\nFinalCombiner;\r\nEndPass;");
