@@ -48,6 +48,22 @@ std::string ShowSpare0(const std::string& constants, const std::string& prelim, 
          "FinalCombiner;\r\ninput.d = s0;\r\ninput.g = s0.a;\r\nEndPass;\r\n";
 }
 
+// A preliminary pass, the coordinates its quad is drawn with, and the colour expected of
+// the unit the output pass shows.
+struct OperationRow {
+  std::string prelim;
+  std::function<void()> perVertex;
+  Rgba expected;
+  const char* reason;
+};
+
+// A text that runs prelim and shows unit `shown`: RGB as the final D, alpha as G.
+std::string ShowUnit(int shown, const std::string& prelim) {
+  const std::string t = "t" + std::to_string(shown);
+  return "!!NVts1.0\r\nStartPrelimPass;\r\n" + prelim + "EndPass;\r\nStartOutputPass;\r\nCombiner;\r\n" +
+         "FinalCombiner;\r\ninput.d = " + t + ";\r\ninput.g = " + t + ".a;\r\nEndPass;\r\n";
+}
+
 class MesaNvEmulationTest : public MesaRenderTest {
  protected:
   void SetUp() override {
@@ -93,6 +109,14 @@ class MesaNvEmulationTest : public MesaRenderTest {
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gl.ActiveTextureARB(GL_TEXTURE0_ARB);
     return texture;
+  }
+
+  void ExpectOperations(int shown, const std::vector<OperationRow>& rows) {
+    for (const OperationRow& row : rows) {
+      SCOPED_TRACE(row.reason);
+      gl.CallList(Compile(ShowUnit(shown, row.prelim)));
+      ExpectColor(DrawQuad(row.perVertex), row.expected, row.reason);
+    }
   }
 
   void ExpectColor(const Rgba& actual, const Rgba& expected, const char* reason) {
@@ -235,18 +259,8 @@ TEST_F(MesaNvEmulationTest, GlobalAndPerStageConstantsAndTheFinalCombiner) {
 TEST_F(MesaNvEmulationTest, TextureShaderOperations) {
   // Unit 0: a 2x2 texture, texels (left to right, bottom row first) red, green, blue, white.
   const std::vector<uint8_t> quad = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
-  const auto final = std::string("FinalCombiner;\r\ninput.d = t1;\r\ninput.g = t1.a;\r\nEndPass;\r\n");
-  const auto text = [&](const std::string& prelim) {
-    return "!!NVts1.0\r\nStartPrelimPass;\r\n" + prelim + "EndPass;\r\nStartOutputPass;\r\nCombiner;\r\n" + final;
-  };
   Texture2D(1, 2, 2, quad);
-  struct Row {
-    std::string prelim;
-    std::function<void()> perVertex;
-    Rgba expected;
-    const char* reason;
-  };
-  const std::vector<Row> rows = {
+  ExpectOperations(1, {
       {"PassTexCoord t0;\r\nSampleMap t1, 2D;\r\n",
        [] { gl.MultiTexCoord4fARB(GL_TEXTURE1_ARB, 0.75f, 0.25f, 0, 1); }, {0, 1, 0, 1}, "a 2D sample map"},
       {"SampleMap t1, 2D;\r\n", [] { gl.MultiTexCoord4fARB(GL_TEXTURE1_ARB, 0.5f, 1.5f, 0, 2); }, {0, 0, 1, 1},
@@ -265,20 +279,13 @@ TEST_F(MesaNvEmulationTest, TextureShaderOperations) {
          gl.MultiTexCoord4fARB(GL_TEXTURE1_ARB, 0.25f, 0.5f, 0.9f, 1);
        },
        {0.5f, 0.5f, 0.5f, 0.5f}, "the expanded dot product passed through"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.reason);
-    gl.CallList(Compile(text(row.prelim)));
-    ExpectColor(DrawQuad(row.perVertex), row.expected, row.reason);
-  }
+  });
   // Dot product into a 2D texture: (dot of unit 1, dot of unit 2).
   gl.ActiveTextureARB(GL_TEXTURE1_ARB);
   gl.BindTexture(GL_TEXTURE_2D, 0);
   gl.ActiveTextureARB(GL_TEXTURE0_ARB);
   Texture2D(2, 2, 2, quad);
-  gl.CallList(Compile("!!NVts1.0\r\nStartPrelimPass;\r\nPassTexCoord t0;\r\nTexOp t1, dot, t0;\r\n"
-                      "TexOp t2, dot_2d, t0;\r\nEndPass;\r\nStartOutputPass;\r\nCombiner;\r\nFinalCombiner;\r\n"
-                      "input.d = t2;\r\ninput.g = t2.a;\r\nEndPass;\r\n"));
+  gl.CallList(Compile(ShowUnit(2, "PassTexCoord t0;\r\nTexOp t1, dot, t0;\r\nTexOp t2, dot_2d, t0;\r\n")));
   ExpectColor(DrawQuad([] {
                 gl.MultiTexCoord4fARB(GL_TEXTURE0_ARB, 0.5f, 0.5f, 0, 1);
                 gl.MultiTexCoord4fARB(GL_TEXTURE1_ARB, 0.5f, 0.5f, 0, 1);   // 0.5
@@ -294,9 +301,7 @@ TEST_F(MesaNvEmulationTest, OffsetMatrixOverAnOffsetMap) {
   Texture2D(0, 1, 1, offset, GL_DSDT8_NV, GL_DSDT_NV, GL_BYTE);
   const std::vector<uint8_t> quad = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
   Texture2D(1, 2, 2, quad);
-  const GLuint list = Compile("!!NVts1.0\r\nStartPrelimPass;\r\nSampleMap t0, 2D;\r\nTexOp t1, offset_2d, t0;\r\n"
-                              "EndPass;\r\nStartOutputPass;\r\nCombiner;\r\nFinalCombiner;\r\n"
-                              "input.d = t1;\r\ninput.g = t1.a;\r\nEndPass;\r\n");
+  const GLuint list = Compile(ShowUnit(1, "SampleMap t0, 2D;\r\nTexOp t1, offset_2d, t0;\r\n"));
   gl.CallList(list);
   const auto coordinates = [] {
     gl.MultiTexCoord4fARB(GL_TEXTURE0_ARB, 0.5f, 0.5f, 0, 1);
@@ -327,11 +332,6 @@ TEST_F(MesaNvEmulationTest, CubeMapAndOneDimensionalOperations) {
   gl.TexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   gl.TexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   gl.ActiveTextureARB(GL_TEXTURE0_ARB);
-  const auto text = [](const std::string& prelim) {
-    return "!!NVts1.0\r\nStartPrelimPass;\r\n" + prelim +
-           "EndPass;\r\nStartOutputPass;\r\nCombiner;\r\nFinalCombiner;\r\ninput.d = t3;\r\ninput.g = t3.a;\r\n"
-           "EndPass;\r\n";
-  };
   // Unit 0 passes (0.5, 0.5, 1) through; units 1..3 dot their coordinates with it.
   const auto normal = [](float x, float y, float z) {
     gl.MultiTexCoord4fARB(GL_TEXTURE0_ARB, 0.5f, 0.5f, 1, 1);
@@ -340,12 +340,7 @@ TEST_F(MesaNvEmulationTest, CubeMapAndOneDimensionalOperations) {
     gl.MultiTexCoord4fARB(GL_TEXTURE3_ARB, 0, 0, z, 0);  // q of 1..3: the eye vector (0, 1, 0)
   };
   const std::string dots = "PassTexCoord t0;\r\nTexOp t1, dot, t0;\r\nTexOp t2, dot, t0;\r\n";
-  const struct {
-    std::string prelim;
-    std::function<void()> perVertex;
-    Rgba expected;
-    const char* reason;
-  } rows[] = {
+  ExpectOperations(3, {
       {"SampleMap t3, CUBE;\r\n", [] { gl.MultiTexCoord4fARB(GL_TEXTURE3_ARB, 0, -1, 0.2f, 1); },
        faceColor[kNegativeY], "a cube sample map"},
       {"PassTexCoord t0;\r\nTexOp t3, dependent_rgb_cube, t0, expand;\r\n",
@@ -359,12 +354,7 @@ TEST_F(MesaNvEmulationTest, CubeMapAndOneDimensionalOperations) {
        "the constant eye (0, 0, -1): R = (0, 0, 1)"},
       {dots + "TexOp t3, dot_diffuse_cube, t0;\r\n", [&] { normal(0, 1, 0); }, faceColor[kPositiveY],
        "the diffuse cube reads N"},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.reason);
-    gl.CallList(Compile(text(row.prelim)));
-    ExpectColor(DrawQuad(row.perVertex), row.expected, row.reason);
-  }
+  });
   EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -373,10 +363,8 @@ TEST_F(MesaNvEmulationTest, OffsetScaleAndProjectiveOffset) {
   Texture2D(0, 1, 1, offset, GL_DSDT8_NV, GL_DSDT_NV, GL_BYTE);
   const std::vector<uint8_t> quad = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
   Texture2D(1, 2, 2, quad);
-  const auto text = [](const char* operation) {
-    return std::string("!!NVts1.0\r\nStartPrelimPass;\r\nSampleMap t0, 2D;\r\nTexOp t1, ") + operation +
-           ", t0;\r\nEndPass;\r\nStartOutputPass;\r\nCombiner;\r\nFinalCombiner;\r\ninput.d = t1;\r\n"
-           "input.g = t1.a;\r\nEndPass;\r\n";
+  const auto text = [](const std::string& operation) {
+    return ShowUnit(1, "SampleMap t0, 2D;\r\nTexOp t1, " + operation + ", t0;\r\n");
   };
   gl.ActiveTextureARB(GL_TEXTURE1_ARB);
   const GLfloat bias = 0.5f;
@@ -422,23 +410,13 @@ TEST_F(MesaNvEmulationTest, RectangleOneAndThreeDimensionalTargets) {
   gl.TexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   gl.TexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   gl.ActiveTextureARB(GL_TEXTURE0_ARB);
-  const auto text = [](const std::string& prelim) {
-    return "!!NVts1.0\r\nStartPrelimPass;\r\n" + prelim +
-           "EndPass;\r\nStartOutputPass;\r\nCombiner;\r\nFinalCombiner;\r\ninput.d = t1;\r\ninput.g = t1.a;\r\n"
-           "EndPass;\r\n";
-  };
   const auto coordinates = [](float s, float t, float r) {
     return [=] {
       gl.MultiTexCoord4fARB(GL_TEXTURE0_ARB, 0.5f, 0.5f, 1, 1);
       gl.MultiTexCoord4fARB(GL_TEXTURE1_ARB, s, t, r, 1);
     };
   };
-  const struct {
-    std::string prelim;
-    std::function<void()> perVertex;
-    Rgba expected;
-    const char* reason;
-  } rows[] = {
+  ExpectOperations(1, {
       {"SampleMap t1, RECT;\r\n", coordinates(1.5f, 0.5f, 0), {0, 1, 0, 1}, "texel (1, 0) of the rectangle"},
       {"SampleMap t1, 1D;\r\n", coordinates(0.75f, 0, 0), {0, 1, 0, 1}, "the right texel of the line"},
       {"SampleMap t1, 3D;\r\n", coordinates(0.25f, 0.5f, 0.75f), {0, 0, 1, 1}, "the back slice"},
@@ -447,12 +425,7 @@ TEST_F(MesaNvEmulationTest, RectangleOneAndThreeDimensionalTargets) {
       {"PassTexCoord t0;\r\nTexOp t1, dependent_rgb_3d, t0;\r\n",
        [] { gl.MultiTexCoord4fARB(GL_TEXTURE0_ARB, 0.75f, 0.5f, 0.75f, 1); }, {1, 1, 1, 1},
        "unit 0's colour addresses the volume"},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.reason);
-    gl.CallList(Compile(text(row.prelim)));
-    ExpectColor(DrawQuad(row.perVertex), row.expected, row.reason);
-  }
+  });
   EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
