@@ -437,25 +437,31 @@ void EndList() {
   emulation.compileMode = 0;
 }
 
-void CallList(GLuint list) {
-  // A list that calls itself (through a list recorded while compiling) stops where GL
-  // stops nesting.
+// Our calls of a list, in order. A list that calls itself (through a list call recorded
+// while compiling) stops where GL stops nesting.
+void ReplayList(GLuint list) {
   constexpr int kMaxListNesting = 64;
   const auto found = emulation.lists.find(list);
-  if (found != emulation.lists.end() && emulation.replayDepth < kMaxListNesting) {
-    ++emulation.replayDepth;
-    const std::vector<std::function<void()>> calls = found->second;  // a call may delete the list
-    for (const auto& call : calls) call();
-    --emulation.replayDepth;
-  }
+  if (found == emulation.lists.end() || emulation.replayDepth >= kMaxListNesting) return;
+  ++emulation.replayDepth;
+  const std::vector<std::function<void()>> calls = found->second;  // a call may delete the list
+  for (const auto& call : calls) call();
+  --emulation.replayDepth;
+}
+
+void CallList(GLuint list) {
+  Dispatch([list] { ReplayList(list); });
   emulation.driver.callList(list);
 }
 
 void DeleteLists(GLuint first, GLsizei range) {
   emulation.driver.deleteLists(first, range);
-  if (range < 0) return;
-  emulation.lists.erase(emulation.lists.lower_bound(first),
-                        emulation.lists.lower_bound(first + static_cast<GLuint>(range)));
+  if (range <= 0) return;
+  // Computed in 64 bits: first + range may pass the last name.
+  const uint64_t end = static_cast<uint64_t>(first) + static_cast<uint64_t>(range);
+  auto from = emulation.lists.lower_bound(first);
+  const auto to = end > UINT32_MAX ? emulation.lists.end() : emulation.lists.lower_bound(static_cast<GLuint>(end));
+  emulation.lists.erase(from, to);
 }
 
 GLenum GetError() {
@@ -507,7 +513,10 @@ GLuint ProgramFor(const NvDrawContext& draw) {
 }
 
 // Before every draw: the program of the current state, or none when the combiners are off.
+// A draw compiled into a list is not prepared: the binds would be recorded with it, and
+// the driver runs the recorded draw without us (the game draws outside lists).
 void PrepareDraw() {
+  if (emulation.compilingList != 0) return;
   if (!emulation.state.isCombinersOn) {
     if (emulation.isProgramEnabled) emulation.driver.disable(GL_FRAGMENT_PROGRAM_ARB);
     emulation.isProgramEnabled = false;

@@ -477,6 +477,31 @@ TEST_F(MesaNvEmulationTest, ListsRecordWithoutChangingStateReplayInOrderAndDelet
   gl.GetTexEnviv(GL_TEXTURE_SHADER_NV, GL_SHADER_OPERATION_NV, &operation);
   gl.ActiveTextureARB(GL_TEXTURE0_ARB);
   EXPECT_EQ(operation, GL_TEXTURE_2D);
+
+  // A list that calls another: compiling it runs nothing, calling it runs the inner one.
+  const GLuint inner = Compile("!!NVts1.0\r\nStartPrelimPass;\r\nSampleMap t2, 3D;\r\nEndPass;\r\n"
+                               "StartOutputPass;\r\nCombiner;\r\nFinalCombiner;\r\nEndPass;");
+  const GLuint outer = gl.GenLists(1);
+  gl.NewList(outer, GL_COMPILE);
+  gl.CallList(inner);
+  gl.EndList();
+  const auto unit2Operation = [] {
+    GLint value = 0;
+    gl.ActiveTextureARB(GL_TEXTURE2_ARB);
+    gl.GetTexEnviv(GL_TEXTURE_SHADER_NV, GL_SHADER_OPERATION_NV, &value);
+    gl.ActiveTextureARB(GL_TEXTURE0_ARB);
+    return value;
+  };
+  EXPECT_EQ(unit2Operation(), GL_TEXTURE_2D) << "a list call compiled is not run";
+  gl.CallList(outer);
+  EXPECT_EQ(unit2Operation(), GL_TEXTURE_3D);
+  gl.DeleteLists(1, 0x7fffffff);  // past the last name: every list goes
+  gl.TexEnvi(GL_TEXTURE_SHADER_NV, GL_SHADER_OPERATION_NV, GL_NONE);
+  gl.ActiveTextureARB(GL_TEXTURE2_ARB);
+  gl.TexEnvi(GL_TEXTURE_SHADER_NV, GL_SHADER_OPERATION_NV, GL_TEXTURE_2D);
+  gl.ActiveTextureARB(GL_TEXTURE0_ARB);
+  gl.CallList(outer);
+  EXPECT_EQ(unit2Operation(), GL_TEXTURE_2D);
   EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
