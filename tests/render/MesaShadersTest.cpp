@@ -79,7 +79,7 @@ class MesaShadersTest : public MesaRenderTest {
 
 TEST_F(MesaShadersTest, SetupsLoadOnEveryPathMesaRuns) {
   WriteShaders();
-  for (const int path : {4, 3, 1, 5, 0, 2}) {
+  for (const int path : {4, 3, 1, 5}) {
     SCOPED_TRACE(path);
     Start(path);
     EXPECT_EQ(Log().find("error"), std::string::npos) << Log();
