@@ -64,6 +64,15 @@ int VFormatC(char* buffer, size_t size, const char* format, va_list args) {
   return length;
 }
 
+void AppendFormatC(std::string& text, const char* format, ...) {
+  char buffer[256];
+  va_list args;
+  va_start(args, format);
+  VFormatC(buffer, sizeof buffer, format, args);
+  va_end(args);
+  text += buffer;
+}
+
 int FormatC(char* buffer, size_t size, const char* format, ...) {
   va_list args;
   va_start(args, format);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <string>
 #include <cstddef>
 
 namespace core {
@@ -20,5 +21,8 @@ double ParseDoubleC(const char* text, bool* isWhole = nullptr);
 int FormatC(char* buffer, size_t size, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 int VFormatC(char* buffer, size_t size, const char* format, va_list args);
+
+// FormatC appended to text; one call gives at most 255 characters.
+void AppendFormatC(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 }  // namespace core

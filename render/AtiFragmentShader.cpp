@@ -3,23 +3,21 @@
 // no tree and no second pass; the first error ends the compile and the calls made so far
 // stay in the shader, which the caller ends.
 //
-// A text is the header, then optionally a constants block, a preliminary pass, and the
-// output pass, whose "EndPass;" ends it (nothing after it is read). The scanner's rules
-// are in ShaderScanner.h.
+// The block structure is in ShaderTextCompiler.h, the scanner's rules in ShaderScanner.h.
 #include <cstring>
 
 #include "core/Log.h"
 #include "render/GlTable.h"
 #include "render/ShaderPrograms.h"
-#include "render/ShaderScanner.h"
 #include "render/ShaderSetup.h"
+#include "render/ShaderTextCompiler.h"
 
 namespace render {
 namespace {
 
 enum Keyword {
-  kHeader, kStartConstants, kStartPrelimPass, kStartOutputPass, kEndConstants, kEndPass,
-  kConstant, kSampleMap, kPassTexCoord,
+  kHeader = kShaderHeader, kStartConstants, kStartPrelimPass, kStartOutputPass, kEndConstants,
+  kEndPass, kConstant = kShaderBlockKeywordCount, kSampleMap, kPassTexCoord,
   kMov, kAdd, kMul, kSub, kDot3, kDot4, kMad, kLerp, kCnd, kCnd0, kDot2Add,
 };
 
@@ -30,25 +28,6 @@ constexpr ShaderKeyword kKeywords[] = {
     {"SampleMap", kSampleMap}, {"PassTexCoord", kPassTexCoord}, {"MOV", kMov}, {"ADD", kAdd},
     {"MUL", kMul}, {"SUB", kSub}, {"DOT3", kDot3}, {"DOT4", kDot4}, {"MAD", kMad},
     {"LERP", kLerp}, {"CND", kCnd}, {"CND0", kCnd0}, {"DOT2ADD", kDot2Add},
-};
-
-// The block keywords: the states each is allowed in, the state it leads to, and the
-// error otherwise. States: 0 before the header, 1 after it, 2 in the constants, 3 after
-// them, 4 in the preliminary pass, 5 after it, 6 in the output pass, 7 after it.
-struct BlockRule {
-  int keyword;
-  uint8_t allowedStates;  // bit per state
-  int8_t nextState[8];    // by the state it was met in
-  const char* error;
-};
-
-constexpr BlockRule kBlockRules[] = {
-    {kHeader, 1 << 0, {1}, "Header unexpected"},
-    {kStartConstants, 1 << 1, {0, 2}, "Constants unexpected"},
-    {kStartPrelimPass, 1 << 1 | 1 << 3, {0, 4, 0, 4}, "Prelim pass unexpected"},
-    {kStartOutputPass, 1 << 1 | 1 << 3 | 1 << 5, {0, 6, 0, 6, 0, 6}, "Output pass unexpected"},
-    {kEndConstants, 1 << 2, {0, 0, 3}, "End constants unexpected"},
-    {kEndPass, 1 << 4 | 1 << 6, {0, 0, 0, 0, 5, 0, 7}, "End pass unexpected"},
 };
 
 struct ArithmeticOp {
@@ -62,11 +41,6 @@ constexpr ArithmeticOp kOps[] = {
     {kSub, 2, GL_SUB_ATI},   {kDot3, 2, GL_DOT3_ATI}, {kDot4, 2, GL_DOT4_ATI},
     {kMad, 3, GL_MAD_ATI},   {kLerp, 3, GL_LERP_ATI}, {kCnd, 3, GL_CND_ATI},
     {kCnd0, 3, GL_CND0_ATI}, {kDot2Add, 3, GL_DOT2_ADD_ATI},
-};
-
-struct NamedValue {
-  const char* name;
-  GLenum value;
 };
 
 constexpr NamedValue kSwizzles[] = {
@@ -87,14 +61,6 @@ constexpr NamedValue kSourceModifiers[] = {
 constexpr NamedValue kReplications[] = {
     {"r", GL_RED}, {"g", GL_GREEN}, {"b", GL_BLUE}, {"a", GL_ALPHA},
 };
-
-template <size_t n>
-const NamedValue* FindValue(const NamedValue (&table)[n], std::string_view name) {
-  for (const NamedValue& row : table) {
-    if (name == row.name) return &row;
-  }
-  return nullptr;
-}
 
 // One source of an arithmetic statement: argument, replication, modifiers.
 struct Source {
@@ -120,35 +86,20 @@ int ParseWriteMask(std::string_view text) {
   return mask;
 }
 
-class AtiFsCompiler {
+class AtiFsCompiler : public ShaderTextCompiler {
  public:
-  bool Compile(const char* text);
+  bool Compile(const char* text) { return Run(text, kKeywords); }
 
  private:
-  bool Fail(const char* message);
-  bool ExpectSemicolon();
+  bool Statement(int state) override;
   bool ConstantStatement();
   bool TextureStatement(int keyword);
   bool ArithmeticStatement();
   bool ReadSource(int index, bool isLast, Source& source);
-  bool ReadNumber(float& value, const char* error);
   bool CheckGlError();
-
-  ShaderScanner scanner;
 };
 
 AtiFsCompiler compiler;  // one compile at a time, on the GL thread
-
-bool AtiFsCompiler::Fail(const char* message) {
-  SetShaderErrorText("Parse error at line %d, pos %d: %s", scanner.Line(), scanner.Column(), message);
-  WriteLog(ShaderErrorText);
-  return false;
-}
-
-bool AtiFsCompiler::ExpectSemicolon() {
-  scanner.ReadToken();
-  return scanner.TokenIs(";") || Fail("';' expected");
-}
 
 void ClearGlErrors() {
   for (int i = 0; i < 32 && gl.GetError() != GL_NO_ERROR; ++i) {}
@@ -156,35 +107,12 @@ void ClearGlErrors() {
 
 bool AtiFsCompiler::CheckGlError() { return gl.GetError() == GL_NO_ERROR || Fail("gl error"); }
 
-// number = a token read in number mode with no letter, "_" or second "."
-bool AtiFsCompiler::ReadNumber(float& value, const char* error) {
-  scanner.ReadToken(true);
-  if (scanner.IsNumberMalformed()) return Fail(error);
-  value = scanner.NumberValue();
-  return true;
-}
-
 // constant = "CONSTANT" "c"n "=" ("{" number "," number "," number "," number "}" | number)
 bool AtiFsCompiler::ConstantStatement() {
   if (scanner.KeywordId() != kConstant) return Fail("'CONSTANT' keyword expected");
-  scanner.ReadToken();
-  const int constant = RegisterNumber(scanner.Token(), 'c');
-  if (constant < 0) return Fail("Constant name expected");
-  scanner.ReadToken();
-  if (!scanner.TokenIs("=")) return Fail("'=' expected");
+  int constant = 0;
   float values[4] = {};
-  scanner.ReadToken(true);
-  if (scanner.TokenIs("{")) {
-    for (int i = 0; i < 4; ++i) {
-      if (!ReadNumber(values[i], "Float number expected")) return false;
-      scanner.ReadToken();
-      if (i < 3 && !scanner.TokenIs(",")) return Fail("',' expected");
-      if (i == 3 && !scanner.TokenIs("}")) return Fail("'}' expected");
-    }
-  } else {
-    if (scanner.IsNumberMalformed()) return Fail("Float number or '{' expected");
-    values[0] = values[1] = values[2] = values[3] = scanner.NumberValue();
-  }
+  if (!ReadConstant(constant, values)) return false;
   gl.SetFragmentShaderConstantATI(GL_CON_0_ATI + constant, values);
   return ExpectSemicolon();
 }
@@ -344,36 +272,12 @@ bool AtiFsCompiler::ArithmeticStatement() {
   return CheckGlError();
 }
 
-bool AtiFsCompiler::Compile(const char* text) {
-  scanner.Reset(text, kKeywords);
-  for (;;) {
-    scanner.SkipCharacter();  // the character after the header or a ";", unread
-    scanner.ReadToken();
-    const BlockRule* rule = nullptr;
-    if (scanner.Kind() == ShaderTokenKind::Keyword) {
-      for (const BlockRule& row : kBlockRules) {
-        if (row.keyword == scanner.KeywordId()) rule = &row;
-      }
-    }
-    const int state = scanner.blockState;
-    if (rule) {
-      if (!(rule->allowedStates & (1 << state))) return Fail(rule->error);
-      scanner.blockState = rule->nextState[state];
-      if (rule->keyword != kHeader && !ExpectSemicolon()) return false;
-    } else if (state == 0) {
-      return Fail("Header expected");
-    } else if (state == 1 || state == 3 || state == 5) {
-      return Fail("Start block expected");
-    } else if (state == 2) {
-      if (!ConstantStatement()) return false;
-    } else if (scanner.KeywordId() == kSampleMap || scanner.KeywordId() == kPassTexCoord) {
-      if (!TextureStatement(scanner.KeywordId())) return false;
-    } else if (!ArithmeticStatement()) {
-      return false;
-    }
-    if (scanner.blockState == 7) return true;
-    if (scanner.IsAtEnd()) return Fail("Unexpected end of file");
+bool AtiFsCompiler::Statement(int state) {
+  if (state == 2) return ConstantStatement();
+  if (scanner.KeywordId() == kSampleMap || scanner.KeywordId() == kPassTexCoord) {
+    return TextureStatement(scanner.KeywordId());
   }
+  return ArithmeticStatement();
 }
 
 }  // namespace

@@ -177,9 +177,13 @@ bool LoadExtension(GlExtension extension) {
   }
   const std::string_view names = kTexts[index].names;
   const bool wgl = names.starts_with("WGL_");
-  if (FirstPresentName(names, wgl).empty()) return false;
+  const std::string_view name = FirstPresentName(names, wgl);
+  if (name.empty()) return false;
   const Loader loader = LoaderOf(extension);
-  if (!FetchEntries(extension, loader.entries)) return false;
+  // A name only the overlay supplies has its entries put in place by the overlay; the
+  // driver's lookup would hand out stubs.
+  const bool isOverlayOnly = !wgl && !IsNamePresent(glExtensions.glString, name);
+  if (!isOverlayOnly && !FetchEntries(extension, loader.entries)) return false;
   flag = true;
   if (loader.query) loader.query(glExtensions.limits);
   return true;

@@ -34,7 +34,7 @@
   X(LoadIdentity) X(LoadMatrixf) X(Begin) X(End) X(Vertex2f) X(Color4f) X(TexCoord2f) X(Finish) \
   X(DrawBuffer) X(ReadBuffer) X(ShadeModel) X(Hint) X(EnableClientState) X(DepthMask)  \
   X(CullFace) X(FrontFace) X(AlphaFunc) X(ColorMask) X(PolygonOffset) X(ClearStencil)  \
-  X(GetFloatv) X(Flush) KORVEL_GL_MESH_DRAWING(X)
+  X(GetFloatv) X(Flush) X(TexEnvfv) KORVEL_GL_MESH_DRAWING(X)
 
 // What the scene pass and mesh drawing call beside the above: vertex arrays, the depth
 // and scissor state of shader passes, the matrix stack of the sky, the fog state.

@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "render/GlExtensions.h"
 #include "render/GlTable.h"
+#include "render/NvFragmentEmulation.h"
 
 namespace render {
 namespace {
@@ -118,6 +119,24 @@ void CatchTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei w
   driver.texImage2D(target, level, GL_RG8_SNORM, width, height, border, GL_RG, GL_BYTE, pixels);
 }
 
+
+// The names a path asks for that the overlay can supply, in the order they are listed.
+std::vector<const char*> WantedNames(int path) {
+  std::vector<const char*> wanted;
+  if (path == 1 || path == 2 || path == 5) {
+    wanted = {"GL_NV_fragment_program_option", "GL_NV_texture_expand_normal"};
+  }
+  if (path == 5) wanted.push_back("GL_NV_fragment_program2");
+  if (path == 0 || path == 2) {
+    // Path 2 has path 1's checks and a texture-shader fragment stage.
+    for (const char* name : {"GL_NV_register_combiners", "GL_NV_register_combiners2", "GL_NV_texture_shader",
+                             "GL_NV_texture_shader2", "GL_NV_texture_shader3"}) {
+      wanted.push_back(name);
+    }
+  }
+  return wanted;
+}
+
 }  // namespace
 
 int8_t ExpandNormalByte(uint8_t c) {
@@ -125,9 +144,8 @@ int8_t ExpandNormalByte(uint8_t c) {
 }
 
 void ApplyNvOverlay(int requestedPath) {
-  if (requestedPath != 1 && requestedPath != 5) return;
-  std::vector<const char*> wanted = {"GL_NV_fragment_program_option", "GL_NV_texture_expand_normal"};
-  if (requestedPath == 5) wanted.push_back("GL_NV_fragment_program2");
+  const std::vector<const char*> wanted = WantedNames(requestedPath);
+  if (wanted.empty()) return;
   std::string missing;
   for (const char* name : wanted) {
     if (!isExtensionSupported(name, false)) missing += (missing.empty() ? "" : " ") + std::string(name);
@@ -145,6 +163,7 @@ void ApplyNvOverlay(int requestedPath) {
   }
   const bool isExpandNormalSupplied = !isExtensionSupported("GL_NV_texture_expand_normal", false);
   const bool isOffsetMapSupplied = !isExtensionSupported("GL_NV_texture_shader", false);
+  const bool isCombinerSupplied = missing.find("GL_NV_register_combiners") != std::string::npos;
   glExtensions.overlayString = missing;
   WriteLogParams("Render path %d asked for; the extension overlay supplies %s.", requestedPath,
                  missing.c_str());
@@ -156,6 +175,7 @@ void ApplyNvOverlay(int requestedPath) {
   }
   if (!driver.texImage2D) driver.texImage2D = gl.TexImage2D;
   if (isOffsetMapSupplied) gl.TexImage2D = CatchTexImage2D;
+  if (isCombinerSupplied) InstallNvFragmentEmulation();
 }
 
 void RemoveNvOverlay() {
@@ -165,6 +185,7 @@ void RemoveNvOverlay() {
   }
   if (driver.texImage2D && gl.TexImage2D == CatchTexImage2D) gl.TexImage2D = driver.texImage2D;
   driver = Driver();
+  RemoveNvFragmentEmulation();
   glExtensions.overlayString.clear();
 }
 

@@ -11,6 +11,10 @@
 // - GL_DSDT_NV offset maps (two signed bytes a texel) are uploaded as GL_RG8_SNORM;
 // - programs are not touched: one with an NV option is refused by the driver with its
 //   own error string, like any bad program.
+// - paths 0 ("NV20") and 2 ("NV30x", path 1's checks and a texture-shader fragment
+//   stage) ask for GL_NV_register_combiners (2) and GL_NV_texture_shader (2, 3); when the
+//   driver lacks the combiners the overlay supplies the five names and installs their
+//   emulation on ARB fragment programs (NvFragmentEmulation.h).
 // The automatic choice never uses the overlay: it reads the driver's own strings.
 #pragma once
 
@@ -18,8 +22,8 @@
 
 namespace render {
 
-// Called by the render-path choice before the optional extensions are loaded. For path
-// 1 or 5, adds the missing names to glExtensions.overlayString and puts the catches in
+// Called by the render-path choice before the optional extensions are loaded. For paths
+// 0, 1, 2 and 5, adds the missing names to glExtensions.overlayString and puts the catches in
 // `gl`; one log line lists the names supplied, or says what the driver lacks to stand
 // in for them. Nothing happens for other paths or when nothing is missing.
 void ApplyNvOverlay(int requestedPath);

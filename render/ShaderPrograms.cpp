@@ -12,7 +12,7 @@
 
 namespace render {
 
-NvTextureShaderCompiler parseNvTs = nullptr;
+NvTextureShaderCompiler parseNvTs = CompileNvTextureShader;
 
 bool readProgramText(const char* fileName, std::string& text) {
   ShaderErrorText[0] = '\0';

@@ -31,8 +31,16 @@ namespace render {
 // goes to ShaderErrorText and the log. Not reentrant.
 [[nodiscard]] bool parseAtiFs(const char* text);
 
-// The NV texture shader compiler, set by the code that builds it; while it is null the
-// ".ts" loader refuses every file.
+// Compiles "!!NVts1.0" text into GL_NV_texture_shader and GL_NV_register_combiners calls
+// while a display list compiles: first the reset of units 0..3 and all combiners, then
+// the text's state, then (when the text ends at a ";" or after the output pass) the
+// number of general combiners. Errors as parseAtiFs. False at once, with a message in
+// ShaderErrorText, when `gl` lacks the combiner entries (no driver support and no
+// emulation). Not reentrant.
+[[nodiscard]] bool CompileNvTextureShader(const char* text);
+
+// The ".ts" compiler the loader calls: CompileNvTextureShader; tests put their own in
+// its place, and while it is null the loader refuses every file.
 using NvTextureShaderCompiler = bool (*)(const char* text);
 extern NvTextureShaderCompiler parseNvTs;
 

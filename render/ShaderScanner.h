@@ -46,6 +46,12 @@ class ShaderScanner {
   // number. An empty token at the end of the text.
   void ReadToken(bool isNumber = false);
 
+  // Skips blanks and comments and gives the look-ahead character, reading no token.
+  char PeekAfterBlanks() {
+    SkipBlanksAndComments();
+    return current;
+  }
+
   std::string_view Token() const { return std::string_view(token, tokenLength); }
   bool TokenIs(std::string_view text) const { return Token() == text; }
   ShaderTokenKind Kind() const { return kind; }

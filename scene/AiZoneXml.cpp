@@ -11,7 +11,7 @@
 namespace scene {
 
 void AppendAreaVector(std::string& text, const char* name, const core::vec3_t& vector) {
-  AppendFormat(text, "<%s x=\"%f\" y=\"%f\" z=\"%f\"/>\n\r", name, vector.x, vector.y, vector.z);
+  AppendFormatC(text, "<%s x=\"%f\" y=\"%f\" z=\"%f\"/>\n\r", name, vector.x, vector.y, vector.z);
 }
 
 namespace {
@@ -61,12 +61,12 @@ void AIPoint::LoadXml(const platform::XmlNode& element, int roomNumber) {
 
 std::string AIPoint::SaveXML() const {
   std::string text;
-  AppendFormat(text, "<ai_point id=\"%d\" type=\"%d\">\n\r", id, type);
+  AppendFormatC(text, "<ai_point id=\"%d\" type=\"%d\">\n\r", id, type);
   AppendAreaVector(text, "position", position);
   AppendAreaVector(text, "rotation", direction);
   if (linkCount > 0) {
-    AppendFormat(text, "<link_to num=\"%d\">\n\r", linkCount);
-    for (int i = 0; i < linkCount; ++i) AppendFormat(text, "<link to=\"%d\" how=\"%d\"/>\n\r", links[i].to, links[i].how);
+    AppendFormatC(text, "<link_to num=\"%d\">\n\r", linkCount);
+    for (int i = 0; i < linkCount; ++i) AppendFormatC(text, "<link to=\"%d\" how=\"%d\"/>\n\r", links[i].to, links[i].how);
     text += "</link_to>\n\r";
   }
   text += "</ai_point>\n\r";
@@ -126,7 +126,7 @@ void AIZone::ComputeLinkDistances() {
 
 std::string AIZone::SaveXML() const {
   std::string text;
-  AppendFormat(text, "<ai_zone points_num=\"%d\" radius=\"%f\" type=\"%d\">\n\r", static_cast<int>(points.size()),
+  AppendFormatC(text, "<ai_zone points_num=\"%d\" radius=\"%f\" type=\"%d\">\n\r", static_cast<int>(points.size()),
                radius, type);
   AppendAreaVector(text, "position", position);
   for (const AIPoint& point : points) text += point.SaveXML();

@@ -54,9 +54,9 @@ void Bone::Update(int mode, const core::Matrix4x4& parentWorld) {
 
 std::string Bone::SaveXML() const {
   std::string text;
-  AppendFormat(text, "<bone bone_id=\"%i\" ", id);
-  if (parentIndex != -1) AppendFormat(text, "parent_bone_id=\"%i\" ", parentIndex);
-  AppendFormat(text, "radius=\"%.4f\" >\n\r", radius);
+  AppendFormatC(text, "<bone bone_id=\"%i\" ", id);
+  if (parentIndex != -1) AppendFormatC(text, "parent_bone_id=\"%i\" ", parentIndex);
+  AppendFormatC(text, "radius=\"%.4f\" >\n\r", radius);
   text += WriteXmlVector("position", position);
   text += WriteXmlVector("center", centre);
   text += WriteXmlVector("bbox", halfSize);

@@ -16,15 +16,6 @@
 
 namespace scene {
 
-void AppendFormat(std::string& text, const char* format, ...) {
-  char buffer[256];
-  va_list args;
-  va_start(args, format);
-  core::VFormatC(buffer, sizeof buffer, format, args);
-  va_end(args);
-  text += buffer;
-}
-
 bool ReadIntAttribute(const platform::XmlNode& element, const char* name, int& value) {
   const char* text = element.Attribute(name);
   if (!text) return false;
@@ -43,7 +34,7 @@ bool ReadFloatAttribute(const platform::XmlNode& element, const char* name, floa
 
 std::string WriteXmlVector(const char* name, const core::vec3_t& vector) {
   std::string text;
-  AppendFormat(text, "<%s x=\"%.4f\" y=\"%.4f\" z=\"%.4f\" />\n\r", name, vector.x, vector.y, vector.z);
+  AppendFormatC(text, "<%s x=\"%.4f\" y=\"%.4f\" z=\"%.4f\" />\n\r", name, vector.x, vector.y, vector.z);
   return text;
 }
 

@@ -40,7 +40,7 @@ std::string GAME_OBJECT::SaveXML() const {
   std::string text;
   if (controller) AppendAttribute(text, "scriptname", controller->name);
   if (selectable) text += "selectable=\"1\" ";
-  AppendFormat(text, "UID=\"%i\" ", static_cast<int>(uid));
+  AppendFormatC(text, "UID=\"%i\" ", static_cast<int>(uid));
   if (const char* superclassName = SuperclassName(superclass)) {
     AppendAttribute(text, "superclass", superclassName);
     if (objectClass != 0) {
@@ -48,7 +48,7 @@ std::string GAME_OBJECT::SaveXML() const {
       AppendAttribute(text, "class", className ? className : "");
     }
   }
-  if (room != -1) AppendFormat(text, "room=\"%i\" ", room + 1);
+  if (room != -1) AppendFormatC(text, "room=\"%i\" ", room + 1);
   text += ">\n\r";
   if (controller) {
     const std::string hex = SavedState(*controller);

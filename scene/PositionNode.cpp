@@ -124,7 +124,7 @@ void POSITION_NODE::UpdateBones(uint32_t /*timeMs*/) {
 
 std::string POSITION_NODE::SaveXML() const {
   std::string text;
-  AppendFormat(text, "<position owner_bone_id=\"%i\" bonecount=\"%i\" >\n\r", ownerBoneId, BoneCount());
+  AppendFormatC(text, "<position owner_bone_id=\"%i\" bonecount=\"%i\" >\n\r", ownerBoneId, BoneCount());
   text += "<bones>\n\r";
   for (const Bone& bone : bones) text += bone.SaveXML();
   text += "</bones>\n\r";

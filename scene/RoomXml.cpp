@@ -119,26 +119,26 @@ void Room::ReadXml(const platform::XmlNode& roomElement, int roomNumber) {
 
 std::string Room::WriteXml() const {
   std::string text;
-  AppendFormat(text, " snd_env=\"%d\">\n\r<frustum>\n\r", soundEnvironment);
+  AppendFormatC(text, " snd_env=\"%d\">\n\r<frustum>\n\r", soundEnvironment);
   for (int i = 0; i < Frustum::kPlaneCount; ++i) {
     const Plane& plane = bounds.planes[i];
-    AppendFormat(text, "<plane%d a=\"%f\" b=\"%f\" c=\"%f\" d=\"%f\"/>\n\r", i + 1, plane.a, plane.b, plane.c,
+    AppendFormatC(text, "<plane%d a=\"%f\" b=\"%f\" c=\"%f\" d=\"%f\"/>\n\r", i + 1, plane.a, plane.b, plane.c,
                  plane.d);
   }
   text += "</frustum>\n\r<portals>\n\r";
   for (int i = 0; i < portalCount; ++i) {
     const Portal& portal = portals[i];
-    AppendFormat(text, "<portal linkto=\"%d\">\n\r", portal.target);
+    AppendFormatC(text, "<portal linkto=\"%d\">\n\r", portal.target);
     static constexpr const char* kCornerNames[4] = {"point0", "point1", "point2", "point3"};
     for (int corner = 0; corner < 4; ++corner) AppendAreaVector(text, kCornerNames[corner], portal.points[corner]);
     text += "</portal>";
   }
   text += "</portals>\n\r<ai_area>\n\r";
   for (const AIPlane& plane : aiPlanes) {
-    AppendFormat(text, "<ai_plane id=\"%d\" link_to=\"%d\" type=\"%d\">\n\r", plane.id, plane.linkTo, plane.type);
+    AppendFormatC(text, "<ai_plane id=\"%d\" link_to=\"%d\" type=\"%d\">\n\r", plane.id, plane.linkTo, plane.type);
     AppendAreaVector(text, "position", plane.position);
     AppendAreaVector(text, "rotation", plane.rotation);
-    AppendFormat(text, "<size x=\"%f\" y=\"%f\"/>\n\r</ai_plane>\n\r", plane.sizeX, plane.sizeY);
+    AppendFormatC(text, "<size x=\"%f\" y=\"%f\"/>\n\r</ai_plane>\n\r", plane.sizeX, plane.sizeY);
   }
   for (const AIZone& zone : aiZones) text += zone.SaveXML();
   text += "</ai_area>\n\r";
@@ -193,7 +193,7 @@ bool AreaManager::ReadXml(const platform::XmlNode& areaObjects) {
 std::string AreaManager::WriteXml() const {
   std::string text = "<area_objects>\n\r";
   for (int i = 0; i < roomCount; ++i) {
-    AppendFormat(text, "<room id=\"%d\" ", i + 1);
+    AppendFormatC(text, "<room id=\"%d\" ", i + 1);
     text += rooms[i].WriteXml();
     text += "</room>";
   }

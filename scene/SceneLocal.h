@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/CLocale.h"
 #include "scene/Link.h"
 
 namespace platform {
@@ -15,7 +16,7 @@ class XmlNode;
 namespace scene {
 
 // printf in the C locale, appended to text.
-void AppendFormat(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+using core::AppendFormatC;
 
 // "<name x="%f" y="%f" z="%f"/>" and "\n\r": the vector line of the room and AI zone
 // elements, six decimals and no blank before "/>" as those elements were always written

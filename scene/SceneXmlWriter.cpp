@@ -23,7 +23,7 @@ bool IsTextureNamed(const std::string& name) { return !name.empty() && name != k
 
 std::string WriteCameraXml(const SceneCamera& camera) {
   std::string text;
-  AppendFormat(text, "<camera fov=\"%.4f\">\n\r", camera.fovDeg);
+  AppendFormatC(text, "<camera fov=\"%.4f\">\n\r", camera.fovDeg);
   const float* m = camera.matrix.m;
   text += WriteXmlVector("position", core::vec3_t(m[12], m[13], m[14]));
   core::vec3_t angles;
@@ -46,7 +46,7 @@ std::string WriteCameraXml(const SceneCamera& camera) {
 void Scene::AppendObjectList(std::string& text, const char* elementName, const std::vector<GAME_OBJECT*>& list,
                              int listKind) const {
   const bool isWholeChain = listKind == 0 || listKind == kListPool;
-  AppendFormat(text, "<%s>\n\r", elementName);
+  AppendFormatC(text, "<%s>\n\r", elementName);
   for (const GAME_OBJECT* object : list) {
     if (object->bones.empty()) continue;
     text += "<object name=\"" + platform::EscapeXml(object->name) + "\" ";
@@ -57,7 +57,7 @@ void Scene::AppendObjectList(std::string& text, const char* elementName, const s
     }
     text += "</object>\n\r";
   }
-  AppendFormat(text, "</%s>\n\r", elementName);
+  AppendFormatC(text, "</%s>\n\r", elementName);
 }
 
 std::string Scene::WriteSceneXml() const {
@@ -72,7 +72,7 @@ std::string Scene::WriteSceneXml() const {
   text += lightmapXml;
   text += "</lighting>\n\r";
 
-  AppendFormat(text, "<fog start = \"%f\" end = \"%f\" ", fog.startDist, fog.endDist);
+  AppendFormatC(text, "<fog start = \"%f\" end = \"%f\" ", fog.startDist, fog.endDist);
   if (IsTextureNamed(fog.skyTexture)) text += "sky = \"" + platform::EscapeXml(fog.skyTexture) + "\" ";
   if (IsTextureNamed(fog.cloudTexture)) text += "cloud = \"" + platform::EscapeXml(fog.cloudTexture) + "\" ";
   text += ">";

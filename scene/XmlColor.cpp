@@ -8,7 +8,7 @@ namespace scene {
 
 std::string WriteXmlColor(const char* name, const Color& color) {
   std::string text;
-  AppendFormat(text, "<%s r=\"%.4f\" g=\"%.4f\" b=\"%.4f\" a=\"%.4f\" />\n\r", name, color.r, color.g, color.b,
+  AppendFormatC(text, "<%s r=\"%.4f\" g=\"%.4f\" b=\"%.4f\" a=\"%.4f\" />\n\r", name, color.r, color.g, color.b,
                color.a);
   return text;
 }

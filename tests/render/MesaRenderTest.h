@@ -8,6 +8,7 @@
 #include <link.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,6 +77,26 @@ class MesaRenderTest : public ::testing::Test {
     KeepDriverLoaded();
 #endif
     ASSERT_EQ(device.renderPath, renderPath < 0 ? 4 : renderPath);
+  }
+
+  // One quad over a width x height viewport with identity matrices and no depth test;
+  // beforeVertices sets the colour and texture coordinates all corners share.
+  void DrawViewportQuad(int width, int height, const std::function<void()>& beforeVertices) {
+    using render::gl;
+    gl.Viewport(0, 0, width, height);
+    gl.Disable(GL_DEPTH_TEST);
+    gl.MatrixMode(GL_PROJECTION);
+    gl.LoadIdentity();
+    gl.MatrixMode(GL_MODELVIEW);
+    gl.LoadIdentity();
+    gl.Begin(GL_QUADS);
+    if (beforeVertices) beforeVertices();
+    gl.Vertex2f(-1, -1);
+    gl.Vertex2f(1, -1);
+    gl.Vertex2f(1, 1);
+    gl.Vertex2f(-1, 1);
+    gl.End();
+    gl.Finish();
   }
 
   GLuint NewTexture() {

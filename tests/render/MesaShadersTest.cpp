@@ -138,22 +138,9 @@ TEST_F(MesaShadersTest, AQuadDrawnWithACompiledFsShowsItsArithmetic) {
             "EndPass;\r\n");
   uint32_t shader = 0;
   ASSERT_TRUE(render::loadAtiFragmentShader("quad.fs", shader)) << render::ShaderErrorText;
-  gl.Viewport(0, 0, 640, 480);
-  gl.Disable(GL_DEPTH_TEST);
-  gl.MatrixMode(GL_PROJECTION);
-  gl.LoadIdentity();
-  gl.MatrixMode(GL_MODELVIEW);
-  gl.LoadIdentity();
   gl.Enable(GL_FRAGMENT_SHADER_ATI);
   gl.BindFragmentShaderATI(shader);
-  gl.Begin(GL_QUADS);
-  gl.Color4f(0.1f, 0.2f, 0.3f, 1.0f);
-  gl.Vertex2f(-1, -1);
-  gl.Vertex2f(1, -1);
-  gl.Vertex2f(1, 1);
-  gl.Vertex2f(-1, 1);
-  gl.End();
-  gl.Finish();
+  DrawViewportQuad(640, 480, [] { gl.Color4f(0.1f, 0.2f, 0.3f, 1.0f); });
   uint8_t pixel[4] = {};
   gl.ReadBuffer(GL_BACK);  // the window reads its front buffer from the start on
   gl.ReadPixels(320, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
@@ -213,7 +200,7 @@ class MesaSampleShadersTest : public MesaRenderTest {
 
 // The sample game's own "shader_setup.xml" and programs, from the folder "shaders".
 TEST_F(MesaSampleShadersTest, SampleSetupsLoadWithoutErrorOnEveryPathMesaRuns) {
-  for (const int path : {4, 3, 1, 5}) {
+  for (const int path : {4, 3, 1, 5, 0, 2}) {
     SCOPED_TRACE(path);
     core::OpenLog(folder.path.c_str());
     Start(path);
@@ -238,6 +225,39 @@ TEST_F(MesaSampleShadersTest, EverySampleAtiShaderCompiles) {
     ++count;
   }
   EXPECT_GE(count, 8);
+}
+
+// On path 0 every sample ".ts" compiles, and the program its state makes on the combiner
+// emulation is one the driver takes.
+TEST_F(MesaSampleShadersTest, EverySampleTextureShaderCompilesAndDraws) {
+  Start(0);
+  int count = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder.path / "shaders")) {
+    if (entry.path().extension() != ".ts") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    uint32_t list = 0;
+    const std::string name = "shaders/" + entry.path().filename().string();
+    EXPECT_TRUE(render::loadNvTextureShader(name.c_str(), list)) << render::ShaderErrorText;
+    gl.CallList(list);
+    // A text with the final combiner alone sets no general combiner, which GL refuses
+    // (the stage count stays what it was); anything else is a fault.
+    const GLenum callError = gl.GetError();
+    if (ReadText(entry.path()).find("\nCombiner;") == std::string::npos) {
+      EXPECT_EQ(callError, static_cast<GLenum>(GL_INVALID_VALUE));
+    } else {
+      EXPECT_EQ(callError, static_cast<GLenum>(GL_NO_ERROR));
+    }
+    gl.Enable(GL_REGISTER_COMBINERS_NV);
+    gl.Enable(GL_TEXTURE_SHADER_NV);
+    DrawViewportQuad(64, 64, [] { gl.Color4f(1, 1, 1, 1); });
+    gl.Disable(GL_REGISTER_COMBINERS_NV);
+    gl.Disable(GL_TEXTURE_SHADER_NV);
+    EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    gl.DeleteLists(list, 1);
+    ++count;
+  }
+  EXPECT_GE(count, 9);
+  EXPECT_EQ(Log().find("refused a generated program"), std::string::npos) << Log();
 }
 
 }  // namespace

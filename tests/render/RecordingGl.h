@@ -178,8 +178,79 @@ inline GLuint GenLists(GLsizei) {
 inline void NewList(GLuint id, GLenum) { Record("NewList " + std::to_string(id)); }
 inline void EndList() { Record("EndList"); }
 inline void DeleteLists(GLuint id, GLsizei) { Record("DeleteLists " + std::to_string(id)); }
-inline void ActiveTexture(GLenum) {}
+inline GLenum activeUnit = GL_TEXTURE0_ARB;  // what ActiveTexture selected last, unrecorded
+inline void ActiveTexture(GLenum unit) { activeUnit = unit; }
 inline void GetTexEnviv(GLenum, GLenum, GLint* value) { *value = 0; }
+
+// Names of the values the NV texture shader and combiner calls take; hex for the rest.
+inline std::string NvName(GLenum value) {
+  static const std::pair<GLenum, const char*> names[] = {
+      {GL_FOG, "fog"}, {GL_PRIMARY_COLOR_NV, "color0"}, {GL_SECONDARY_COLOR_NV, "color1"},
+      {GL_E_TIMES_F_NV, "ef"}, {GL_SPARE0_PLUS_SECONDARY_COLOR_NV, "s0color1"},
+      {GL_DISCARD_NV, "discard"}, {GL_RGB, "rgb"}, {GL_RED, "r"}, {GL_GREEN, "g"}, {GL_BLUE, "b"},
+      {GL_ALPHA, "a"}, {GL_UNSIGNED_IDENTITY_NV, "unsigned"}, {GL_UNSIGNED_INVERT_NV, "invert"},
+      {GL_EXPAND_NORMAL_NV, "expand"}, {GL_EXPAND_NEGATE_NV, "expand_negate"},
+      {GL_HALF_BIAS_NORMAL_NV, "bias"}, {GL_HALF_BIAS_NEGATE_NV, "bias_negate"},
+      {GL_SIGNED_IDENTITY_NV, "signed"}, {GL_SIGNED_NEGATE_NV, "signed_negate"},
+      {GL_SCALE_BY_TWO_NV, "2x"}, {GL_SCALE_BY_FOUR_NV, "4x"}, {GL_SCALE_BY_ONE_HALF_NV, "half"},
+      {GL_BIAS_BY_NEGATIVE_ONE_HALF_NV, "dec_half"}, {GL_TEXTURE_1D, "1D"}, {GL_TEXTURE_2D, "2D"},
+      {GL_TEXTURE_3D, "3D"}, {GL_TEXTURE_CUBE_MAP_ARB, "CUBE"}, {GL_TEXTURE_RECTANGLE_NV, "RECT"},
+      {GL_PASS_THROUGH_NV, "pass"}, {GL_DOT_PRODUCT_NV, "dot"},
+      {GL_OFFSET_TEXTURE_2D_NV, "offset_2d"}, {GL_DOT_PRODUCT_AFFINE_DEPTH_REPLACE_NV, "dot_affine_depth_replace"},
+      {GL_DEPENDENT_RGB_TEXTURE_CUBE_MAP_NV, "dependent_rgb_cube"},
+      {GL_SHADER_OPERATION_NV, "operation"}, {GL_PREVIOUS_TEXTURE_INPUT_NV, "previous"},
+      {GL_RGBA_UNSIGNED_DOT_PRODUCT_MAPPING_NV, "mapping"}};
+  char text[32];
+  if (value >= GL_VARIABLE_A_NV && value <= GL_VARIABLE_G_NV) {
+    std::snprintf(text, sizeof text, "%c", static_cast<char>('A' + (value - GL_VARIABLE_A_NV)));
+  } else if (value >= GL_TEXTURE0_ARB && value <= GL_TEXTURE31_ARB) {
+    std::snprintf(text, sizeof text, "t%u", value - GL_TEXTURE0_ARB);
+  } else if (value == GL_CONSTANT_COLOR0_NV || value == GL_CONSTANT_COLOR1_NV) {
+    std::snprintf(text, sizeof text, "c%u", value - GL_CONSTANT_COLOR0_NV);
+  } else if (value == GL_SPARE0_NV || value == GL_SPARE1_NV) {
+    std::snprintf(text, sizeof text, "s%u", value - GL_SPARE0_NV);
+  } else if (value >= GL_COMBINER0_NV && value <= GL_COMBINER7_NV) {
+    std::snprintf(text, sizeof text, "stage%u", value - GL_COMBINER0_NV);
+  } else {
+    for (const auto& [named, name] : names) {
+      if (named == value) return name;
+    }
+    std::snprintf(text, sizeof text, "0x%X", value);
+  }
+  return text;
+}
+// GL_ZERO and GL_NONE are both 0: a source reads "0", a scale or bias "none".
+inline std::string NvSource(GLenum value) { return value == GL_ZERO ? "0" : NvName(value); }
+inline std::string NvScale(GLenum value) { return value == GL_NONE ? "none" : NvName(value); }
+
+inline void TexEnvi(GLenum target, GLenum name, GLint value) {
+  Record("TexEnv " + NvName(activeUnit) + (target == GL_TEXTURE_SHADER_NV ? " " : " ?target ") + NvName(name) +
+         " " + (value == GL_NONE ? "none" : NvName(static_cast<GLenum>(value))));
+}
+inline void CombinerParameterfv(GLenum name, const GLfloat* value) {
+  char text[128];
+  std::snprintf(text, sizeof text, "CombinerConstant %s %g %g %g %g", NvName(name).c_str(), value[0], value[1],
+                value[2], value[3]);
+  Record(text);
+}
+inline void CombinerParameteri(GLenum name, GLint value) {
+  Record((name == GL_NUM_GENERAL_COMBINERS_NV ? "CombinerCount " : "CombinerParameter " + NvName(name) + " ") +
+         std::to_string(value));
+}
+inline void CombinerInput(GLenum stage, GLenum portion, GLenum variable, GLenum input, GLenum mapping,
+                          GLenum usage) {
+  Record("Input " + NvName(stage) + " " + NvName(portion) + " " + NvName(variable) + " " + NvSource(input) + " " +
+         NvName(mapping) + " " + NvName(usage));
+}
+inline void CombinerOutput(GLenum stage, GLenum portion, GLenum ab, GLenum cd, GLenum sum, GLenum scale,
+                           GLenum bias, GLboolean abDot, GLboolean cdDot, GLboolean mux) {
+  Record("Output " + NvName(stage) + " " + NvName(portion) + " " + NvName(ab) + " " + NvName(cd) + " " +
+         NvName(sum) + " " + NvScale(scale) + " " + NvScale(bias) + " " + std::to_string(abDot) +
+         std::to_string(cdDot) + std::to_string(mux));
+}
+inline void FinalCombinerInput(GLenum variable, GLenum input, GLenum mapping, GLenum usage) {
+  Record("FinalInput " + NvName(variable) + " " + NvSource(input) + " " + NvName(mapping) + " " + NvName(usage));
+}
 
 // Puts the recording entries into render::gl (everything else stays as it was) and
 // starts a fresh record.
@@ -218,6 +289,13 @@ inline void Install() {
   gl.DeleteLists = DeleteLists;
   gl.ActiveTextureARB = ActiveTexture;
   gl.GetTexEnviv = GetTexEnviv;
+  activeUnit = GL_TEXTURE0_ARB;
+  gl.TexEnvi = TexEnvi;
+  gl.CombinerParameterfvNV = CombinerParameterfv;
+  gl.CombinerParameteriNV = CombinerParameteri;
+  gl.CombinerInputNV = CombinerInput;
+  gl.CombinerOutputNV = CombinerOutput;
+  gl.FinalCombinerInputNV = FinalCombinerInput;
 }
 
 }  // namespace recgl

@@ -18,6 +18,7 @@
 #include "platform/MessageBox.h"
 #include "render/GlExtensions.h"
 #include "render/GlTable.h"
+#include "render/NvFragmentEmulation.h"
 #include "render/NvOverlay.h"
 #include "render/RenderDevice.h"
 #include "render/Wgl.h"
@@ -177,10 +178,10 @@ TEST_F(RenderPathTest, StringsLimitsAndRequestToRenderPath) {
        false, "5.9 asks for path 5: the overlay supplies its names"},
       {kMesa, "", 4096, 32, 1, 1, 16, 78, "Render: set path 1 (NV30), max HW bones 78", 1, false,
        "path 1 through the overlay"},
-      {kMesa, "", 4096, 32, 0, 4, 16, 78, "Render: set path 4 (ARB), max HW bones 78", -1, false,
-       "path 0 has no overlay yet: reset"},
-      {kMesa, "", 4096, 32, 2, 4, 16, 78, "Render: set path 4 (ARB), max HW bones 78", -1, false,
-       "path 2 has no overlay yet: reset"},
+      {kMesa, "", 4096, 32, 0, 0, 4, 26, "Render: set path 0 (NV20), max HW bones 26", 0, false,
+       "path 0 through the overlay and the combiner emulation"},
+      {kMesa, "", 4096, 32, 2, 2, 4, 78, "Render: set path 2 (NV30x), max HW bones 78", 2, false,
+       "path 2 through the overlay: path 1's names and the combiners"},
       {kMesa, "", 4096, 32, -0.5f, 4, 16, 78, "Render: set path 4 (ARB), max HW bones 78", -0.5f,
        false, "any negative value is automatic and stays"},
       {kMesa, "", 4096, 32, NAN, 4, 16, 78, "Render: set path 4 (ARB), max HW bones 78", -1, false,
@@ -437,6 +438,28 @@ TEST_F(RenderPathTest, OverlaySuppliesOnlyWhatTheDriverLacksAndNothingForOtherPa
   EXPECT_EQ(render::glExtensions.overlayString, "GL_NV_fragment_program_option");
   EXPECT_EQ(render::gl.TexParameteri, &fakegl::TexParameteri)
       << "the driver expands normals itself: no catch";
+}
+
+TEST_F(RenderPathTest, OverlayForTheTextureShaderPathsSuppliesTheCombinersAndTheirEmulation) {
+  SetDriver(kMesa, kRequiredWgl);
+  render::ApplyNvOverlay(0);
+  EXPECT_EQ(render::glExtensions.overlayString,
+            "GL_NV_register_combiners GL_NV_register_combiners2 GL_NV_texture_shader GL_NV_texture_shader2 "
+            "GL_NV_texture_shader3");
+  EXPECT_TRUE(render::IsNvFragmentEmulationInstalled());
+  EXPECT_NE(render::gl.CombinerInputNV, nullptr);
+  EXPECT_TRUE(render::LoadExtension(render::GlExtension::NvRegisterCombiners));
+  EXPECT_NE(render::gl.CombinerInputNV, nullptr) << "the overlay's entries are not fetched from the driver";
+  render::RemoveNvOverlay();
+  EXPECT_FALSE(render::IsNvFragmentEmulationInstalled());
+  EXPECT_EQ(render::gl.CombinerInputNV, nullptr);
+
+  render::ApplyNvOverlay(2);
+  EXPECT_EQ(render::glExtensions.overlayString,
+            "GL_NV_fragment_program_option GL_NV_texture_expand_normal GL_NV_register_combiners "
+            "GL_NV_register_combiners2 GL_NV_texture_shader GL_NV_texture_shader2 GL_NV_texture_shader3");
+  EXPECT_TRUE(render::IsNvFragmentEmulationInstalled());
+  render::RemoveNvOverlay();
 }
 
 }  // namespace

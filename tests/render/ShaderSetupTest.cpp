@@ -40,7 +40,7 @@ class ShaderSetupTest : public ::testing::Test {
   }
   void TearDown() override {
     render::ClearShaderTables();
-    render::parseNvTs = nullptr;
+    render::parseNvTs = render::CompileNvTextureShader;
     core::ResetResourceList(listCount);
     platform::SetUnattended(false);
   }

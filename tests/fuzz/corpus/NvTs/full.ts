@@ -1,0 +1,24 @@
+!!NVts1.0
+StartConstants;
+CONSTANT c0 = { 1, 0.5, 0, 1 };
+CONSTANT c1 = 0.25;
+EndConstants;
+StartPrelimPass;
+SampleMap t0, 2D;
+TexOp t1, dot, t0, expand;
+TexOp t2, dot_2d, t1;
+PassTexCoord t3;
+EndPass;
+StartOutputPass;
+Combiner;
+input.a = t0.expand;
+input.b.a = c0.a;
+out = s0, discard, discard, none, none, true, false, false;
+out.a = s1, discard, discard, 2x, dec_half, false, false, false;
+Combiner;
+input.c = s0.invert.r;
+FinalCombiner;
+input.a = ef;
+input.e = s0;
+input.g = s0color1.a;
+EndPass;
