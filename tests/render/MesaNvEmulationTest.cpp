@@ -91,6 +91,7 @@ class MesaNvEmulationTest : public MesaRenderTest {
       if (perVertex) perVertex();
     });
     uint8_t pixel[4] = {};
+    gl.ReadBuffer(GL_BACK);  // the window reads its front buffer from the start on
     gl.ReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     return {pixel[0] / 255.0f, pixel[1] / 255.0f, pixel[2] / 255.0f, pixel[3] / 255.0f};
   }
