@@ -22,11 +22,6 @@ void AppendFormat(std::string& text, const char* format, ...) __attribute__((for
 // (the node elements use WriteXmlVector's "%.4f" form).
 void AppendAreaVector(std::string& text, const char* name, const core::vec3_t& vector);
 
-// The attribute as a decimal integer (clamped to int) or number; false, value left
-// alone, when the attribute is missing. Text that is no number reads as 0.
-bool ReadIntAttribute(const platform::XmlNode& element, const char* name, int& value);
-bool ReadFloatAttribute(const platform::XmlNode& element, const char* name, float& value);
-
 // The element again as XML text: its tag, attributes and everything inside it, with
 // text escaped so it reads back the same. Deep elements are written without recursion.
 std::string WriteElementText(const platform::XmlNode& element);
