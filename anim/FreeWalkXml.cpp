@@ -293,9 +293,15 @@ scene::ANILINK* FreeWalkAnimation::Clone() const {
     layer.eventReceiverHandle = 0;
     layer.walk = copy;
     for (FreeWalkState& state : layer.states) {
+      // The same record, one more reference: a lookup by name could miss a record whose
+      // path had no base name to give it.
       for (FreeWalkClip& clip : state.clips) {
-        const EzaAnimation* animation = table ? table->Clip(clip.clip) : nullptr;
-        clip.clip = animation ? table->GetOrLoad(animation->name) : -1;
+        EzaAnimation* record = table ? table->GetSlot(clip.clip) : nullptr;
+        if (record) {
+          ++record->referenceCount;
+        } else {
+          clip.clip = -1;
+        }
       }
     }
   }
