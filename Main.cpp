@@ -116,7 +116,9 @@ int main(int argc, char** argv) {
   // the frame's real clock. "simple_ani" elements become links from here on.
   EngineObject<anim::EzaAnimationTable> ezaClipTable("EZA clip table");
   anim::AnimationContext animationContext{.clips = &*ezaClipTable,
-                                          .frameClockMs = [&] { return scene->FrameClock(); }};
+                                          .frameClockMs = [&] { return scene->FrameClock(); },
+                                          .frameTimeMs = [&] { return scene->FrameTime(); },
+                                          .postMessage = [&](scene::message& m) { scene->PostMessage(m); }};
   anim::InstallAnimationContext(&animationContext);
   anim::RegisterAnimationKinds(nodeServices);
   EngineObject<PlaceholderObject> fontTable("Font table");

@@ -1,6 +1,7 @@
 // The animation links' context and the registration of their tags (see Animation.h).
 #include "anim/Animation.h"
 
+#include "anim/FreeWalk.h"
 #include "anim/SimpleAnimation.h"
 #include "scene/NodeServices.h"
 
@@ -13,8 +14,15 @@ AnimationContext* installedContext = nullptr;
 
 scene::ANILINK* ConstructSimpleAnimation(scene::LINK& owner) { return new SimpleAnimation(&owner); }
 
-void ReadSimpleAnimation(scene::ANILINK& link, const platform::XmlNode& element) {
+bool ReadSimpleAnimation(scene::ANILINK& link, const platform::XmlNode& element) {
   static_cast<SimpleAnimation&>(link).LoadXML(element);
+  return true;
+}
+
+scene::ANILINK* ConstructFreeWalk(scene::LINK& owner) { return new FreeWalkAnimation(&owner); }
+
+bool ReadFreeWalk(scene::ANILINK& link, const platform::XmlNode& element) {
+  return static_cast<FreeWalkAnimation&>(link).LoadXML(element);
 }
 
 }  // namespace
@@ -25,6 +33,7 @@ AnimationContext& Animations() { return installedContext ? *installedContext : e
 
 void RegisterAnimationKinds(scene::NodeServices& services) {
   services.RegisterAniLinkKind("simple_ani", scene::AniLinkKind{ConstructSimpleAnimation, ReadSimpleAnimation});
+  services.RegisterAniLinkKind("FreeWalkAnimation", scene::AniLinkKind{ConstructFreeWalk, ReadFreeWalk});
 }
 
 }  // namespace anim

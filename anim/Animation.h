@@ -2,7 +2,8 @@
 // frame's clock, which main installs and tests replace) and the registration of their
 // XML tags with the position-node reader.
 //
-// The kinds themselves: SimpleAnimation (anim/SimpleAnimation.h); the clips they play
+// The kinds themselves: SimpleAnimation (anim/SimpleAnimation.h), FreeWalkAnimation
+// (anim/FreeWalk.h); the clips they play
 // come from anim/EzaAnimation.h.
 #pragma once
 
@@ -11,6 +12,7 @@
 
 namespace scene {
 class NodeServices;
+struct message;
 }
 
 namespace anim {
@@ -22,6 +24,11 @@ struct AnimationContext {
   // FrameClock: the real millisecond clock read at the start of the scene frame (the game
   // speed does not apply); empty reads 0, so nothing advances.
   std::function<uint32_t()> frameClockMs;
+  // FrameTime: this frame's step of game time in ms (the game speed applied); empty
+  // reads 0, so game-time links stand.
+  std::function<uint32_t()> frameTimeMs;
+  // Posts a message through the scene's queue (SCENE.PostMessage); empty drops it.
+  std::function<void(scene::message& m)> postMessage;
 };
 
 // The context every link uses from now on; null goes back to an empty one. The caller
@@ -30,9 +37,9 @@ struct AnimationContext {
 void InstallAnimationContext(AnimationContext* context);
 AnimationContext& Animations();
 
-// Registers the animation kinds built so far ("simple_ani") with the node services:
-// their elements under a position's animations become links of those kinds. Once at
-// start.
+// Registers the animation kinds built so far ("simple_ani", "FreeWalkAnimation") with
+// the node services: their elements under a position's animations become links of those
+// kinds (an element a kind refuses is kept as text). Once at start.
 void RegisterAnimationKinds(scene::NodeServices& services);
 
 }  // namespace anim

@@ -64,7 +64,7 @@ KeySpan FindKeySpan(uint32_t keyCount, float wrappedSec, float durationSec) {
 
 }  // namespace
 
-float WrapClipTime(float timeSec, float durationSec) {
+float WrapClipTime(double timeSec, float durationSec) {
   // In double a float time and duration give the remainder exactly for any quotient
   // below 2^29, and within a rounding above it; the loop of subtractions it replaces
   // cost time / duration steps and never ended for a negative time's way up.

@@ -87,8 +87,9 @@ class EzaAnimation : public core::ResourceBase {
 };
 
 // timeSec wrapped into [0, durationSec) at a constant cost, whatever its size or sign; a
-// time that is not finite counts 0. durationSec must be positive and finite.
-float WrapClipTime(float timeSec, float durationSec);
+// time that is not finite counts 0. durationSec must be positive and finite. Clocks kept
+// in double (FreeWalk's) wrap here before they are narrowed to a float clip time.
+float WrapClipTime(double timeSec, float durationSec);
 
 // Folds a weighted sample into an accumulated one: the accumulator keeps the share
 // acc.weight / (acc.weight + s.weight) of what both have, takes what only the sample

@@ -1,27 +1,13 @@
 // The simple clip link (see SimpleAnimation.h).
 #include "anim/SimpleAnimation.h"
 
-#include "anim/Animation.h"
+#include "anim/AnimLocal.h"
 #include "anim/EzaAnimation.h"
 #include "core/Log.h"
 #include "platform/Xml.h"
 #include "scene/GameObject.h"
 
 namespace anim {
-
-namespace {
-
-uint32_t FrameClockMs() {
-  const AnimationContext& context = Animations();
-  return context.frameClockMs ? context.frameClockMs() : 0;
-}
-
-// The owner's bones, or null when the owner carries none.
-scene::POSITION_NODE* BoneOwner(scene::LINK* node) {
-  return node && node->GetType() == scene::kLinkTypeGameNode ? static_cast<scene::POSITION_NODE*>(node) : nullptr;
-}
-
-}  // namespace
 
 SimpleAnimation::SimpleAnimation(scene::LINK* ownerNode) { owner = ownerNode; }
 

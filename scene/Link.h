@@ -181,7 +181,8 @@ std::string WriteXmlVector(const char* name, const core::vec3_t& vector);
 // win, as their value times 1/1024. A missing attribute leaves 0.
 core::vec3_t ReadXmlVector(const platform::XmlNode& element);
 // The attribute as a decimal integer (clamped to int) or number; false, value left
-// alone, when the attribute is missing. Text that is no number reads as 0.
+// alone, when the attribute is missing. Text that is no number reads as 0. The readers
+// of every node and link kind use these.
 bool ReadIntAttribute(const platform::XmlNode& element, const char* name, int& value);
 bool ReadFloatAttribute(const platform::XmlNode& element, const char* name, float& value);
 

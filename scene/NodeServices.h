@@ -57,8 +57,10 @@ struct NodeHooks {
 // A kind of animation link, made for a child of a position's animations element.
 struct AniLinkKind {
   ANILINK* (*construct)(LINK& owner);
-  // Reads the element into the link; null for kinds read by their tag alone.
-  void (*read)(ANILINK& link, const platform::XmlNode& element);
+  // Reads the element into the link before it joins its owner's chain; null for kinds
+  // read by their tag alone. False refuses the element: the link is deleted and the
+  // element kept as text, so a save writes it back as it came.
+  bool (*read)(ANILINK& link, const platform::XmlNode& element);
 };
 
 // A kind of node, made for a child of an object element.

@@ -93,14 +93,14 @@ GAME_OBJECT* Scene::ReadObjectXml(const platform::XmlNode& element, int listKind
   const char* const fileName = CurrentDocument();
 
   auto* object = new GAME_OBJECT;
-  (void)object->LoadPosition(*position);  // a refused bone count is logged there
-
   const char* name = element.Attribute("name");
   if (!name) name = "";
   if (std::strlen(name) > kNameLimit) {
     WriteLogParams("%s: object name \"%s\" is longer than %d characters; cut.", fileName, name, kNameLimit);
   }
+  // Named first, so what the position and its links log names the object.
   object->SetName(name);
+  (void)object->LoadPosition(*position);  // a refused bone count is logged there
   int uid = 0;
   if (ReadIntAttribute(element, "UID", uid)) object->uid = static_cast<uint32_t>(uid);
   if (const char* text = element.Attribute("superclass")) object->superclass = SuperclassCode(text);

@@ -163,8 +163,11 @@ bool POSITION_NODE::LoadXml(const platform::XmlNode& element) {
         if (const AniLinkKind* kind = services.FindAniLinkKind(tag)) {
           ANILINK* link = kind->construct(*this);
           if (!link) continue;
+          if (kind->read && !kind->read(*link, *linkElement)) {
+            delete link;  // in no chain yet
+            link = MakeKeptAniLink(*linkElement);
+          }
           AppendAniLink(link);
-          if (kind->read) kind->read(*link, *linkElement);
         } else if (IsAniLinkTag(tag)) {
           AppendAniLink(MakeKeptAniLink(*linkElement));
         } else {

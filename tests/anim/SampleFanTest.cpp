@@ -8,6 +8,7 @@
 #include "FileText.h"
 #include "anim/Animation.h"
 #include "anim/EzaAnimation.h"
+#include "anim/FreeWalk.h"
 #include "anim/SimpleAnimation.h"
 #include "scene/SceneFileFixture.h"
 
@@ -27,6 +28,8 @@ class SampleFanTest : public test::SceneFileTest {
     anim::RegisterAnimationKinds(services);
     context.clips = &table;
     context.frameClockMs = [this] { return Scene().FrameClock(); };
+    context.frameTimeMs = [this] { return Scene().FrameTime(); };
+    context.postMessage = [this](scene::message& m) { Scene().PostMessage(m); };
     anim::InstallAnimationContext(&context);
   }
   void TearDown() override {
@@ -39,6 +42,12 @@ class SampleFanTest : public test::SceneFileTest {
   void FanFrame(uint32_t dMs) {
     Frame(dMs);
     scene::LINK::UpdateTree(Find("fan"), Scene().GetTime());
+  }
+  // The element of the first FreeWalk in a scene text.
+  static std::string FreeWalkText(const std::string& saved) {
+    const size_t start = saved.find("<FreeWalkAnimation");
+    const size_t end = saved.find("</FreeWalkAnimation>", start);
+    return start == std::string::npos || end == std::string::npos ? std::string() : saved.substr(start, end - start);
   }
   float BladeTurnDeg() {
     const Quaternion& q = Find("fan")->bones[1].rotation;
@@ -93,6 +102,58 @@ TEST_F(SampleFanTest, TheClipTurnsTheBladesAndASaveFindsItThroughTheClipFolder) 
   const auto* lost = static_cast<const anim::SimpleAnimation*>(Find("fan")->GetAniLink());
   EXPECT_EQ(lost->ClipIndex(), -1);
   EXPECT_EQ(lost->SaveXML(), "<simple_ani animation_name = \"fan.eza\"/>") << "written back as it came";
+  EXPECT_NE(lostLog.find("Object \"pacer\": FreeWalkAnimation refused, layer 0: a state has no loaded first clip"),
+            std::string::npos)
+      << lostLog;
+  const std::string kept = FreeWalkText(Scene().WriteSceneXml());
+  EXPECT_NE(kept.find("<animation name=\"turn.eza\"/>"), std::string::npos) << "the refused element is kept: " << kept;
+}
+
+// The pacer of the sample level walks a loop along +x, turns half round and walks back,
+// with nothing but its FreeWalk; a save in the middle of it loads again with the same
+// element text.
+TEST_F(SampleFanTest, ThePacerWalksTurnsBackAndItsSaveReloadsTheSameElement) {
+  Scene().LoadLevel("Start.XML");
+  scene::GAME_OBJECT* pacer = Find("pacer");
+  ASSERT_NE(pacer, nullptr) << LogText();
+  ASSERT_NE(pacer->GetAniLink(), nullptr);
+  ASSERT_EQ(pacer->GetAniLink()->GetType(), anim::FreeWalkAnimation::kAnimationClass) << LogText();
+  EXPECT_EQ(LogText().find("refused"), std::string::npos) << LogText();
+  EXPECT_EQ(LogText().find("animation"), std::string::npos) << LogText();
+  const auto& walk = static_cast<const anim::FreeWalkAnimation&>(*pacer->GetAniLink());
+  const float startX = pacer->bones[0].position.x;
+  EXPECT_EQ(startX, 600.0f);
+
+  const auto run = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      Frame(25);
+      scene::LINK::UpdateTree(pacer, Scene().GetTime());
+    }
+  };
+  run(38);  // 0.95 s: walking +x
+  EXPECT_EQ(walk.GetActiveState(0), 1);
+  EXPECT_NEAR(pacer->bones[0].position.x - startX, 92.0f, 3.0f);
+  EXPECT_EQ(walk.GetHeading(), 0.0f);
+  run(40);  // turning on the spot
+  EXPECT_EQ(walk.GetActiveState(0), 2);
+  const float farX = pacer->bones[0].position.x;
+  EXPECT_NEAR(farX - startX, 97.0f, 3.0f);
+  run(22);  // walking back since 1.97 s
+  EXPECT_EQ(walk.GetActiveState(0), 1);
+  EXPECT_EQ(walk.GetHeading(), 180.0f);
+  EXPECT_LT(pacer->bones[0].position.x, farX - 40.0f) << "back along -x";
+  run(40);  // the next turn
+  EXPECT_NEAR(pacer->bones[0].position.y, 60.0f, 1e-2f);
+
+  const std::string saved = Scene().WriteSceneXml();
+  const std::string element = FreeWalkText(saved);
+  ASSERT_FALSE(element.empty()) << saved;
+  EXPECT_NE(element.find("<animation name=\"walk.eza\"/>"), std::string::npos) << element;
+  const std::string reloadLog = LoadSaved(saved);
+  EXPECT_EQ(reloadLog.find("refused"), std::string::npos) << reloadLog;
+  ASSERT_NE(Find("pacer"), nullptr);
+  EXPECT_EQ(Find("pacer")->GetAniLink()->GetType(), anim::FreeWalkAnimation::kAnimationClass) << reloadLog;
+  EXPECT_EQ(FreeWalkText(Scene().WriteSceneXml()), element);
 }
 
 }  // namespace

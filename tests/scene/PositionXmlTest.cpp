@@ -39,6 +39,7 @@ class PositionXmlTest : public test::NodeTest {
                                                [](ANILINK& link, const platform::XmlNode& element) {
                                                  const char* file = element.Attribute("file");
                                                  static_cast<WalkClip&>(link).file = file ? file : "";
+                                                 return true;
                                                }});
   }
 

@@ -71,7 +71,7 @@ TEST_F(SampleClipsTest, TheWalkMovesTheRoot100UnitsASecondAndTheTurnTurnsIt) {
   const anim::EzaAnimation& turn = Load("anims\\turn.eza");
   anim::PoseChannel root;
   turn.Sample(0, turn.Duration() * 0.5f, root, true);
-  EXPECT_NEAR(TurnAboutZDeg(root.rotation), 45.0f, 1e-2f);
+  EXPECT_NEAR(TurnAboutZDeg(root.rotation), 90.0f, 1e-2f) << "half of the half turn";
   EXPECT_NEAR(root.position.Len(), 0.0f, 1e-4f) << "turning on the spot";
 }
 
