@@ -120,7 +120,10 @@ void PhysicsWorld::IntegrateBodies(bool force) {
     if (!IsActive(i)) continue;
     RigidBody& body = *bodies[static_cast<size_t>(i)];
     if (!body.Integrate()) continue;
-    if (!force && !IsCacheFar(body.centre, body.cacheCentre, kRigidBodyCacheReach)) continue;
+    // A cache never built (count -1) is built now: its centre (0, 0, 0) says nothing,
+    // and a body placed near the origin would otherwise fall through the floor.
+    const bool isBuilt = body.cache->triangleCount >= 0;
+    if (!force && isBuilt && !IsCacheFar(body.centre, body.cacheCentre, kRigidBodyCacheReach)) continue;
     const float radius = body.BoneRadius();
     const float speed = body.points.empty() ? 0.0f : body.points[0].speed;
     body.cacheCentre = body.centre;
