@@ -18,6 +18,13 @@ using physics::PlayerBody;
 class PhysicsWorldTest : public test::PhysicsTest {};
 
 // Stands in for a body of a kind the world only points to; never dereferenced.
+// Rigid bodies are real: removing one reads the others (their masters).
+std::vector<std::unique_ptr<physics::RigidBody>> RealBodies(int count) {
+  std::vector<std::unique_ptr<physics::RigidBody>> bodies;
+  for (int i = 0; i < count; ++i) bodies.push_back(std::make_unique<physics::RigidBody>("crate", nullptr));
+  return bodies;
+}
+
 template <typename Body>
 Body* FakeBody(int& slot) {
   return reinterpret_cast<Body*>(&slot);
@@ -103,15 +110,16 @@ TEST_F(PhysicsWorldTest, ThePlayersFirstStepAlwaysRefreshesItsCacheAndLaterOnesO
 
 TEST_F(PhysicsWorldTest, BodyTablesTakeTheFirstFreeEntryAndRefuseThe257th) {
   int slots[300] = {};
+  const auto rigid = RealBodies(258);
   for (int i = 0; i < physics::kMaxRigidBodies; ++i) {
-    ASSERT_EQ(world->AddBody(FakeBody<physics::RigidBody>(slots[i])), i);
+    ASSERT_EQ(world->AddBody(rigid[i].get()), i);
   }
-  EXPECT_EQ(world->AddBody(FakeBody<physics::RigidBody>(slots[256])), -1);
+  EXPECT_EQ(world->AddBody(rigid[256].get()), -1);
   EXPECT_NE(LogText().find("Physics: more than 256 rigid bodies, the new one is not simulated."), std::string::npos);
   EXPECT_EQ(world->BodyCount(), 256);
-  world->RemoveBody(7, FakeBody<physics::RigidBody>(slots[7]));
+  world->RemoveBody(7, rigid[7].get());
   EXPECT_EQ(world->Body(7), nullptr);
-  EXPECT_EQ(world->AddBody(FakeBody<physics::RigidBody>(slots[257])), 7);
+  EXPECT_EQ(world->AddBody(rigid[257].get()), 7);
   for (int i = 0; i < physics::kMaxRagdolls; ++i) {
     ASSERT_EQ(world->AddRagdoll(FakeBody<physics::RagdollBody>(slots[i])), i);
   }
@@ -120,11 +128,11 @@ TEST_F(PhysicsWorldTest, BodyTablesTakeTheFirstFreeEntryAndRefuseThe257th) {
 }
 
 TEST_F(PhysicsWorldTest, ASceneClearKeepsTheBodiesThatSurviveIt) {
-  int slots[4] = {};
-  auto* a = FakeBody<physics::RigidBody>(slots[0]);
-  auto* b = FakeBody<physics::RigidBody>(slots[1]);
-  auto* c = FakeBody<physics::RigidBody>(slots[2]);
-  auto* d = FakeBody<physics::RigidBody>(slots[3]);
+  const auto rigid = RealBodies(4);
+  auto* a = rigid[0].get();
+  auto* b = rigid[1].get();
+  auto* c = rigid[2].get();
+  auto* d = rigid[3].get();
   ASSERT_EQ(world->AddBody(a), 0);
   ASSERT_EQ(world->AddBody(b), 1);
   ASSERT_EQ(world->AddBody(c), 2);
