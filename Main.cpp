@@ -30,6 +30,7 @@
 #include "game/SceneConsole.h"
 #include "game/SceneSoundHost.h"
 #include "objects/Occluder.h"
+#include "physics/PhysicsAnimation.h"
 #include "physics/PhysicsWorld.h"
 #include "render/Material.h"
 #include "render/Meat.h"
@@ -128,6 +129,10 @@ int main(int argc, char** argv) {
   // The bodies of the running level and the fixed 30 Hz step; it asks the scene for the
   // objects near a body when a collision cache is rebuilt.
   physics::PhysicsWorld physicsWorld(&*scene);
+  // Rigid-body links register their bodies with the world and post through the scene.
+  physics::PhysicsLinkContext physicsLinks{.world = &physicsWorld, .scene = &*scene};
+  physics::InstallPhysicsLinkContext(&physicsLinks);
+  physics::RegisterPhysicsKinds(nodeServices);
   EngineObject<PlaceholderObject> resourceList("Resource search list");
   EngineObject<render::TextureManager> textureManager("Texture manager");
   EngineObject<render::MaterialManager> materialManager("Material manager");
@@ -303,6 +308,8 @@ int main(int argc, char** argv) {
   render::InstallTargetContext(nullptr);
   // The clip table goes before the scene's objects: their links give nothing back to it.
   anim::InstallAnimationContext(nullptr);
+  // The world goes before the scene's objects: their links release bodies unregistered.
+  physics::InstallPhysicsLinkContext(nullptr);
   scene::InstallObjectGeometry(nullptr);
   return exitCode;
 }

@@ -7,12 +7,16 @@
 // the world; until then the world steps the player alone.
 #include "physics/PhysicsWorld.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
 #include "core/Console.h"
 #include "core/ConsoleVars.h"
 #include "core/Log.h"
+#include "physics/RigidBody.h"
+#include "scene/GameObject.h"
+#include "scene/Scene.h"
 
 namespace physics {
 
@@ -25,6 +29,15 @@ constexpr float kEndDamping = 0.9090909f;
 // The player's cache gathers within radius + kPlayerCacheReach.
 constexpr float kPlayerCacheSphere = 200.0f;  // triangles kept within radius + this
 constexpr int kPlayerDoorClasses[] = {kClassDoor, kClassAutomaticDoor};
+constexpr int kBodyDoorClasses[] = {kClassDoor};
+// A rigid body's refresh: rooms within min(speed, kBodyRoomSpeedCap) + bone radius +
+// kBodyRoomReach, doors within bone radius + kBodyDoorReach, triangles within bone radius
+// + speed + kBodyDoorReach of the cache centre.
+constexpr float kBodyRoomSpeedCap = 300.0f;
+constexpr float kBodyRoomReach = 100.0f;
+constexpr float kBodyDoorReach = 300.0f;
+// Each pair of bodies is collided this many times per pass.
+constexpr int kBodyPairRepeats = 3;
 
 // previous + (position - previous) x factor on one axis.
 float Damp(float position, float previous, float factor) { return previous + (position - previous) * factor; }
@@ -86,7 +99,67 @@ void PhysicsWorld::SetPlayer(std::unique_ptr<PlayerBody> body) { player = std::m
 
 int PhysicsWorld::AddBody(RigidBody* body) { return AddEntry(bodies, bodyCount, body, "rigid bodies"); }
 
-void PhysicsWorld::RemoveBody(int index, const RigidBody* body) { RemoveEntry(bodies, bodyCount, index, body); }
+void PhysicsWorld::RemoveBody(int index, const RigidBody* body) {
+  RemoveEntry(bodies, bodyCount, index, body);
+  if (!body) return;
+  // A clone read its master's masses through a raw pointer at every step: a master gone
+  // (a pool template deleted by a pool-only clear) leaves its clones on their own masses.
+  for (int i = 0; i < bodyCount; ++i) {
+    RigidBody* other = bodies[static_cast<size_t>(i)];
+    if (other && other->master == body) other->master = nullptr;
+  }
+}
+
+bool PhysicsWorld::IsActive(int index) const {
+  const RigidBody* body = bodies[static_cast<size_t>(index)];
+  return body && body->isEnabled && body->isSimulating && body->bone;
+}
+
+void PhysicsWorld::IntegrateBodies(bool force) {
+  for (int i = 0; i < bodyCount; ++i) {
+    if (!IsActive(i)) continue;
+    RigidBody& body = *bodies[static_cast<size_t>(i)];
+    if (!body.Integrate()) continue;
+    // A cache never built (count -1) is built now: its centre (0, 0, 0) says nothing,
+    // and a body placed near the origin would otherwise fall through the floor.
+    const bool isBuilt = body.cache->triangleCount >= 0;
+    if (!force && isBuilt && !IsCacheFar(body.centre, body.cacheCentre, kRigidBodyCacheReach)) continue;
+    const float radius = body.BoneRadius();
+    const float speed = body.points.empty() ? 0.0f : body.points[0].speed;
+    body.cacheCentre = body.centre;
+    GatherSources(scene, *body.cache, body.cacheCentre, std::min(speed, kBodyRoomSpeedCap) + radius + kBodyRoomReach,
+                  radius + kBodyDoorReach, kBodyDoorClasses, static_cast<int>(std::size(kBodyDoorClasses)));
+    BuildCollisionCache(*body.cache, CacheBuilder::RigidBody, body.cacheCentre, radius + speed + kBodyDoorReach,
+                        nullptr);
+  }
+}
+
+void PhysicsWorld::CollideBodies() {
+  for (int i = 0; i < bodyCount; ++i) {
+    if (!IsActive(i)) continue;
+    RigidBody& body = *bodies[static_cast<size_t>(i)];
+    for (int j = i + 1; j < bodyCount; ++j) {
+      RigidBody* other = bodies[static_cast<size_t>(j)];
+      if (!other || !other->bone || !other->isEnabled || (body.isAsleep && other->isAsleep)) continue;
+      for (int repeat = 0; repeat < kBodyPairRepeats; ++repeat) other->CollideBody(body, false);
+    }
+    // Ragdolls push the body here.
+    if (!body.isAsleep) {
+      body.CollideWorld();
+      body.SatisfyConstraints();
+    }
+  }
+}
+
+void PhysicsWorld::CollideBodiesWithPlayer(bool isNoClip) {
+  const scene::GAME_OBJECT* hero = scene ? scene->FindObjectByName("hero") : nullptr;
+  const uint32_t heroHandle = hero ? hero->Handle() : 0;
+  for (int i = 0; i < bodyCount; ++i) {
+    if (IsActive(i) && bodies[static_cast<size_t>(i)]->collidesWithPlayer) {
+      bodies[static_cast<size_t>(i)]->CollidePlayer(*player, heroHandle, isNoClip);
+    }
+  }
+}
 
 int PhysicsWorld::AddRagdoll(RagdollBody* ragdoll) { return AddEntry(ragdolls, ragdollCount, ragdoll, "ragdolls"); }
 
@@ -133,10 +206,19 @@ bool PhysicsWorld::ProcessPhysics(bool force) {
   }
   const bool isNoClip = IsNoClip();
   StepPlayer(force);
-  // Gib balls, ragdolls and rigid bodies integrate and refresh their caches here.
+  // Gib balls and ragdolls integrate and refresh their caches here, before the bodies.
+  IntegrateBodies(force);
   for (int pass = 0; pass < kPhysicsPasses; ++pass) {
-    // Bodies against the level, each other and the player, then their constraints.
-    if (player) player->CollideWorld(isNoClip);
+    // Bodies against each other and the level, then their constraints (ragdolls
+    // between the two); then the player and what touches it.
+    CollideBodies();
+    if (player) {
+      player->CollideWorld(isNoClip);
+      CollideBodiesWithPlayer(isNoClip);
+    }
+  }
+  for (int i = 0; i < bodyCount; ++i) {
+    if (IsActive(i) && !bodies[static_cast<size_t>(i)]->isAsleep) bodies[static_cast<size_t>(i)]->RestTest();
   }
   if (!player) return true;
   MassPoint& point = player->point;
@@ -167,6 +249,19 @@ uint64_t PhysicsWorld::StateHash() const {
     }
     hasher.Add(body.landingSpeed);
     hasher.Add(body.cache.triangleCount);
+  }
+  for (int i = 0; i < bodyCount; ++i) {
+    const RigidBody* body = bodies[static_cast<size_t>(i)];
+    if (!body) continue;
+    hasher.Add(i);
+    for (const MassPoint& point : body->points) {
+      hasher.Add(point.position);
+      hasher.Add(point.previous);
+    }
+    hasher.Add(body->isAsleep);
+    hasher.Add(body->restCounter);
+    hasher.Add(body->isHit);
+    hasher.Add(body->cache->triangleCount);
   }
   return hasher.hash;
 }

@@ -68,7 +68,7 @@ class PhysicsWorld {
   // count grows). Returns the index, or -1 with a log line when all 256 are taken.
   int AddBody(RigidBody* body);
   // Frees the entry only while it still holds body: a level teardown may have given
-  // the entry to another body since.
+  // the entry to another body since. Clones of body forget their master.
   void RemoveBody(int index, const RigidBody* body);
   RigidBody* Body(int index) const { return IsIndex(index, kMaxRigidBodies) ? bodies[index] : nullptr; }
   int BodyCount() const { return bodyCount; }
@@ -90,6 +90,14 @@ class PhysicsWorld {
 
  private:
   static bool IsIndex(int index, int count) { return index >= 0 && index < count; }
+  // A rigid body that takes part: present, enabled and simulating, placed at its bone.
+  bool IsActive(int index) const;
+  // Integration and cache refreshes of the awake bodies.
+  void IntegrateBodies(bool force);
+  // One pass: pairs (three times each), then each awake body against the level and its
+  // constraints.
+  void CollideBodies();
+  void CollideBodiesWithPlayer(bool isNoClip);
   bool IsNoClip() const;
 
   const scene::Scene* scene;

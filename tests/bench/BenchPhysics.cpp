@@ -10,7 +10,10 @@
 #include <utility>
 
 #include "core/HandleTable.h"
+#include "physics/PhysicsAnimation.h"
 #include "physics/PhysicsWorld.h"
+#include "physics/RigidBody.h"
+#include "platform/Xml.h"
 #include "scene/FakeObjectGeometry.h"
 #include "scene/NodeServices.h"
 #include "scene/Scene.h"
@@ -91,5 +94,57 @@ void BM_PlayerStep(benchmark::State& state) {
   state.counters["onGround"] = bench.world->Player()->isOnGround;
 }
 BENCHMARK(BM_PlayerStep)->ArgName("forced")->Arg(0)->Arg(1);
+
+// A pile of crates and barrels (layers of 4 x 4, 30 wide, 36 apart) on the grid beside
+// the player: one step with every body kept awake, or after 300 settling steps with
+// the pile asleep.
+void BM_BodyPileStep(benchmark::State& state) {
+  PhysicsBench bench;
+  physics::PhysicsLinkContext links{.world = bench.world.get(), .scene = bench.scene.get()};
+  physics::InstallPhysicsLinkContext(&links);
+  const int count = static_cast<int>(state.range(0));
+  const bool isAwake = state.range(1) != 0;
+  std::vector<physics::PhysicsAnimation*> pile;
+  for (int n = 0; n < count; ++n) {
+    auto* object = new scene::GAME_OBJECT;
+    object->SetName("pile");
+    (void)object->MakeBones(1);
+    const int layer = n / 16;
+    (void)object->SetBonePosition(0, vec3_t(300.0f + static_cast<float>(n % 4) * 36.0f + static_cast<float>(layer % 2) * 7.0f,
+                                            static_cast<float>((n / 4) % 4) * 36.0f,
+                                            20.0f + static_cast<float>(layer) * 40.0f));
+    (void)object->SetBoneBBox(0, vec3_t(15, 15, 15).Len(), vec3_t(15, 15, 15));
+    object->UpdateBones(1);
+    bench.scene->Add(object, scene::kListDynamic);
+    platform::XmlDocument document;
+    (void)document.Parse(n % 3 == 0 ? "<physics_animation><rigid_body model_file=\"#barrel\" model_mass=\"10\"/></physics_animation>"
+                                     : "<physics_animation><rigid_body model_file=\"crate\" model_mass=\"10\"/></physics_animation>");
+    auto* link = new physics::PhysicsAnimation(object);
+    object->AppendAniLink(link);
+    link->LoadXML(*document.Root());
+    link->Update(1);
+    link->Update(2);
+    pile.push_back(link);
+  }
+  if (!isAwake) {
+    for (int step = 0; step < 300; ++step) (void)bench.world->ProcessPhysics(false);
+  }
+  for (auto _ : state) {
+    if (isAwake) {
+      for (physics::PhysicsAnimation* link : pile) {
+        link->Body()->isAsleep = 0;
+        link->Body()->restCounter = 0;
+      }
+    }
+    benchmark::DoNotOptimize(bench.world->ProcessPhysics(false));
+  }
+  int asleep = 0;
+  for (physics::PhysicsAnimation* link : pile) asleep += link->Body()->isAsleep;
+  state.counters["asleep"] = asleep;
+  bench.scene.reset();
+  physics::InstallPhysicsLinkContext(nullptr);
+}
+BENCHMARK(BM_BodyPileStep)->ArgNames({"bodies", "awake"})->Args({16, 1})->Args({64, 1})->Args({256, 1})
+    ->Args({64, 0})->Args({256, 0})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "BodyFixture.h"
 #include "PhysicsFixture.h"
 #include "tools/meshgen/MeshShapes.h"
 
@@ -17,6 +18,13 @@ using physics::PlayerBody;
 class PhysicsWorldTest : public test::PhysicsTest {};
 
 // Stands in for a body of a kind the world only points to; never dereferenced.
+// Rigid bodies are real: removing one reads the others (their masters).
+std::vector<std::unique_ptr<physics::RigidBody>> RealBodies(int count) {
+  std::vector<std::unique_ptr<physics::RigidBody>> bodies;
+  for (int i = 0; i < count; ++i) bodies.push_back(std::make_unique<physics::RigidBody>("crate", nullptr));
+  return bodies;
+}
+
 template <typename Body>
 Body* FakeBody(int& slot) {
   return reinterpret_cast<Body*>(&slot);
@@ -102,15 +110,16 @@ TEST_F(PhysicsWorldTest, ThePlayersFirstStepAlwaysRefreshesItsCacheAndLaterOnesO
 
 TEST_F(PhysicsWorldTest, BodyTablesTakeTheFirstFreeEntryAndRefuseThe257th) {
   int slots[300] = {};
+  const auto rigid = RealBodies(258);
   for (int i = 0; i < physics::kMaxRigidBodies; ++i) {
-    ASSERT_EQ(world->AddBody(FakeBody<physics::RigidBody>(slots[i])), i);
+    ASSERT_EQ(world->AddBody(rigid[i].get()), i);
   }
-  EXPECT_EQ(world->AddBody(FakeBody<physics::RigidBody>(slots[256])), -1);
+  EXPECT_EQ(world->AddBody(rigid[256].get()), -1);
   EXPECT_NE(LogText().find("Physics: more than 256 rigid bodies, the new one is not simulated."), std::string::npos);
   EXPECT_EQ(world->BodyCount(), 256);
-  world->RemoveBody(7, FakeBody<physics::RigidBody>(slots[7]));
+  world->RemoveBody(7, rigid[7].get());
   EXPECT_EQ(world->Body(7), nullptr);
-  EXPECT_EQ(world->AddBody(FakeBody<physics::RigidBody>(slots[257])), 7);
+  EXPECT_EQ(world->AddBody(rigid[257].get()), 7);
   for (int i = 0; i < physics::kMaxRagdolls; ++i) {
     ASSERT_EQ(world->AddRagdoll(FakeBody<physics::RagdollBody>(slots[i])), i);
   }
@@ -119,11 +128,11 @@ TEST_F(PhysicsWorldTest, BodyTablesTakeTheFirstFreeEntryAndRefuseThe257th) {
 }
 
 TEST_F(PhysicsWorldTest, ASceneClearKeepsTheBodiesThatSurviveIt) {
-  int slots[4] = {};
-  auto* a = FakeBody<physics::RigidBody>(slots[0]);
-  auto* b = FakeBody<physics::RigidBody>(slots[1]);
-  auto* c = FakeBody<physics::RigidBody>(slots[2]);
-  auto* d = FakeBody<physics::RigidBody>(slots[3]);
+  const auto rigid = RealBodies(4);
+  auto* a = rigid[0].get();
+  auto* b = rigid[1].get();
+  auto* c = rigid[2].get();
+  auto* d = rigid[3].get();
   ASSERT_EQ(world->AddBody(a), 0);
   ASSERT_EQ(world->AddBody(b), 1);
   ASSERT_EQ(world->AddBody(c), 2);
@@ -147,7 +156,7 @@ TEST_F(PhysicsWorldTest, ASceneClearKeepsTheBodiesThatSurviveIt) {
 
 // The determinism scene: a walled yard with a crate, a low ceiling, a ladder and a
 // ramp mesh from the mesh generator, and a player driven by a fixed pattern of keys.
-class DeterminismTest : public test::PhysicsTest {
+class DeterminismTest : public test::BodyTest {
  protected:
   void BuildYard() {
     AddFloor();
@@ -168,6 +177,7 @@ class DeterminismTest : public test::PhysicsTest {
   // the shelf crouching, up the ladder); returns the world's hash and notes what the
   // player reached.
   uint64_t Run() {
+    DropPile();
     PlayerBody& body = AddPlayer({0, 0, 0});
     static const vec3_t kDirections[8] = {{1, 0, 0}, {1, 1, 0},  {0, 1, 0},  {-1, 1, 0},
                                           {-1, 0, 0}, {-1, -1, 0}, {0, -1, 0}, {1, -1, 0}};
@@ -178,14 +188,44 @@ class DeterminismTest : public test::PhysicsTest {
       body.isCrouching = (step / 90) % 3 == 2 ? 1 : 0;
       world->SetPhysicsInterpolation(static_cast<float>(step % 33) / 33.0f);
       (void)world->ProcessPhysics(step == 0);
+      for (scene::GAME_OBJECT* object : pile) LinkOf(*object).Update(static_cast<uint32_t>(step + 1));
+      if (step == 300) {
+        awakeAt300 = 0;
+        for (scene::GAME_OBJECT* object : pile) awakeAt300 += LinkOf(*object).Body()->isAsleep ? 0 : 1;
+      }
       const vec3_t& p = body.point.position;
       if (body.isOnGround && p.x > 100 && p.x < 400 && std::fabs(p.y) < 100) maxRampZ = std::max(maxRampZ, p.z);
       if (body.isOnLadder) maxLadderZ = std::max(maxLadderZ, p.z);
       maxX = std::max(maxX, body.point.position.x);
     }
+    lowestPile = 1e9f;
+    for (scene::GAME_OBJECT* object : pile) lowestPile = std::min(lowestPile, LinkOf(*object).Body()->centre.z);
     return world->StateHash();
   }
+  float lowestPile = 0.0f;  // the lowest centre of the pile at the end
 
+  // 64 crates and barrels in four layers of 4 x 4, dropped from up to 200 high with
+  // small offsets, so they land on each other. A fresh world each time: the former
+  // pile goes first.
+  void DropPile() {
+    for (scene::GAME_OBJECT* object : pile) Scene().DeleteObjectNow(object);
+    pile.clear();
+    world = std::make_unique<PhysicsWorld>(&Scene());
+    links.world = world.get();
+    for (int n = 0; n < 64; ++n) {
+      const int layer = n / 16;
+      const float x = -250.0f + static_cast<float>(n % 4) * 36.0f + static_cast<float>(layer) * 7.0f;
+      const float y = -100.0f + static_cast<float>((n / 4) % 4) * 36.0f - static_cast<float>(layer) * 5.0f;
+      const float z = 40.0f + static_cast<float>(layer) * 45.0f;
+      const std::string name = "pile" + std::to_string(n);
+      pile.push_back(AddBodyObject(name.c_str(), {x, y, z}, {15, 15, 15},
+                                   RigidElement(n % 3 == 0 ? "#barrel" : "crate", n % 2 ? "5" : "20")));
+      LinkOf(*pile.back()).Update(0xFFFFFFFFu);  // placed at its bone
+    }
+  }
+
+  std::vector<scene::GAME_OBJECT*> pile;
+  int awakeAt300 = -1;
   float maxRampZ = 0.0f;    // standing on the ramp mesh
   float maxLadderZ = 0.0f;  // on the ladder box
   float maxX = -1e9f;
@@ -193,12 +233,13 @@ class DeterminismTest : public test::PhysicsTest {
 
 // Recorded from the run below; it changes only with a deliberate change of the
 // physics, said in the commit that changes it.
-constexpr uint64_t kRecordedHash = 0xf476255a7f308b3e;
+constexpr uint64_t kRecordedHash = 0x18c48e73b6befaa9;
 
 TEST_F(DeterminismTest, SixHundredStepsGiveTheSameWorldBitForBit) {
   BuildYard();
   const uint64_t first = Run();
-  world = std::make_unique<PhysicsWorld>(&Scene());
+  EXPECT_EQ(awakeAt300, 0) << "the pile is asleep by step 300";
+  EXPECT_GT(lowestPile, 10.0f) << "every crate rests on the floor or on others";
   const uint64_t second = Run();
   EXPECT_EQ(first, second) << "two fresh worlds in one process";
   EXPECT_EQ(first, kRecordedHash) << std::hex << "0x" << first;
