@@ -35,6 +35,7 @@ struct Driver {
   decltype(GlTable::GetError) getError = nullptr;
   decltype(GlTable::Begin) begin = nullptr;
   decltype(GlTable::DrawRangeElementsEXT) drawRangeElements = nullptr;
+  decltype(GlTable::DrawElements) drawElements = nullptr;
 };
 
 struct Emulation {
@@ -551,6 +552,11 @@ void DrawRangeElements(GLenum mode, GLuint start, GLuint end, GLsizei count, GLe
   emulation.driver.drawRangeElements(mode, start, end, count, type, indices);
 }
 
+void DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+  PrepareDraw();
+  emulation.driver.drawElements(mode, count, type, indices);
+}
+
 }  // namespace
 
 void InstallNvFragmentEmulation() {
@@ -558,7 +564,8 @@ void InstallNvFragmentEmulation() {
   emulation = Emulation();
   Driver& driver = emulation.driver;
   driver = {gl.ActiveTextureARB, gl.TexEnvi, gl.TexEnvfv, gl.GetTexEnviv, gl.Enable, gl.Disable, gl.IsEnabled,
-            gl.NewList, gl.EndList, gl.CallList, gl.DeleteLists, gl.GetError, gl.Begin, gl.DrawRangeElementsEXT};
+            gl.NewList, gl.EndList, gl.CallList, gl.DeleteLists, gl.GetError, gl.Begin, gl.DrawRangeElementsEXT,
+            gl.DrawElements};
   emulation.isInstalled = true;
   gl.CombinerParameterfvNV = CombinerParameterfv;
   gl.CombinerParameterfNV = CombinerParameterf;
@@ -589,6 +596,7 @@ void InstallNvFragmentEmulation() {
   gl.GetError = GetError;
   gl.Begin = Begin;
   if (driver.drawRangeElements) gl.DrawRangeElementsEXT = DrawRangeElements;
+  if (driver.drawElements) gl.DrawElements = DrawElements;
 }
 
 void RemoveNvFragmentEmulation() {
@@ -616,6 +624,7 @@ void RemoveNvFragmentEmulation() {
   gl.GetError = driver.getError;
   gl.Begin = driver.begin;
   if (driver.drawRangeElements) gl.DrawRangeElementsEXT = driver.drawRangeElements;
+  if (driver.drawElements) gl.DrawElements = driver.drawElements;
   emulation = Emulation();
 }
 

@@ -9,7 +9,7 @@
 // state; glEnable, glDisable and glIsEnabled of GL_REGISTER_COMBINERS_NV,
 // GL_TEXTURE_SHADER_NV and GL_PER_STAGE_CONSTANTS_NV; glNewList, glEndList, glCallList
 // and glDeleteLists (our calls go into our own list of the same name); glGetError (our
-// errors first); glBegin and glDrawRangeElementsEXT, before which the state is made a
+// errors first); glBegin, glDrawElements and glDrawRangeElementsEXT, before which the state is made a
 // key, the key's generated program is bound (one program per key, cached) and the
 // constants are put into program environment parameters.
 #pragma once

@@ -4,10 +4,12 @@
 // show the opaque rooms and props, the sky and clouds over the open yard, the glass in
 // the portals drawn in the transparent pass, the two-bone bar skinned on the card and the
 // 64-bone strip skinned on the CPU (on the R200 path too many bones for the card).
-// No run may miss a shader or a post-process effect.
+// No run may miss a shader or a post-process effect. Every path's picture must also agree
+// with path 4's reference within a looser bound: the paths draw one level.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -37,6 +39,11 @@ TEST_F(SampleLevelPicturesTest, EveryCameraSpotOnEveryPathMatchesItsReference) {
       {1, "camera_spot_hall"}, {1, "camera_spot_portals"}, {1, "camera_spot_yard"},
       {5, "camera_spot_hall"}, {5, "camera_spot_portals"}, {5, "camera_spot_yard"},
   };
+  // Paths differ in precision, fog and specular terms; a missing pass or a wrong texture
+  // still fails this.
+  const PictureTolerance acrossPaths{40, 0.90, 24.0};
+  const char* update = std::getenv("KORVEL_UPDATE_PICTURES");
+  const bool isUpdate = update && update[0] != '\0' && update[0] != '0';
   for (const Row& row : rows) {
     const std::string name = "SampleLevel_path" + std::to_string(row.path) + "_" + row.spot;
     WriteText(game / "config.cfg", "r_renderpath \"" + std::to_string(row.path) + "\"\n");
@@ -67,6 +74,12 @@ TEST_F(SampleLevelPicturesTest, EveryCameraSpotOnEveryPathMatchesItsReference) {
                        PictureTolerance{}, {{512, 384}, {256, 600}, {768, 600}},
                        fs::path(KORVEL_BINARY_DIR) / "Testing/Temporary", name);
     EXPECT_TRUE(match.isMatch) << name << ": " << match.report;
+    if (row.path == 4 || isUpdate) continue;  // an update must not rewrite path 4's references
+    const std::string path4 = std::string("SampleLevel_path4_") + row.spot;
+    const PictureMatch agreement =
+        ComparePicture(*picture, fs::path(KORVEL_SOURCE_DIR) / "tests/e2e/pictures" / (path4 + ".png"), acrossPaths,
+                       {}, fs::path(KORVEL_BINARY_DIR) / "Testing/Temporary", name + "_vs_path4");
+    EXPECT_TRUE(agreement.isMatch) << name << " against path 4: " << agreement.report;
   }
 }
 

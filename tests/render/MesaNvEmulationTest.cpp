@@ -576,3 +576,30 @@ TEST_F(MesaNvEmulationTest, OneProgramPerStateAndConstantsNeedNone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Mesh drawing calls glDrawElements (glDrawRangeElementsEXT only where the driver has it);
+// both bind the state's program first, as glBegin does.
+TEST_F(MesaNvEmulationTest, ElementDrawsBindTheStateProgram) {
+  const std::string text = ShowSpare0("CONSTANT c0 = 0.5;\r\n", "",
+                                      "Combiner;\r\ninput.a = c0;\r\ninput.b = 0.invert;\r\n"
+                                      "out = s0, discard, discard, none, none, false, false, false;\r\n");
+  gl.CallList(Compile(text));
+  const GLushort indices[3] = {0, 0, 0};
+  gl.Enable(GL_REGISTER_COMBINERS_NV);
+  gl.DrawElements(GL_TRIANGLES, 0, GL_UNSIGNED_SHORT, indices);
+  const uint32_t program = render::NvEmulationBoundProgram();
+  EXPECT_NE(program, 0u) << "glDrawElements binds the program";
+  gl.Disable(GL_REGISTER_COMBINERS_NV);
+  gl.DrawElements(GL_TRIANGLES, 0, GL_UNSIGNED_SHORT, indices);
+  EXPECT_EQ(render::NvEmulationBoundProgram(), 0u) << "combiners off: no program";
+  if (gl.DrawRangeElementsEXT) {
+    gl.Enable(GL_REGISTER_COMBINERS_NV);
+    gl.DrawRangeElementsEXT(GL_TRIANGLES, 0, 0, 0, GL_UNSIGNED_SHORT, indices);
+    EXPECT_EQ(render::NvEmulationBoundProgram(), program) << "glDrawRangeElementsEXT binds the same program";
+  }
+  EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
