@@ -285,6 +285,7 @@ TEST_F(PostProcessTest, StartFailsWithItsBoxWhenTheEffectsDoNotLoad) {
   WriteText(folder.path / "shaders" / "shader_setup.xml",
             "<shaders_setup>" + Effect("x", R"(<pass0 vp="post" fp="copy_main" tex0="Main"/>)") + "</shaders_setup>");
   EXPECT_FALSE(device.Init(core::ViewRect{0, 0, 640, 480}));
+  KeepDriverLoaded();  // the start's surfaces leave driver blocks the suppressions name
   EXPECT_NE(Log().find("Korvel: Error loading postprocess setup"), std::string::npos) << Log();
 }
 
