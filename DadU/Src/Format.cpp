@@ -29,9 +29,9 @@ class ArgumentReader {
 };
 
 template <typename T>
-void Append(std::string* out, const std::string& spec, T value) {
+void Append(std::string* out, const std::string& pattern, T value) {
   char piece[kMaxFormattedLength + 1];
-  const int length = std::snprintf(piece, sizeof piece, spec.c_str(), value);
+  const int length = std::snprintf(piece, sizeof piece, pattern.c_str(), value);
   if (length > 0) out->append(piece, std::min<size_t>(static_cast<size_t>(length), sizeof piece - 1));
 }
 
@@ -42,7 +42,7 @@ bool Refuse(const char* format, const char* why) {
 
 // Width and precision of a conversion: digits, or `*` taken from the arguments (an
 // int). Both are bounded, so one conversion stays inside its piece.
-bool ReadNumber(const char** at, ArgumentReader* arguments, std::string* spec, bool* isTooMany) {
+bool ReadNumber(const char** at, ArgumentReader* arguments, std::string* pattern, bool* isTooMany) {
   if (**at == '*') {
     int32_t value;
     if (!arguments->Take(&value, 4)) {
@@ -50,14 +50,14 @@ bool ReadNumber(const char** at, ArgumentReader* arguments, std::string* spec, b
       return false;
     }
     if (value < -400 || value > 400) return false;
-    *spec += std::to_string(value);
+    *pattern += std::to_string(value);
     ++*at;
     return true;
   }
   int digits = 0;
   while (**at >= '0' && **at <= '9') {
     if (++digits > 3) return false;
-    *spec += *(*at)++;
+    *pattern += *(*at)++;
   }
   return true;
 }
@@ -78,14 +78,14 @@ bool scFormat(const char* format, scRest rest, size_t maxLength, std::string* ou
       out->push_back(*at++);
       continue;
     }
-    std::string spec = "%";
-    while (*at && std::strchr("-+ #0", *at)) spec += *at++;
+    std::string pattern = "%";
+    while (*at && std::strchr("-+ #0", *at)) pattern += *at++;
     bool isTooMany = false;
-    if (!ReadNumber(&at, &arguments, &spec, &isTooMany))
+    if (!ReadNumber(&at, &arguments, &pattern, &isTooMany))
       return Refuse(format, isTooMany ? "takes more arguments than given" : "has a width past 400");
     if (*at == '.') {
-      spec += *at++;
-      if (!ReadNumber(&at, &arguments, &spec, &isTooMany))
+      pattern += *at++;
+      if (!ReadNumber(&at, &arguments, &pattern, &isTooMany))
         return Refuse(format, isTooMany ? "takes more arguments than given" : "has a precision past 400");
     }
     // Length modifiers: a long is 32 bits in scripts, a long long 64.
@@ -104,19 +104,19 @@ bool scFormat(const char* format, scRest rest, size_t maxLength, std::string* ou
           int64_t value;
           isTaken = arguments.Take(&value, 8);
           const bool isSigned = conversion == 'd' || conversion == 'i';
-          if (isTaken && isSigned) Append(out, spec + "ll" + conversion, static_cast<long long>(value));
-          else if (isTaken) Append(out, spec + "ll" + conversion, static_cast<unsigned long long>(value));
+          if (isTaken && isSigned) Append(out, pattern + "ll" + conversion, static_cast<long long>(value));
+          else if (isTaken) Append(out, pattern + "ll" + conversion, static_cast<unsigned long long>(value));
         } else {
           int32_t value;
           isTaken = arguments.Take(&value, 4);
-          if (isTaken && conversion == 'c') Append(out, spec + conversion, static_cast<int>(value & 0xFF));
-          else if (isTaken) Append(out, spec + conversion, static_cast<int>(value));
+          if (isTaken && conversion == 'c') Append(out, pattern + conversion, static_cast<int>(value & 0xFF));
+          else if (isTaken) Append(out, pattern + conversion, static_cast<int>(value));
         }
         break;
       case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A': {
         double value;
         isTaken = arguments.Take(&value, 8);
-        if (isTaken) Append(out, spec + conversion, value);
+        if (isTaken) Append(out, pattern + conversion, value);
         break;
       }
       case 's': {
@@ -124,7 +124,7 @@ bool scFormat(const char* format, scRest rest, size_t maxLength, std::string* ou
         isTaken = arguments.Take(&address, 4);
         const char* text = nullptr;
         if (isTaken && !scnative::ReadText(address, &text)) return false;
-        if (isTaken) Append(out, spec + 's', text ? text : "(null)");
+        if (isTaken) Append(out, pattern + 's', text ? text : "(null)");
         break;
       }
       case 'p': {

@@ -7,37 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "ClipFixture.h"
-#include "anim/Animation.h"
+#include "LinkFixture.h"
 #include "anim/FreeWalk.h"
 #include "platform/Xml.h"
-#include "scene/GameObject.h"
-#include "scene/Message.h"
-#include "scene/NodeServices.h"
 
 namespace test {
 
-class FreeWalkTest : public ClipTest {
+class FreeWalkTest : public AnimationLinkTest {
  protected:
   void SetUp() override {
-    ClipTest::SetUp();
-    scene::InstallNodeServices(&services);
-    anim::RegisterAnimationKinds(services);
-    context.clips = &table;
-    context.frameClockMs = [this] { return clockMs; };
-    context.frameTimeMs = [this] { return frameMs; };
-    context.postMessage = [this](scene::message& m) { messages.push_back(m); };
-    anim::InstallAnimationContext(&context);
+    AnimationLinkTest::SetUp();
     WriteClip("walk.eza", WalkClip(100.0f));
     WriteClip("stand.eza", StandClip(1.0f, 0.0f));
     WriteClip("lift.eza", StandClip(1.0f, 100.0f));
     WriteClip("long.eza", StandClip(2.0f, 0.0f));
-  }
-  void TearDown() override {
-    object.reset();
-    anim::InstallAnimationContext(nullptr);
-    scene::InstallNodeServices(nullptr);
-    ClipTest::TearDown();
   }
 
   // 1 s: the root (track 0) moves `way` along x, bone 1 stands at x 0, bone 2 turns.
@@ -82,13 +65,6 @@ class FreeWalkTest : public ClipTest {
   }
   anim::FreeWalkAnimation& Walk() const { return static_cast<anim::FreeWalkAnimation&>(*object->GetAniLink()); }
 
-  // One frame of stepMs: the clock and the game time move on, the walk runs.
-  void Frame(uint32_t stepMs) {
-    clockMs += stepMs;
-    frameMs = stepMs;
-    scene::LINK::UpdateTree(object.get(), ++gameTimeMs);
-  }
-  const scene::Bone& BoneAt(int index) const { return object->bones[static_cast<size_t>(index)]; }
 
   // Messages of that lparam since the last clear.
   int CountOf(int32_t lparam) const {
@@ -96,15 +72,6 @@ class FreeWalkTest : public ClipTest {
     for (const scene::message& m : messages) count += m.lparam == lparam;
     return count;
   }
-
-  HandleTable handles;
-  scene::NodeServices services{&handles};
-  anim::AnimationContext context;
-  uint32_t clockMs = 1000;
-  uint32_t frameMs = 0;
-  uint32_t gameTimeMs = 0;
-  std::vector<scene::message> messages;
-  std::unique_ptr<scene::GAME_OBJECT> object;
 };
 
 }  // namespace test

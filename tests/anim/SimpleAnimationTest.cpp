@@ -3,32 +3,19 @@
 #include <cmath>
 #include <memory>
 
-#include "ClipFixture.h"
-#include "anim/Animation.h"
+#include "LinkFixture.h"
 #include "anim/SimpleAnimation.h"
 #include "platform/Xml.h"
-#include "scene/GameObject.h"
-#include "scene/NodeServices.h"
 
 namespace {
 
-using test::ClipTest;
+using test::AnimationLinkTest;
 
-class SimpleAnimationTest : public ClipTest {
+class SimpleAnimationTest : public AnimationLinkTest {
  protected:
   void SetUp() override {
-    ClipTest::SetUp();
-    scene::InstallNodeServices(&services);
-    anim::RegisterAnimationKinds(services);
-    context.clips = &table;
-    context.frameClockMs = [this] { return clockMs; };
-    anim::InstallAnimationContext(&context);
-  }
-  void TearDown() override {
-    object.reset();
-    anim::InstallAnimationContext(nullptr);
-    scene::InstallNodeServices(nullptr);
-    ClipTest::TearDown();
+    AnimationLinkTest::SetUp();
+    clockMs = 5000;
   }
 
   // An object of three bones whose animations element holds the given link element.
@@ -49,12 +36,6 @@ class SimpleAnimationTest : public ClipTest {
   }
   anim::SimpleAnimation& Link() const { return static_cast<anim::SimpleAnimation&>(*object->GetAniLink()); }
 
-  // One frame: the clock moves on by stepMs and the walk runs at the next game time.
-  void Frame(uint32_t stepMs) {
-    clockMs += stepMs;
-    scene::LINK::UpdateTree(object.get(), ++gameTimeMs);
-  }
-  const scene::Bone& BoneAt(int index) const { return object->bones[static_cast<size_t>(index)]; }
 
   // A clip of `duration` whose track on bone 1 moves x from 0 to 40 (a longer step of
   // one key would snap) and whose track on
@@ -69,13 +50,6 @@ class SimpleAnimationTest : public ClipTest {
     clip.tracks.push_back(eza::MakeTrack(2, turn, 2));
     return clip;
   }
-
-  HandleTable handles;
-  scene::NodeServices services{&handles};
-  anim::AnimationContext context;
-  uint32_t clockMs = 5000;
-  uint32_t gameTimeMs = 0;
-  std::unique_ptr<scene::GAME_OBJECT> object;
 };
 
 TEST_F(SimpleAnimationTest, AClipOfTwoSecondsStandsAtHalfASecondAfter2500Ms) {
