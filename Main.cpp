@@ -289,6 +289,7 @@ int main(int argc, char** argv) {
     if (pictureGrabber && !pictureGrabber->CameraName().empty() && !scene->CamObject()) {
       scene->SetCamObject(scene->FindObjectByName(pictureGrabber->CameraName().c_str()));
     }
+    if (pictureGrabber) platform::AdvanceSteppedClock();
     scene->Frame();
     if (pictureGrabber) pictureGrabber->AfterFrame();
   };

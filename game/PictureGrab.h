@@ -1,5 +1,5 @@
 // The picture tests' switch. With KORVEL_GRAB_FRAME set to a frame number N, the game
-// runs on the stepped clock (every clock read advances 33 ms, so a run is the same
+// runs on the stepped clock (each frame advances it 33 ms, so a run is the same
 // every time), grabs frame N as the screenshot would (the whole back buffer, before it
 // is presented) into the TGA file named by KORVEL_GRAB_FILE ("grab.tga" in the game
 // folder when unset), and closes the window. KORVEL_GRAB_CAMERA names an object of the

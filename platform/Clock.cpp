@@ -10,6 +10,7 @@ namespace {
 
 std::atomic<uint32_t> fixedStepMs{0};
 std::atomic<uint32_t> steppedNowMs{0};
+std::atomic<uint32_t> frameStepMs{0};  // the frame clock's step; 0: not on it
 
 // Counted from the system's start (steady_clock is CLOCK_MONOTONIC here), as timeGetTime
 // counted: the window's start seeds the random generator with a reading, and one taken
@@ -22,19 +23,27 @@ uint32_t RealMilliseconds() {
 }  // namespace
 
 uint32_t Milliseconds() {
+  if (frameStepMs.load(std::memory_order_relaxed) != 0) return steppedNowMs.load(std::memory_order_relaxed);
   const uint32_t step = fixedStepMs.load(std::memory_order_relaxed);
   if (step != 0) return steppedNowMs.fetch_add(step, std::memory_order_relaxed) + step;
   return RealMilliseconds();
 }
 
 void SetFixedStep(uint32_t stepMs) {
+  frameStepMs.store(0);
   if (stepMs != 0 && fixedStepMs.load() == 0) steppedNowMs.store(RealMilliseconds());
   fixedStepMs.store(stepMs);
 }
 
 void StartSteppedClock(uint32_t stepMs, uint32_t startMs) {
   steppedNowMs.store(startMs);
-  fixedStepMs.store(stepMs);
+  fixedStepMs.store(0);
+  frameStepMs.store(stepMs);
+}
+
+void AdvanceSteppedClock() {
+  const uint32_t step = frameStepMs.load(std::memory_order_relaxed);
+  if (step != 0) steppedNowMs.fetch_add(step, std::memory_order_relaxed);
 }
 
 void SleepMilliseconds(uint32_t delayMs) {

@@ -14,9 +14,12 @@ uint32_t Milliseconds();
 // stepMs == 0: back to the real clock. Meant for tests and the fixed-frame setting.
 void SetFixedStep(uint32_t stepMs);
 
-// The fixed step from a given reading on (stepMs > 0): the first call returns
-// startMs + stepMs, so whatever seeds from the clock is the same every run.
+// The frame clock (stepMs > 0): every read returns startMs until AdvanceSteppedClock
+// moves it on by stepMs, so whatever seeds from the clock is the same every run and a
+// frame lasts the step however often it reads the clock (other threads' reads included).
 void StartSteppedClock(uint32_t stepMs, uint32_t startMs);
+// One step of the frame clock; nothing on the real clock or the per-read step.
+void AdvanceSteppedClock();
 
 // Sleeps the calling thread.
 void SleepMilliseconds(uint32_t delayMs);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "Picture.h"
@@ -26,6 +27,39 @@ using namespace std::chrono_literals;
 class SampleLevelPicturesTest : public SampleGameFolder {
  protected:
   SampleLevelPicturesTest() : SampleGameFolder("korvel-pictures") {}
+
+  // Runs the game on a render path until it has grabbed frame `frame` from `spot`;
+  // returns log.out, or nothing (a failure) when the game does not end by itself.
+  std::optional<std::string> RunToGrab(int path, const char* spot, int frame, const std::string& name) {
+    WriteText(game / "config.cfg", "r_renderpath \"" + std::to_string(path) + "\"\n");
+    fs::remove(game / "log.out");
+    fs::remove(game / "grab.tga");
+    SpawnOptions options;
+    options.environment = {"DISPLAY=" + xvfb->Display(), "LIBGL_ALWAYS_SOFTWARE=1", "KORVEL_UNATTENDED=1",
+                           "XDG_RUNTIME_DIR=" + folder.path.string(), "ALSOFT_DRIVERS=null",
+                           "KORVEL_GRAB_FRAME=" + std::to_string(frame), "KORVEL_GRAB_FILE=grab.tga",
+                           std::string("KORVEL_GRAB_CAMERA=") + spot};
+    options.folder = game.string();
+    options.outputFile = (folder.path / "out.txt").string();
+    korvel = Spawn({KORVEL_EXE}, options);
+    if (korvel <= 0) {
+      ADD_FAILURE() << name << ": the game did not start";
+      return std::nullopt;
+    }
+    if (!WaitForExit(korvel, 120s)) {
+      ADD_FAILURE() << name << ": the game did not end by itself\n" << Log();
+      return std::nullopt;
+    }
+    korvel = -1;
+    return Log();
+  }
+
+  PictureMatch CompareWithReference(const Picture& picture, const std::string& reference,
+                                    const PictureTolerance& tolerance, const std::vector<ProbePoint>& probes,
+                                    const std::string& name) {
+    return ComparePicture(picture, fs::path(KORVEL_SOURCE_DIR) / "tests/e2e/pictures" / (reference + ".png"),
+                          tolerance, probes, fs::path(KORVEL_BINARY_DIR) / "Testing/Temporary", name);
+  }
 };
 
 TEST_F(SampleLevelPicturesTest, EveryCameraSpotOnEveryPathMatchesItsReference) {
@@ -46,21 +80,9 @@ TEST_F(SampleLevelPicturesTest, EveryCameraSpotOnEveryPathMatchesItsReference) {
   const bool isUpdate = update && update[0] != '\0' && update[0] != '0';
   for (const Row& row : rows) {
     const std::string name = "SampleLevel_path" + std::to_string(row.path) + "_" + row.spot;
-    WriteText(game / "config.cfg", "r_renderpath \"" + std::to_string(row.path) + "\"\n");
-    fs::remove(game / "log.out");
-    SpawnOptions options;
-    options.environment = {"DISPLAY=" + xvfb->Display(), "LIBGL_ALWAYS_SOFTWARE=1", "KORVEL_UNATTENDED=1",
-                           "XDG_RUNTIME_DIR=" + folder.path.string(), "ALSOFT_DRIVERS=null",
-                           "KORVEL_GRAB_FRAME=3", "KORVEL_GRAB_FILE=grab.tga",
-                           std::string("KORVEL_GRAB_CAMERA=") + row.spot};
-    options.folder = game.string();
-    options.outputFile = (folder.path / "out.txt").string();
-    korvel = Spawn({KORVEL_EXE}, options);
-    ASSERT_GT(korvel, 0);
-    const std::optional<int> status = WaitForExit(korvel, 120s);
-    ASSERT_TRUE(status) << name << ": the game did not end by itself\n" << Log();
-    korvel = -1;
-    const std::string log = Log();
+    const std::optional<std::string> run = RunToGrab(row.path, row.spot, 3, name);
+    ASSERT_TRUE(run);
+    const std::string& log = *run;
     ASSERT_NE(log.find("Render: set path " + std::to_string(row.path)), std::string::npos) << name << "\n" << log;
     EXPECT_EQ(log.find("Post process shader"), std::string::npos) << name << "\n" << log;
     EXPECT_EQ(log.find("Shader "), std::string::npos) << name << "\n" << log;
@@ -70,16 +92,42 @@ TEST_F(SampleLevelPicturesTest, EveryCameraSpotOnEveryPathMatchesItsReference) {
     ASSERT_TRUE(picture) << name << ": no TGA written\n" << log;
     // Probes: the middle and a point on each side of it, all on surfaces.
     const PictureMatch match =
-        ComparePicture(*picture, fs::path(KORVEL_SOURCE_DIR) / "tests/e2e/pictures" / (name + ".png"),
-                       PictureTolerance{}, {{512, 384}, {256, 600}, {768, 600}},
-                       fs::path(KORVEL_BINARY_DIR) / "Testing/Temporary", name);
+        CompareWithReference(*picture, name, PictureTolerance{}, {{512, 384}, {256, 600}, {768, 600}}, name);
     EXPECT_TRUE(match.isMatch) << name << ": " << match.report;
     if (row.path == 4 || isUpdate) continue;  // an update must not rewrite path 4's references
     const std::string path4 = std::string("SampleLevel_path4_") + row.spot;
-    const PictureMatch agreement =
-        ComparePicture(*picture, fs::path(KORVEL_SOURCE_DIR) / "tests/e2e/pictures" / (path4 + ".png"), acrossPaths,
-                       {}, fs::path(KORVEL_BINARY_DIR) / "Testing/Temporary", name + "_vs_path4");
+    const PictureMatch agreement = CompareWithReference(*picture, path4, acrossPaths, {}, name + "_vs_path4");
     EXPECT_TRUE(agreement.isMatch) << name << " against path 4: " << agreement.report;
+  }
+}
+
+// The clips on the stepped clock: the fan's blades 30 frames (990 ms, 119 degrees at the
+// clip's 120 a second) apart, and the walker at its start, further along its walk, and
+// walking back after its half turn. No clip or walk may be refused on the way.
+TEST_F(SampleLevelPicturesTest, ClipsPoseTheFanAndTheWalkerFrameByFrame) {
+  struct Row {
+    const char* spot;
+    int frame;
+    const char* name;
+    std::vector<ProbePoint> probes;  // on and off the blade in each of its two poses
+  };
+  const Row rows[] = {
+      {"camera_spot_fan", 10, "SampleLevel_fan_frame10", {{300, 246}, {700, 501}, {300, 499}, {700, 274}}},
+      {"camera_spot_fan", 40, "SampleLevel_fan_frame40", {{300, 246}, {700, 501}, {300, 499}, {700, 274}}},
+      {"camera_spot_walker", 3, "SampleLevel_walker_frame3", {}},
+      {"camera_spot_walker", 30, "SampleLevel_walker_frame30", {}},
+      {"camera_spot_walker", 75, "SampleLevel_walker_frame75", {}},
+  };
+  for (const Row& row : rows) {
+    const std::optional<std::string> run = RunToGrab(4, row.spot, row.frame, row.name);
+    ASSERT_TRUE(run);
+    for (const char* refusal : {"ERROR", "refused", "skipped", "plays nothing"}) {
+      EXPECT_EQ(run->find(refusal), std::string::npos) << row.name << ": " << refusal << "\n" << *run;
+    }
+    const std::optional<Picture> picture = ReadTga(game / "grab.tga");
+    ASSERT_TRUE(picture) << row.name << ": no TGA written\n" << *run;
+    const PictureMatch match = CompareWithReference(*picture, row.name, PictureTolerance{}, row.probes, row.name);
+    EXPECT_TRUE(match.isMatch) << row.name << ": " << match.report;
   }
 }
 

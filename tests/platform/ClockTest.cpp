@@ -29,4 +29,20 @@ TEST(ClockTest, FixedStepAdvancesEveryReadByTheStep) {
   EXPECT_LT(platform::Milliseconds() - SystemMilliseconds() + 1000u, 2000u) << "back to the real clock";
 }
 
+// The picture runs' clock: however many reads a frame makes, from however many
+// threads, the frame lasts one step.
+TEST(ClockTest, SteppedClockMovesOnlyWhenAdvanced) {
+  platform::StartSteppedClock(33, 1000);
+  EXPECT_EQ(platform::Milliseconds(), 1000u);
+  EXPECT_EQ(platform::Milliseconds(), 1000u);
+  platform::AdvanceSteppedClock();
+  EXPECT_EQ(platform::Milliseconds(), 1033u);
+  platform::AdvanceSteppedClock();
+  platform::AdvanceSteppedClock();
+  EXPECT_EQ(platform::Milliseconds(), 1099u);
+  platform::SetFixedStep(0);
+  platform::AdvanceSteppedClock();  // off the frame clock: nothing to advance
+  EXPECT_LT(platform::Milliseconds() - SystemMilliseconds() + 1000u, 2000u) << "back to the real clock";
+}
+
 }  // namespace
