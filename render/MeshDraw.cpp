@@ -26,6 +26,7 @@
 #include "render/RenderPath.h"
 #include "render/RenderTarget.h"
 #include "render/ShaderSetup.h"
+#include "render/ShaderSetupLocal.h"
 #include "render/VariableValue.h"
 #include "render/ZLod3.h"
 #include "scene/GameObject.h"
@@ -539,13 +540,7 @@ void RenderTarget::BindPassPrograms(const ShaderSetup& setup) {
   const ShaderPass& pass = setup.passes[passIndex];
   gl.BindProgramARB(GL_VERTEX_PROGRAM_ARB, pass.vertexProgram);
   if (IsCombinerPath(device.renderPath)) {
-    for (int unit = 0; unit < 4; ++unit) {
-      gl.ActiveTextureARB(GLenum(GL_TEXTURE0_ARB + unit));
-      gl.TexEnvi(GL_TEXTURE_SHADER_NV, GL_SHADER_OPERATION_NV, pass.textureShaderOperation[unit]);
-      gl.TexEnvi(GL_TEXTURE_SHADER_NV, GL_PREVIOUS_TEXTURE_INPUT_NV, pass.previousTextureInput[unit]);
-      gl.TexEnvi(GL_TEXTURE_SHADER_NV, GL_RGBA_UNSIGNED_DOT_PRODUCT_MAPPING_NV, pass.dotProductMapping[unit]);
-    }
-    gl.ActiveTextureARB(GL_TEXTURE0_ARB);
+    ApplyTextureShaderState(pass);
     gl.CallList(pass.fragmentObject);
   } else if (device.renderPath == kPathR200) {
     gl.BindFragmentShaderATI(pass.fragmentObject);

@@ -356,13 +356,7 @@ void PostProcessManager::DrawPass(const PostProcessEffect& effect, int passIndex
     case 2:
       gl.Enable(GL_REGISTER_COMBINERS_NV);
       gl.Enable(GL_TEXTURE_SHADER_NV);
-      for (int unit = 0; unit < 4; ++unit) {
-        if (gl.ActiveTextureARB) gl.ActiveTextureARB(GL_TEXTURE0_ARB + unit);
-        gl.TexEnvi(GL_TEXTURE_SHADER_NV, GL_SHADER_OPERATION_NV, pass.textureShaderOperation[unit]);
-        gl.TexEnvi(GL_TEXTURE_SHADER_NV, GL_PREVIOUS_TEXTURE_INPUT_NV, pass.previousTextureInput[unit]);
-        gl.TexEnvi(GL_TEXTURE_SHADER_NV, GL_RGBA_UNSIGNED_DOT_PRODUCT_MAPPING_NV, pass.dotProductMapping[unit]);
-      }
-      if (gl.ActiveTextureARB) gl.ActiveTextureARB(GL_TEXTURE0_ARB);
+      ApplyTextureShaderState(pass);
       gl.CallList(pass.fragmentObject);
       break;
     case 3:

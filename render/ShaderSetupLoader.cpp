@@ -250,6 +250,17 @@ bool LoadPassVertexProgram(const char* name, const ShaderPass* sharedUser, Shade
   return true;
 }
 
+void ApplyTextureShaderState(const ShaderPass& pass) {
+  if (!gl.ActiveTextureARB) return;
+  for (int unit = 0; unit < 4; ++unit) {
+    gl.ActiveTextureARB(GL_TEXTURE0_ARB + unit);
+    gl.TexEnvi(GL_TEXTURE_SHADER_NV, GL_SHADER_OPERATION_NV, pass.textureShaderOperation[unit]);
+    if (unit > 0) gl.TexEnvi(GL_TEXTURE_SHADER_NV, GL_PREVIOUS_TEXTURE_INPUT_NV, pass.previousTextureInput[unit]);
+    gl.TexEnvi(GL_TEXTURE_SHADER_NV, GL_RGBA_UNSIGNED_DOT_PRODUCT_MAPPING_NV, pass.dotProductMapping[unit]);
+  }
+  gl.ActiveTextureARB(GL_TEXTURE0_ARB);
+}
+
 bool LoadPassFragmentStage(const char* name, int renderPath, const ShaderPass* sharedUser, ShaderPass& pass) {
   const bool isTextureShaderPath = renderPath == 0 || renderPath == 2;
   if (sharedUser) {

@@ -58,4 +58,10 @@ void ShowShaderSetupError();
 [[nodiscard]] bool LoadPassFragmentStage(const char* name, int renderPath, const ShaderPass* sharedUser,
                                          ShaderPass& pass);
 
+// Before a pass draws on paths 0 and 2: the pass's texture shader state into units 0..3,
+// then unit 0 selected again. Unit 0 has no unit before it, so its previous input
+// (always GL_TEXTURE0_ARB) is not set: GL refuses that value with GL_INVALID_OPERATION,
+// an error a later check (a render target's texture) would take for its own.
+void ApplyTextureShaderState(const ShaderPass& pass);
+
 }  // namespace render

@@ -1,6 +1,7 @@
-// The sample level as the player sees it: the real program on each render path Mesa can
-// run (4 ARB, 3 R200, 1 NV30, 5 NV40) grabs its third frame from each camera spot of the
-// level, and the pictures are compared with their references. Between them the spots
+// The sample level as the player sees it: the real program on each of the six render
+// paths (4 ARB, 3 R200, 1 NV30, 5 NV40, and 0 NV20 and 2 NV30x on the combiner
+// emulation) grabs its third frame from each camera spot of the level, and the
+// pictures are compared with their references. Between them the spots
 // show the opaque rooms and props, the sky and clouds over the open yard, the glass in
 // the portals drawn in the transparent pass, the two-bone bar skinned on the card and the
 // 64-bone strip skinned on the CPU (on the R200 path too many bones for the card).
@@ -72,6 +73,8 @@ TEST_F(SampleLevelPicturesTest, EveryCameraSpotOnEveryPathMatchesItsReference) {
       {3, "camera_spot_hall"}, {3, "camera_spot_portals"}, {3, "camera_spot_yard"},
       {1, "camera_spot_hall"}, {1, "camera_spot_portals"}, {1, "camera_spot_yard"},
       {5, "camera_spot_hall"}, {5, "camera_spot_portals"}, {5, "camera_spot_yard"},
+      {0, "camera_spot_hall"}, {0, "camera_spot_portals"}, {0, "camera_spot_yard"},
+      {2, "camera_spot_hall"}, {2, "camera_spot_portals"}, {2, "camera_spot_yard"},
   };
   // Paths differ in precision, fog and specular terms; a missing pass or a wrong texture
   // still fails this.

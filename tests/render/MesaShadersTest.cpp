@@ -1,12 +1,18 @@
 // Shader setups, program files and the ATI fragment shader compiler on Mesa: the setups
 // of a small game folder load on every path Mesa can run, the driver's own error text
 // comes through, and a quad drawn with a compiled .fs shows what its arithmetic gives.
+// The sample game's own setups: they load on every path, every .fs and .ts compiles (a
+// .ts also draws on the combiner emulation), and its post-process effects show the
+// main picture where it is on every path.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "MesaRenderTest.h"
+#include "render/PostProcess.h"
+#include "render/RenderTarget.h"
 #include "render/ShaderPrograms.h"
 #include "render/ShaderSetup.h"
 
@@ -239,14 +245,10 @@ TEST_F(MesaSampleShadersTest, EverySampleTextureShaderCompilesAndDraws) {
     const std::string name = "shaders/" + entry.path().filename().string();
     EXPECT_TRUE(render::loadNvTextureShader(name.c_str(), list)) << render::ShaderErrorText;
     gl.CallList(list);
-    // A text with the final combiner alone sets no general combiner, which GL refuses
-    // (the stage count stays what it was); anything else is a fault.
-    const GLenum callError = gl.GetError();
-    if (ReadText(entry.path()).find("\nCombiner;") == std::string::npos) {
-      EXPECT_EQ(callError, static_cast<GLenum>(GL_INVALID_VALUE));
-    } else {
-      EXPECT_EQ(callError, static_cast<GLenum>(GL_NO_ERROR));
-    }
+    // A text with the final combiner alone would set no general combiner, which GL
+    // refuses with GL_INVALID_VALUE (the stage count stays what it was) at every draw.
+    EXPECT_NE(ReadText(entry.path()).find("\nCombiner;"), std::string::npos) << "no general combiner";
+    EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
     gl.Enable(GL_REGISTER_COMBINERS_NV);
     gl.Enable(GL_TEXTURE_SHADER_NV);
     DrawViewportQuad(64, 64, [] { gl.Color4f(1, 1, 1, 1); });
@@ -257,6 +259,56 @@ TEST_F(MesaSampleShadersTest, EverySampleTextureShaderCompilesAndDraws) {
     ++count;
   }
   EXPECT_GE(count, 9);
+  EXPECT_EQ(Log().find("refused a generated program"), std::string::npos) << Log();
+}
+
+// The sample's post-process effects on every path read the main picture where it is:
+// over a picture red on the left and blue on the right, the window shows the two halves
+// (sepia: the left brighter). A texture shader stage reads its own unit's coordinates, so
+// on paths 0 and 2 a stage that read the main rectangle with the 0..1 coordinates of
+// unit 0 would show its corner texel everywhere.
+TEST_F(MesaSampleShadersTest, SampleEffectsShowBothHalvesOfTheMainPictureOnEveryPath) {
+  for (const int path : {4, 3, 1, 5, 0, 2}) {
+    Start(path);
+    render::PostProcessManager manager;
+    ASSERT_TRUE(manager.LoadPostProcessSetups(device)) << Log();
+    manager.drawScene = [](render::RenderTarget& main) {
+      const int width = main.pbuffer->width;
+      const int height = main.pbuffer->height;
+      gl.Enable(GL_SCISSOR_TEST);
+      gl.Scissor(0, 0, width / 2, height);
+      gl.ClearColor(1, 0, 0, 1);
+      gl.Clear(GL_COLOR_BUFFER_BIT);
+      gl.Scissor(width / 2, 0, width - width / 2, height);
+      gl.ClearColor(0, 0, 1, 1);
+      gl.Clear(GL_COLOR_BUFFER_BIT);
+      gl.Disable(GL_SCISSOR_TEST);
+    };
+    for (const char* effect : {"_default", "_glow", "sepia"}) {
+      SCOPED_TRACE("path " + std::to_string(path) + ", " + effect);
+      manager.BeginFrame(effect, 0);
+      manager.RenderFrame();
+      gl.Finish();
+      gl.ReadBuffer(GL_BACK);
+      // A quarter of the window in from each side: clear of the glow copy's blurred seam.
+      uint8_t left[4] = {};
+      uint8_t right[4] = {};
+      gl.ReadPixels(160, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, left);
+      gl.ReadPixels(480, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, right);
+      const std::vector<int> leftRgb = {left[0], left[1], left[2]};
+      const std::vector<int> rightRgb = {right[0], right[1], right[2]};
+      if (std::string(effect) == "sepia") {
+        // Brightness 0.3 against 0.11: the left at least 40 levels redder.
+        EXPECT_GT(leftRgb[0], rightRgb[0] + 40) << leftRgb[0] << " against " << rightRgb[0];
+      } else {
+        EXPECT_EQ(leftRgb, (std::vector<int>{255, 0, 0}));
+        EXPECT_EQ(rightRgb, (std::vector<int>{0, 0, 255}));
+      }
+      EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    manager.Release();
+    device.Shutdown();
+  }
   EXPECT_EQ(Log().find("refused a generated program"), std::string::npos) << Log();
 }
 

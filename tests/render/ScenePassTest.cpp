@@ -2,7 +2,8 @@
 // 256 limit and the scissor rectangle; AddDeferredNode: the limit and the draw-mode
 // rule), then mesh drawing on Mesa with the sample game's shader setups on path 4: the
 // light choice past 16, a transparent material queued once, a missing shader, the camera
-// object's depth range, the bone upload read back from GL, r_environment and r_draw_sky.
+// object's depth range, the bone upload read back from GL, r_environment and r_draw_sky;
+// and on path 0 a lit mesh drawn without a GL error.
 #include "render/RenderTarget.h"
 
 #include <gtest/gtest.h>
@@ -223,7 +224,7 @@ class MeshDrawTest : public MesaRenderTest {
     MesaRenderTest::SetUp();
     const std::filesystem::path shaders = std::filesystem::path(KORVEL_SOURCE_DIR) / "data" / "shaders";
     std::filesystem::copy(shaders, folder.path / "shaders", std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
-    Start(4);
+    Start(renderPath);
     materials.SetTextures({{}, {}, [](const char* name) { return render::FindShaderIndex(name); }});
     cache.SetResources({&materials, &device});
     context.meshes = &cache;
@@ -301,6 +302,7 @@ class MeshDrawTest : public MesaRenderTest {
     return lights.back().get();
   }
 
+  int renderPath = 4;  // the path SetUp starts the device on
   uint32_t clockMs = 1000;
   std::unique_ptr<scene::Scene> scene = [this] {
     scene::SceneHooks hooks;
@@ -344,6 +346,26 @@ TEST_F(MeshDrawTest, ASeventeenthLightReplacesTheChosenLightOfLargestWeight) {
         << row.reason << ": the farthest light, of the largest weight, went";
     EXPECT_EQ(pass.meshLights[15]->light, newcomer) << "it took that light's place";
   }
+  EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
+}
+
+// Path 0: the sample's texture shader setups on the combiner emulation.
+class MeshDrawOnPath0Test : public MeshDrawTest {
+ protected:
+  MeshDrawOnPath0Test() { renderPath = 0; }
+};
+
+// Each pass sets its texture shader state in units 0..3. Unit 0 has no previous unit to
+// name: setting its previous input at all is GL_INVALID_OPERATION, which a later check
+// of GL's error (a render target's new texture) would take for its own failure.
+TEST_F(MeshDrawOnPath0Test, ALitMeshDrawsItsStepsWithoutAGlError) {
+  core::cvar::r_scissor->floatValue = 0;
+  render::ZLod3* node = Node("plain", QuadRow({"plain"}));
+  ASSERT_NE(node, nullptr);
+  pass.AddLight(Light({2.5f, 0, 0}, 2));
+  ASSERT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
+  pass.DrawLod(*node);
+  EXPECT_EQ(recorded::rangeDraws.size(), 2u) << "the ambient step and one omni step";
   EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
 }
 
