@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "core/Log.h"
+#include "physics/GibAnimation.h"
 #include "physics/PhysicsWorld.h"
+#include "physics/RagdollAnimation.h"
 #include "physics/RigidBody.h"
 #include "platform/Xml.h"
 #include "scene/GameObject.h"
@@ -69,6 +71,8 @@ PhysicsLinkContext& PhysicsLinks() { return installedContext ? *installedContext
 void RegisterPhysicsKinds(scene::NodeServices& services) {
   services.RegisterAniLinkKind("physics_animation",
                                scene::AniLinkKind{ConstructPhysicsAnimation, ReadPhysicsAnimation});
+  RegisterRagdollKind(services);
+  RegisterGibKind(services);
 }
 
 PhysicsAnimation::PhysicsAnimation(scene::LINK* ownerNode) { owner = ownerNode; }
