@@ -46,6 +46,31 @@ core::vec3_t Interpolated(const MassPoint& point, float t) {
   return out;
 }
 
+// The box around points grown by margin on every side.
+struct Box {
+  core::vec3_t low;
+  core::vec3_t high;
+};
+Box BoxAround(std::initializer_list<const core::vec3_t*> corners, float margin) {
+  Box box{**corners.begin(), **corners.begin()};
+  for (const core::vec3_t* c : corners) {
+    box.low = core::vec3_t(std::min(box.low.x, c->x), std::min(box.low.y, c->y), std::min(box.low.z, c->z));
+    box.high = core::vec3_t(std::max(box.high.x, c->x), std::max(box.high.y, c->y), std::max(box.high.z, c->z));
+  }
+  box.low = core::vec3_t(box.low.x - margin, box.low.y - margin, box.low.z - margin);
+  box.high = core::vec3_t(box.high.x + margin, box.high.y + margin, box.high.z + margin);
+  return box;
+}
+bool IsApart(const Box& box, const core::vec3_t* corner) {
+  for (int axis = 0; axis < 3; ++axis) {
+    const float a = (&corner[0].x)[axis], b = (&corner[1].x)[axis], c = (&corner[2].x)[axis];
+    if (std::max(a, std::max(b, c)) < (&box.low.x)[axis] || std::min(a, std::min(b, c)) > (&box.high.x)[axis]) {
+      return true;
+    }
+  }
+  return false;
+}
+
 core::vec3_t Translation(const core::Matrix4x4& m) { return core::vec3_t(m.m[12], m.m[13], m.m[14]); }
 
 // (d.x, d.y, 0) normalised, and its length before.
@@ -234,9 +259,16 @@ void RagdollBody::CollideWorld() {
     MassPoint& p = points[static_cast<size_t>(segment.i)];
     MassPoint& q = points[static_cast<size_t>(segment.j)];
     const float r = segment.radius;
+    // Every test below needs the triangle within r of a point or crossed by one of the
+    // segments: a triangle outside the box of the four ends, grown by r, is passed over
+    // unchanged (the extra unit keeps rounding on the safe side). The box follows the
+    // points when a touch moves them.
+    const float margin = std::max(r, 0.0f) + 1.0f;
+    Box reach = BoxAround({&p.position, &q.position, &p.previous, &q.previous}, margin);
     for (int t = 0; t < triangleCount; ++t) {
       const core::vec3_t& n = cache->normals[t];
       const core::vec3_t* corner = cache->triangles[t];
+      if (IsApart(reach, corner)) continue;
       const core::vec3_t &a = corner[0], &b = corner[1], &cc = corner[2];
       core::vec3_t crossing;
       const bool isTouched = SphereTouchesTriangle(a, cc, b, n, p.position, r) ||
@@ -255,6 +287,7 @@ void RagdollBody::CollideWorld() {
         point->position.x += (point->previous.x - point->position.x) * kWallFriction;
         point->position.y += (point->previous.y - point->position.y) * kWallFriction;
       }
+      reach = BoxAround({&p.position, &q.position, &p.previous, &q.previous}, margin);
     }
   }
 }
