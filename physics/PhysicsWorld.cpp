@@ -99,7 +99,11 @@ void RemoveEntry(Table& table, int count, int index, const Body* body) {
 
 PhysicsWorld::PhysicsWorld(const scene::Scene* sceneToQuery) : scene(sceneToQuery) {}
 
-PhysicsWorld::~PhysicsWorld() = default;
+// Gib balls still flying when the world goes (the program's end, or a test's) are freed
+// here; their links, deleted later with the scene, find no world and touch nothing.
+PhysicsWorld::~PhysicsWorld() {
+  for (int slot = 0; slot < kGibSlots; ++slot) delete TakeGib(slot);
+}
 
 bool PhysicsWorld::IsNoClip() const {
   const core::ConsoleEntry* const noclip = core::cvar::b_noclip;

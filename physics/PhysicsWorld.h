@@ -46,7 +46,7 @@ class PhysicsWorld {
  public:
   // The scene answers the cache refreshes' queries (rooms, doors); null gathers nothing.
   explicit PhysicsWorld(const scene::Scene* scene = nullptr);
-  ~PhysicsWorld();
+  ~PhysicsWorld();  // frees the gib balls still in the table
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 

@@ -333,6 +333,7 @@ void RAGDOLL_ANI::Update(uint32_t /*timeMs*/) {
   if (!body || !node || body->pointCount == 0) return;
   RagdollBody& ragdoll = *body;
   ragdoll.isActive = 1;
+  ragdoll.owner = node;  // a clone learns its object here
   const PhysicsLinkContext& links = PhysicsLinks();
   if (state == kRagdollStateSimulated) {
     ragdoll.PoseBones(node, links.world ? links.world->Interpolation() : 0.0f);

@@ -489,7 +489,12 @@ void RagdollBody::PoseBone(int boneIndex, scene::POSITION_NODE& node, float t) {
   if (flags && flags[kFlagDummy]) return;
   bone->position = Translation(local);
   if (flags && flags[kFlagKeepRotation]) return;
+  // The axes above are each normal to X but not always to each other, so the matrix
+  // may shear and its quaternion come out longer or shorter than 1: a bone turned by
+  // such a quaternion is scaled, and its children (placed through the inverse of a
+  // rigid matrix) land away from their points. The nearest rotation is kept.
   bone->rotation.FromMatrix(local);
+  bone->rotation.Normalize();
 }
 
 void RagdollBody::PoseBones(scene::POSITION_NODE* node, float t) {

@@ -226,6 +226,29 @@ TEST_F(RagdollBodyTest, PosedBonesLieAlongTheirSegmentsBlendedByTheFactor) {
   EXPECT_EQ(figure->bones[0].position.x, 1.0f) << "a bone-driven ragdoll poses nothing";
 }
 
+TEST_F(RagdollBodyTest, AxesThatAreNotSquareStillGiveARotationAndTheChildLandsOnItsPoint) {
+  RagdollBody& body = ChainRagdoll({0, 0, 100});
+  body.isSimulating = 1;
+  // Along (0.6, 0.48, 0.64): the old z axis across x and x across the old y axis are
+  // each normal to x but not to each other.
+  for (int k = 0; k < 4; ++k) {
+    const float f = 20.0f * static_cast<float>(k);
+    const vec3_t at(0.6f * f, 0.48f * f, 50.0f + 0.64f * f);
+    Place(body.points[static_cast<size_t>(k)], at, at);
+  }
+  body.PoseBones(figure, 1.0f);
+  figure->UpdateBones(1);
+  for (int b = 0; b < 3; ++b) {
+    const core::Quaternion& q = figure->bones[static_cast<size_t>(b)].rotation;
+    EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-5f) << "bone " << b;
+    const MassPoint& point = body.points[static_cast<size_t>(b)];
+    const core::Matrix4x4& world = figure->bones[static_cast<size_t>(b)].world;
+    EXPECT_NEAR(world.m[12], point.position.x, 1e-3f) << "bone " << b;
+    EXPECT_NEAR(world.m[13], point.position.y, 1e-3f) << "bone " << b;
+    EXPECT_NEAR(world.m[14], point.position.z, 1e-3f) << "bone " << b;
+  }
+}
+
 TEST_F(RagdollBodyTest, TheFirstUpdateAfterTheSwitchPosesNothingAndTheSecondPosesEveryBone) {
   RagdollBody& body = ChainRagdoll({0, 0, 100});
   for (int k = 0; k < 4; ++k) {
