@@ -42,6 +42,7 @@ class SampleDeathTest : public test::SceneFileTest {
     hooks.processPhysics = [this](bool isForced) { (void)world->ProcessPhysics(isForced); };
     hooks.setPhysicsInterpolation = [this](float factor) { world->SetPhysicsInterpolation(factor); };
     hooks.freeLevelResources = [this](int) { world->FreeLevel(); };
+    hooks.postLoad = [this] { AddFloor(); };  // before the settling steps
     MakeScene();
     world = std::make_unique<physics::PhysicsWorld>(&Scene());
     links = {.world = world.get(), .scene = &Scene(), .marks = &marks};
@@ -50,7 +51,18 @@ class SampleDeathTest : public test::SceneFileTest {
     scene::InstallObjectGeometry(&geometry);
     Scene().LoadLevel("Start.XML");
     Frame(16);
-    // The floor at z = 0 under the whole level, in every room.
+  }
+  void TearDown() override {
+    if (!world) return;
+    Scene().FreeScene(scene::kDeleteAll);
+    physics::InstallPhysicsLinkContext(nullptr);
+    world.reset();
+    scene::InstallObjectGeometry(nullptr);
+    SceneFileTest::TearDown();
+  }
+
+  // The floor at z = 0 under the whole level, in every room.
+  void AddFloor() {
     auto* floor = new scene::GAME_OBJECT;
     floor->SetName("test_floor");
     (void)floor->MakeBones(1);
@@ -68,14 +80,6 @@ class SampleDeathTest : public test::SceneFileTest {
     Scene().Add(floor, 0);
     floor->room = 0;
     for (int r = 0; r < Scene().areas.RoomCount(); ++r) (void)Scene().areas.GetRoom(r).AddEntry(floor);
-  }
-  void TearDown() override {
-    if (!world) return;
-    Scene().FreeScene(scene::kDeleteAll);
-    physics::InstallPhysicsLinkContext(nullptr);
-    world.reset();
-    scene::InstallObjectGeometry(nullptr);
-    SceneFileTest::TearDown();
   }
 
   // One frame of d ms (its physics steps included), then the dynamic objects' walk at
@@ -104,6 +108,29 @@ physics::RAGDOLL_ANI* RagdollOf(scene::GAME_OBJECT& object) {
     if (auto* ragdoll = dynamic_cast<physics::RAGDOLL_ANI*>(link)) return ragdoll;
   }
   return nullptr;
+}
+
+// The walk moves the pacer's root along +x (here the test moves it, 2 units a frame, as
+// the FreeWalk of the running game does); its ragdoll follows the bones and its root
+// pushes the crate that stands in the way.
+TEST_F(SampleDeathTest, TheLivingPacersRootPushesTheCrateInItsPath) {
+  scene::GAME_OBJECT* pacer = Find("pacer");
+  scene::GAME_OBJECT* crate = Find("path_crate");
+  ASSERT_NE(pacer, nullptr);
+  ASSERT_NE(crate, nullptr);
+  for (int frame = 0; frame < 10; ++frame) GameFrame(33);  // the crate settles, out of reach
+  core::vec3_t start;
+  ASSERT_TRUE(crate->GetBonePosition(0, start));
+  EXPECT_NEAR(start.x, 760.0f, 0.5f) << "out of the root's reach (the figure's radius, 114)";
+  for (int frame = 0; frame < 60; ++frame) {
+    pacer->bones[0].position.x += 2.0f;
+    GameFrame(33);
+  }
+  core::vec3_t end;
+  ASSERT_TRUE(crate->GetBonePosition(0, end));
+  EXPECT_GT(end.x, start.x + 20.0f) << "pushed along +x";
+  EXPECT_NEAR(end.y, start.y, 8.0f);
+  EXPECT_FALSE(RagdollOf(*pacer)->Body()->isSimulating);
 }
 
 TEST_F(SampleDeathTest, ThePacerDroppedDeadLiesOnTheFloorAndSleeps) {
