@@ -231,8 +231,10 @@ void PhysicsAnimation::Hit(core::vec3_t direction, int point, float strength, bo
     body->CollideWorld();
     for (int pass = 0; pass < kHitConstraintPasses; ++pass) body->SatisfyConstraints();
   }
-  if (PhysicsWorld* world = PhysicsLinks().world) body->WakeTouching(*world);
-  // Ragdolls near the body wake here as well, once they join the world.
+  if (PhysicsWorld* world = PhysicsLinks().world) {
+    body->WakeTouching(*world);
+    world->WakeRagdollsNear(body->centre, body->BoneRadius());
+  }
 }
 
 }  // namespace physics

@@ -189,6 +189,16 @@ bool PhysicsWorld::IsActiveRagdoll(int index) const {
   return ragdoll && ragdoll->isActive;
 }
 
+void PhysicsWorld::WakeRagdollsNear(const core::vec3_t& centre, float reach) {
+  for (int r = 0; r < ragdollCount; ++r) {
+    if (!IsActiveRagdoll(r)) continue;
+    RagdollBody& ragdoll = *ragdolls[static_cast<size_t>(r)];
+    core::vec3_t apart;
+    ragdoll.cacheCentre.Sub(apart, centre);
+    if (apart.Len() <= ragdoll.radius + reach) ragdoll.isAsleep = 0;
+  }
+}
+
 int PhysicsWorld::AttachGib(ZRigidBall* ball) {
   for (int i = 0; i < kGibSlots; ++i) {
     if (!gibs[static_cast<size_t>(i)]) {

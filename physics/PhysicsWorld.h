@@ -78,6 +78,9 @@ class PhysicsWorld {
   int AddRagdoll(RagdollBody* ragdoll);
   void RemoveRagdoll(int index, const RagdollBody* ragdoll);
   int RagdollCount() const { return ragdollCount; }
+  // Wakes every active ragdoll whose cache centre lies within its radius + reach of
+  // centre: a rigid body hit there may fall onto it.
+  void WakeRagdollsNear(const core::vec3_t& centre, float reach);
   RagdollBody* Ragdoll(int index) const { return IsIndex(index, kMaxRagdolls) ? ragdolls[index] : nullptr; }
   // Gib balls, owned by their gib links: the first free of the 128 slots, or -1.
   int AttachGib(ZRigidBall* ball);

@@ -310,6 +310,31 @@ TEST_F(RagdollBodyTest, TheFirstHitIsFiftyTimesStrongerAndLaterOnesSpareTheRoot)
   ragdollLink->Hit({1, 0, 0}, 4, 72.0f);  // no such point: nothing at all
 }
 
+TEST_F(RagdollBodyTest, AHitOnARigidBodyWakesTheActiveRagdollsWithinReach) {
+  struct Case {
+    float cacheX;
+    bool isActive;
+    bool wakes;
+  };
+  scene::GAME_OBJECT* crate = AddBodyObject("crate", {0, 0, 100}, {10, 10, 10}, RigidElement("crate", "100"));
+  test::BodyTest::LinkOf(*crate).Update(1);  // placed at its bone
+  physics::RigidBody& crateBody = *test::BodyTest::LinkOf(*crate).Body();
+  crateBody.centre = crateBody.GetCentre();  // as its last step left it
+  const float reach = 10.0f + crate->bones[0].radius;  // the ragdoll's radius + the crate's
+  for (const Case& c : {Case{reach - 0.5f, true, true}, Case{reach + 0.5f, true, false},
+                        Case{0.0f, false, false}}) {
+    SCOPED_TRACE(c.cacheX);
+    RagdollBody& body = ChainRagdoll({500, 0, 100});
+    body.isActive = c.isActive;
+    body.isAsleep = 1;
+    body.radius = 10.0f;
+    body.cacheCentre = {c.cacheX, 0, 100};
+    test::BodyTest::LinkOf(*crate).Hit({1, 0, 0}, 0, 1.0f, false);
+    EXPECT_EQ(body.isAsleep == 0, c.wakes);
+    Scene().DeleteObjectNow(figure);
+  }
+}
+
 TEST_F(RagdollBodyTest, TheSavedTextIsRegeneratedAndReloadsToTheSameBody) {
   RagdollBody& body = ChainRagdoll({0, 0, 100},
                                    "<bone_mass bone_id=\"3\" value=\"50\"/><bone_fixator bone_id=\"0\"/>"
