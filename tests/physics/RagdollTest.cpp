@@ -484,6 +484,7 @@ TEST_F(RagdollBodyTest, ALinkTheWorldRefusedHasNoBodyToUpdateSetOrClone) {
 
 TEST_F(RagdollBodyTest, ACloneTakesTenMorePlacesRegistersAndFollowsItsOwnObject) {
   RagdollBody& body = ChainRagdoll({0, 0, 100});
+  body.followsEveryFrame = 1;  // the element's "player"
   std::unique_ptr<scene::ANILINK> copy(ragdollLink->Clone());
   RAGDOLL_ANI& clone = static_cast<RAGDOLL_ANI&>(*copy);
   ASSERT_NE(clone.Body(), nullptr);
@@ -492,6 +493,7 @@ TEST_F(RagdollBodyTest, ACloneTakesTenMorePlacesRegistersAndFollowsItsOwnObject)
   EXPECT_EQ(clone.Body()->ConstraintCapacity(), 15);
   EXPECT_EQ(clone.Body()->pointCount, body.pointCount);
   EXPECT_EQ(clone.Body()->owner, nullptr);
+  EXPECT_TRUE(clone.Body()->followsEveryFrame) << "a copy of the player's ragdoll still follows every frame";
   EXPECT_EQ(clone.SaveXML(), ragdollLink->SaveXML());
   copy.reset();
   EXPECT_EQ(world->Ragdoll(1), nullptr);
