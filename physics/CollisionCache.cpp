@@ -29,12 +29,18 @@ constexpr float kMinNormalLength = 0.001f;
 class TriangleSink {
  public:
   TriangleSink(CollisionCache& cacheToFill, CacheBuilder kind, const core::vec3_t& sphereCentre, float sphereRadius,
-               uint8_t* ladder)
-      : cache(cacheToFill), builder(kind), centre(sphereCentre), radius(sphereRadius), ladderFlags(ladder) {}
+               uint8_t* ladder, float bodyRadius)
+      : cache(cacheToFill),
+        builder(kind),
+        centre(sphereCentre),
+        radius(sphereRadius),
+        ladderFlags(ladder),
+        ownRadius(bodyRadius) {}
 
-  // One candidate (a, b, c) of source sourceIndex; isBox marks occluder triangles.
-  void Add(const core::vec3_t& a, const core::vec3_t& b, const core::vec3_t& c, int sourceIndex, bool isLadder,
-           bool isBox, const scene::GAME_OBJECT& source) {
+  // One candidate (a, b, c) of source sourceIndex, number triangleId in its mesh or box;
+  // isBox marks occluder triangles.
+  void Add(const core::vec3_t& a, const core::vec3_t& b, const core::vec3_t& c, int sourceIndex, int triangleId,
+           bool isLadder, bool isBox, const scene::GAME_OBJECT& source) {
     const int slot = cache.triangleCount;
     core::vec3_t ca;
     c.Sub(ca, a);
@@ -43,17 +49,19 @@ class TriangleSink {
     core::vec3_t n;
     ca.Cross(n, ba);
     const bool isRigid = builder == CacheBuilder::RigidBody;
-    if (isRigid && isBox && n.Len() < kMinNormalLength) return;
+    const bool isPlayer = builder == CacheBuilder::Player;
+    const bool dropsEveryFlat = builder == CacheBuilder::Ragdoll || builder == CacheBuilder::Gib;
+    if (((isRigid && isBox) || dropsEveryFlat) && n.Len() < kMinNormalLength) return;
     n.normalize();
     if (n.Len() < kMinNormalLength) return;
     cache.triangles[slot][0] = a;
     cache.triangles[slot][1] = b;
     cache.triangles[slot][2] = c;
     cache.normals[slot] = n;
-    if (isRigid) {
+    if (isRigid || builder == CacheBuilder::Gib) {
       cache.sourceIndex[slot] = sourceIndex;
-      cache.triangleId[slot] = 0;
-    } else {
+      cache.triangleId[slot] = isRigid ? 0 : triangleId;
+    } else if (isPlayer) {
       core::vec3_t horizontal(n.x, n.y, 0.0f);
       horizontal.normalize();
       cache.horizontalNormals[slot] = horizontal;
@@ -65,7 +73,9 @@ class TriangleSink {
       cache.triangleCount = kMaxCachedTriangles;
       if (isRigid) {
         WriteLogParams("Too complex geometry for collision in %s", source.name);
-      } else {
+      } else if (builder == CacheBuilder::Ragdoll) {
+        WriteLogParams("Too complex geometry for collision in %s (my radius is %.1f)", source.name, ownRadius);
+      } else if (isPlayer) {
         WriteLog("WARNING");
       }
     }
@@ -77,6 +87,7 @@ class TriangleSink {
   core::vec3_t centre;
   float radius;
   uint8_t* ladderFlags;
+  float ownRadius;
 };
 
 const scene::LINK* FirstNodeOfType(const scene::GAME_OBJECT& object, int type) {
@@ -99,8 +110,9 @@ void AddOccluderBoxes(const scene::ObjectGeometry& geometry, const scene::LINK& 
     bone->world.Multiply(boxes[b].matrix, placement);
     core::vec3_t corners[8];
     for (int k = 0; k < 8; ++k) BoxCorner(boxes[b].halfSize, k).Transform(placement, corners[k]);
-    for (const auto& t : kBoxTriangles) {
-      sink.Add(corners[t[0]], corners[t[1]], corners[t[2]], sourceIndex, isLadder, true, object);
+    for (int face = 0; face < 12; ++face) {
+      const int* const t = kBoxTriangles[face];
+      sink.Add(corners[t[0]], corners[t[1]], corners[t[2]], sourceIndex, face, isLadder, true, object);
     }
   }
 }
@@ -124,7 +136,7 @@ void AddMeshTriangles(const scene::ObjectGeometry& geometry, const scene::LINK& 
       const float* const p = mesh.positions + static_cast<size_t>(vertex) * static_cast<size_t>(mesh.strideFloats);
       corner[k] = core::vec3_t(p[0], p[1], p[2]);
     }
-    if (isValid) sink.Add(corner[0], corner[1], corner[2], sourceIndex, isLadder, false, object);
+    if (isValid) sink.Add(corner[0], corner[1], corner[2], sourceIndex, t, isLadder, false, object);
   }
 }
 
@@ -172,11 +184,13 @@ void GatherSources(const scene::Scene* scene, CollisionCache& cache, const core:
 }
 
 void BuildCollisionCache(CollisionCache& cache, CacheBuilder builder, const core::vec3_t& centre, float radius,
-                         uint8_t* ladderFlags) {
+                         uint8_t* ladderFlags, float ownRadius) {
+  const bool keepsOldWhenCrowded = builder == CacheBuilder::Ragdoll || builder == CacheBuilder::Gib;
+  if (keepsOldWhenCrowded && cache.sourceCount > kMaxBodyCacheSources) return;
   cache.triangleCount = 0;
   const scene::ObjectGeometry* const geometry = scene::InstalledObjectGeometry();
   if (!geometry) return;
-  TriangleSink sink(cache, builder, centre, radius, ladderFlags);
+  TriangleSink sink(cache, builder, centre, radius, ladderFlags, ownRadius);
   const scene::NodeServices& services = scene::Services();
   for (int s = 0; s < cache.sourceCount; ++s) {
     const scene::GAME_OBJECT* const object = services.GameObjectFromHandle(cache.sources[s]);

@@ -69,9 +69,14 @@ struct CollisionCache {
 
 // The builder's extras by body. The player's builder fills the horizontal normals and
 // the ladder flags and logs "WARNING" when full; the rigid body's fills source index and
-// triangle id, skips degenerate occluder triangles before normalising, and names the
-// source that overflowed it.
-enum class CacheBuilder { Player, RigidBody };
+// triangle id 0, skips degenerate occluder triangles before normalising, and names the
+// source that overflowed it. The ragdoll's and the gib ball's skip every degenerate
+// triangle and build nothing from more than kMaxBodyCacheSources sources (the old
+// triangles stay); the ragdoll's names the source and its radius when full, the gib
+// ball's stays silent and records source index and triangle id (the triangle's number
+// in its mesh, or its face 0 .. 11 in its occluder box).
+enum class CacheBuilder { Player, RigidBody, Ragdoll, Gib };
+constexpr int kMaxBodyCacheSources = 255;
 
 // The sources of a refresh: the static objects of the rooms within roomRadius of centre,
 // then the dynamic objects of superclass 1 and each given class whose bone-0 sphere
@@ -83,9 +88,10 @@ void GatherSources(const scene::Scene* scene, CollisionCache& cache, const core:
 
 // Fills the triangle list from the cache's sources, keeping the triangles that touch
 // the sphere (centre, radius). ladderFlags (PHYS_CACHE_SIZE bytes) is the player's and
-// may be null for other bodies. Allocates nothing; cost follows the sources' triangles.
+// may be null for other bodies. ownRadius is the ragdoll's, for its overflow line.
+// Allocates nothing; cost follows the sources' triangles.
 void BuildCollisionCache(CollisionCache& cache, CacheBuilder builder, const core::vec3_t& centre, float radius,
-                         uint8_t* ladderFlags);
+                         uint8_t* ladderFlags, float ownRadius = 0.0f);
 
 // The twelve triangles of a box, as corner indices: each face wound so that
 // (c - a) x (b - a) points into the box. Corner k is (+-x, +-y, +-z) as in BoxCorner.

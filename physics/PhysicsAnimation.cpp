@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "core/Log.h"
+#include "physics/GibAnimation.h"
 #include "physics/PhysicsWorld.h"
+#include "physics/RagdollAnimation.h"
 #include "physics/RigidBody.h"
 #include "platform/Xml.h"
 #include "scene/GameObject.h"
@@ -69,6 +71,8 @@ PhysicsLinkContext& PhysicsLinks() { return installedContext ? *installedContext
 void RegisterPhysicsKinds(scene::NodeServices& services) {
   services.RegisterAniLinkKind("physics_animation",
                                scene::AniLinkKind{ConstructPhysicsAnimation, ReadPhysicsAnimation});
+  RegisterRagdollKind(services);
+  RegisterGibKind(services);
 }
 
 PhysicsAnimation::PhysicsAnimation(scene::LINK* ownerNode) { owner = ownerNode; }
@@ -227,8 +231,10 @@ void PhysicsAnimation::Hit(core::vec3_t direction, int point, float strength, bo
     body->CollideWorld();
     for (int pass = 0; pass < kHitConstraintPasses; ++pass) body->SatisfyConstraints();
   }
-  if (PhysicsWorld* world = PhysicsLinks().world) body->WakeTouching(*world);
-  // Ragdolls near the body wake here as well, once they join the world.
+  if (PhysicsWorld* world = PhysicsLinks().world) {
+    body->WakeTouching(*world);
+    world->WakeRagdollsNear(body->centre, body->BoneRadius());
+  }
 }
 
 }  // namespace physics

@@ -30,14 +30,27 @@ namespace physics {
 class PhysicsWorld;
 class RigidBody;
 
+// Where a gib's death leaves its blood mark: the directed wallmark of objects/, which
+// main installs; tests install a recording one.
+class MarkSeam {
+ public:
+  virtual ~MarkSeam() = default;
+  // A ray from `from` along direction, up to dist; a wallmark of that id where it meets
+  // geometry. size and speed -1 take the wallmark's defaults.
+  virtual void PutMarkAtDirection(const core::vec3_t& from, const core::vec3_t& direction, int wallmarkId, float dist,
+                                  float size, float speed) = 0;
+};
+
 struct PhysicsLinkContext {
-  PhysicsWorld* world = nullptr;  // null: bodies are made but never registered
-  scene::Scene* scene = nullptr;  // null: frame time 0, no messages
+  PhysicsWorld* world = nullptr;  // null: rigid bodies are made but never registered
+  scene::Scene* scene = nullptr;  // null: frame time 0, no messages, no gib objects
+  MarkSeam* marks = nullptr;      // null: gibs leave no marks
 };
 void InstallPhysicsLinkContext(PhysicsLinkContext* context);
 PhysicsLinkContext& PhysicsLinks();
 
-// Registers "physics_animation" with the node services. Once at start.
+// Registers "physics_animation", "ragdoll_animation" and "gib_animation" with the node
+// services. Once at start.
 void RegisterPhysicsKinds(scene::NodeServices& services);
 
 constexpr int kBodyStateInert = 0;      // follows the bone, asleep

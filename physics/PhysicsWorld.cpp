@@ -14,7 +14,10 @@
 #include "core/Console.h"
 #include "core/ConsoleVars.h"
 #include "core/Log.h"
+#include "physics/PhysicsAnimation.h"
+#include "physics/RagdollBody.h"
 #include "physics/RigidBody.h"
+#include "physics/ZRigidBall.h"
 #include "scene/GameObject.h"
 #include "scene/Scene.h"
 
@@ -38,6 +41,14 @@ constexpr float kBodyRoomReach = 100.0f;
 constexpr float kBodyDoorReach = 300.0f;
 // Each pair of bodies is collided this many times per pass.
 constexpr int kBodyPairRepeats = 3;
+// A ragdoll that only follows its bones meets the level in the first two passes.
+constexpr int kFollowingRagdollPasses = 2;
+// A gib's cache gathers the rooms within its radius + this.
+constexpr float kGibRoomReach = 100.0f;
+// A gib's death mark: a ray straight down from where it was, 80 long.
+constexpr float kGibMarkDistance = 80.0f;
+constexpr int kRedBloodMark = 3;
+constexpr int kGreenBloodMark = 16;
 
 // previous + (position - previous) x factor on one axis.
 float Damp(float position, float previous, float factor) { return previous + (position - previous) * factor; }
@@ -88,7 +99,11 @@ void RemoveEntry(Table& table, int count, int index, const Body* body) {
 
 PhysicsWorld::PhysicsWorld(const scene::Scene* sceneToQuery) : scene(sceneToQuery) {}
 
-PhysicsWorld::~PhysicsWorld() = default;
+// Gib balls still flying when the world goes (the program's end, or a test's) are freed
+// here; their links, deleted later with the scene, find no world and touch nothing.
+PhysicsWorld::~PhysicsWorld() {
+  for (int slot = 0; slot < kGibSlots; ++slot) delete TakeGib(slot);
+}
 
 bool PhysicsWorld::IsNoClip() const {
   const core::ConsoleEntry* const noclip = core::cvar::b_noclip;
@@ -143,7 +158,9 @@ void PhysicsWorld::CollideBodies() {
       if (!other || !other->bone || !other->isEnabled || (body.isAsleep && other->isAsleep)) continue;
       for (int repeat = 0; repeat < kBodyPairRepeats; ++repeat) other->CollideBody(body, false);
     }
-    // Ragdolls push the body here.
+    for (int r = 0; r < ragdollCount; ++r) {
+      if (IsActiveRagdoll(r)) ragdolls[static_cast<size_t>(r)]->PushBody(body);
+    }
     if (!body.isAsleep) {
       body.CollideWorld();
       body.SatisfyConstraints();
@@ -167,8 +184,123 @@ void PhysicsWorld::RemoveRagdoll(int index, const RagdollBody* ragdoll) {
   RemoveEntry(ragdolls, ragdollCount, index, ragdoll);
 }
 
+bool PhysicsWorld::IsActiveRagdoll(int index) const {
+  const RagdollBody* ragdoll = ragdolls[static_cast<size_t>(index)];
+  return ragdoll && ragdoll->isActive;
+}
+
+void PhysicsWorld::WakeRagdollsNear(const core::vec3_t& centre, float reach) {
+  for (int r = 0; r < ragdollCount; ++r) {
+    if (!IsActiveRagdoll(r)) continue;
+    RagdollBody& ragdoll = *ragdolls[static_cast<size_t>(r)];
+    core::vec3_t apart;
+    ragdoll.cacheCentre.Sub(apart, centre);
+    if (apart.Len() <= ragdoll.radius + reach) ragdoll.isAsleep = 0;
+  }
+}
+
+int PhysicsWorld::AttachGib(ZRigidBall* ball) {
+  for (int i = 0; i < kGibSlots; ++i) {
+    if (!gibs[static_cast<size_t>(i)]) {
+      gibs[static_cast<size_t>(i)] = ball;
+      return i;
+    }
+  }
+  return -1;
+}
+
+ZRigidBall* PhysicsWorld::TakeGib(int slot) {
+  if (!IsIndex(slot, kGibSlots)) return nullptr;
+  ZRigidBall* const ball = gibs[static_cast<size_t>(slot)];
+  gibs[static_cast<size_t>(slot)] = nullptr;
+  return ball;
+}
+
+void PhysicsWorld::GibDeath(int slot) {
+  ZRigidBall* const ball = Gib(slot);
+  // The ball stays in its slot until its object's deletion reaches the gib link, and
+  // the step finds it dead again each time: its object handle, cleared below, says the
+  // death has been handled (once, whatever the frame rate).
+  if (!ball || ball->object == 0) return;
+  scene::Scene* const sceneToChange = PhysicsLinks().scene;
+  const bool isRed = ball->kind == kGibKindRedKeepsScale || ball->kind == kGibKindRed;
+  const bool isGreen = ball->kind == kGibKindGreen;
+  if (ball->countsHits && ball->hasDeathEffect && ball->hitObject != 0 && (isRed || isGreen)) {
+    if (MarkSeam* const marks = PhysicsLinks().marks) {
+      marks->PutMarkAtDirection(ball->point.previous, core::vec3_t(0.0f, 0.0f, -1.0f),
+                                isRed ? kRedBloodMark : kGreenBloodMark, kGibMarkDistance, -1.0f, -1.0f);
+    }
+    scene::GAME_OBJECT* const fountain =
+        sceneToChange ? sceneToChange->CloneObject(isRed ? "gibs_blood_fountain" : "gibs_green_fountain",
+                                                   scene::kListDynamic)
+                      : nullptr;
+    if (fountain) (void)fountain->SetBonePosition(0, ball->point.position);
+  }
+  scene::GAME_OBJECT* const object = ball->Object();
+  ball->object = 0;
+  if (sceneToChange) sceneToChange->DeleteObject(object);
+}
+
+void PhysicsWorld::StepGibs() {
+  const uint32_t now = scene ? scene->GetTime() : 0;
+  for (int slot = 0; slot < kGibSlots; ++slot) {
+    ZRigidBall* const ball = gibs[static_cast<size_t>(slot)];
+    if (!ball) continue;
+    if (!ball->Step(now)) {
+      GibDeath(slot);
+      continue;
+    }
+    if (!ball->isCacheBuilt || IsCacheFar(ball->point.position, ball->cacheCentre, kGibCacheReach)) {
+      ball->isCacheBuilt = 1;
+      ball->cacheCentre = ball->point.position;
+      const float reach = ball->radius + kGibRoomReach;
+      GatherSources(scene, *ball->cache, ball->cacheCentre, reach, reach, nullptr, 0);
+      ball->BuildCollisionCache();
+    }
+    ball->Collide(now);
+  }
+}
+
+void PhysicsWorld::StepRagdolls(bool force) {
+  for (int r = 0; r < ragdollCount; ++r) {
+    if (!IsActiveRagdoll(r)) continue;
+    RagdollBody& ragdoll = *ragdolls[static_cast<size_t>(r)];
+    if (!ragdoll.Step()) {
+      if (const scene::Bone* root = ragdoll.PointBone(0)) {
+        ragdoll.centre = root->position;
+        ragdoll.radius = root->radius;
+      }
+    }
+    if (!force && ragdoll.cache->triangleCount >= 0 &&
+        !IsCacheFar(ragdoll.centre, ragdoll.cacheCentre, kRagdollCacheReach)) {
+      continue;
+    }
+    ragdoll.cacheCentre = ragdoll.centre;
+    const float reach = ragdoll.radius + kRagdollCacheSphere;
+    GatherSources(scene, *ragdoll.cache, ragdoll.cacheCentre, reach, reach, kBodyDoorClasses,
+                  static_cast<int>(std::size(kBodyDoorClasses)));
+    ragdoll.BuildCollisionCache();
+  }
+}
+
+void PhysicsWorld::CollideRagdolls(int pass) {
+  for (int r = 0; r < ragdollCount; ++r) {
+    if (!IsActiveRagdoll(r)) continue;
+    RagdollBody& ragdoll = *ragdolls[static_cast<size_t>(r)];
+    if (!ragdoll.isSimulating && pass >= kFollowingRagdollPasses) continue;
+    if (!ragdoll.isAsleep) {
+      ragdoll.CollideWorld();
+      ragdoll.SatisfyConstraints();
+      ragdoll.SleepTest();
+    } else if (!ragdoll.isSimulating) {
+      (void)ragdoll.KeepRootOutOfWalls();
+    }
+  }
+}
+
 void PhysicsWorld::FreeLevel() {
   player.reset();
+  for (int slot = 0; slot < kGibSlots; ++slot) delete TakeGib(slot);
   // The counts once went to 0 whatever was cleared: after a clear of the pool alone the
   // surviving bodies were no longer stepped and new ones overwrote their entries.
   bodyCount = UsedCount(bodies, bodyCount);
@@ -206,15 +338,20 @@ bool PhysicsWorld::ProcessPhysics(bool force) {
   }
   const bool isNoClip = IsNoClip();
   StepPlayer(force);
-  // Gib balls and ragdolls integrate and refresh their caches here, before the bodies.
+  StepGibs();
+  StepRagdolls(force);
   IntegrateBodies(force);
   for (int pass = 0; pass < kPhysicsPasses; ++pass) {
-    // Bodies against each other and the level, then their constraints (ragdolls
-    // between the two); then the player and what touches it.
+    // Bodies against each other, the ragdolls' roots and the level, then their
+    // constraints; the ragdolls; then the player and what touches it.
     CollideBodies();
+    CollideRagdolls(pass);
     if (player) {
       player->CollideWorld(isNoClip);
       CollideBodiesWithPlayer(isNoClip);
+      for (int r = 0; r < ragdollCount; ++r) {
+        if (IsActiveRagdoll(r)) ragdolls[static_cast<size_t>(r)]->PushPlayer(*player, isNoClip);
+      }
     }
   }
   for (int i = 0; i < bodyCount; ++i) {
@@ -262,6 +399,27 @@ uint64_t PhysicsWorld::StateHash() const {
     hasher.Add(body->restCounter);
     hasher.Add(body->isHit);
     hasher.Add(body->cache->triangleCount);
+  }
+  for (int r = 0; r < ragdollCount; ++r) {
+    const RagdollBody* ragdoll = ragdolls[static_cast<size_t>(r)];
+    if (!ragdoll) continue;
+    hasher.Add(r);
+    for (int k = 0; k < ragdoll->pointCount; ++k) {
+      hasher.Add(ragdoll->points[static_cast<size_t>(k)].position);
+      hasher.Add(ragdoll->points[static_cast<size_t>(k)].previous);
+    }
+    for (uint8_t flag : {ragdoll->isAsleep, ragdoll->isSimulating, ragdoll->isActive}) hasher.Add(flag);
+    hasher.Add(ragdoll->restCounter);
+    hasher.Add(ragdoll->cache->triangleCount);
+  }
+  for (int slot = 0; slot < kGibSlots; ++slot) {
+    const ZRigidBall* ball = gibs[static_cast<size_t>(slot)];
+    if (!ball) continue;
+    hasher.Add(slot);
+    hasher.Add(ball->point.position);
+    hasher.Add(ball->point.previous);
+    hasher.Add(ball->hitCount);
+    hasher.Add(ball->object != 0);
   }
   return hasher.hash;
 }

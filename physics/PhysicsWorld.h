@@ -32,9 +32,11 @@ namespace physics {
 
 class RigidBody;
 class RagdollBody;
+class ZRigidBall;
 
 constexpr int kMaxRigidBodies = 256;
 constexpr int kMaxRagdolls = 256;
+constexpr int kGibSlots = 128;
 // Passes of collision and constraint work per step.
 constexpr int kPhysicsPasses = 5;
 // Without a player every 61st step is skipped (the counter restarts after each skip).
@@ -44,7 +46,7 @@ class PhysicsWorld {
  public:
   // The scene answers the cache refreshes' queries (rooms, doors); null gathers nothing.
   explicit PhysicsWorld(const scene::Scene* scene = nullptr);
-  ~PhysicsWorld();
+  ~PhysicsWorld();  // frees the gib balls still in the table
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
@@ -76,9 +78,22 @@ class PhysicsWorld {
   int AddRagdoll(RagdollBody* ragdoll);
   void RemoveRagdoll(int index, const RagdollBody* ragdoll);
   int RagdollCount() const { return ragdollCount; }
+  // Wakes every active ragdoll whose cache centre lies within its radius + reach of
+  // centre: a rigid body hit there may fall onto it.
+  void WakeRagdollsNear(const core::vec3_t& centre, float reach);
+  RagdollBody* Ragdoll(int index) const { return IsIndex(index, kMaxRagdolls) ? ragdolls[index] : nullptr; }
+  // Gib balls, owned by their gib links: the first free of the 128 slots, or -1.
+  int AttachGib(ZRigidBall* ball);
+  ZRigidBall* Gib(int slot) const { return IsIndex(slot, kGibSlots) ? gibs[slot] : nullptr; }
+  // Empties the slot and hands its ball back.
+  ZRigidBall* TakeGib(int slot);
+  // The death of the ball in the slot: its decal and fountain (when it touched the
+  // level and its kind leaves blood), then its object goes. Once per ball.
+  void GibDeath(int slot);
 
-  // The world's part of clearing the scene (whatever the mask): the player's body is
-  // deleted, and each count shrinks to the highest entry still used + 1, so bodies that
+  // The world's part of clearing the scene (whatever the mask): the player's body and
+  // every gib ball are deleted (each slot emptied first, so the gib links that go with
+  // the objects find nothing to delete again), and each count shrinks to the highest entry still used + 1, so bodies that
   // survive a partial clear keep being stepped.
   void FreeLevel();
 
@@ -98,11 +113,17 @@ class PhysicsWorld {
   // constraints.
   void CollideBodies();
   void CollideBodiesWithPlayer(bool isNoClip);
+  bool IsActiveRagdoll(int index) const;
+  void StepGibs();
+  void StepRagdolls(bool force);
+  // The ragdolls' part of one pass.
+  void CollideRagdolls(int pass);
   bool IsNoClip() const;
 
   const scene::Scene* scene;
   std::array<RigidBody*, kMaxRigidBodies> bodies{};
   std::array<RagdollBody*, kMaxRagdolls> ragdolls{};
+  std::array<ZRigidBall*, kGibSlots> gibs{};
   std::unique_ptr<PlayerBody> player;
   int bodyCount = 0;     // entries in use at the front of bodies (some may be null)
   int ragdollCount = 0;  // the same for ragdolls

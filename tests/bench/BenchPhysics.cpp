@@ -10,9 +10,14 @@
 #include <utility>
 
 #include "core/HandleTable.h"
+#include "core/Random.h"
+#include "physics/GibAnimation.h"
 #include "physics/PhysicsAnimation.h"
 #include "physics/PhysicsWorld.h"
+#include "physics/RagdollAnimation.h"
+#include "physics/RagdollBody.h"
 #include "physics/RigidBody.h"
+#include "physics/ZRigidBall.h"
 #include "platform/Xml.h"
 #include "scene/FakeObjectGeometry.h"
 #include "scene/NodeServices.h"
@@ -146,5 +151,65 @@ void BM_BodyPileStep(benchmark::State& state) {
 }
 BENCHMARK(BM_BodyPileStep)->ArgNames({"bodies", "awake"})->Args({16, 1})->Args({64, 1})->Args({256, 1})
     ->Args({64, 0})->Args({256, 0})->Unit(benchmark::kMillisecond);
+
+// Dead ragdolls (chains of eight bones, kept awake) falling on the grid and gibs in
+// flight (the game clock stands, so none dies): one step of the world.
+void BM_RagdollsAndGibsStep(benchmark::State& state) {
+  PhysicsBench bench;
+  physics::PhysicsLinkContext links{.world = bench.world.get(), .scene = bench.scene.get()};
+  physics::InstallPhysicsLinkContext(&links);
+  const int ragdollCount = static_cast<int>(state.range(0));
+  const int gibCount = static_cast<int>(state.range(1));
+  constexpr int kChainBones = 8;
+  std::string element = "<ragdoll_animation>";
+  for (int b = 1; b < kChainBones; ++b) element += "<bone_constraint bone_id=\"" + std::to_string(b) + "\" radius=\"3\"/>";
+  element += "<support_sphere bone_id=\"0\" radius=\"10\"/></ragdoll_animation>";
+  platform::XmlDocument document;
+  (void)document.Parse(element);
+  std::vector<physics::RAGDOLL_ANI*> ragdolls;
+  for (int n = 0; n < ragdollCount; ++n) {
+    auto* object = new scene::GAME_OBJECT;
+    object->SetName("dead");
+    (void)object->MakeBones(kChainBones);
+    for (int b = 0; b < kChainBones; ++b) {
+      scene::Bone& bone = object->bones[static_cast<size_t>(b)];
+      bone.id = b;
+      bone.parentIndex = b - 1;
+      bone.radius = 8.0f;
+      bone.position = b == 0 ? vec3_t(-600.0f + static_cast<float>(n % 4) * 200.0f, -600.0f + static_cast<float>(n / 4) * 200.0f, 100.0f)
+                             : vec3_t(15.0f, 0.0f, 0.0f);
+    }
+    object->UpdateBones(1);
+    bench.scene->Add(object, scene::kListDynamic);
+    auto* link = new physics::RAGDOLL_ANI(object);
+    object->AppendAniLink(link);
+    link->LoadXML(*document.Root());
+    link->SetPhysicsState(1);
+    link->Update(1);
+    ragdolls.push_back(link);
+  }
+  auto* piece = new scene::GAME_OBJECT;
+  piece->SetName("gib_piece");
+  (void)piece->MakeBones(1);
+  piece->AppendAniLink(new physics::GibAnimation(piece));
+  bench.scene->Add(piece, scene::kListPool);
+  core::SeedRandom(1);
+  if (gibCount > 0) physics::SpawnGibs("gib_piece", {400, 400, 20}, gibCount, physics::kGibKindRed);
+  for (auto _ : state) {
+    for (physics::RAGDOLL_ANI* link : ragdolls) {
+      link->Body()->isAsleep = 0;
+      link->Body()->restCounter = 0;
+    }
+    benchmark::DoNotOptimize(bench.world->ProcessPhysics(false));
+  }
+  int flying = 0;
+  for (int slot = 0; slot < physics::kGibSlots; ++slot) flying += bench.world->Gib(slot) ? 1 : 0;
+  state.counters["gibs"] = flying;
+  bench.world->FreeLevel();
+  bench.scene.reset();
+  physics::InstallPhysicsLinkContext(nullptr);
+}
+BENCHMARK(BM_RagdollsAndGibsStep)->ArgNames({"ragdolls", "gibs"})->Args({16, 0})->Args({0, 128})->Args({16, 128})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,6 +7,10 @@
 
 #include "BodyFixture.h"
 #include "PhysicsFixture.h"
+#include "RagdollFixture.h"
+#include "core/Random.h"
+#include "physics/GibAnimation.h"
+#include "physics/ZRigidBall.h"
 #include "tools/meshgen/MeshShapes.h"
 
 namespace {
@@ -155,10 +159,20 @@ TEST_F(PhysicsWorldTest, ASceneClearKeepsTheBodiesThatSurviveIt) {
 }
 
 // The determinism scene: a walled yard with a crate, a low ceiling, a ladder and a
-// ramp mesh from the mesh generator, and a player driven by a fixed pattern of keys.
-class DeterminismTest : public test::BodyTest {
+// ramp mesh from the mesh generator, a player driven by a fixed pattern of keys, a pile
+// of rigid bodies, four ragdolls dropped dead and 32 gibs thrown from the seeded
+// generator. The scene's clock runs a frame of 33 ms per step, so the gibs die, leave
+// their fountains and go with their objects during the run.
+class DeterminismTest : public test::RagdollTest {
  protected:
   void BuildYard() {
+    for (const char* name : {"gib_piece", "gibs_blood_fountain"}) {
+      auto* piece = new scene::GAME_OBJECT;
+      piece->SetName(name);
+      (void)piece->MakeBones(1);
+      if (name[3] == '_') piece->AppendAniLink(new physics::GibAnimation(piece));
+      Scene().Add(piece, scene::kListPool);
+    }
     AddFloor();
     AddBoxObject("north", {0, 520, 200}, {600, 20, 200});
     AddBoxObject("south", {0, -520, 200}, {600, 20, 200});
@@ -177,7 +191,16 @@ class DeterminismTest : public test::BodyTest {
   // the shelf crouching, up the ladder); returns the world's hash and notes what the
   // player reached.
   uint64_t Run() {
+    for (scene::GAME_OBJECT* object : std::vector<scene::GAME_OBJECT*>(Scene().DynamicObjects())) {
+      Scene().DeleteObjectNow(object);
+    }
+    pile.clear();
+    ragdolls.clear();
     DropPile();
+    DropRagdolls();
+    core::SeedRandom(2);
+    physics::SpawnGibs("gib_piece", {100, -250, 40}, 32, physics::kGibKindRed);
+    gibsAlive = 0;
     PlayerBody& body = AddPlayer({0, 0, 0});
     static const vec3_t kDirections[8] = {{1, 0, 0}, {1, 1, 0},  {0, 1, 0},  {-1, 1, 0},
                                           {-1, 0, 0}, {-1, -1, 0}, {0, -1, 0}, {1, -1, 0}};
@@ -189,6 +212,11 @@ class DeterminismTest : public test::BodyTest {
       world->SetPhysicsInterpolation(static_cast<float>(step % 33) / 33.0f);
       (void)world->ProcessPhysics(step == 0);
       for (scene::GAME_OBJECT* object : pile) LinkOf(*object).Update(static_cast<uint32_t>(step + 1));
+      for (physics::RAGDOLL_ANI* ragdoll : ragdolls) ragdoll->Update(static_cast<uint32_t>(step + 1));
+      if (step == 5) {
+        for (int slot = 0; slot < physics::kGibSlots; ++slot) gibsAlive += world->Gib(slot) ? 1 : 0;
+      }
+      Frame(33);
       if (step == 300) {
         awakeAt300 = 0;
         for (scene::GAME_OBJECT* object : pile) awakeAt300 += LinkOf(*object).Body()->isAsleep ? 0 : 1;
@@ -203,6 +231,21 @@ class DeterminismTest : public test::BodyTest {
     return world->StateHash();
   }
   float lowestPile = 0.0f;  // the lowest centre of the pile at the end
+
+  // Four chains dropped flat from 150 to 300 high, simulating from the start.
+  void DropRagdolls() {
+    for (int n = 0; n < 4; ++n) {
+      const std::string name = "dead" + std::to_string(n);
+      scene::GAME_OBJECT* object =
+          AddFigure(name.c_str(), {-60.0f + 40.0f * static_cast<float>(n), -400.0f + 7.0f * static_cast<float>(n),
+                                   150.0f + 50.0f * static_cast<float>(n)});
+      ragdolls.push_back(&AddRagdoll(*object, test::ChainElement()));
+      ragdolls.back()->SetPhysicsState(1);
+      ragdolls.back()->Update(0xFFFFFFFFu);  // active and simulating
+    }
+  }
+  std::vector<physics::RAGDOLL_ANI*> ragdolls;
+  int gibsAlive = 0;  // gib slots in use after five steps
 
   // 64 crates and barrels in four layers of 4 x 4, dropped from up to 200 high with
   // small offsets, so they land on each other. A fresh world each time: the former
@@ -233,13 +276,20 @@ class DeterminismTest : public test::BodyTest {
 
 // Recorded from the run below; it changes only with a deliberate change of the
 // physics, said in the commit that changes it.
-constexpr uint64_t kRecordedHash = 0x18c48e73b6befaa9;
+constexpr uint64_t kRecordedHash = 0xd74db7dd7c61656a;
 
 TEST_F(DeterminismTest, SixHundredStepsGiveTheSameWorldBitForBit) {
   BuildYard();
   const uint64_t first = Run();
   EXPECT_EQ(awakeAt300, 0) << "the pile is asleep by step 300";
   EXPECT_GT(lowestPile, 10.0f) << "every crate rests on the floor or on others";
+  EXPECT_EQ(gibsAlive, 32);
+  for (physics::RAGDOLL_ANI* ragdoll : ragdolls) {
+    const physics::RagdollBody& body = *ragdoll->Body();
+    EXPECT_TRUE(body.isAsleep) << "every ragdoll came to rest";
+    for (int k = 0; k < body.pointCount; ++k) EXPECT_GT(body.points[static_cast<size_t>(k)].position.z, -1.0f);
+  }
+  for (int slot = 0; slot < physics::kGibSlots; ++slot) EXPECT_EQ(world->Gib(slot), nullptr) << "every gib is gone";
   const uint64_t second = Run();
   EXPECT_EQ(first, second) << "two fresh worlds in one process";
   EXPECT_EQ(first, kRecordedHash) << std::hex << "0x" << first;

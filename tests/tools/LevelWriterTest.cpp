@@ -198,6 +198,53 @@ TEST(LevelWriterTest, FigureObjectsTakeTheFiguresBonesAndAnimationsSitInThePosit
   EXPECT_NE(object->FirstChildElement("lod3"), nullptr);
 }
 
+// A figure object's ragdoll: a segment per bone but the root, its radius the smallest
+// half extent of the bone's box, then what the object line asks, last in animations.
+TEST(LevelWriterTest, ARagdollElementFollowsTheFigureAndComesLastInTheAnimations) {
+  TestFolder folder("korvel-ragdoll");
+  WriteText(folder.path / "F.txt",
+            "figure name=arm\n"
+            "  bone parent=-1 pos=0,0,0 box=-1,-1,0,1,1,2\n"
+            "  bone parent=0 pos=0,0,2 box=-1,-2,0,1,2,10\n"
+            "  bone parent=1 pos=0,0,10 box=0,0,0,4,6,4\n");
+  const std::string object = "object name=arm list=dynamic pos=0,0,0 figures=" + (folder.path / "F.txt").string() +
+                             " figure=arm ragdoll=1 ";
+  platform::XmlDocument document;
+  WriteAndParse("scene out=L.XML\n" + object +
+                    "ragdoll_support=0,2 ragdoll_angle=0,2,5,15 ragdoll_mass=2,50 ragdoll_axis_y=1,0,2\n"
+                    "  <animations>\n  <simple_ani animation_name=\"anims\\wave.eza\"/>\n  </animations>\n",
+                document);
+  if (HasFatalFailure()) return;
+  const platform::XmlNode* animations = document.Root()
+                                            ->FirstChildElement("dynamic_objects")
+                                            ->FirstChildElement("object")
+                                            ->FirstChildElement("position")
+                                            ->FirstChildElement("animations");
+  ASSERT_NE(animations, nullptr);
+  const platform::XmlNode* ragdoll = animations->FirstChildElement("simple_ani")->NextSiblingElement();
+  ASSERT_NE(ragdoll, nullptr);
+  EXPECT_EQ(ragdoll->Name(), "ragdoll_animation");
+  EXPECT_STREQ(ragdoll->Attribute("vertex_count"), "3");
+  EXPECT_STREQ(ragdoll->Attribute("constraint_count"), "4");
+  const platform::XmlNode* segment = ragdoll->FirstChildElement("bone_constraint");
+  EXPECT_STREQ(segment->Attribute("bone_id"), "1");
+  EXPECT_STREQ(segment->Attribute("radius"), "1.000000");
+  EXPECT_STREQ(segment->NextSiblingElement("bone_constraint")->Attribute("radius"), "2.000000");
+  EXPECT_STREQ(ragdoll->FirstChildElement("support_constraint")->Attribute("bone_id2"), "2");
+  EXPECT_STREQ(ragdoll->FirstChildElement("angle_constraint")->Attribute("max"), "15.000000");
+  EXPECT_STREQ(ragdoll->FirstChildElement("bone_mass")->Attribute("value"), "50.000000");
+  EXPECT_STREQ(ragdoll->FirstChildElement("bone_axis_y")->Attribute("bone_id_main"), "1");
+  EXPECT_EQ(ragdoll->NextSiblingElement(), nullptr) << "last in the chain";
+
+  for (const std::string& bad : {object + "ragdoll_angle=0,2,5\n  <animations>\n  </animations>\n",
+                                 object + "\n  <lod3 meatname=\"x\"/>\n",
+                                 std::string("object name=a pos=0,0,0 ragdoll=1\n  <animations>\n  </animations>\n")}) {
+    std::vector<Room> rooms;
+    std::string xml;
+    EXPECT_FALSE(levelgen::WriteLevel(test::EntriesOf(bad), rooms, xml)) << bad;
+  }
+}
+
 TEST(LevelWriterTest, BadEntriesFailTheLevel) {
   const char* cases[] = {
       "room id=2 min=0,0,0 max=1,1,1\n",                                                 // rooms out of order

@@ -1,6 +1,7 @@
 // Writing the sample level (see LevelWriter.h).
 #include "tools/levelgen/LevelWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -136,9 +137,59 @@ bool FigureBones(const content::Entry& entry, int& boneCount, std::string& xml) 
   return true;
 }
 
+// The ragdoll element of a figure object: a segment from each bone's parent with the
+// smallest half extent of the bone's box as its radius, then what the object line asks:
+//   ragdoll_support=A,B  ragdoll_angle=A,B,MIN,MAX  ragdoll_mass=BONE,MASS
+//   ragdoll_axis_y=MAIN,A,B
+// The element goes last in the object's animations, after its FreeWalk.
+bool RagdollElement(const content::Entry& entry, std::string& xml) {
+  content::Figure figure;
+  if (!content::ReadFigure(entry.Path("figures"), entry.Text("figure"), figure)) return false;
+  const int boneCount = static_cast<int>(figure.bones.size());
+  std::string children;
+  int constraints = 0;
+  for (int i = 0; i < boneCount; ++i) {
+    const content::FigureBone& bone = figure.bones[static_cast<size_t>(i)];
+    if (bone.parent < 0) continue;
+    const vec3_t half = bone.HalfSize();
+    children += Format("<bone_constraint bone_id=\"%d\" radius=\"%f\"/>\n", i, std::min({half.x, half.y, half.z}));
+    ++constraints;
+  }
+  const std::vector<float> support = entry.Floats("ragdoll_support");
+  const std::vector<float> angle = entry.Floats("ragdoll_angle");
+  const std::vector<float> mass = entry.Floats("ragdoll_mass");
+  const std::vector<float> axis = entry.Floats("ragdoll_axis_y");
+  if ((!support.empty() && support.size() != 2) || (!angle.empty() && angle.size() != 4) ||
+      (!mass.empty() && mass.size() != 2) || (!axis.empty() && axis.size() != 3)) {
+    std::fprintf(stderr, "line %d: ragdoll_support=A,B ragdoll_angle=A,B,MIN,MAX ragdoll_mass=B,M ragdoll_axis_y=M,A,B\n",
+                 entry.line);
+    return false;
+  }
+  if (!support.empty()) {
+    children += Format("<support_constraint bone_id1=\"%d\" bone_id2=\"%d\"/>\n", static_cast<int>(support[0]),
+                       static_cast<int>(support[1]));
+    ++constraints;
+  }
+  if (!angle.empty()) {
+    children += Format("<angle_constraint bone_id1=\"%d\" bone_id2=\"%d\" min=\"%f\" max=\"%f\"/>\n",
+                       static_cast<int>(angle[0]), static_cast<int>(angle[1]), angle[2], angle[3]);
+    ++constraints;
+  }
+  if (!mass.empty()) {
+    children += Format("<bone_mass bone_id=\"%d\" value=\"%f\"/>\n", static_cast<int>(mass[0]), mass[1]);
+  }
+  if (!axis.empty()) {
+    children += Format("<bone_axis_y bone_id_main=\"%d\" bone_id1=\"%d\" bone_id2=\"%d\"/>\n",
+                       static_cast<int>(axis[0]), static_cast<int>(axis[1]), static_cast<int>(axis[2]));
+  }
+  xml = Format("<ragdoll_animation vertex_count=\"%d\" constraint_count=\"%d\">\n", boneCount, constraints) + children +
+        "</ragdoll_animation>\n";
+  return true;
+}
+
 // object name=N list=static|dynamic|pool|interface [room=R] [superclass=S class=C]
 //   [scriptname=S] [selectable=1] pos=X,Y,Z [rot=X,Y,Z] [center=...] [half=...]
-//   [bones=N bonestep=X,Y,Z bend=X,Y,Z | figures=FILE figure=NAME]
+//   [bones=N bonestep=X,Y,Z bend=X,Y,Z | figures=FILE figure=NAME [ragdoll=1 ...]]
 // Body lines from "<animations>" to "</animations>" go inside the position element,
 // the others after it.
 bool Object(const content::Entry& entry, std::string& out) {
@@ -167,13 +218,28 @@ bool Object(const content::Entry& entry, std::string& out) {
   }
   xml += Format(">\n<position owner_bone_id=\"0\" bonecount=\"%d\" >\n<bones>\n", boneCount);
   xml += bones + "</bones>\n";
+  std::string ragdoll;
+  if (entry.Int("ragdoll", 0) == 1 && (!entry.Has("figure") || !RagdollElement(entry, ragdoll))) {
+    std::fprintf(stderr, "line %d: a ragdoll needs a figure\n", entry.line);
+    return false;
+  }
   std::string children;
   bool isInAnimations = false;
   for (const std::string& line : entry.body) {
     const std::string text = line.substr(line.find_first_not_of(" \t"));
     if (text.rfind("<animations>", 0) == 0) isInAnimations = true;
+    if (text.rfind("</animations>", 0) == 0) {
+      xml += ragdoll;
+      ragdoll.clear();
+      isInAnimations = false;
+      xml += line + "\n";
+      continue;
+    }
     (isInAnimations ? xml : children) += line + "\n";
-    if (text.rfind("</animations>", 0) == 0) isInAnimations = false;
+  }
+  if (!ragdoll.empty()) {
+    std::fprintf(stderr, "line %d: a ragdoll goes into the object's <animations>\n", entry.line);
+    return false;
   }
   out += xml + "</position>\n" + children + "</object>\n";
   return true;
