@@ -180,7 +180,7 @@ void RenderTarget::RenderScene() {
       if (services.drawWallmarks) services.drawWallmarks();
       currentPass = 0;
       if (services.drawVegetation) services.drawVegetation();
-      if (services.drawShadows && VariableOr(core::cvar::r_shadows, 1.0f) != 0.0f) services.drawShadows();
+      if (services.device->shadowTarget && VariableOr(core::cvar::r_shadows, 1.0f) != 0.0f) DrawShadows();
     }
     DrawDeferred();
   }
