@@ -3,7 +3,8 @@
 // level, and the pictures are compared with their references. Between them the spots
 // show the opaque rooms and props, the sky and clouds over the open yard, the glass in
 // the portals drawn in the transparent pass, the two-bone bar skinned on the card and the
-// 64-bone strip skinned on the CPU (on the R200 path too many bones for the card).
+// 64-bone strip skinned on the CPU (on the R200 path too many bones for the card), and
+// the yard's mirror, which shows the crate standing before it.
 // No run may miss a shader or a post-process effect. Every path's picture must also agree
 // with path 4's reference within a looser bound: the paths draw one level.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "Picture.h"
@@ -22,6 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// The yard spot's view of the crate in the mirror.
+constexpr ProbePoint kMirroredCrate{290, 460};
 
 class SampleLevelPicturesTest : public SampleGameFolder {
  protected:
@@ -69,11 +74,21 @@ TEST_F(SampleLevelPicturesTest, EveryCameraSpotOnEveryPathMatchesItsReference) {
     const std::optional<Picture> picture = ReadTga(game / "grab.tga");
     ASSERT_TRUE(picture) << name << ": no TGA written\n" << log;
     // Probes: the middle and a point on each side of it, all on surfaces.
+    std::vector<ProbePoint> probes = {{512, 384}, {256, 600}, {768, 600}};
+    if (std::string(row.spot) == "camera_spot_yard") probes.push_back(kMirroredCrate);
     const PictureMatch match =
         ComparePicture(*picture, fs::path(KORVEL_SOURCE_DIR) / "tests/e2e/pictures" / (name + ".png"),
-                       PictureTolerance{}, {{512, 384}, {256, 600}, {768, 600}},
+                       PictureTolerance{}, probes,
                        fs::path(KORVEL_BINARY_DIR) / "Testing/Temporary", name);
     EXPECT_TRUE(match.isMatch) << name << ": " << match.report;
+    if (std::string(row.spot) == "camera_spot_yard") {
+      // Inside the mirror, where the reflected crate shows: the crate's brown (red over
+      // green over blue), not the grey floor or the red bricks the mirror shows around
+      // it, nor the wall a mirror without its picture would leave.
+      const uint8_t* mirrored = picture->At(kMirroredCrate.x, kMirroredCrate.y);
+      EXPECT_TRUE(mirrored[0] > mirrored[1] + 5 && mirrored[1] > mirrored[2] + 5)
+          << name << ": the mirror shows " << int(mirrored[0]) << ", " << int(mirrored[1]) << ", " << int(mirrored[2]);
+    }
     if (row.path == 4 || isUpdate) continue;  // an update must not rewrite path 4's references
     const std::string path4 = std::string("SampleLevel_path4_") + row.spot;
     const PictureMatch agreement =
