@@ -72,6 +72,7 @@ class MesaSceneTest : public MesaRenderTest {
     meshContext.meshes = &cache;
     meshContext.materials = &materials;
     meshContext.device = &device;
+    meshContext.maxHardwareBones = [this] { return device.maxHardwareBones; };
     meshContext.drawLod = [](render::ZLod3& node) {
       if (render::RenderTarget* target = render::CurrentTarget()) target->DrawLod(node);
     };
