@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // The yard spot's view of the crate in the mirror.
-constexpr ProbePoint kMirroredCrate{290, 460};
+constexpr ProbePoint kMirroredCrate{650, 425};
 
 class SampleLevelPicturesTest : public SampleGameFolder {
  protected:
