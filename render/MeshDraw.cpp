@@ -494,6 +494,11 @@ void RenderTarget::BindPassTextures(const ShaderPass& pass) {
         break;
       case kBindMirror:
         if (mirrorPbuffer) mirrorPbuffer->BindTexture(kPbufferFront);
+        if (IsCombinerPath(device.renderPath)) {
+          // The ripple a water normal map gives the mirror's picture, in texels.
+          const float offsetMatrix[4] = {0.03125f, -0.03125f, -0.03125f, 0.03125f};
+          gl.TexEnvfv(GL_TEXTURE_SHADER_NV, GL_OFFSET_TEXTURE_MATRIX_NV, offsetMatrix);
+        }
         break;
       case kBindNormalization:
         target = GL_TEXTURE_CUBE_MAP_ARB;

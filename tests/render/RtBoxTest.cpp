@@ -277,4 +277,67 @@ TEST_F(MirrorDrawTest, DeletedListedObjectsAndBoxesAreSkipped) {
   EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
 }
 
+// The box's target sees its listed objects through the face only: the mirror's plane
+// is its near plane, and its frustum is narrowed to the face as through a portal.
+TEST_F(MirrorDrawTest, TheBoxSeesListedObjectsOnlyThroughItsFace) {
+  struct Row {
+    const char* name;
+    vec3_t position;
+    bool isSeen;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {"front", {10, 0, -60}, true, "before the mirror, behind its face"},
+      {"behind", {0, 0, -130}, false, "behind the mirror's plane"},
+      {"aside", {70, 0, -90}, false, "before the plane and in the reflected view, but beside the face"},
+  };
+  render::RtBox& box = *BoxOf(mirror);
+  box.objectNames.clear();
+  for (const Row& row : rows) {
+    Object(row.name, row.position, vec3_t(1, 1, 1));
+    box.objectNames.push_back(row.name);
+  }
+  box.isResolved = false;
+  DrawBoth();
+  const render::RenderTarget& view = *box.renderTarget;
+  for (const Row& row : rows) {
+    bool isSeen = false;
+    for (uint32_t i = 0; i < view.visibleCount; ++i) isSeen |= std::string(view.visibleNodes[i]->name) == row.name;
+    EXPECT_EQ(isSeen, row.isSeen) << row.reason;
+  }
+}
+
+// With the clip flag GL draws through the clipped matrix; the transparent pass goes back
+// to the target's own projection and view.
+TEST_F(MirrorDrawTest, AClippingBoxDrawsThroughItsClippedMatrixUntilTheTransparentPass) {
+  render::RtBox& box = *BoxOf(mirror);
+  box.clip = 1;
+  DrawBoth();
+  render::RenderTarget& view = *box.renderTarget;
+  const auto glMatrix = [](GLenum which) {
+    core::Matrix4x4 m;
+    gl.GetFloatv(which, m.m);
+    return m;
+  };
+  view.pbuffer->MakeCurrent();
+  const core::Matrix4x4 projection = glMatrix(GL_PROJECTION_MATRIX);
+  const core::Matrix4x4 modelview = glMatrix(GL_MODELVIEW_MATRIX);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_FLOAT_EQ(projection.m[i], core::Matrix4x4().m[i]) << "projection element " << i;
+    EXPECT_NEAR(modelview.m[i], view.viewProjectionMatrix.m[i], 1e-4) << "modelview element " << i;
+  }
+  // Row 2 of the clipped matrix is the plane minus row 3: its near plane is the mirror's.
+  EXPECT_NEAR(view.viewProjectionMatrix.m[2] + view.viewProjectionMatrix.m[3], box.plane[0], 1e-5);
+  EXPECT_NEAR(view.viewProjectionMatrix.m[14] + view.viewProjectionMatrix.m[15], box.plane[3], 1e-3);
+
+  render::SetCurrentTarget(&view);
+  view.AddDeferredNode(MeshOf(glass));
+  ASSERT_EQ(view.deferredCount, 1);
+  view.DrawDeferred();
+  const core::Matrix4x4 restored = glMatrix(GL_PROJECTION_MATRIX);
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(restored.m[i], view.projectionMatrix.m[i], 1e-5) << "element " << i;
+  main().pbuffer->MakeCurrent();
+  render::SetCurrentTarget(&main());
+}
+
 }  // namespace
