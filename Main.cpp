@@ -37,6 +37,7 @@
 #include "render/PostProcess.h"
 #include "render/LevelResources.h"
 #include "render/RenderDevice.h"
+#include "render/RtBox.h"
 #include "render/ShaderSetup.h"
 #include "render/SkyTextures.h"
 #include "render/TextureManager.h"
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
                                   }};
   render::InstallMeshContext(&meshContext);
   render::RegisterMeshNodeKind(nodeServices);
+  render::RegisterRtBoxKind(nodeServices);
   objects::RegisterOccluderKind(nodeServices);
   // Ray tests and collision caches read mesh triangles and occluder boxes through one seam.
   scene::InstallObjectGeometry(&objects::ObjectNodeGeometry());

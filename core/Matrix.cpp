@@ -98,6 +98,27 @@ void Matrix4x4::Rotate(float angleDeg, const vec3_t& axis) {
   Rotate(angleDeg, axis.x, axis.y, axis.z);
 }
 
+void Matrix4x4::Reflect(const float plane[4]) {
+  const float a = plane[0];
+  const float b = plane[1];
+  const float c = plane[2];
+  const float d = plane[3];
+  Matrix4x4 reflection;
+  reflection.m[0] = 1.0f - 2.0f * a * a;
+  reflection.m[1] = -2.0f * a * b;
+  reflection.m[2] = -2.0f * a * c;
+  reflection.m[4] = -2.0f * a * b;
+  reflection.m[5] = 1.0f - 2.0f * b * b;
+  reflection.m[6] = -2.0f * b * c;
+  reflection.m[8] = -2.0f * a * c;
+  reflection.m[9] = -2.0f * b * c;
+  reflection.m[10] = 1.0f - 2.0f * c * c;
+  reflection.m[12] = -2.0f * d * a;
+  reflection.m[13] = -2.0f * d * b;
+  reflection.m[14] = -2.0f * d * c;
+  MultiplyAssign(reflection);
+}
+
 vec3_t& Matrix4x4::RotateVector(vec3_t& out, float x, float y, float z) const {
   out.Assign(m[0] * x + m[4] * y + m[8] * z, m[1] * x + m[5] * y + m[9] * z,
              m[2] * x + m[6] * y + m[10] * z);

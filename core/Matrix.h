@@ -37,6 +37,9 @@ struct Matrix4x4 {
   // as given: callers pass unit axes (a longer axis also scales).
   void Rotate(float angleDeg, float x, float y, float z);
   void Rotate(float angleDeg, const vec3_t& axis);
+  // this = this * F, F the reflection about the plane n.x + d = 0 (plane = a, b, c, d with
+  // (a, b, c) of unit length): 3x3 part I - 2 n n^T, translation -2 d n. Mirrors use it.
+  void Reflect(const float plane[4]);
 
   // R*v, the 3x3 part only (directions, no translation).
   vec3_t& RotateVector(vec3_t& out, float x, float y, float z) const;

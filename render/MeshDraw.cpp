@@ -10,9 +10,12 @@
 // GL_EQUAL, so each pass shades only the visible surface.
 //
 // Until the scene objects exist a frame may have no directional light: the first step
-// then sees colour zero, an identity light matrix and no projector. Mirror pictures and
-// the shadow draw modes come with the render-target boxes and the shadow pass: a mirror
-// mesh is drawn without its picture.
+// then sees colour zero, an identity light matrix and no projector.
+//
+// Mirrors: a mesh naming a render-target box renders the box's picture first (once per
+// game-clock value, however many meshes show it) and projects it through unit 0's
+// texture matrix. The node keeps the box as a node handle, so a box deleted since is
+// looked up again by name.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -24,12 +27,14 @@
 #include "render/Meat.h"
 #include "render/RenderDevice.h"
 #include "render/RenderPath.h"
+#include "render/RtBox.h"
 #include "render/RenderTarget.h"
 #include "render/ShaderSetup.h"
 #include "render/ShaderSetupLocal.h"
 #include "render/VariableValue.h"
 #include "render/ZLod3.h"
 #include "scene/GameObject.h"
+#include "scene/NodeServices.h"
 #include "scene/Scene.h"
 
 namespace render {
@@ -89,7 +94,13 @@ void RenderTarget::DrawLod(ZLod3& node) {
   Meat* mesh = node.Mesh();
   if (!mesh) return;
   if (isSecondaryView && mesh->bufferMode != kMeatStatic) return;
-  if (drawMode != DrawMode::ShadowReceivers && node.rtBoxName[0] && (drawMode != DrawMode::Normal || !IsMainTarget())) return;
+  mirrorPbuffer = nullptr;
+  if (drawMode != DrawMode::ShadowReceivers && node.rtBoxName[0]) {
+    if (drawMode != DrawMode::Normal || !IsMainTarget()) return;
+    if (RtBox* mirror = FindBox(node)) {
+      if (!ShowBoxPicture(*mirror)) return;
+    }
+  }
   const scene::LINK* parent = node.parent;
   if (!parent || parent->GetType() != scene::kLinkTypeGameNode) return;
   const auto& owner = static_cast<const scene::POSITION_NODE&>(*parent);
@@ -121,7 +132,79 @@ void RenderTarget::DrawLod(ZLod3& node) {
     }
   }
   if (drawMode == DrawMode::ShadowReceivers && node.receiverState < 0) node.receiverState = 0;
+  if (mirrorPbuffer) {
+    gl.MatrixMode(GL_TEXTURE);
+    gl.LoadIdentity();
+    gl.MatrixMode(GL_MODELVIEW);
+    mirrorPbuffer = nullptr;
+  }
   if (isNear) gl.DepthRange(0.0, 1.0);
+}
+
+// The box the node names: the first node of type 14 along the chain of the object of
+// that name. Kept as a handle; a stale one (the box went) is looked up again.
+RtBox* RenderTarget::FindBox(ZLod3& node) const {
+  if (scene::LINK* kept = scene::Services().NodeFromHandle(node.rtBoxHandle)) {
+    if (kept->GetType() == kLinkTypeRtBox) return static_cast<RtBox*>(kept);
+  }
+  node.rtBoxHandle = 0;
+  const scene::Scene* scene = Targets().scene;
+  scene::GAME_OBJECT* object = scene ? scene->FindObjectByName(node.rtBoxName) : nullptr;
+  for (scene::LINK* link = object; link; link = link->GetChild()) {
+    if (link->GetType() != kLinkTypeRtBox) continue;
+    node.rtBoxHandle = link->Handle();
+    return static_cast<RtBox*>(link);
+  }
+  return nullptr;
+}
+
+// False when the eye is behind the mirror (the mesh is not drawn). Otherwise the box's
+// picture is made if this game-clock value has none yet, and becomes the mesh's mirror
+// texture, projected from the eye through unit 0's texture matrix.
+bool RenderTarget::ShowBoxPicture(RtBox& mirror) {
+  const TargetContext& services = Targets();
+  RenderDevice& device = *services.device;
+  const core::vec3_t& eye = device.eyePosition;
+  const float* plane = mirror.plane;
+  if (plane[0] * eye.x + plane[1] * eye.y + plane[2] * eye.z + plane[3] < 0.0f) return false;
+  RenderTarget* boxTarget = mirror.renderTarget.get();
+  if (!boxTarget) return true;
+
+  const uint32_t clockMs = services.scene ? services.scene->GetTime() : 0;
+  if (mirror.pictureTimeMs != clockMs || clockMs == 0) {
+    mirror.pictureTimeMs = clockMs;
+    mirror.Update(clockMs);
+    boxTarget->viewMatrix = viewMatrix;
+    const scene::LINK* boxOwner = mirror.parent;
+    if (boxOwner && boxOwner->GetType() == scene::kLinkTypeGameNode) {
+      const auto& owner = static_cast<const scene::POSITION_NODE&>(*boxOwner);
+      if (!owner.bones.empty()) {
+        const core::vec3_t& centre = owner.bones[0].centre;
+        boxTarget->viewMatrix.Translate(centre.x, centre.y, centre.z);
+      }
+    }
+    boxTarget->viewMatrix.MultiplyAssign(mirror.reflection);
+    boxTarget->drawMode = DrawMode::Normal;
+    boxTarget->storedField = storedField;
+    boxTarget->BeginScene(clockMs);
+    boxTarget->RenderScene();
+    boxTarget->pbuffer->CopyToTexture(kPbufferFront);  // a surface in copy mode only
+    SetCurrentTarget(this);
+    pbuffer->MakeCurrent();
+  }
+  mirrorPbuffer = boxTarget->pbuffer.get();
+  gl.ActiveTextureARB(GL_TEXTURE0_ARB);
+  gl.MatrixMode(GL_TEXTURE);
+  gl.LoadIdentity();
+  gl.Translatef(0.5f, 0.5f, 0.0f);
+  gl.Scalef(0.5f, 0.5f, 0.0f);
+  glu.Perspective(device.fieldOfViewDeg, (4.0 / 3.0) / (1.0 - storedField), 1.0, 30000.0);
+  core::Matrix4x4 projection;
+  gl.GetFloatv(GL_TEXTURE_MATRIX, projection.m);
+  core::Matrix4x4 projector;
+  gl.LoadMatrixf(projection.Multiply(boxTarget->viewMatrix, projector).m);
+  gl.MatrixMode(GL_MODELVIEW);
+  return true;
 }
 
 // Up to 16 lights a mesh: the directionalLight entry always first, then the listed lights
@@ -241,6 +324,7 @@ void RenderTarget::DrawSubMeshes(ZLod3& node, bool isFogPassNow, bool& isQueued)
           gl.DrawElements(GL_TRIANGLES, subMesh.indexCount, GL_UNSIGNED_SHORT, offset);
         }
         if (drawMode == DrawMode::ShadowReceivers && node.receiverState < 0) node.receiverState = 1;
+        if (mirrorPbuffer) mirrorPbuffer->UnbindTexture(kPbufferFront);
       }
     }
   }
@@ -403,7 +487,19 @@ void RenderTarget::BindPassTextures(const ShaderPass& pass) {
         }
         break;
       case kBindShadow:
-        if (services.bindShadowTexture) services.bindShadowTexture();
+        // Not while the casters are drawn into that very picture: GL reads nothing
+        // defined from a texture it draws into.
+        if (device.shadowTarget && device.shadowTarget.get() != this) {
+          device.shadowTarget->pbuffer->BindTexture(kPbufferFront);
+        }
+        break;
+      case kBindMirror:
+        if (mirrorPbuffer) mirrorPbuffer->BindTexture(kPbufferFront);
+        if (IsCombinerPath(device.renderPath)) {
+          // The ripple a water normal map gives the mirror's picture, in texels.
+          const float offsetMatrix[4] = {0.03125f, -0.03125f, -0.03125f, 0.03125f};
+          gl.TexEnvfv(GL_TEXTURE_SHADER_NV, GL_OFFSET_TEXTURE_MATRIX_NV, offsetMatrix);
+        }
         break;
       case kBindNormalization:
         target = GL_TEXTURE_CUBE_MAP_ARB;
@@ -427,7 +523,7 @@ void RenderTarget::BindPassTextures(const ShaderPass& pass) {
         name = intensityCounter < kMaterialMapSlots ? material.intensityTextures[intensityCounter] : 0;
         ++intensityCounter;
         break;
-      default: break;  // none, and the mirror, which has no picture yet
+      default: break;
     }
     if (device.renderPath == kPathR200) {
       gl.Disable(GL_TEXTURE_1D);

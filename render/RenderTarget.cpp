@@ -15,7 +15,9 @@
 #include "render/Culling.h"
 #include "render/GlTable.h"
 #include "render/RenderDevice.h"
+#include "render/RtBox.h"
 #include "render/VariableValue.h"
+#include "scene/AreaManager.h"
 #include "scene/NodeServices.h"
 #include "scene/Scene.h"
 
@@ -80,17 +82,53 @@ void RenderTarget::BeginScene(uint32_t timeMs) {
   gl.GetFloatv(GL_PROJECTION_MATRIX, projectionMatrix.m);
   projectionMatrix.Multiply(viewMatrix, viewProjectionMatrix);
   frustum.FromMatrix(viewProjectionMatrix);
+  if (box) ClipAtBoxFace();
 
   scene::GAME_OBJECT* gathered[kMaxGatheredDynamics];
   const int gatheredCount = GatherDynamics(gathered, timeMs);
   CollectVisibleNodes(gathered, gatheredCount);
   UpdateVisibleNodes(timeMs);
 
+  // A box's picture keeps the order and distances of the main view: its objects are
+  // what the mirror shows of them.
+  if (box) return;
   const core::vec3_t eye = device ? device->eyePosition : core::vec3_t();
   for (uint32_t i = 0; i < visibleCount; ++i) visibleNodes[i]->viewDistance = CameraDistance(*visibleNodes[i], eye);
   if (visibleCount >= 2) SortByDistance(visibleNodes, 0, static_cast<int>(visibleCount) - 1);
   // The vegetation's update comes here on the main target in draw mode 0; there is no
   // vegetation yet.
+}
+
+// The box's face: the near clipping plane moves onto the mirror's plane (the third row of
+// the view-projection becomes the plane minus the fourth row), so nothing between the
+// mirror and what it reflects is drawn; with the clip flag GL draws through that matrix
+// too. The frustum is narrowed to the face as a portal would be.
+void RenderTarget::ClipAtBoxFace() {
+  const float* plane = box->plane;
+  float* m = viewProjectionMatrix.m;
+  m[2] = plane[0] - m[3];
+  m[6] = plane[1] - m[7];
+  m[10] = plane[2] - m[11];
+  m[14] = plane[3] - m[15];
+  if (box->clip) {
+    gl.MatrixMode(GL_PROJECTION);
+    gl.LoadIdentity();
+    gl.MatrixMode(GL_MODELVIEW);
+    gl.LoadMatrixf(m);
+  }
+  frustum.FromMatrix(viewProjectionMatrix);
+  const scene::LINK* parent = box->parent;
+  if (!parent || parent->GetType() != scene::kLinkTypeGameNode) return;
+  const auto& owner = static_cast<const scene::POSITION_NODE&>(*parent);
+  if (owner.bones.empty()) return;
+  const scene::Bone& bone = owner.bones[0];
+  const core::vec3_t& half = bone.halfSize;
+  const core::vec3_t corners[4] = {{half.x, half.y, 0.0f}, {half.x, -half.y, 0.0f}, {-half.x, -half.y, 0.0f},
+                                   {-half.x, half.y, 0.0f}};
+  core::vec3_t face[4];
+  for (int i = 0; i < 4; ++i) corners[i].Transform(bone.world, face[i]);
+  scene::Frustum narrowed = frustum;
+  if (scene::PortalFrustum(frustum, narrowed, face)) frustum = narrowed;
 }
 
 bool RenderTarget::IsMainTarget() const {
@@ -148,6 +186,7 @@ int RenderTarget::GatherDynamics(scene::GAME_OBJECT** gathered, uint32_t timeMs)
   for (scene::GAME_OBJECT* object : scene->DynamicObjects()) {
     if (!object || object->BoneCount() == 0) continue;
     if (!scene->isPlayerView && object->objectClass == kPlayerClass) continue;
+    if (box && (object == scene->CamObject() || (box->HasObjectList() && !box->IsListed(*object)))) continue;
     if (count == kMaxGatheredDynamics) {
       isFull = true;
       break;
@@ -177,6 +216,12 @@ int RenderTarget::GatherDynamics(scene::GAME_OBJECT** gathered, uint32_t timeMs)
 // No rooms: nothing. One room: from room 0. Several: from the room of the eye.
 void RenderTarget::CollectVisibleNodes(scene::GAME_OBJECT** gathered, int gatheredCount) {
   visibleCount = 0;
+  if (box && box->HasObjectList()) {
+    scene::GAME_OBJECT* listed[kMaxBoxObjects];
+    const int listedCount = box->ListedObjects(listed, kMaxBoxObjects);
+    visibleCount = uint32_t(scene::CullObjectList(frustum, visibleNodes, listed, listedCount, kMaxVisibleNodes));
+    return;
+  }
   scene::Scene* scene = Targets().scene;
   if (!scene) return;
   scene::AreaManager& areas = scene->areas;

@@ -79,13 +79,11 @@ struct TargetContext {
   uint32_t cloudTexture = 0;
 
   // The scene objects' part of a frame. Empty: a white level lightmap, the sky cube as
-  // every environment map, and no wallmarks, vegetation, shadows or shadow picture.
+  // every environment map, and no wallmarks or vegetation.
   std::function<core::vec3_t(const core::vec3_t& point)> sampleLightmap;
   std::function<void(const core::vec3_t& position)> bindNearestEnvironment;  // to the active unit
-  std::function<void()> bindShadowTexture;
   std::function<void()> drawWallmarks;
   std::function<void()> drawVegetation;
-  std::function<void()> drawShadows;  // called only with r_shadows on
 };
 
 // The context every target uses from now on; null goes back to an empty one. The
@@ -123,6 +121,13 @@ class RenderTarget {
   void DrawSky();
   void DrawDeferred();
   void UpdateFlareVisibility();
+  // Dynamic shadows (Shadows.cpp), on the main target after the opaque pass: each
+  // visible dynamic object with a cast_shadow mesh is drawn from the directional light
+  // into the device's shadow target, then the visible objects in its light volume take
+  // that picture in draw mode 2. Nothing without a shadow target or before a directional
+  // light has given a direction. Costs one small render and one redraw of the receivers
+  // per caster.
+  void DrawShadows();
 
   // Mesh drawing (MeshDraw.cpp). DrawLod draws one mesh node with its lights and its
   // materials' passes. ApplyShaderPass(-1) resets the pass state; otherwise it sets up
@@ -183,15 +188,19 @@ class RenderTarget {
 
  private:
   void SetViewportAndClear(bool isMainTarget);
+  void ClipAtBoxFace();
   int GatherDynamics(scene::GAME_OBJECT** gathered, uint32_t timeMs);
   void CollectVisibleNodes(scene::GAME_OBJECT** gathered, int gatheredCount);
   void UpdateVisibleNodes(uint32_t timeMs);
   bool IsMainTarget() const;
+  int CollectShadowCasters(scene::GAME_OBJECT** casters, int capacity) const;
   // The projection of the frame: the target's or the device's field of view, aspect 1 or
   // 4/3 over the field's share, near 1, far 30000; multiplied onto GL's current matrix.
   void MultiplyPerspective() const;
 
   void ScissorRectangle(LightEntry& entry, float radius) const;
+  RtBox* FindBox(ZLod3& node) const;
+  bool ShowBoxPicture(RtBox& mirror);
   void ChooseMeshLights(const ZLod3& node, const scene::POSITION_NODE& owner);
   void BindVertexData(const ZLod3& node);
   void DrawSubMeshes(ZLod3& node, bool isFogPassNow, bool& isQueued);

@@ -17,6 +17,7 @@
 #include "render/GlTable.h"
 #include "render/Meat.h"
 #include "render/RenderDevice.h"
+#include "render/RtBox.h"
 #include "render/ShaderSetup.h"
 #include "render/VariableValue.h"
 #include "scene/BoundingVolumes.h"
@@ -180,7 +181,7 @@ void RenderTarget::RenderScene() {
       if (services.drawWallmarks) services.drawWallmarks();
       currentPass = 0;
       if (services.drawVegetation) services.drawVegetation();
-      if (services.drawShadows && VariableOr(core::cvar::r_shadows, 1.0f) != 0.0f) services.drawShadows();
+      if (services.device->shadowTarget && VariableOr(core::cvar::r_shadows, 1.0f) != 0.0f) DrawShadows();
     }
     DrawDeferred();
   }
@@ -291,7 +292,16 @@ void RenderTarget::DrawSky() {
 void RenderTarget::DrawDeferred() {
   if (deferredCount == 0) return;
   const TargetContext& services = Targets();
-  UpdateFlareVisibility();
+  if (box && box->clip) {
+    // Undo the clip-plane matrix of BeginScene: transparent nodes draw through the
+    // target's own projection and view.
+    gl.MatrixMode(GL_PROJECTION);
+    gl.LoadMatrixf(projectionMatrix.m);
+    gl.MatrixMode(GL_MODELVIEW);
+    gl.LoadMatrixf(viewMatrix.m);
+  } else {
+    UpdateFlareVisibility();
+  }
   isDeferredPass = true;
   if (deferredCount >= 2) {
     DeferredNode entries[kMaxDeferredNodes];

@@ -89,7 +89,7 @@ class ZLod3 : public scene::LINK {
   uint8_t castShadow = 0;
   uint8_t needsReskin = 0;
   char rtBoxName[32] = {};
-  void* rtBox = nullptr;                   // found and kept by the drawing
+  uint32_t rtBoxHandle = 0;                // node handle of the box the drawing found; 0 none yet
   uint8_t isRigidSkin = 0;                 // the shader's skin_type is 2
   uint8_t precache = 0;
   int32_t receiverState = -1;

@@ -378,4 +378,38 @@ TEST(MatrixTest, Matrix3x4TransformsByRowsWithTranslationLast) {
   EXPECT_TRUE(VecNear(p, vec3_t(8, 21, 36), 0.0f));
 }
 
+// Reflections worked out by hand from I - 2 n n^T and -2 d n.
+TEST(MatrixTest, ReflectMatchesHandComputedMatrices) {
+  struct Row {
+    float plane[4];
+    float columns[16];
+    const char* reason;
+  };
+  const Row rows[] = {
+      {{0, 0, 1, 0}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1}, "the plane z = 0 flips z"},
+      {{1, 0, 0, -5}, {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1}, "x = 5: x goes to 10 - x"},
+      {{0.6f, 0.8f, 0, -10},
+       {0.28f, -0.96f, 0, 0, -0.96f, -0.28f, 0, 0, 0, 0, 1, 0, 12, 16, 0, 1},
+       "a slanted normal couples x and y; the translation is 20 along the normal"},
+  };
+  for (const Row& row : rows) {
+    Matrix4x4 m;
+    m.Reflect(row.plane);
+    EXPECT_TRUE(MatNear(m, FromColumns(row.columns), 1e-6f)) << row.reason;
+    Matrix4x4 twice = m;
+    twice.Reflect(row.plane);
+    EXPECT_TRUE(MatNear(twice, Matrix4x4(), 1e-5f)) << row.reason << ": reflected twice is the identity";
+  }
+}
+
+TEST(MatrixTest, ReflectPostMultiplies) {
+  Matrix4x4 m;
+  m.Translate(0, 0, 5);
+  const float floor[4] = {0, 0, 1, 0};
+  m.Reflect(floor);
+  vec3_t out;
+  EXPECT_TRUE(VecNear(vec3_t(1, 2, 2).Transform(m, out), vec3_t(1, 2, 3), 0.0f))
+      << "the reflection applies first (z 2 to -2), then the move by 5";
+}
+
 }  // namespace

@@ -4,7 +4,8 @@
 // pictures are compared with their references. Between them the spots
 // show the opaque rooms and props, the sky and clouds over the open yard, the glass in
 // the portals drawn in the transparent pass, the two-bone bar skinned on the card and the
-// 64-bone strip skinned on the CPU (on the R200 path too many bones for the card).
+// 64-bone strip skinned on the CPU (on the R200 path too many bones for the card), and
+// the yard's mirror, which shows the crate standing before it.
 // No run may miss a shader or a post-process effect. Every path's picture must also agree
 // with path 4's reference within a looser bound: the paths draw one level.
 #include <gtest/gtest.h>
@@ -24,6 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// The yard spot's view of the crate in the mirror.
+constexpr ProbePoint kMirroredCrate{650, 425};
 
 class SampleLevelPicturesTest : public SampleGameFolder {
  protected:
@@ -94,9 +98,19 @@ TEST_F(SampleLevelPicturesTest, EveryCameraSpotOnEveryPathMatchesItsReference) {
     const std::optional<Picture> picture = ReadTga(game / "grab.tga");
     ASSERT_TRUE(picture) << name << ": no TGA written\n" << log;
     // Probes: the middle and a point on each side of it, all on surfaces.
+    std::vector<ProbePoint> probes = {{512, 384}, {256, 600}, {768, 600}};
+    if (std::string(row.spot) == "camera_spot_yard") probes.push_back(kMirroredCrate);
     const PictureMatch match =
-        CompareWithReference(*picture, name, PictureTolerance{}, {{512, 384}, {256, 600}, {768, 600}}, name);
+        CompareWithReference(*picture, name, PictureTolerance{}, probes, name);
     EXPECT_TRUE(match.isMatch) << name << ": " << match.report;
+    if (std::string(row.spot) == "camera_spot_yard") {
+      // Inside the mirror, where the reflected crate shows: the crate's brown (red over
+      // green over blue), not the grey floor or the red bricks the mirror shows around
+      // it, nor the wall a mirror without its picture would leave.
+      const uint8_t* mirrored = picture->At(kMirroredCrate.x, kMirroredCrate.y);
+      EXPECT_TRUE(mirrored[0] > mirrored[1] + 5 && mirrored[1] > mirrored[2] + 5)
+          << name << ": the mirror shows " << int(mirrored[0]) << ", " << int(mirrored[1]) << ", " << int(mirrored[2]);
+    }
     if (row.path == 4 || isUpdate) continue;  // an update must not rewrite path 4's references
     const std::string path4 = std::string("SampleLevel_path4_") + row.spot;
     const PictureMatch agreement = CompareWithReference(*picture, path4, acrossPaths, {}, name + "_vs_path4");

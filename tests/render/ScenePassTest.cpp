@@ -16,8 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "MeshFixtures.h"
-#include "MesaRenderTest.h"
+#include "MesaSceneTest.h"
 #include "core/ConsoleVars.h"
 #include "platform/Xml.h"
 #include "render/GlTable.h"
@@ -218,28 +217,11 @@ inline void APIENTRY PlainDraw(GLenum mode, GLsizei count, GLenum type, const vo
 }
 }  // namespace recorded
 
-class MeshDrawTest : public MesaRenderTest {
+class MeshDrawTest : public MesaSceneTest {
  protected:
   void SetUp() override {
-    MesaRenderTest::SetUp();
-    const std::filesystem::path shaders = std::filesystem::path(KORVEL_SOURCE_DIR) / "data" / "shaders";
-    std::filesystem::copy(shaders, folder.path / "shaders", std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
-    Start(renderPath);
-    materials.SetTextures({{}, {}, [](const char* name) { return render::FindShaderIndex(name); }});
-    cache.SetResources({&materials, &device});
-    context.meshes = &cache;
-    context.materials = &materials;
-    context.device = &device;
-    context.maxHardwareBones = [this] { return device.maxHardwareBones; };
-    context.drawLod = [this](render::ZLod3& node) { pass.DrawLod(node); };
-    render::InstallMeshContext(&context);
-    scene::InstallNodeServices(&nodeServices);
-    render::RegisterMeshNodeKind(nodeServices);
-    services.device = &device;
-    services.meshes = &cache;
-    services.materials = &materials;
-    services.scene = scene.get();
-    render::InstallTargetContext(&services);
+    MesaSceneTest::SetUp();
+    meshContext.drawLod = [this](render::ZLod3& node) { pass.DrawLod(node); };
     SetView(pass);
     owner = new scene::GAME_OBJECT;
     owner->MakeBones(2);
@@ -271,12 +253,7 @@ class MeshDrawTest : public MesaRenderTest {
     render::systemTextures = savedSystemTextures;
     delete owner;
     lights.clear();
-    cache.Clear();
-    materials.Clear();
-    render::InstallTargetContext(nullptr);
-    scene::InstallNodeServices(nullptr);
-    render::InstallMeshContext(nullptr);
-    MesaRenderTest::TearDown();
+    MesaSceneTest::TearDown();
   }
 
   // A mesh node on the owner, read as the level reader reads it from the object list
@@ -302,18 +279,6 @@ class MeshDrawTest : public MesaRenderTest {
     return lights.back().get();
   }
 
-  int renderPath = 4;  // the path SetUp starts the device on
-  uint32_t clockMs = 1000;
-  std::unique_ptr<scene::Scene> scene = [this] {
-    scene::SceneHooks hooks;
-    hooks.clockMs = [this] { return clockMs; };
-    return std::make_unique<scene::Scene>(hooks);
-  }();
-  render::MaterialManager materials;
-  render::MeatCache cache;
-  render::MeshContext context;
-  scene::NodeServices nodeServices{nullptr};
-  render::TargetContext services;
   render::RenderTarget pass{"test_target"};
   scene::GAME_OBJECT* owner = nullptr;
   std::vector<std::unique_ptr<render::LIGHT_SOURCE>> lights;
@@ -431,9 +396,9 @@ TEST_F(MeshDrawTest, TheCameraObjectsMeshesDrawInDepthRangeZeroToATenth) {
   render::ZLod3* node = Node("plain", QuadRow({"plain"}));
   ASSERT_NE(node, nullptr);
   pass.DrawLod(*node);
-  scene->SetCamObject(owner);
+  theScene->SetCamObject(owner);
   pass.DrawLod(*node);
-  scene->SetCamObject(nullptr);
+  theScene->SetCamObject(nullptr);
   ASSERT_EQ(recorded::rangeDraws.size(), 2u);
   EXPECT_FLOAT_EQ(recorded::rangeDraws[0].depthFar, 1.0f) << "any other object";
   EXPECT_FLOAT_EQ(recorded::rangeDraws[1].depthNear, 0.0f);
@@ -491,7 +456,7 @@ TEST_F(MeshDrawTest, NoSkyWithRDrawSkyZero) {
   ASSERT_NE(node, nullptr);
   render::Meat& sky = *node->Mesh();
   render::systemTextures.skyMesh = node->meshSlot;
-  services.skyTexture = NewTexture();
+  targets.skyTexture = NewTexture();
   ASSERT_NE(sky.vertexBuffer.name, 0u);
   for (const auto& [value, draws] : {std::pair{1.0f, 1}, std::pair{0.0f, 0}}) {
     core::cvar::r_draw_sky->floatValue = value;
@@ -506,10 +471,10 @@ TEST_F(MeshDrawTest, NoSkyWithRDrawSkyZero) {
 // finite pixel of the buffer (s = 1 / (w - 1) blows up next to the near plane) counts as
 // hidden, and nothing is read for it.
 TEST_F(MeshDrawTest, FlareVisibilityFollowsTheDepthAtItsCentre) {
-  scene->Frame();
+  theScene->Frame();
   clockMs += 40;
-  scene->Frame();
-  ASSERT_EQ(scene->FrameTime(), 40u);
+  theScene->Frame();
+  ASSERT_EQ(theScene->FrameTime(), 40u);
   gl.Clear(GL_DEPTH_BUFFER_BIT);
   struct Row {
     core::vec3_t position;

@@ -5,6 +5,7 @@
 //   ramp     out=... size=X,Y,Z material=NAME [uv=UNITS]
 //   cylinder out=... radius=R height=H sides=N material=NAME
 //   panel    out=... width=W height=H material=NAME [twosided=1]
+//   face     out=... width=W height=H material=NAME   (in the x-y plane, facing +z)
 //   skydome  out=... radius=R rings=N sides=N material=NAME
 //   clouds   out=... size=S z=Z cells=N repeat=R material=NAME
 //   bar      out=... length=L width=W bones=N segments=N material=NAME
@@ -38,6 +39,8 @@ bool BuildMesh(const content::Entry& entry, Mesh& mesh) {
   } else if (entry.kind == "panel") {
     meshgen::BuildPanel(mesh, entry.Float("width", 64), entry.Float("height", 64), entry.Int("twosided", 0) != 0,
                         material);
+  } else if (entry.kind == "face") {
+    meshgen::BuildFacePanel(mesh, entry.Float("width", 64), entry.Float("height", 64), material);
   } else if (entry.kind == "skydome") {
     meshgen::BuildSkyDome(mesh, entry.Float("radius", 4000), entry.Int("rings", 8), entry.Int("sides", 16), material);
   } else if (entry.kind == "clouds") {

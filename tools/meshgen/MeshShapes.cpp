@@ -215,6 +215,18 @@ void BuildPanel(Mesh& mesh, float width, float height, bool isTwoSided, const st
   }
 }
 
+void BuildFacePanel(Mesh& mesh, float width, float height, const std::string& material) {
+  MeshBuilder builder(mesh, width);
+  builder.UseMaterial(material);
+  const float x = width / 2;
+  const float y = height / 2;
+  builder.Quad({-x, -y, 0}, {x, -y, 0}, {x, y, 0}, {-x, y, 0});
+  for (Vertex& vertex : mesh.vertices) {
+    vertex.uv[0][0] = vertex.uv[1][0] = vertex.position.x / width + 0.5f;
+    vertex.uv[0][1] = vertex.uv[1][1] = vertex.position.y / height + 0.5f;
+  }
+}
+
 void BuildSkyDome(Mesh& mesh, float radius, int ringCount, int sideCount, const std::string& material) {
   mesh.vectorCount = 0;
   mesh.coordSetCount = 1;

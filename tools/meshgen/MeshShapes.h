@@ -58,6 +58,9 @@ void BuildCylinder(Mesh& mesh, float radius, float height, int sideCount, const 
 // A flat upright panel in the x-z plane facing -y (and +y too when `isTwoSided`), its
 // lower edge on z = 0.
 void BuildPanel(Mesh& mesh, float width, float height, bool isTwoSided, const std::string& material);
+// The face of a render-target box: a panel in the x-y plane centred on the origin,
+// facing +z, the axis the box's mirror plane takes from its bone.
+void BuildFacePanel(Mesh& mesh, float width, float height, const std::string& material);
 // The sky: a half sphere seen from inside, no vectors and one coordinate set.
 void BuildSkyDome(Mesh& mesh, float radius, int ringCount, int sideCount, const std::string& material);
 // The cloud layer: a grid at height z seen from below; set 0 spans the texture once,
