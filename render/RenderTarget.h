@@ -15,6 +15,7 @@
 
 #include "core/Matrix.h"
 #include "core/Vector.h"
+#include "render/EffectRecords.h"
 #include "render/LightNodes.h"
 #include "render/Pbuffer.h"
 #include "scene/Frustum.h"
@@ -83,7 +84,10 @@ struct TargetContext {
   std::function<core::vec3_t(const core::vec3_t& point)> sampleLightmap;
   std::function<void(const core::vec3_t& position)> bindNearestEnvironment;  // to the active unit
   std::function<void()> bindShadowTexture;
-  std::function<void()> drawWallmarks;
+  // The wallmark pools (kWallMarkPoolCount of them, owned by the scene objects; null:
+  // no wallmarks) and the lakes' growth, which runs first whenever they are drawn.
+  WallMarkPool* wallmarkPools = nullptr;
+  std::function<void()> growBloodLakes;
   std::function<void()> drawVegetation;
   std::function<void()> drawShadows;  // called only with r_shadows on
 };
@@ -123,6 +127,19 @@ class RenderTarget {
   void DrawSky();
   void DrawDeferred();
   void UpdateFlareVisibility();
+
+  // The see-through effects (Effects.cpp), drawn only in draw mode 0. DrawWallmarks is
+  // the main target's, after the opaque pass: it grows the blood lakes, then stamps and
+  // paints every live quad through the stencil, so a mark shows only where a surface
+  // lies under it. The others are called by the nodes' render hooks in the transparent
+  // pass: DrawParticles with the emitter node (its owner chain tells a weapon held by the
+  // camera object) and its record; DrawFlare (on the main target faded by the flare's
+  // visibility, elsewhere at full alpha); DrawLightShaft a spot light's 100 slices with
+  // draw_shaft, and the light's flare. A missing setup is logged at each call.
+  void DrawWallmarks();
+  void DrawParticles(const scene::LINK& node, const ParticleEmitterRecord& emitter);
+  void DrawFlare(const FLARE& flare);
+  void DrawLightShaft(const LIGHT_SOURCE& light);
 
   // Mesh drawing (MeshDraw.cpp). DrawLod draws one mesh node with its lights and its
   // materials' passes. ApplyShaderPass(-1) resets the pass state; otherwise it sets up

@@ -177,7 +177,7 @@ void RenderTarget::RenderScene() {
       if (gl.DisableVertexAttribArrayARB) {
         for (GLuint attribute : {1u, 5u, 6u, 7u}) gl.DisableVertexAttribArrayARB(attribute);
       }
-      if (services.drawWallmarks) services.drawWallmarks();
+      DrawWallmarks();
       currentPass = 0;
       if (services.drawVegetation) services.drawVegetation();
       if (services.drawShadows && VariableOr(core::cvar::r_shadows, 1.0f) != 0.0f) services.drawShadows();
