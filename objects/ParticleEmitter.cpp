@@ -16,6 +16,7 @@
 #include "core/Random.h"
 #include "objects/ObjectContext.h"
 #include "platform/Xml.h"
+#include "render/RenderDevice.h"
 #include "render/RenderTarget.h"
 #include "render/TextureManager.h"
 #include "scene/GameObject.h"
@@ -28,7 +29,7 @@ namespace {
 constexpr int kBytesPerParticle = 4 * static_cast<int>(sizeof(ParticleVertex));  // 192
 constexpr size_t kVertexHead = 32;  // position, colour, size: the bytes a vertex takes of a particle
 static_assert(offsetof(ParticleState, size) + sizeof(float) == kVertexHead);
-static_assert(offsetof(ParticleVertex, size) + sizeof(float) == kVertexHead);
+static_assert(offsetof(ParticleVertex, corner) + sizeof(float) == kVertexHead);
 
 constexpr float kTexCoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 
@@ -118,13 +119,13 @@ bool ReadEmitter(scene::LINK& node, const platform::XmlNode& element, int) {
 
 PART_EMITTER::PART_EMITTER(scene::LINK* parentNode) : LINK(parentNode) {
   (void)StretchMatrix();
-  drawMatrix.Identity();
+  record.particleMatrix.Identity();
 }
 
 PART_EMITTER::~PART_EMITTER() {
   ObjectContext& context = Objects();
-  if (texture && context.textures) (void)context.textures->ReleaseTexture(texture, false);
-  if (context.device) context.device->DeleteBuffer(vertexBuffer);
+  if (record.texture && context.textures) (void)context.textures->ReleaseTexture(record.texture, false);
+  if (context.device) context.device->DeleteBuffer(record.vertexBuffer);
 }
 
 void PART_EMITTER::SetCorners(int i, float angleRad) {
@@ -133,8 +134,8 @@ void PART_EMITTER::SetCorners(int i, float angleRad) {
   const float corners[4][2] = {{c, s}, {s, -c}, {-c, -s}, {-s, c}};
   ParticleVertex* block = &vertices[static_cast<size_t>(i) * 4];
   for (int k = 0; k < 4; ++k) {
-    block[k].corner[0] = corners[k][0];
-    block[k].corner[1] = corners[k][1];
+    block[k].corner[1] = corners[k][0];
+    block[k].corner[2] = corners[k][1];
   }
 }
 
@@ -149,19 +150,19 @@ void PART_EMITTER::Resize(int n) {
   const size_t size = static_cast<size_t>(n);
   particles.assign(size, ParticleState{});
   vertices.assign(size * 4, ParticleVertex{});
-  indexQuads.assign(size * 4, 0);
+  record.sortedIndices.assign(size * 4, 0);
   sortOrder.assign(size, 0);
   ObjectContext& context = Objects();
-  if (context.device) context.device->DeleteBuffer(vertexBuffer);
-  vertexBuffer.isVertex = 1;
-  vertexBuffer.isDynamic = 1;
-  vertexBuffer.size = n * kBytesPerParticle;
-  if (context.device && n > 0) context.device->CreateBuffer(vertexBuffer);
+  if (context.device) context.device->DeleteBuffer(record.vertexBuffer);
+  record.vertexBuffer.isVertex = 1;
+  record.vertexBuffer.isDynamic = 1;
+  record.vertexBuffer.size = n * kBytesPerParticle;
+  if (context.device && n > 0) context.device->CreateBuffer(record.vertexBuffer);
   for (int i = 0; i < n; ++i) {
     ParticleVertex* block = &vertices[static_cast<size_t>(i) * 4];
     for (int k = 0; k < 4; ++k) {
-      block[k].uv[0] = kTexCoords[k][0];
-      block[k].uv[1] = kTexCoords[k][1];
+      block[k].texCoord[0] = kTexCoords[k][0];
+      block[k].texCoord[1] = kTexCoords[k][1];
     }
     SetCorners(i, 0.0f);
   }
@@ -244,8 +245,8 @@ void PART_EMITTER::Move(int i, float t) {
     const float corners[4][2] = {{a, k * b}, {b, -k * a}, {-a, -k * b}, {-b, k * a}};
     ParticleVertex* block = &vertices[static_cast<size_t>(i) * 4];
     for (int c = 0; c < 4; ++c) {
-      block[c].corner[0] = corners[c][0];
-      block[c].corner[1] = corners[c][1];
+      block[c].corner[1] = corners[c][0];
+      block[c].corner[2] = corners[c][1];
     }
     return;
   }
@@ -298,7 +299,10 @@ void PART_EMITTER::Update(uint32_t timeMs) {
 }
 
 int PART_EMITTER::BuildVertices(const core::Matrix4x4& view) {
+  core::Matrix4x4& drawMatrix = record.particleMatrix;
+  int32_t& drawCount = record.particleCount;
   drawCount = count;
+  record.flags = static_cast<uint8_t>(emitterType & kEmitterAdditive);
   if (emitterType & kEmitterLocal) {
     view.Multiply(scene::OwnerBoneMatrix(*this), drawMatrix);
   } else {
@@ -312,7 +316,7 @@ int PART_EMITTER::BuildVertices(const core::Matrix4x4& view) {
       core::vec3_t inView;
       core::vec3_t(p.x, p.y, p.z).Transform(drawMatrix, inView);
       v.position[0] = inView.x, v.position[1] = inView.y, v.position[2] = inView.z;
-      std::memcpy(v.colour, &p.r, sizeof v.colour + sizeof v.size);
+      std::memcpy(v.colour, &p.r, kVertexHead - offsetof(ParticleVertex, colour));
     }
     core::vec3_t eye;
     view.InverseRotateVector(eye, -view.m[12], -view.m[13], -view.m[14]);
@@ -332,7 +336,7 @@ int PART_EMITTER::BuildVertices(const core::Matrix4x4& view) {
               [state](uint16_t a, uint16_t b) { return state[a].distance > state[b].distance; });
     for (int k = 0; k < livingCount; ++k) {
       const uint16_t first = static_cast<uint16_t>(sortOrder[static_cast<size_t>(k)] * 4);
-      uint16_t* quad = &indexQuads[static_cast<size_t>(k) * 4];
+      uint16_t* quad = &record.sortedIndices[static_cast<size_t>(k) * 4];
       for (int c = 0; c < 4; ++c) quad[c] = static_cast<uint16_t>(first + c);
     }
   } else {
@@ -344,7 +348,7 @@ int PART_EMITTER::BuildVertices(const core::Matrix4x4& view) {
     ParticleVertex* block = &vertices[static_cast<size_t>(i) * 4];
     if (block[0].colour[3] <= 0.0f) {
       block[0].colour[3] = 0.0f;
-      block[0].size = 0.0f;
+      block[0].corner[0] = 0.0f;
     }
     for (int c = 1; c < 4; ++c) std::memcpy(&block[c], &block[0], kVertexHead);
   }
@@ -361,7 +365,8 @@ void PART_EMITTER::Render(uint32_t /*timeMs*/) {
   }
   if (BuildVertices(target->viewMatrix) == 0) return;
   ObjectContext& context = Objects();
-  if (context.device && vertexBuffer.name) context.device->UploadBuffer(vertexBuffer, vertices.data());
+  if (context.device && record.vertexBuffer.name) context.device->UploadBuffer(record.vertexBuffer, vertices.data());
+  target->DrawParticles(*this, record);
 }
 
 void PART_EMITTER::Reset() {
@@ -374,9 +379,9 @@ bool PART_EMITTER::LoadXml(const platform::XmlNode& element) {
   (void)scene::ReadIntAttribute(element, "parent_bone_id", ownerBoneId);
   if (const char* name = element.Attribute("texture")) {
     ObjectContext& context = Objects();
-    if (texture && context.textures) (void)context.textures->ReleaseTexture(texture, false);
+    if (record.texture && context.textures) (void)context.textures->ReleaseTexture(record.texture, false);
     textureName = name;
-    texture = context.textures ? context.textures->LoadTexture(name, 0) : 0;
+    record.texture = context.textures ? context.textures->LoadTexture(name, 0) : 0;
   }
   (void)scene::ReadFloatAttribute(element, "grav_x", gravity.x);
   (void)scene::ReadFloatAttribute(element, "grav_y", gravity.y);
@@ -397,9 +402,9 @@ bool PART_EMITTER::LoadXml(const platform::XmlNode& element) {
 std::string PART_EMITTER::SaveXML() const {
   std::string name = textureName;
   const ObjectContext& context = Objects();
-  if (texture && context.textures) {
-    const std::string& registered = context.textures->FindByHandle(texture).name;
-    if (!registered.empty() && texture != context.textures->DefaultTexture()) name = registered;
+  if (record.texture && context.textures) {
+    const std::string& registered = context.textures->FindByHandle(record.texture).name;
+    if (!registered.empty() && record.texture != context.textures->DefaultTexture()) name = registered;
   }
   std::string text = "<particle_emitter ";
   core::AppendFormatC(text, "parent_bone_id=\"%i\" ", ownerBoneId);
@@ -421,12 +426,12 @@ scene::LINK* PART_EMITTER::Clone() const {
   copy->currentMs = currentMs;
   copy->textureName = textureName;
   ObjectContext& context = Objects();
-  if (texture && context.textures) {
+  if (record.texture && context.textures) {
     // One more reference through the manager: loading a known name only counts it.
-    const std::string& registered = context.textures->FindByHandle(texture).name;
-    copy->texture = registered.empty() ? texture : context.textures->LoadTexture(registered.c_str(), 0);
+    const std::string& registered = context.textures->FindByHandle(record.texture).name;
+    copy->record.texture = registered.empty() ? record.texture : context.textures->LoadTexture(registered.c_str(), 0);
   } else {
-    copy->texture = texture;
+    copy->record.texture = record.texture;
   }
   copy->budget = budget;
   copy->particlesPerSecond = particlesPerSecond;

@@ -19,7 +19,7 @@
 
 #include "core/Matrix.h"
 #include "core/Vector.h"
-#include "render/RenderDevice.h"
+#include "render/EffectRecords.h"
 #include "scene/Link.h"
 
 namespace scene {
@@ -32,7 +32,8 @@ constexpr int kLinkTypeParticleEmitter = 2;
 constexpr int kMaxParticles = 16384;  // 4 vertices each: the last index, 65535, fits 16 bits
 
 // Emitter type flags.
-constexpr int kEmitterAdditive = 1;   // additive setup, unsorted, positions turned by the draw matrix
+constexpr int kEmitterAdditive = render::kEmitterAdditive;  // additive setup, unsorted, positions
+                                                           // turned by the draw matrix
 constexpr int kEmitterLocal = 2;      // particles live in the owner bone's frame
 constexpr int kEmitterStretched = 4;  // corner offsets follow the motion on screen
 
@@ -52,18 +53,7 @@ struct ParticleState {
 };
 static_assert(sizeof(ParticleState) == 80, "twenty 32-bit fields");
 
-// The vertex the particle setups bind; four per particle. Texture coordinates are fixed
-// per corner; the corner offsets lie on a circle of radius 1.
-struct ParticleVertex {
-  float position[3];
-  float colour[4];
-  float size;
-  float corner[2];
-  float uv[2];
-};
-static_assert(sizeof(ParticleVertex) == 48);
-static_assert(offsetof(ParticleVertex, position) == 0 && offsetof(ParticleVertex, colour) == 12 &&
-              offsetof(ParticleVertex, size) == 28 && offsetof(ParticleVertex, uv) == 40);
+using render::ParticleVertex;  // corner: size, then the corner offset x and y
 
 class PART_EMITTER : public scene::LINK {
  public:
@@ -104,11 +94,12 @@ class PART_EMITTER : public scene::LINK {
   const ParticleState* Particles() const { return particles.data(); }
   ParticleState* Particles() { return particles.data(); }
   const ParticleVertex* Vertices() const { return vertices.data(); }
-  const uint16_t* IndexQuads() const { return indexQuads.data(); }
+  const uint16_t* IndexQuads() const { return record.sortedIndices.data(); }
+  // What the drawing reads: texture, draw matrix, buffer, draw count, sorted quads.
+  const render::ParticleEmitterRecord& Record() const { return record; }
 
   uint32_t lastUpdateMs = 0;  // 0: never updated
   uint32_t currentMs = 0;     // time of the latest Update; new particles' death times count from it
-  uint32_t texture = 0;       // GL name from the texture manager
   std::string textureName;    // as read, written back when the manager does not know the texture
   float budget = 0.0f;        // carried fraction of a particle; below -100 stops emission
   float particlesPerSecond = 100.0f;
@@ -117,17 +108,18 @@ class PART_EMITTER : public scene::LINK {
   int32_t emitterType = 0;    // kEmitter* flags
   int32_t lifetimeMs = 0;
   ParticleState variations{};  // half-widths of the random spread
-  core::Matrix4x4 drawMatrix;  // of the latest Render: view, or view x bone in local mode
-  render::VertexBuffer vertexBuffer;  // dynamic, count x 192 bytes
-  int32_t drawCount = 0;
   float sizeScale = 0.0f;  // scale of the owner bone, measured in every Update
 
  private:
   void SetCorners(int i, float angleRad);
 
+  // The drawing record: texture (GL name from the texture manager), the draw matrix of
+  // the latest Render (view, or view x bone in local mode), the dynamic vertex buffer of
+  // count x 192 bytes, the draw count and 4 indices per particle, far to near when
+  // blended.
+  render::ParticleEmitterRecord record;
   std::vector<ParticleState> particles;
   std::vector<ParticleVertex> vertices;  // 4 per particle
-  std::vector<uint16_t> indexQuads;      // 4 per particle, far to near when blended
   std::vector<uint16_t> sortOrder;       // living particles of the latest blended Render
   int32_t count = 0;                     // 0 .. kMaxParticles
 };

@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "core/Random.h"
 #include "objects/ObjectContext.h"
+#include "render/RenderDevice.h"
 #include "render/TextureManager.h"
 #include "render/ZLod3.h"
 #include "scene/SerialStream.h"
@@ -91,12 +92,12 @@ void GetVector(const unsigned char*& in, core::vec3_t& v) {
 void PutVertex(std::vector<unsigned char>& out, const WallMarkVertex& vertex) {
   PutFloats(out, vertex.position, 3);
   PutFloats(out, vertex.normal, 3);
-  PutFloats(out, vertex.uv, 2);
+  PutFloats(out, vertex.texCoord, 2);
 }
 void GetVertex(const unsigned char*& in, WallMarkVertex& vertex) {
   GetFloats(in, vertex.position, 3);
   GetFloats(in, vertex.normal, 3);
-  GetFloats(in, vertex.uv, 2);
+  GetFloats(in, vertex.texCoord, 2);
 }
 
 void PutLake(std::vector<unsigned char>& out, const BloodLake& lake) {
@@ -159,12 +160,15 @@ void WallMarks::Init() {
     WallMarkPool& pool = pools[kind];
     pool.liveQuads = 0;
     pool.writeIndex = 0;
-    pool.buffer.isVertex = 1;
-    pool.buffer.isDynamic = 1;
-    pool.buffer.size = kPoolBytes;
-    if (pool.buffer.name == 0 && context.device) context.device->CreateBuffer(pool.buffer);
+    pool.vertexBuffer.isVertex = 1;
+    pool.vertexBuffer.isDynamic = 1;
+    pool.vertexBuffer.size = kPoolBytes;
+    pool.blendKind = render::kWallMarkBlendModulate;
+    // Buffers and textures only while there is GL: a scene cleared after the device
+    // stopped (at exit) empties the pools and makes nothing.
+    if (!context.device) continue;
+    if (pool.vertexBuffer.name == 0) context.device->CreateBuffer(pool.vertexBuffer);
     if (pool.texture == 0 && context.textures) pool.texture = context.textures->LoadTexture(kKinds[kind].texture, kTextureFlags);
-    pool.blendMode = 2;
   }
 }
 
@@ -178,20 +182,20 @@ void WallMarks::Release() {
     WallMarkPool& pool = pools[kind];
     if (pool.texture && context.textures) (void)context.textures->ReleaseTexture(pool.texture, false);
     pool.texture = 0;
-    if (pool.buffer.name && context.device) context.device->DeleteBuffer(pool.buffer);
-    pool.buffer.name = 0;
-    pool.buffer.size = 0;
+    if (pool.vertexBuffer.name && context.device) context.device->DeleteBuffer(pool.vertexBuffer);
+    pool.vertexBuffer.name = 0;
+    pool.vertexBuffer.size = 0;
     pool.liveQuads = 0;
   }
 }
 
 void WallMarks::Upload(WallMarkPool& pool) {
   if (uploadBuffer) {
-    uploadBuffer(pool.buffer, pool.vertices);
+    uploadBuffer(pool.vertexBuffer, pool.vertices);
     return;
   }
   ObjectContext& context = Objects();
-  if (context.device && pool.buffer.name) context.device->UploadBuffer(pool.buffer, pool.vertices);
+  if (context.device && pool.vertexBuffer.name) context.device->UploadBuffer(pool.vertexBuffer, pool.vertices);
 }
 
 // u = R (cos a d + sin a b), w = R (cos a b - sin a d); corners P + w, P - u, P - w, P + u.
@@ -266,7 +270,7 @@ void WallMarks::PlaceWallMark(int kind, const core::vec3_t& point, const core::v
   for (int k = 0; k < 4; ++k) {
     WallMarkVertex& vertex = pool.vertices[pool.writeIndex + k];
     vertex.normal[0] = normal.x, vertex.normal[1] = normal.y, vertex.normal[2] = normal.z;
-    vertex.uv[0] = kTexCoords[k][0], vertex.uv[1] = kTexCoords[k][1];
+    vertex.texCoord[0] = kTexCoords[k][0], vertex.texCoord[1] = kTexCoords[k][1];
   }
   pool.writeIndex += 4;
   Upload(pool);

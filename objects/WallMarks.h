@@ -19,7 +19,7 @@
 #include <memory>
 
 #include "core/Vector.h"
-#include "render/RenderDevice.h"
+#include "render/EffectRecords.h"
 
 namespace render {
 class ZLod3;
@@ -30,29 +30,16 @@ class SerialStream;
 
 namespace objects {
 
-constexpr int kWallMarkKinds = 18;
-constexpr int kWallMarkQuads = 400;                        // per pool
-constexpr int kWallMarkVertices = 4 * kWallMarkQuads;      // 1600
+constexpr int kWallMarkKinds = render::kWallMarkPoolCount;       // 18
+constexpr int kWallMarkQuads = render::kWallMarkPoolQuads;       // 400 per pool
+constexpr int kWallMarkVertices = render::kWallMarkPoolVertices;  // 1600
 constexpr int kWallMarkKindRedLake = 2;
 constexpr int kWallMarkKindGreenLake = 15;
 constexpr float kBloodLakeFullSize = 150.0f;
 constexpr int kWallMarkStateBytes = 963344;                // the serialised state
 
-struct WallMarkVertex {
-  float position[3];
-  float normal[3];
-  float uv[2];
-};
-static_assert(sizeof(WallMarkVertex) == 32);
-
-struct WallMarkPool {
-  render::VertexBuffer buffer;  // dynamic, 51200 bytes, mirrors vertices
-  int32_t liveQuads = 0;        // 0 .. 400: quads 0 .. liveQuads - 1 are drawn
-  int32_t writeIndex = 0;       // vertex of the next quad: 0, 4, .. 1596
-  uint32_t texture = 0;         // GL name of the kind's texture, 0 until the first Init
-  int32_t blendMode = 2;        // 2 modulate, anything else decal
-  WallMarkVertex vertices[kWallMarkVertices] = {};
-};
+using render::WallMarkPool;    // vertexBuffer, liveQuads, writeIndex, texture, blendKind, vertices
+using render::WallMarkVertex;  // position, normal, texCoord
 
 // The growth state of the lake whose quad has the same index in its pool.
 struct BloodLake {
@@ -102,6 +89,8 @@ class WallMarks {
 
   const WallMarkPool& Pool(int kind) const { return pools[kind]; }
   WallMarkPool& Pool(int kind) { return pools[kind]; }
+  // The 18 pools in kind order, as the drawing reads them.
+  WallMarkPool* Pools() { return pools.get(); }
   const BloodLake& Lake(int kind, int quad) const;
 
   // How a pool's vertex array reaches its buffer (51200 bytes); empty: through the

@@ -77,14 +77,14 @@ TEST_F(ParticleEmitterTest, PoolSizesAreTakenOnlyWithinTheLimit) {
     const size_t logBefore = LogText().size();
     emitter.Resize(c.second);
     EXPECT_EQ(emitter.Count(), c.expected) << c.reason;
-    EXPECT_EQ(emitter.vertexBuffer.size, c.expected * 192) << c.reason;
+    EXPECT_EQ(emitter.Record().vertexBuffer.size, c.expected * 192) << c.reason;
     EXPECT_EQ(LogText().size() > logBefore, c.isLogged) << c.reason;
     if (c.expected > 0) {
       const objects::ParticleVertex* block = emitter.Vertices() + 4 * (c.expected - 1);
-      EXPECT_EQ(block[2].uv[0], 1.0f) << c.reason;
-      EXPECT_EQ(block[2].uv[1], 1.0f) << c.reason;
-      EXPECT_EQ(block[1].corner[0], 0.0f) << "angle 0: the second corner is (0, -1); " << c.reason;
-      EXPECT_EQ(block[1].corner[1], -1.0f) << c.reason;
+      EXPECT_EQ(block[2].texCoord[0], 1.0f) << c.reason;
+      EXPECT_EQ(block[2].texCoord[1], 1.0f) << c.reason;
+      EXPECT_EQ(block[1].corner[1], 0.0f) << "angle 0: the second corner is (0, -1); " << c.reason;
+      EXPECT_EQ(block[1].corner[2], -1.0f) << c.reason;
     }
   }
   EXPECT_NE(LogText().find("particle_count -1 refused"), std::string::npos);
@@ -216,8 +216,8 @@ TEST_F(ParticleEmitterTest, RespawnDrawsItsFactorsInTheirOrder) {
   EXPECT_EQ(p.deathTime, 540u);
   const float c = std::cos(p.rotation);
   const float s = std::sin(p.rotation);
-  EXPECT_FLOAT_EQ(emitter.Vertices()[3].corner[0], -s) << "corner 3 is (-s, c)";
-  EXPECT_FLOAT_EQ(emitter.Vertices()[3].corner[1], c);
+  EXPECT_FLOAT_EQ(emitter.Vertices()[3].corner[1], -s) << "corner 3 is (-s, c)";
+  EXPECT_FLOAT_EQ(emitter.Vertices()[3].corner[2], c);
 }
 
 TEST_F(ParticleEmitterTest, WorldModeBirthsFollowTheOwnerBoneAndABadBoneTakesBoneZero) {
@@ -296,12 +296,12 @@ TEST_F(ParticleEmitterTest, MoveShrinksToInvisibleAndStretchesAlongTheMotion) {
   const float h = std::sqrt(0.5f);
   const float expected[4][2] = {{h, 3 * h}, {h, -3 * h}, {-h, -3 * h}, {-h, 3 * h}};
   for (int c = 0; c < 4; ++c) {
-    EXPECT_NEAR(emitter.Vertices()[4 + c].corner[0], expected[c][0], 1e-6f) << "corner " << c;
-    EXPECT_NEAR(emitter.Vertices()[4 + c].corner[1], expected[c][1], 1e-6f) << "corner " << c;
+    EXPECT_NEAR(emitter.Vertices()[4 + c].corner[1], expected[c][0], 1e-6f) << "corner " << c;
+    EXPECT_NEAR(emitter.Vertices()[4 + c].corner[2], expected[c][1], 1e-6f) << "corner " << c;
   }
   q.dx = 100.0f;
   emitter.Move(1, 1.0f);
-  EXPECT_NEAR(emitter.Vertices()[4].corner[1], 8 * h, 1e-5f) << "the stretch stops at 8";
+  EXPECT_NEAR(emitter.Vertices()[4].corner[2], 8 * h, 1e-5f) << "the stretch stops at 8";
 }
 
 TEST_F(ParticleEmitterTest, BlendedDrawSortsTheLivingFarthestFirstAndSkipsTheDead) {
@@ -316,6 +316,8 @@ TEST_F(ParticleEmitterTest, BlendedDrawSortsTheLivingFarthestFirstAndSkipsTheDea
   core::Matrix4x4 view;
   view.m[12] = -10.0f;  // the eye at x = 10
   EXPECT_EQ(emitter.BuildVertices(view), 4);
+  EXPECT_EQ(emitter.Record().particleCount, 4);
+  EXPECT_EQ(emitter.Record().flags, 0) << "blended";
   const uint16_t expectedOrder[4] = {3, 5, 2, 0};  // distances 70, 20, 10, 5
   for (int k = 0; k < 4; ++k) {
     for (int c = 0; c < 4; ++c) {
@@ -326,10 +328,11 @@ TEST_F(ParticleEmitterTest, BlendedDrawSortsTheLivingFarthestFirstAndSkipsTheDea
   for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(block[c].position[0], 70.0f) << "in view space, every corner";
   const objects::ParticleVertex* faded = emitter.Vertices() + 4 * 5;
   EXPECT_EQ(faded[2].colour[3], 0.0f) << "alpha below 0 draws as 0";
-  EXPECT_EQ(faded[2].size, 0.0f);
+  EXPECT_EQ(faded[2].corner[0], 0.0f) << "and its size 0";
 
   emitter.emitterType = objects::kEmitterAdditive;
   EXPECT_EQ(emitter.BuildVertices(view), 6) << "additive draws the whole pool";
+  EXPECT_EQ(emitter.Record().flags, render::kEmitterAdditive);
   EXPECT_FLOAT_EQ(emitter.Vertices()[4 * 3 + 1].position[0], 80.0f) << "positions as stored";
 }
 
@@ -379,7 +382,7 @@ TEST_F(ParticleEmitterTest, ACloneCopiesTheSettingsWithANewEmptyPool) {
   EXPECT_EQ(copy.Count(), 16);
   EXPECT_NE(copy.Particles(), emitter.Particles());
   for (int i = 0; i < 16; ++i) EXPECT_EQ(copy.Particles()[i].size, 0.0f) << "the clone's pool is empty";
-  EXPECT_EQ(copy.vertexBuffer.size, 16 * 192);
+  EXPECT_EQ(copy.Record().vertexBuffer.size, 16 * 192);
   EXPECT_EQ(copy.ownerBoneId, 1);
   EXPECT_EQ(copy.lastUpdateMs, 1000u);
   EXPECT_EQ(copy.budget, 2.0f);

@@ -101,8 +101,8 @@ TEST_F(WallMarksTest, OneMarkHasItsCornersAndTextureCoordinatesOnTheTriangle) {
     EXPECT_NEAR(v.position[0], expected[k][0], 1e-4f) << "corner " << k;
     EXPECT_NEAR(v.position[1], expected[k][1], 1e-4f) << "corner " << k;
     EXPECT_FLOAT_EQ(v.position[2], 5.0f) << "corner " << k;
-    EXPECT_EQ(v.uv[0], expected[k][3]) << "corner " << k;
-    EXPECT_EQ(v.uv[1], expected[k][4]) << "corner " << k;
+    EXPECT_EQ(v.texCoord[0], expected[k][3]) << "corner " << k;
+    EXPECT_EQ(v.texCoord[1], expected[k][4]) << "corner " << k;
     EXPECT_EQ(v.normal[2], 1.0f) << "corner " << k;
   }
   EXPECT_EQ(pool.liveQuads, 1);
