@@ -36,6 +36,15 @@ constexpr float kTexCoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 // (rand() - 16383) / 16383: -1 to slightly above 1.
 float RandomFactor() { return static_cast<float>(core::Random() - 16383) / 16383.0f; }
 
+// trunc(x) as a particle count. Counts past a billion cannot be emitted anyway (the pool
+// holds 16384), so they are held there rather than overflow the conversion; NaN is 0.
+int TruncCount(float x) {
+  constexpr float kLimit = 1.0e9f;
+  if (!(x > -kLimit)) return x != x ? 0 : -static_cast<int>(kLimit);
+  if (x > kLimit) return static_cast<int>(kLimit);
+  return static_cast<int>(x);
+}
+
 float Vary(float initial, float variation) { return initial + RandomFactor() * variation; }
 
 // The rotation by -45 degrees about z that the stretched mode turns its direction with;
@@ -269,10 +278,10 @@ void PART_EMITTER::Update(uint32_t timeMs) {
   if (budget < -100.0f) {
     emitCount = 0;
   } else if (lastUpdateMs == 0) {
-    emitCount = static_cast<int>(particlesPerSecond);
+    emitCount = TruncCount(particlesPerSecond);
   } else {
     const float wanted = static_cast<float>(dt) * particlesPerSecond * 0.001f + budget;
-    emitCount = static_cast<int>(wanted);
+    emitCount = TruncCount(wanted);
     budget = wanted - static_cast<float>(emitCount);
   }
 
@@ -329,6 +338,7 @@ int PART_EMITTER::BuildVertices(const core::Matrix4x4& view) {
       }
       const core::vec3_t offset(p.x - eye.x, p.y - eye.y, p.z - eye.z);
       p.distance = offset.Len();
+      if (p.distance != p.distance) p.distance = 0.0f;  // NaN would break the sort's order
       sortOrder[static_cast<size_t>(livingCount++)] = static_cast<uint16_t>(i);
     }
     const ParticleState* state = particles.data();
