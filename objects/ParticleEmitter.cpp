@@ -160,7 +160,8 @@ void PART_EMITTER::Resize(int n) {
   particles.assign(size, ParticleState{});
   vertices.assign(size * 4, ParticleVertex{});
   record.sortedIndices.assign(size * 4, 0);
-  sortOrder.assign(size, 0);
+  sortKeys.assign(size, 0);
+  sortScratch.assign(size, 0);
   ObjectContext& context = Objects();
   if (context.device) context.device->DeleteBuffer(record.vertexBuffer);
   record.vertexBuffer.isVertex = 1;
@@ -307,6 +308,26 @@ void PART_EMITTER::Update(uint32_t timeMs) {
   lastUpdateMs = timeMs;
 }
 
+// A radix sort of the keys, 16 bits of index under 32 of turned distance: three passes of
+// 11 bits over the distance part. Stable, so equal distances keep their pool order. A
+// comparison sort through the particle records took most of a full pool's frame.
+void PART_EMITTER::SortFarthestFirst(int n) {
+  constexpr int kDigitBits = 11;
+  constexpr uint32_t kDigitMask = (1u << kDigitBits) - 1;
+  uint64_t* from = sortKeys.data();
+  uint64_t* to = sortScratch.data();
+  for (int pass = 0; pass < 3; ++pass) {
+    const int shift = 16 + pass * kDigitBits;
+    uint32_t counts[kDigitMask + 2] = {};
+    for (int k = 0; k < n; ++k) ++counts[((from[k] >> shift) & kDigitMask) + 1];
+    for (uint32_t d = 1; d <= kDigitMask + 1; ++d) counts[d] += counts[d - 1];
+    for (int k = 0; k < n; ++k) to[counts[(from[k] >> shift) & kDigitMask]++] = from[k];
+    std::swap(from, to);
+  }
+  // Three passes leave the result in the scratch array.
+  std::memcpy(sortKeys.data(), from, static_cast<size_t>(n) * sizeof(uint64_t));
+}
+
 int PART_EMITTER::BuildVertices(const core::Matrix4x4& view) {
   core::Matrix4x4& drawMatrix = record.particleMatrix;
   int32_t& drawCount = record.particleCount;
@@ -339,13 +360,15 @@ int PART_EMITTER::BuildVertices(const core::Matrix4x4& view) {
       const core::vec3_t offset(p.x - eye.x, p.y - eye.y, p.z - eye.z);
       p.distance = offset.Len();
       if (p.distance != p.distance) p.distance = 0.0f;  // NaN would break the sort's order
-      sortOrder[static_cast<size_t>(livingCount++)] = static_cast<uint16_t>(i);
+      // The key: the distance's bits, which order as the distances do for values of 0
+      // and up, turned round so the farthest comes first; the index below it.
+      uint32_t bits;
+      std::memcpy(&bits, &p.distance, 4);
+      sortKeys[static_cast<size_t>(livingCount++)] = uint64_t(~bits) << 16 | static_cast<uint64_t>(i);
     }
-    const ParticleState* state = particles.data();
-    std::sort(sortOrder.begin(), sortOrder.begin() + livingCount,
-              [state](uint16_t a, uint16_t b) { return state[a].distance > state[b].distance; });
+    SortFarthestFirst(livingCount);
     for (int k = 0; k < livingCount; ++k) {
-      const uint16_t first = static_cast<uint16_t>(sortOrder[static_cast<size_t>(k)] * 4);
+      const uint16_t first = static_cast<uint16_t>((sortKeys[static_cast<size_t>(k)] & 0xFFFF) * 4);
       uint16_t* quad = &record.sortedIndices[static_cast<size_t>(k) * 4];
       for (int c = 0; c < 4; ++c) quad[c] = static_cast<uint16_t>(first + c);
     }

@@ -112,6 +112,7 @@ class PART_EMITTER : public scene::LINK {
 
  private:
   void SetCorners(int i, float angleRad);
+  void SortFarthestFirst(int n);
 
   // The drawing record: texture (GL name from the texture manager), the draw matrix of
   // the latest Render (view, or view x bone in local mode), the dynamic vertex buffer of
@@ -120,7 +121,10 @@ class PART_EMITTER : public scene::LINK {
   render::ParticleEmitterRecord record;
   std::vector<ParticleState> particles;
   std::vector<ParticleVertex> vertices;  // 4 per particle
-  std::vector<uint16_t> sortOrder;       // living particles of the latest blended Render
+  // The far-to-near sort of the living particles of a blended Render: keys, and the
+  // scratch array of the radix sort.
+  std::vector<uint64_t> sortKeys;
+  std::vector<uint64_t> sortScratch;
   int32_t count = 0;                     // 0 .. kMaxParticles
 };
 

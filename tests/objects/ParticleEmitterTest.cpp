@@ -336,6 +336,33 @@ TEST_F(ParticleEmitterTest, BlendedDrawSortsTheLivingFarthestFirstAndSkipsTheDea
   EXPECT_FLOAT_EQ(emitter.Vertices()[4 * 3 + 1].position[0], 80.0f) << "positions as stored";
 }
 
+TEST_F(ParticleEmitterTest, AFullPoolIsDrawnFarthestFirstWithEveryLivingParticleOnce) {
+  PART_EMITTER& emitter = MakeEmitter(objects::kMaxParticles, 500, 0.0f);
+  for (int i = 0; i < emitter.Count(); ++i) {
+    ParticleState& p = emitter.Particles()[i];
+    p = ParticleState{};
+    // Every seventh dead, and runs of equal distances (positions repeat every 1000).
+    p.size = i % 7 == 0 ? 0.0f : 1.0f;
+    p.x = static_cast<float>(core::Random() % 1000);
+    p.y = static_cast<float>((i % 1000) * 3 % 997);
+    p.z = i % 1000 == 5 ? 0.0f : static_cast<float>(i % 1000);
+  }
+  const int living = emitter.Count() - (emitter.Count() + 6) / 7;
+  ASSERT_EQ(emitter.BuildVertices(core::Matrix4x4()), living);
+  std::vector<int> seen(static_cast<size_t>(emitter.Count()), 0);
+  float previous = 1e30f;
+  for (int k = 0; k < living; ++k) {
+    const int i = emitter.IndexQuads()[4 * k] / 4;
+    ASSERT_EQ(emitter.IndexQuads()[4 * k + 3], 4 * i + 3);
+    ASSERT_NE(emitter.Particles()[i].size, 0.0f) << "quad " << k;
+    ++seen[static_cast<size_t>(i)];
+    const float distance = emitter.Particles()[i].distance;
+    ASSERT_LE(distance, previous) << "quad " << k;
+    previous = distance;
+  }
+  for (int i = 0; i < emitter.Count(); ++i) EXPECT_EQ(seen[static_cast<size_t>(i)], i % 7 == 0 ? 0 : 1) << i;
+}
+
 TEST_F(ParticleEmitterTest, ElementRoundTripsAndAnEmitterWithoutCountIsEmpty) {
   const std::string text =
       "<particle_emitter parent_bone_id=\"1\" texture=\"dot\" grav_x=\"0.00000000\" grav_y=\"0.00000000\" "
