@@ -89,6 +89,16 @@ TEST_F(SampleLevelObjectsTest, TheIncludedMarksAreLoadedAndTheLakesGrowUntilThey
   EXPECT_NE(LogText().find("Blood lake stopped"), std::string::npos);
 }
 
+TEST_F(SampleLevelObjectsTest, ALevelChangeLeavesOnlyTheNewLevelsMarks) {
+  objects::PutMarkAtDirection(vec3_t(300, 150, 150), vec3_t(0, 0, -1), 0, 200, -1, -1);
+  ASSERT_EQ(marks.Pool(0).liveQuads, 2);
+  Scene().Delete();  // a level change as scripts make it: the scene cleared, then loaded
+  Scene().Load("Start.XML");
+  Frame(16);
+  EXPECT_EQ(marks.Pool(0).liveQuads, 1) << "the scene clear emptied the pools, the level's file filled them";
+  EXPECT_EQ(marks.Pool(objects::kWallMarkKindRedLake).liveQuads, 1);
+}
+
 TEST_F(SampleLevelObjectsTest, PutMarkAtDirectionLeavesALakeOnlyWithinItsDistanceAndNeverOnAMonster) {
   const int red = objects::kWallMarkKindRedLake;
   const vec3_t down(0, 0, -1);
