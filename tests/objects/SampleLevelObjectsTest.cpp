@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -87,6 +88,32 @@ TEST_F(SampleLevelObjectsTest, TheIncludedMarksAreLoadedAndTheLakesGrowUntilThey
   for (int frame = 0; frame < 40; ++frame) marks.GrowBloodLakes(1000);
   EXPECT_GE(marks.Lake(objects::kWallMarkKindRedLake, 0).size, objects::kBloodLakeFullSize);
   EXPECT_NE(LogText().find("Blood lake stopped"), std::string::npos);
+}
+
+TEST_F(SampleLevelObjectsTest, TheSceneFileKeepsTheMarksAndHasNoWallmarksElementWithout) {
+  marks.GrowBloodLakes(100000);  // both lakes stop
+  const std::string saved = Scene().WriteSceneXml();
+  ASSERT_NE(saved.find("<wallmarks >"), std::string::npos);
+  objects::WallMarks before;
+  before.uploadBuffer = marks.uploadBuffer;
+  {
+    scene::SerialStream stream;
+    marks.Serialize(stream);
+    scene::SetSerialDirection(scene::SerialDirection::Reading);
+    before.Serialize(stream);
+    scene::SetSerialDirection(scene::SerialDirection::Writing);
+  }
+  Scene().Delete();
+  Frame(16);
+  EXPECT_EQ(marks.Pool(0).liveQuads, 0);
+  EXPECT_EQ(Scene().WriteSceneXml().find("<wallmarks"), std::string::npos) << "no marks: no element";
+  Scene().LoadLevelFromText(saved);
+  for (int kind = 0; kind < objects::kWallMarkKinds; ++kind) {
+    EXPECT_EQ(marks.Pool(kind).liveQuads, before.Pool(kind).liveQuads) << "kind " << kind;
+  }
+  EXPECT_GE(marks.Lake(objects::kWallMarkKindGreenLake, 0).size, objects::kBloodLakeFullSize)
+      << "a stopped lake stays stopped";
+  EXPECT_EQ(std::memcmp(marks.Pool(15).vertices, before.Pool(15).vertices, sizeof before.Pool(15).vertices), 0);
 }
 
 TEST_F(SampleLevelObjectsTest, ALevelChangeLeavesOnlyTheNewLevelsMarks) {
