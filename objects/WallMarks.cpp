@@ -4,6 +4,7 @@
 #include "objects/WallMarks.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -56,11 +57,11 @@ void SetPosition(WallMarkVertex& vertex, const core::vec3_t& centre, float sign,
 }
 
 // Little-endian 4-byte fields, whatever the machine: the saved bytes are the format.
-void PutWord(std::vector<unsigned char>& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+void PutWord(unsigned char*& out, uint32_t value) {
+  for (int i = 0; i < 4; ++i) *out++ = static_cast<unsigned char>(value >> (8 * i));
 }
 template <class T>
-void PutField(std::vector<unsigned char>& out, T value) {
+void PutField(unsigned char*& out, T value) {
   static_assert(sizeof(T) == 4);
   uint32_t word;
   std::memcpy(&word, &value, 4);
@@ -76,20 +77,20 @@ T GetField(const unsigned char*& in) {
   return value;
 }
 
-void PutFloats(std::vector<unsigned char>& out, const float* values, int n) {
+void PutFloats(unsigned char*& out, const float* values, int n) {
   for (int i = 0; i < n; ++i) PutField(out, values[i]);
 }
 void GetFloats(const unsigned char*& in, float* values, int n) {
   for (int i = 0; i < n; ++i) values[i] = GetField<float>(in);
 }
-void PutVector(std::vector<unsigned char>& out, const core::vec3_t& v) { PutFloats(out, &v.x, 3); }
+void PutVector(unsigned char*& out, const core::vec3_t& v) { PutFloats(out, &v.x, 3); }
 void GetVector(const unsigned char*& in, core::vec3_t& v) {
   v.x = GetField<float>(in);
   v.y = GetField<float>(in);
   v.z = GetField<float>(in);
 }
 
-void PutVertex(std::vector<unsigned char>& out, const WallMarkVertex& vertex) {
+void PutVertex(unsigned char*& out, const WallMarkVertex& vertex) {
   PutFloats(out, vertex.position, 3);
   PutFloats(out, vertex.normal, 3);
   PutFloats(out, vertex.texCoord, 2);
@@ -100,7 +101,7 @@ void GetVertex(const unsigned char*& in, WallMarkVertex& vertex) {
   GetFloats(in, vertex.texCoord, 2);
 }
 
-void PutLake(std::vector<unsigned char>& out, const BloodLake& lake) {
+void PutLake(unsigned char*& out, const BloodLake& lake) {
   PutField(out, lake.angleRad);
   PutField(out, lake.size);
   PutField(out, lake.speed);
@@ -311,15 +312,16 @@ void WallMarks::Write(scene::SerialStream& stream) const {
   bool hasMarks = false;
   for (int kind = 0; kind < kWallMarkKinds; ++kind) hasMarks = hasMarks || pools[kind].liveQuads > 0;
   if (!hasMarks) return;  // a scene without marks has no wallmarks element
-  std::vector<unsigned char> bytes;
-  bytes.reserve(kWallMarkStateBytes);
+  std::vector<unsigned char> bytes(kWallMarkStateBytes);
+  unsigned char* out = bytes.data();
   for (int kind = 0; kind < kWallMarkKinds; ++kind) {
     const WallMarkPool& pool = pools[kind];
-    PutField(bytes, pool.liveQuads);
-    PutField(bytes, pool.writeIndex);
-    for (const WallMarkVertex& vertex : pool.vertices) PutVertex(bytes, vertex);
+    PutField(out, pool.liveQuads);
+    PutField(out, pool.writeIndex);
+    for (const WallMarkVertex& vertex : pool.vertices) PutVertex(out, vertex);
   }
-  for (int i = 0; i < 2 * kWallMarkQuads; ++i) PutLake(bytes, lakes[i]);
+  for (int i = 0; i < 2 * kWallMarkQuads; ++i) PutLake(out, lakes[i]);
+  assert(out == bytes.data() + bytes.size());
   stream.TransferData(reinterpret_cast<char*>(bytes.data()), static_cast<int>(bytes.size()));
 }
 
