@@ -87,7 +87,7 @@ class MesaEffectsTest : public MesaRenderTest {
     const std::filesystem::path shaders = std::filesystem::path(KORVEL_SOURCE_DIR) / "data" / "shaders";
     std::filesystem::copy(shaders, folder.path / "shaders",
                           std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
-    Start(4);
+    Start(Path());
     scene::InstallNodeServices(&nodeServices);
     textures.AttachDevice(&device);
     textures.SetDefaultTexture(Texture({255, 0, 255, 255}));
@@ -125,6 +125,8 @@ class MesaEffectsTest : public MesaRenderTest {
     scene::InstallNodeServices(nullptr);
     MesaRenderTest::TearDown();
   }
+
+  virtual int Path() const { return 4; }
 
   GLuint Texture(Rgba colour) {
     const GLuint name = NewTexture();
@@ -720,5 +722,47 @@ TEST_F(MesaEffectsTest, EachMissingSetupOrNoiseIsLoggedAtEachDraw) {
   main->DrawLightShaft(*omni);
   EXPECT_EQ(drawn::quads, 1) << "with its setup back, the light's flare draws";
 }
+
+// Every render path draws the effects with its own programs: the combiner paths through
+// the NV emulation, whose array draws must bind the pass's program too.
+class MesaEffectsPathTest : public MesaEffectsTest, public ::testing::WithParamInterface<int> {
+ protected:
+  int Path() const override { return GetParam(); }
+};
+
+TEST_P(MesaEffectsPathTest, WallmarkParticlesFlareAndShaftShow) {
+  WriteNoise();
+  BeginView(vec3_t(0, -200, 300), vec3_t(0, 0, 0));
+  DrawSolid({vec3_t(-200, -200, 0), vec3_t(0, -200, 0), vec3_t(0, 200, 0), vec3_t(-200, 200, 0)}, 0.8f);
+  Pool(0, {{vec3_t(-60, -60, 0), vec3_t(60, -60, 0), vec3_t(60, 60, 0), vec3_t(-60, 60, 0)}}, Texture({64, 64, 64, 255}));
+  main->DrawWallmarks();
+  EXPECT_NEAR(PixelAt(vec3_t(-30, 0, 0))[0], 51, 4) << "the mark on the floor";
+  EXPECT_NEAR(PixelAt(vec3_t(-120, 0, 0))[0], 204, 4) << "the floor beside it";
+  EXPECT_TRUE(IsBackground(PixelAt(vec3_t(30, 0, 0)))) << "nothing in the air";
+
+  BeginView(vec3_t(0, -600, 100), vec3_t(0, 0, 100));
+  scene::LINK node(owner);
+  main->DrawParticles(node, Emitter(true, {{vec3_t(-150, 0, 100), {255, 255, 255, 255}, 10}}));
+  vec3_t puffInView;
+  vec3_t(-150, 0, 0).Transform(main->viewMatrix, puffInView);
+  main->DrawParticles(node, Emitter(false, {{puffInView, {255, 0, 0, 255}, 10}}, {0}));
+  main->DrawFlare(*Flare(vec3_t(150, 0, 150), 1.0f));
+  main->DrawLightShaft(*Spot(vec3_t(0, 0, 200)));
+  EXPECT_GE(PixelAt(vec3_t(-150, 0, 100))[1], 250) << "the spark";
+  const Rgba puff = PixelAt(vec3_t(-150, 0, 0));
+  EXPECT_GE(puff[0], 250) << "the puff";
+  EXPECT_LE(puff[1], 2) << "the puff";
+  EXPECT_GE(PixelAt(vec3_t(150, 0, 150))[1], 250) << "the flare";
+  EXPECT_GT(PixelAt(vec3_t(0, 0, 100))[0], 40) << "the shaft";
+  EXPECT_TRUE(IsBackground(PixelAt(vec3_t(80, 0, 100)))) << "beside the shaft";
+  // On the combiner paths every pass binding (meshes' too) sets the previous-texture
+  // input GL_TEXTURE0 on unit 0, which the emulation refuses as the NV extension does:
+  // that error is the pass binding's, not the effects'.
+  if (GetParam() != 0 && GetParam() != 2) {
+    EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, MesaEffectsPathTest, ::testing::Values(0, 1, 2, 3, 5));
 
 }  // namespace
