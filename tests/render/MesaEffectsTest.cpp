@@ -639,6 +639,45 @@ TEST_F(MesaEffectsTest, ShaftSlicesCutBelowThreeCornersAreSkipped) {
   }
 }
 
+// A light's flare: a spot shows it only while its axis turns towards the eye, with the
+// cosine as alpha; any light shows it only with its centre inside the view.
+TEST_F(MesaEffectsTest, ALightsFlareFollowsTheSpotsAxisAndTheView) {
+  struct Row {
+    int32_t type;
+    vec3_t axis;      // the light's axis (column 1 of its matrix is -axis)
+    vec3_t position;
+    int quads;
+    int red;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {render::kLightOmni, vec3_t(0, 0, -1), vec3_t(0, 0, 100), 1, 255, "an omni light: alpha 1"},
+      {render::kLightSpot, vec3_t(0, -1, 0), vec3_t(0, 0, 100), 1, 255, "a spot straight at the eye"},
+      {render::kLightSpot, vec3_t(0, -0.5f, -0.8660254f), vec3_t(0, 0, 100), 1, 128, "a spot at 60 degrees: 0.5"},
+      {render::kLightSpot, vec3_t(0, 0, -1), vec3_t(0, 0, 100), 0, 0, "a spot across the view: 0 is not above 0"},
+      {render::kLightSpot, vec3_t(0, 1, 0), vec3_t(0, 0, 100), 0, 0, "a spot turned away"},
+      {render::kLightOmni, vec3_t(0, 0, -1), vec3_t(0, -700, 100), 0, 0, "behind the eye"},
+  };
+  for (const Row& row : rows) {
+    BeginView(vec3_t(0, -600, 100), vec3_t(0, 0, 100));
+    auto* light = new render::LIGHT_SOURCE(owner);
+    light->lightType = row.type;
+    light->localPosition = row.position;
+    light->radius = 100.0f;
+    light->flareSize = 20.0f;
+    light->flareTexture = white;
+    light->matrix.m[4] = -row.axis.x;
+    light->matrix.m[5] = -row.axis.y;
+    light->matrix.m[6] = -row.axis.z;
+    drawn::Clear();
+    main->DrawLightShaft(*light);
+    EXPECT_EQ(drawn::quads, row.quads) << row.reason;
+    EXPECT_TRUE(drawn::fans.empty()) << row.reason << ": no shaft without draw_shaft";
+    EXPECT_NEAR(PixelAt(vec3_t(0, 0, 100))[0], row.red, 2) << row.reason;
+    light->Delete();
+  }
+}
+
 // The scroll is handed to the program before it moves, so a shaft reads it as the
 // frame's earlier shafts left it.
 TEST_F(MesaEffectsTest, ShaftScrollAdvancesOncePerGameClockValue) {
