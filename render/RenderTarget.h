@@ -209,6 +209,7 @@ class RenderTarget {
   void MultiplyPerspective() const;
 
   void ScissorRectangle(LightEntry& entry, float radius) const;
+  void DrawShaftSlices(const LIGHT_SOURCE& light, const core::vec3_t& p, float facing) const;
   void ChooseMeshLights(const ZLod3& node, const scene::POSITION_NODE& owner);
   void BindVertexData(const ZLod3& node);
   void DrawSubMeshes(ZLod3& node, bool isFogPassNow, bool& isQueued);
@@ -229,6 +230,10 @@ class RenderTarget {
 // Scene nodes reach the renderer only through it.
 RenderTarget* CurrentTarget();
 void SetCurrentTarget(RenderTarget* target);
+
+// Forgets what the effects keep for the run (the noise texture's name, the shaft
+// scroll): the device's shutdown calls it, as the texture goes with the context.
+void ForgetEffectResources();
 
 // r_field as a target keeps it: NaN and below 0 give 0, above 0.99 gives 0.99.
 float ClampField(float field);

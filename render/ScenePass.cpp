@@ -16,6 +16,7 @@
 #include "render/Culling.h"
 #include "render/GlTable.h"
 #include "render/Meat.h"
+#include "render/NodePlacement.h"
 #include "render/RenderDevice.h"
 #include "render/ShaderSetup.h"
 #include "render/VariableValue.h"
@@ -41,22 +42,6 @@ struct DeferredNode {
   scene::LINK* node;
   const scene::POSITION_NODE* owner;
 };
-
-const scene::POSITION_NODE* OwnerNode(const scene::LINK& node) {
-  const scene::LINK* parent = node.parent;
-  if (!parent || parent->GetType() != scene::kLinkTypeGameNode) return nullptr;
-  return static_cast<const scene::POSITION_NODE*>(parent);
-}
-
-// The world position of a point given in the frame of the owner's bone boneId; a node on
-// no object, or on a bone its object lacks, keeps the point as it is.
-core::vec3_t PointOnOwnerBone(const scene::LINK& node, const core::vec3_t& local) {
-  const scene::POSITION_NODE* owner = OwnerNode(node);
-  const scene::Bone* bone = owner ? owner->FindBone(node.ownerBoneId) : nullptr;
-  if (!bone) return local;
-  core::vec3_t world;
-  return local.Transform(bone->world, world);
-}
 
 // A projected coordinate as a pixel index: NaN and values past any buffer are held to a
 // range that truncates without overflow.
