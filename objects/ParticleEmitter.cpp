@@ -312,6 +312,7 @@ void PART_EMITTER::Update(uint32_t timeMs) {
 // 11 bits over the distance part. Stable, so equal distances keep their pool order. A
 // comparison sort through the particle records took most of a full pool's frame.
 void PART_EMITTER::SortFarthestFirst(int n) {
+  if (n <= 0) return;  // an empty pool has no arrays
   constexpr int kDigitBits = 11;
   constexpr uint32_t kDigitMask = (1u << kDigitBits) - 1;
   uint64_t* from = sortKeys.data();
