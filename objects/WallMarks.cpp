@@ -280,7 +280,7 @@ void WallMarks::PlaceWallMark(int kind, const core::vec3_t& point, const core::v
 }
 
 // size += t (150 - size) speed approaches 150 ever more slowly; a lake stops the first
-// frame its size is 150 or more.
+// frame its size is 150 or more, or its step no longer changes its size.
 void WallMarks::GrowBloodLakes(uint32_t frameMs) {
   const float t = static_cast<float>(frameMs);
   for (int kind : {kWallMarkKindRedLake, kWallMarkKindGreenLake}) {
@@ -291,7 +291,11 @@ void WallMarks::GrowBloodLakes(uint32_t frameMs) {
     for (int k = 0; k < liveQuads; ++k) {
       BloodLake& lake = kindLakes[k];
       if (!(lake.size < kBloodLakeFullSize)) continue;
-      lake.size += t * (kBloodLakeFullSize - lake.size) * lake.speed;
+      const float grown = lake.size + t * (kBloodLakeFullSize - lake.size) * lake.speed;
+      // Close to 150 a step can be too small to change the float at all, and the lake
+      // would grow (and upload) for ever without stopping: a step that moves nothing
+      // though it should is the full size.
+      lake.size = grown == lake.size && t * lake.speed > 0.0f ? kBloodLakeFullSize : grown;
       WriteQuad(pool, 4 * k, lake.centre, lake.axisD, lake.axisB, lake.angleRad, lake.size * lake.scale);
       hasChanged = true;
       if (lake.size >= kBloodLakeFullSize) WriteLog("Blood lake stopped");

@@ -218,6 +218,28 @@ TEST_F(WallMarksTest, ALakeOfSizeTwoStartsAtFortyAndGrowsTowardsThreeHundred) {
   EXPECT_EQ(uploads, uploadsBefore) << "a stopped lake changes nothing";
 }
 
+TEST_F(WallMarksTest, ALakeStopsOnceItsStepNoLongerChangesItsSize) {
+  // At 33 ms frames the step shrinks by 3.3 % a frame: in floats it stops changing the
+  // size a few units in the last place below 150, and would never reach it.
+  PlaceOnFloor(2, vec3_t(0, 0, 0));
+  int frames = 0;
+  while (marks->Lake(2, 0).size < objects::kBloodLakeFullSize && frames < 5000) {
+    marks->GrowBloodLakes(33);
+    ++frames;
+  }
+  EXPECT_EQ(marks->Lake(2, 0).size, objects::kBloodLakeFullSize);
+  EXPECT_LT(frames, 1000);
+  EXPECT_NE(LogText().find("Blood lake stopped"), std::string::npos);
+  const int uploadsBefore = uploads;
+  marks->GrowBloodLakes(33);
+  EXPECT_EQ(uploads, uploadsBefore) << "stopped";
+
+  // A lake of speed 0 does not grow, and does not count as grown either.
+  PlaceOnFloor(2, vec3_t(5, 0, 0), -1.0f, 0.0f);
+  marks->GrowBloodLakes(33);
+  EXPECT_EQ(marks->Lake(2, 1).size, 20.0f);
+}
+
 TEST_F(WallMarksTest, GreenLakesGrowInTheirOwnArray) {
   PlaceOnFloor(15, vec3_t(0, 0, 0), -1.0f, 0.002f);
   marks->GrowBloodLakes(100);
