@@ -39,21 +39,21 @@ class SampleEffectsTest : public SampleGameFolder {
  protected:
   SampleEffectsTest() : SampleGameFolder("korvel-effects") {}
 
-  // Frame 3 from the camera spot, on path 4.
-  std::optional<Picture> Grab(const char* spot) {
+  // Frame `frame` from the camera spot, on path 4.
+  std::optional<Picture> Grab(const char* spot, int frame = 3) {
     WriteText(game / "config.cfg", "r_renderpath \"4\"\n");
     fs::remove(game / "log.out");
     fs::remove(game / "grab.tga");
     SpawnOptions options;
     options.environment = {"DISPLAY=" + xvfb->Display(), "LIBGL_ALWAYS_SOFTWARE=1", "KORVEL_UNATTENDED=1",
                            "XDG_RUNTIME_DIR=" + folder.path.string(), "ALSOFT_DRIVERS=null",
-                           "KORVEL_GRAB_FRAME=3", "KORVEL_GRAB_FILE=grab.tga",
+                           "KORVEL_GRAB_FRAME=" + std::to_string(frame), "KORVEL_GRAB_FILE=grab.tga",
                            std::string("KORVEL_GRAB_CAMERA=") + spot};
     options.folder = game.string();
     options.outputFile = (folder.path / "out.txt").string();
     korvel = Spawn({KORVEL_EXE}, options);
     if (korvel <= 0) return std::nullopt;
-    const std::optional<int> status = WaitForExit(korvel, 120s);
+    const std::optional<int> status = WaitForExit(korvel, 300s);
     korvel = -1;
     if (!status) return std::nullopt;
     EXPECT_EQ(Log().find("Particle shader not found!"), std::string::npos) << Log();
@@ -88,6 +88,27 @@ TEST_F(SampleEffectsTest, SparksAndSmokeBrightenTheirRegionsAndNothingElse) {
     EXPECT_GT(gain, 2.0) << row.reason;
     EXPECT_NEAR(Brightness(*with[i], row.away), Brightness(*without, row.away), 0.5) << row.reason;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The hall's floor marks (Marks.XML, included by the level) once both lakes have grown to
+// their full size: the log says so before the grabbed frame, and the picture matches its
+// reference.
+TEST_F(SampleEffectsTest, TheIncludedMarksMatchTheirPictureOnceTheLakesHaveStopped) {
+  const std::optional<Picture> picture = Grab("camera_spot_hall", 700);
+  ASSERT_TRUE(picture) << Log();
+  const std::string log = Log();
+  const size_t first = log.find("Blood lake stopped");
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_NE(log.find("Blood lake stopped", first + 1), std::string::npos) << "the green lake too\n" << log;
+  const PictureMatch match =
+      ComparePicture(*picture, fs::path(KORVEL_SOURCE_DIR) / "tests/e2e/pictures/SampleMarks_path4_camera_spot_hall.png",
+                     PictureTolerance{}, {{512, 384}}, fs::path(KORVEL_BINARY_DIR) / "Testing/Temporary",
+                     "SampleMarks_path4_camera_spot_hall");
+  EXPECT_TRUE(match.isMatch) << match.report;
 }
 
 }  // namespace
