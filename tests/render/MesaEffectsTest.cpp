@@ -116,6 +116,7 @@ class MesaEffectsTest : public MesaRenderTest {
     gl.Begin = drawn::realBegin;
     gl.Vertex3f = drawn::realVertex;
     platform::SetFixedStep(0);
+    nodes.clear();
     delete owner;
     for (render::WallMarkPool& pool : pools) device.DeleteBuffer(pool.vertexBuffer);
     for (render::ParticleEmitterRecord& emitter : emitters) device.DeleteBuffer(emitter.vertexBuffer);
@@ -127,6 +128,12 @@ class MesaEffectsTest : public MesaRenderTest {
   }
 
   virtual int Path() const { return 4; }
+
+  template <class Node>
+  Node* Own(Node* node) {
+    nodes.emplace_back(node);
+    return node;
+  }
 
   GLuint Texture(Rgba colour) {
     const GLuint name = NewTexture();
@@ -279,7 +286,7 @@ class MesaEffectsTest : public MesaRenderTest {
   }
 
   DrawnFlare* Flare(vec3_t position, float visibility, bool isNoRotate = false) {
-    auto* flare = new DrawnFlare(owner);
+    auto* flare = Own(new DrawnFlare(owner));
     flare->localPosition = position;
     flare->texture = white;
     flare->size = 20.0f;
@@ -290,7 +297,7 @@ class MesaEffectsTest : public MesaRenderTest {
 
   // A spot light at p shining down -z with a cone of 60 degrees, shaft and no flare.
   render::LIGHT_SOURCE* Spot(vec3_t p) {
-    auto* light = new render::LIGHT_SOURCE(owner);
+    auto* light = Own(new render::LIGHT_SOURCE(owner));
     light->lightType = render::kLightSpot;
     light->localPosition = p;
     light->radius = 200.0f;
@@ -341,6 +348,7 @@ class MesaEffectsTest : public MesaRenderTest {
   scene::GAME_OBJECT* owner = nullptr;
   std::vector<render::WallMarkPool> pools;
   std::deque<render::ParticleEmitterRecord> emitters;  // stays put as it grows
+  std::vector<std::unique_ptr<scene::LINK>> nodes;     // flares and lights made on owner
 };
 
 bool IsBackground(const Rgba& pixel) { return pixel[0] == 0 && pixel[1] == 0 && std::abs(pixel[2] - 128) <= 1; }
@@ -521,7 +529,6 @@ TEST_F(MesaEffectsTest, FlareAlphaIsItsVisibilityOnlyOnTheMainView) {
     mirror->EnablePrograms();
     mirror->DrawFlare(*flare);
     EXPECT_GE(PixelAt(vec3_t(0, 0, 0), mirror.get())[0], 253) << "in the mirror: " << row.reason;
-    flare->Delete();
   }
   EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
 }
@@ -547,7 +554,6 @@ TEST_F(MesaEffectsTest, NoRotateFlareFadesInFrom100To1100Units) {
     BeginView(vec3_t(0, 0, 0), vec3_t(0, 1, 0));
     main->DrawFlare(*flare);
     EXPECT_NEAR(PixelAt(vec3_t(0, row.distance, 0))[0], row.red, 2) << row.distance << ": " << row.reason;
-    flare->Delete();
   }
 }
 
@@ -660,7 +666,7 @@ TEST_F(MesaEffectsTest, ALightsFlareFollowsTheSpotsAxisAndTheView) {
   };
   for (const Row& row : rows) {
     BeginView(vec3_t(0, -600, 100), vec3_t(0, 0, 100));
-    auto* light = new render::LIGHT_SOURCE(owner);
+    auto* light = Own(new render::LIGHT_SOURCE(owner));
     light->lightType = row.type;
     light->localPosition = row.position;
     light->radius = 100.0f;
@@ -674,7 +680,6 @@ TEST_F(MesaEffectsTest, ALightsFlareFollowsTheSpotsAxisAndTheView) {
     EXPECT_EQ(drawn::quads, row.quads) << row.reason;
     EXPECT_TRUE(drawn::fans.empty()) << row.reason << ": no shaft without draw_shaft";
     EXPECT_NEAR(PixelAt(vec3_t(0, 0, 100))[0], row.red, 2) << row.reason;
-    light->Delete();
   }
 }
 
@@ -712,7 +717,7 @@ TEST_F(MesaEffectsTest, EachMissingSetupOrNoiseIsLoggedAtEachDraw) {
   render::ParticleEmitterRecord& smoke = Emitter(false, {{vec3_t(0, 0, -300), {255, 255, 255, 255}, 10}}, {0});
   DrawnFlare* flare = Flare(vec3_t(0, 0, 100), 1.0f);
   render::LIGHT_SOURCE* spot = Spot(vec3_t(0, 0, 200));
-  auto* omni = new render::LIGHT_SOURCE(owner);
+  auto* omni = Own(new render::LIGHT_SOURCE(owner));
   omni->lightType = render::kLightOmni;
   omni->localPosition = vec3_t(0, 0, 100);
   omni->flareSize = 10.0f;
