@@ -42,12 +42,16 @@ inline decltype(gl.DrawRangeElementsEXT) realRangeDraw = nullptr;
 inline decltype(gl.Begin) realBegin = nullptr;
 inline decltype(gl.Vertex3f) realVertex = nullptr;
 inline int arrays = 0;
+inline std::vector<float> arrayDepthFar;  // the far end of the depth range at each array draw
 inline int ranges = 0;
 inline int quads = 0;
 inline std::vector<int> fans;  // the corner count of each triangle fan
 inline bool isInFan = false;
 inline void APIENTRY DrawArrays(GLenum mode, GLint first, GLsizei count) {
   ++arrays;
+  GLfloat range[2] = {};
+  gl.GetFloatv(GL_DEPTH_RANGE, range);
+  arrayDepthFar.push_back(range[1]);
   realDrawArrays(mode, first, count);
 }
 inline void APIENTRY RangeDraw(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type, const void* indices) {
@@ -68,6 +72,7 @@ inline int Total() { return arrays + ranges + quads + int(fans.size()); }
 inline void Clear() {
   arrays = ranges = quads = 0;
   fans.clear();
+  arrayDepthFar.clear();
 }
 }  // namespace drawn
 
@@ -449,6 +454,25 @@ TEST_F(MesaEffectsTest, ParticlesShowWhereTheirEmittersPutThem) {
   gl.GetIntegerv(GL_CULL_FACE_MODE, &cullFace);
   EXPECT_EQ(cullFace, GL_BACK) << "the cull face goes back after the particles";
   EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
+}
+
+// Smoke and sparks of a weapon the camera object holds stay in front of the world.
+TEST_F(MesaEffectsTest, ParticlesOfTheCameraObjectDrawInDepthRangeZeroToATenth) {
+  BeginView(vec3_t(0, -300, 0), vec3_t(0, 0, 0));
+  render::ParticleEmitterRecord& sparks = Emitter(true, {{vec3_t(0, 0, 0), {255, 255, 255, 255}, 10}});
+  scene::LINK node(owner);
+  scene::GAME_OBJECT other;
+  scene::LINK elsewhere(&other);
+  main->DrawParticles(elsewhere, sparks);
+  scene->SetCamObject(owner);
+  main->DrawParticles(node, sparks);
+  scene->SetCamObject(nullptr);
+  ASSERT_EQ(drawn::arrayDepthFar.size(), 2u);
+  EXPECT_FLOAT_EQ(drawn::arrayDepthFar[0], 1.0f) << "an emitter elsewhere";
+  EXPECT_FLOAT_EQ(drawn::arrayDepthFar[1], 0.1f) << "an emitter on the camera object";
+  GLfloat range[2] = {};
+  gl.GetFloatv(GL_DEPTH_RANGE, range);
+  EXPECT_FLOAT_EQ(range[1], 1.0f) << "and back to 0 to 1 after it";
 }
 
 // Depth writes are off, so the index list alone decides which of two overlapping puffs
