@@ -42,12 +42,16 @@ inline decltype(gl.DrawRangeElementsEXT) realRangeDraw = nullptr;
 inline decltype(gl.Begin) realBegin = nullptr;
 inline decltype(gl.Vertex3f) realVertex = nullptr;
 inline int arrays = 0;
+inline std::vector<float> arrayDepthFar;  // the far end of the depth range at each array draw
 inline int ranges = 0;
 inline int quads = 0;
 inline std::vector<int> fans;  // the corner count of each triangle fan
 inline bool isInFan = false;
 inline void APIENTRY DrawArrays(GLenum mode, GLint first, GLsizei count) {
   ++arrays;
+  GLfloat range[2] = {};
+  gl.GetFloatv(GL_DEPTH_RANGE, range);
+  arrayDepthFar.push_back(range[1]);
   realDrawArrays(mode, first, count);
 }
 inline void APIENTRY RangeDraw(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type, const void* indices) {
@@ -68,6 +72,7 @@ inline int Total() { return arrays + ranges + quads + int(fans.size()); }
 inline void Clear() {
   arrays = ranges = quads = 0;
   fans.clear();
+  arrayDepthFar.clear();
 }
 }  // namespace drawn
 
@@ -116,6 +121,7 @@ class MesaEffectsTest : public MesaRenderTest {
     gl.Begin = drawn::realBegin;
     gl.Vertex3f = drawn::realVertex;
     platform::SetFixedStep(0);
+    nodes.clear();
     delete owner;
     for (render::WallMarkPool& pool : pools) device.DeleteBuffer(pool.vertexBuffer);
     for (render::ParticleEmitterRecord& emitter : emitters) device.DeleteBuffer(emitter.vertexBuffer);
@@ -127,6 +133,12 @@ class MesaEffectsTest : public MesaRenderTest {
   }
 
   virtual int Path() const { return 4; }
+
+  template <class Node>
+  Node* Own(Node* node) {
+    nodes.emplace_back(node);
+    return node;
+  }
 
   GLuint Texture(Rgba colour) {
     const GLuint name = NewTexture();
@@ -279,7 +291,7 @@ class MesaEffectsTest : public MesaRenderTest {
   }
 
   DrawnFlare* Flare(vec3_t position, float visibility, bool isNoRotate = false) {
-    auto* flare = new DrawnFlare(owner);
+    auto* flare = Own(new DrawnFlare(owner));
     flare->localPosition = position;
     flare->texture = white;
     flare->size = 20.0f;
@@ -290,7 +302,7 @@ class MesaEffectsTest : public MesaRenderTest {
 
   // A spot light at p shining down -z with a cone of 60 degrees, shaft and no flare.
   render::LIGHT_SOURCE* Spot(vec3_t p) {
-    auto* light = new render::LIGHT_SOURCE(owner);
+    auto* light = Own(new render::LIGHT_SOURCE(owner));
     light->lightType = render::kLightSpot;
     light->localPosition = p;
     light->radius = 200.0f;
@@ -341,6 +353,7 @@ class MesaEffectsTest : public MesaRenderTest {
   scene::GAME_OBJECT* owner = nullptr;
   std::vector<render::WallMarkPool> pools;
   std::deque<render::ParticleEmitterRecord> emitters;  // stays put as it grows
+  std::vector<std::unique_ptr<scene::LINK>> nodes;     // flares and lights made on owner
 };
 
 bool IsBackground(const Rgba& pixel) { return pixel[0] == 0 && pixel[1] == 0 && std::abs(pixel[2] - 128) <= 1; }
@@ -443,6 +456,25 @@ TEST_F(MesaEffectsTest, ParticlesShowWhereTheirEmittersPutThem) {
   EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
 }
 
+// Smoke and sparks of a weapon the camera object holds stay in front of the world.
+TEST_F(MesaEffectsTest, ParticlesOfTheCameraObjectDrawInDepthRangeZeroToATenth) {
+  BeginView(vec3_t(0, -300, 0), vec3_t(0, 0, 0));
+  render::ParticleEmitterRecord& sparks = Emitter(true, {{vec3_t(0, 0, 0), {255, 255, 255, 255}, 10}});
+  scene::LINK node(owner);
+  scene::GAME_OBJECT other;
+  scene::LINK elsewhere(&other);
+  main->DrawParticles(elsewhere, sparks);
+  scene->SetCamObject(owner);
+  main->DrawParticles(node, sparks);
+  scene->SetCamObject(nullptr);
+  ASSERT_EQ(drawn::arrayDepthFar.size(), 2u);
+  EXPECT_FLOAT_EQ(drawn::arrayDepthFar[0], 1.0f) << "an emitter elsewhere";
+  EXPECT_FLOAT_EQ(drawn::arrayDepthFar[1], 0.1f) << "an emitter on the camera object";
+  GLfloat range[2] = {};
+  gl.GetFloatv(GL_DEPTH_RANGE, range);
+  EXPECT_FLOAT_EQ(range[1], 1.0f) << "and back to 0 to 1 after it";
+}
+
 // Depth writes are off, so the index list alone decides which of two overlapping puffs
 // ends on top: the last one drawn, the nearest when the emitter sorts far to near.
 TEST_F(MesaEffectsTest, BlendedParticlesDrawInTheOrderOfTheirIndexList) {
@@ -521,7 +553,6 @@ TEST_F(MesaEffectsTest, FlareAlphaIsItsVisibilityOnlyOnTheMainView) {
     mirror->EnablePrograms();
     mirror->DrawFlare(*flare);
     EXPECT_GE(PixelAt(vec3_t(0, 0, 0), mirror.get())[0], 253) << "in the mirror: " << row.reason;
-    flare->Delete();
   }
   EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
 }
@@ -547,7 +578,6 @@ TEST_F(MesaEffectsTest, NoRotateFlareFadesInFrom100To1100Units) {
     BeginView(vec3_t(0, 0, 0), vec3_t(0, 1, 0));
     main->DrawFlare(*flare);
     EXPECT_NEAR(PixelAt(vec3_t(0, row.distance, 0))[0], row.red, 2) << row.distance << ": " << row.reason;
-    flare->Delete();
   }
 }
 
@@ -660,7 +690,7 @@ TEST_F(MesaEffectsTest, ALightsFlareFollowsTheSpotsAxisAndTheView) {
   };
   for (const Row& row : rows) {
     BeginView(vec3_t(0, -600, 100), vec3_t(0, 0, 100));
-    auto* light = new render::LIGHT_SOURCE(owner);
+    auto* light = Own(new render::LIGHT_SOURCE(owner));
     light->lightType = row.type;
     light->localPosition = row.position;
     light->radius = 100.0f;
@@ -674,7 +704,6 @@ TEST_F(MesaEffectsTest, ALightsFlareFollowsTheSpotsAxisAndTheView) {
     EXPECT_EQ(drawn::quads, row.quads) << row.reason;
     EXPECT_TRUE(drawn::fans.empty()) << row.reason << ": no shaft without draw_shaft";
     EXPECT_NEAR(PixelAt(vec3_t(0, 0, 100))[0], row.red, 2) << row.reason;
-    light->Delete();
   }
 }
 
@@ -712,7 +741,7 @@ TEST_F(MesaEffectsTest, EachMissingSetupOrNoiseIsLoggedAtEachDraw) {
   render::ParticleEmitterRecord& smoke = Emitter(false, {{vec3_t(0, 0, -300), {255, 255, 255, 255}, 10}}, {0});
   DrawnFlare* flare = Flare(vec3_t(0, 0, 100), 1.0f);
   render::LIGHT_SOURCE* spot = Spot(vec3_t(0, 0, 200));
-  auto* omni = new render::LIGHT_SOURCE(owner);
+  auto* omni = Own(new render::LIGHT_SOURCE(owner));
   omni->lightType = render::kLightOmni;
   omni->localPosition = vec3_t(0, 0, 100);
   omni->flareSize = 10.0f;
