@@ -29,7 +29,10 @@
 #include "game/Placeholders.h"
 #include "game/SceneConsole.h"
 #include "game/SceneSoundHost.h"
+#include "objects/ObjectContext.h"
 #include "objects/Occluder.h"
+#include "objects/ParticleEmitter.h"
+#include "objects/WallMarks.h"
 #include "physics/PhysicsAnimation.h"
 #include "physics/PhysicsWorld.h"
 #include "render/Material.h"
@@ -38,6 +41,7 @@
 #include "render/LevelResources.h"
 #include "render/RenderDevice.h"
 #include "render/RtBox.h"
+#include "render/SceneObjectServices.h"
 #include "render/ShaderSetup.h"
 #include "render/SkyTextures.h"
 #include "render/TextureManager.h"
@@ -177,8 +181,21 @@ int main(int argc, char** argv) {
   scene->UsePool(*poolList);
   // The console's "map", "spawn" and "dumpstate" act on the scene from here on.
   game::SceneConsole sceneConsole(console, *scene);
-  [[maybe_unused]] PlaceholderObject wallmarkPools;
-  [[maybe_unused]] PlaceholderObject lakeArrays;
+  // The wallmark pools and their blood lakes: the device starts and stops them, the main
+  // target grows the lakes and draws the pools, a scene clear empties them and the scene
+  // file keeps their state.
+  objects::WallMarks wallMarks;
+  const render::SceneObjectServices sceneObjectServices{.initWallMarks = [&] { wallMarks.Init(); },
+                                                        .releaseWallMarks = [&] { wallMarks.Release(); }};
+  render::InstallSceneObjectServices(&sceneObjectServices);
+  targetContext.wallmarkPools = wallMarks.Pools();
+  targetContext.growBloodLakes = [&] { wallMarks.GrowBloodLakes(scene->FrameTime()); };
+  // Emitters, hit effects and marks reach textures, buffers, the scene and the pools
+  // through one context; "particle_emitter" elements become emitters.
+  objects::ObjectContext objectContext{
+      .textures = &*textureManager, .device = &renderDevice, .scene = &*scene, .wallMarks = &wallMarks};
+  objects::InstallObjectContext(&objectContext);
+  objects::RegisterParticleEmitterKind(nodeServices);
 
   // What the scene reaches of the rest. Not wired yet, so the frame skips them: game
   // logic (quick keys, monsters, HUD, play time), saves and the loader, the
@@ -199,7 +216,11 @@ int main(int argc, char** argv) {
   sceneHooks.isActionPressed = [](int action, bool prev) { return core::KeyPressed(action, prev); };
   sceneHooks.processPhysics = [&](bool isForced) { (void)physicsWorld.ProcessPhysics(isForced); };
   sceneHooks.setPhysicsInterpolation = [&](float factor) { physicsWorld.SetPhysicsInterpolation(factor); };
-  sceneHooks.freeLevelResources = [&](int) { physicsWorld.FreeLevel(); };
+  sceneHooks.freeLevelResources = [&](int) {
+    physicsWorld.FreeLevel();
+    wallMarks.Init();  // a new level starts without marks
+  };
+  sceneHooks.serializeWallmarks = [&](scene::SerialStream& stream) { wallMarks.Serialize(stream); };
   sceneHooks.viewMatrix = [&] { return renderDevice.view; };
   sceneHooks.setViewFromMatrix = [&](const core::Matrix4x4& world) { renderDevice.SetViewFromMatrix(world); };
   sceneHooks.keepEye = [&](const core::vec3_t& viewTranslation, const core::vec3_t& eyePosition) {
@@ -277,6 +298,8 @@ int main(int argc, char** argv) {
     meshCache->SetResources({.materials = &*materialManager, .device = nullptr});
     meshContext.device = nullptr;
     renderDevice.Shutdown();
+    // Emitters and pools made or freed from now on have no GL to give buffers to.
+    objectContext.device = nullptr;
   };
   hooks.setViewport = [&](const core::ViewRect& rect) { renderDevice.SetViewport(rect); };
   hooks.setDefaultCamera = [&] { renderDevice.SetDefaultCamera(); };
@@ -314,5 +337,9 @@ int main(int argc, char** argv) {
   // The world goes before the scene's objects: their links release bodies unregistered.
   physics::InstallPhysicsLinkContext(nullptr);
   scene::InstallObjectGeometry(nullptr);
+  // The textures and the device go before the scene's objects: emitters deleted with
+  // them give nothing back.
+  objects::InstallObjectContext(nullptr);
+  render::InstallSceneObjectServices(nullptr);
   return exitCode;
 }

@@ -164,6 +164,39 @@ Matrix4x4& Matrix4x4::InverseRigid(Matrix4x4& out) const {
   return out;
 }
 
+bool Matrix4x4::InverseAffine(Matrix4x4& out) const {
+  // a[r][c] = m[4c + r]; the inverse is the transposed cofactor matrix over the
+  // determinant. A copy first, so out may be the matrix itself.
+  const Matrix4x4 source = *this;
+  const auto a = [&source](int r, int c) { return source.m[4 * c + r]; };
+  const float c00 = a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1);
+  const float c01 = a(1, 2) * a(2, 0) - a(1, 0) * a(2, 2);
+  const float c02 = a(1, 0) * a(2, 1) - a(1, 1) * a(2, 0);
+  const float determinant = a(0, 0) * c00 + a(0, 1) * c01 + a(0, 2) * c02;
+  if (determinant == 0.0f || !std::isfinite(determinant)) return false;
+  const float f = 1.0f / determinant;
+  float inverse[3][3];
+  inverse[0][0] = c00 * f;
+  inverse[1][0] = c01 * f;
+  inverse[2][0] = c02 * f;
+  inverse[0][1] = (a(0, 2) * a(2, 1) - a(0, 1) * a(2, 2)) * f;
+  inverse[1][1] = (a(0, 0) * a(2, 2) - a(0, 2) * a(2, 0)) * f;
+  inverse[2][1] = (a(0, 1) * a(2, 0) - a(0, 0) * a(2, 1)) * f;
+  inverse[0][2] = (a(0, 1) * a(1, 2) - a(0, 2) * a(1, 1)) * f;
+  inverse[1][2] = (a(0, 2) * a(1, 0) - a(0, 0) * a(1, 2)) * f;
+  inverse[2][2] = (a(0, 0) * a(1, 1) - a(0, 1) * a(1, 0)) * f;
+  const float t[3] = {source.m[12], source.m[13], source.m[14]};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) out.m[4 * c + r] = inverse[r][c];
+    out.m[12 + r] = -(inverse[r][0] * t[0] + inverse[r][1] * t[1] + inverse[r][2] * t[2]);
+  }
+  out.m[3] = 0.0f;
+  out.m[7] = 0.0f;
+  out.m[11] = 0.0f;
+  out.m[15] = 1.0f;
+  return true;
+}
+
 // With R = Rz(c)*Ry(b)*Rx(a): m[2] = -sin b, m[6] = cos b sin a, m[10] = cos b cos a,
 // m[1] = sin c cos b, m[0] = cos c cos b. At sin b = -1, m[4] = -sin(a + c) and
 // m[5] = cos(a + c); at sin b = +1, m[4] = sin(a - c) and m[5] = cos(a - c): with c taken

@@ -54,6 +54,10 @@ struct Matrix4x4 {
   // The inverse of a rotation-plus-translation matrix: 3x3 part transposed, translation
   // -(transpose(R)*t), m[3] = m[7] = m[11] = 0, m[15] = 1. Wrong for scaled matrices.
   Matrix4x4& InverseRigid(Matrix4x4& out) const;
+  // The inverse of an affine matrix (any 3x3 part, scaled or sheared, plus translation):
+  // the 3x3 part inverted by cofactors, translation -(inverse * t). False, with out
+  // left as it was, when the 3x3 part is singular.
+  bool InverseAffine(Matrix4x4& out) const;
 
   // Euler angles in radians of a rotation R = Rz*Ry*Rx (the order Quaternion::FromEuler
   // builds). Returns false near y = +-90 degrees (|m[2]| >= 0.998), where x and z turn about

@@ -34,7 +34,7 @@
   X(LoadIdentity) X(LoadMatrixf) X(Begin) X(End) X(Vertex2f) X(Color4f) X(TexCoord2f) X(Finish) \
   X(DrawBuffer) X(ReadBuffer) X(ShadeModel) X(Hint) X(EnableClientState) X(DepthMask)  \
   X(CullFace) X(FrontFace) X(AlphaFunc) X(ColorMask) X(PolygonOffset) X(ClearStencil)  \
-  X(GetFloatv) X(Flush) X(TexEnvfv) KORVEL_GL_MESH_DRAWING(X)
+  X(GetFloatv) X(Flush) X(TexEnvfv) KORVEL_GL_MESH_DRAWING(X) KORVEL_GL_EFFECTS(X)
 
 // What the scene pass and mesh drawing call beside the above: vertex arrays, the depth
 // and scissor state of shader passes, the matrix stack of the sky, the fog state.
@@ -42,6 +42,11 @@
   X(DepthRange) X(Scissor) X(DisableClientState) X(VertexPointer) X(NormalPointer)  \
   X(TexCoordPointer) X(DrawElements) X(PushMatrix) X(PopMatrix) X(Translatef)       \
   X(Scalef) X(Fogi) X(Fogf) X(Fogfv)
+
+// What the effects draw with: wallmark stencil stamps, particle arrays, flare and shaft
+// quads in immediate mode.
+#define KORVEL_GL_EFFECTS(X)                                                        \
+  X(StencilFunc) X(StencilOp) X(DrawArrays) X(ColorPointer) X(Vertex3f) X(TexCoord3f)
 
 #define KORVEL_GL_ARB_MULTITEXTURE(X)                                               \
   X(ActiveTextureARB) X(ClientActiveTextureARB)                                     \

@@ -25,6 +25,7 @@
 #include "render/GlTable.h"
 #include "render/Material.h"
 #include "render/Meat.h"
+#include "render/NodePlacement.h"
 #include "render/RenderDevice.h"
 #include "render/RenderPath.h"
 #include "render/RtBox.h"
@@ -66,11 +67,6 @@ struct Vec4 {
 
 Vec4 Scaled(const float* colour, float scale, float alpha) {
   return {{colour[0] * scale, colour[1] * scale, colour[2] * scale, alpha}};
-}
-
-const scene::LINK* RootOf(const scene::LINK* node) {
-  while (node->parent) node = node->parent;
-  return node;
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ struct Driver {
   decltype(GlTable::Begin) begin = nullptr;
   decltype(GlTable::DrawRangeElementsEXT) drawRangeElements = nullptr;
   decltype(GlTable::DrawElements) drawElements = nullptr;
+  decltype(GlTable::DrawArrays) drawArrays = nullptr;
 };
 
 struct Emulation {
@@ -557,6 +558,11 @@ void DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) 
   emulation.driver.drawElements(mode, count, type, indices);
 }
 
+void DrawArrays(GLenum mode, GLint first, GLsizei count) {
+  PrepareDraw();
+  emulation.driver.drawArrays(mode, first, count);
+}
+
 }  // namespace
 
 void InstallNvFragmentEmulation() {
@@ -565,7 +571,7 @@ void InstallNvFragmentEmulation() {
   Driver& driver = emulation.driver;
   driver = {gl.ActiveTextureARB, gl.TexEnvi, gl.TexEnvfv, gl.GetTexEnviv, gl.Enable, gl.Disable, gl.IsEnabled,
             gl.NewList, gl.EndList, gl.CallList, gl.DeleteLists, gl.GetError, gl.Begin, gl.DrawRangeElementsEXT,
-            gl.DrawElements};
+            gl.DrawElements, gl.DrawArrays};
   emulation.isInstalled = true;
   gl.CombinerParameterfvNV = CombinerParameterfv;
   gl.CombinerParameterfNV = CombinerParameterf;
@@ -597,6 +603,7 @@ void InstallNvFragmentEmulation() {
   gl.Begin = Begin;
   if (driver.drawRangeElements) gl.DrawRangeElementsEXT = DrawRangeElements;
   if (driver.drawElements) gl.DrawElements = DrawElements;
+  if (driver.drawArrays) gl.DrawArrays = DrawArrays;
 }
 
 void RemoveNvFragmentEmulation() {
@@ -625,6 +632,7 @@ void RemoveNvFragmentEmulation() {
   gl.Begin = driver.begin;
   if (driver.drawRangeElements) gl.DrawRangeElementsEXT = driver.drawRangeElements;
   if (driver.drawElements) gl.DrawElements = driver.drawElements;
+  if (driver.drawArrays) gl.DrawArrays = driver.drawArrays;
   emulation = Emulation();
 }
 

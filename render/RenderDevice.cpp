@@ -154,6 +154,7 @@ bool RenderDevice::SetupPixelFormat() {
 
 void RenderDevice::Shutdown() {
   WallMarks::Release();
+  ForgetEffectResources();
   if (hasContext) RestoreLinearGamma();
   if (gl.GetError) {
     for (uint32_t* name : {&systemTextures.normalization, &systemTextures.specular}) {

@@ -15,6 +15,7 @@
 #include "core/Shell.h"
 #include "render/RenderTarget.h"
 #include "render/TextureImage.h"
+#include "render/VertexBuffer.h"
 
 namespace scene {
 class GAME_OBJECT;
@@ -69,14 +70,6 @@ enum class BlendMode : int32_t {
   Env = 5,          // "env": 1 - dst colour, one
   DstAlpha = 6,     // "dst_alpha": dst alpha, one
   ModulateAdd = 7,  // "modulate_add": dst colour, one
-};
-
-// One GL buffer object, owned by whoever embeds it (meshes, particles, wallmarks).
-struct VertexBuffer {
-  uint32_t name = 0;      // 0 when none
-  int32_t isVertex = 1;   // positive: GL_ARRAY_BUFFER; 0: GL_ELEMENT_ARRAY_BUFFER
-  int32_t isDynamic = 0;  // non-zero: stream draw; 0: static draw
-  int32_t size = 0;       // bytes
 };
 
 // How the start-up read of "shader_setup.xml" ended.

@@ -15,6 +15,7 @@
 
 #include "core/Matrix.h"
 #include "core/Vector.h"
+#include "render/EffectRecords.h"
 #include "render/LightNodes.h"
 #include "render/Pbuffer.h"
 #include "scene/Frustum.h"
@@ -82,7 +83,10 @@ struct TargetContext {
   // every environment map, and no wallmarks or vegetation.
   std::function<core::vec3_t(const core::vec3_t& point)> sampleLightmap;
   std::function<void(const core::vec3_t& position)> bindNearestEnvironment;  // to the active unit
-  std::function<void()> drawWallmarks;
+  // The wallmark pools (kWallMarkPoolCount of them, owned by the scene objects; null:
+  // no wallmarks) and the lakes' growth, which runs first whenever they are drawn.
+  WallMarkPool* wallmarkPools = nullptr;
+  std::function<void()> growBloodLakes;
   std::function<void()> drawVegetation;
 };
 
@@ -128,6 +132,19 @@ class RenderTarget {
   // light has given a direction. Costs one small render and one redraw of the receivers
   // per caster.
   void DrawShadows();
+
+  // The see-through effects (Effects.cpp), drawn only in draw mode 0. DrawWallmarks is
+  // the main target's, after the opaque pass: it grows the blood lakes, then stamps and
+  // paints every live quad through the stencil, so a mark shows only where a surface
+  // lies under it. The others are called by the nodes' render hooks in the transparent
+  // pass: DrawParticles with the emitter node (its owner chain tells a weapon held by the
+  // camera object) and its record; DrawFlare (on the main target faded by the flare's
+  // visibility, elsewhere at full alpha); DrawLightShaft a spot light's 100 slices with
+  // draw_shaft, and the light's flare. A missing setup is logged at each call.
+  void DrawWallmarks();
+  void DrawParticles(const scene::LINK& node, const ParticleEmitterRecord& emitter);
+  void DrawFlare(const FLARE& flare);
+  void DrawLightShaft(const LIGHT_SOURCE& light);
 
   // Mesh drawing (MeshDraw.cpp). DrawLod draws one mesh node with its lights and its
   // materials' passes. ApplyShaderPass(-1) resets the pass state; otherwise it sets up
@@ -201,6 +218,7 @@ class RenderTarget {
   void ScissorRectangle(LightEntry& entry, float radius) const;
   RtBox* FindBox(ZLod3& node) const;
   bool ShowBoxPicture(RtBox& mirror);
+  void DrawShaftSlices(const LIGHT_SOURCE& light, const core::vec3_t& p, float facing) const;
   void ChooseMeshLights(const ZLod3& node, const scene::POSITION_NODE& owner);
   void BindVertexData(const ZLod3& node);
   void DrawSubMeshes(ZLod3& node, bool isFogPassNow, bool& isQueued);
@@ -221,6 +239,10 @@ class RenderTarget {
 // Scene nodes reach the renderer only through it.
 RenderTarget* CurrentTarget();
 void SetCurrentTarget(RenderTarget* target);
+
+// Forgets what the effects keep for the run (the noise texture's name, the shaft
+// scroll): the device's shutdown calls it, as the texture goes with the context.
+void ForgetEffectResources();
 
 // r_field as a target keeps it: NaN and below 0 give 0, above 0.99 gives 0.99.
 float ClampField(float field);

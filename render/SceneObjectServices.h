@@ -1,10 +1,12 @@
 // What the render device starts and stops of the scene objects' side: the vegetation
-// manager and the wallmark pools. Both belong to the scene-object kinds, which are not
-// built yet; until then these keep the device's calls in their places and do nothing.
-// When the kinds land, these become their faces, and the device's calls stay as they are.
+// manager and the wallmark pools. The scene objects sit above the renderer, so the
+// device reaches the pools through a seam main fills (the pools' drawing and growth
+// come through the target context); the vegetation is not built yet, and its stand-in
+// keeps the device's calls in their places.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace render {
 
@@ -21,13 +23,23 @@ class GrowManager {
   void Draw() {}
 };
 
+// The wallmark pools' start and stop, as main fills them; an empty one does nothing.
+struct SceneObjectServices {
+  std::function<void()> initWallMarks;
+  std::function<void()> releaseWallMarks;
+};
+
+// The services the device calls from now on; null goes back to none. The caller keeps
+// them alive while installed.
+void InstallSceneObjectServices(const SceneObjectServices* services);
+
 // The wallmark pools: buffers and textures made once per run.
 namespace WallMarks {
 // Resets the pools and makes their buffers and textures; last step of the device start
 // and of a full scene clear.
-inline void Init() {}
+void Init();
 // Frees the pools' buffers and textures; first step of the device shutdown.
-inline void Release() {}
+void Release();
 }  // namespace WallMarks
 
 }  // namespace render

@@ -16,6 +16,7 @@
 #include "render/Culling.h"
 #include "render/GlTable.h"
 #include "render/Meat.h"
+#include "render/NodePlacement.h"
 #include "render/RenderDevice.h"
 #include "render/RtBox.h"
 #include "render/ShaderSetup.h"
@@ -42,22 +43,6 @@ struct DeferredNode {
   scene::LINK* node;
   const scene::POSITION_NODE* owner;
 };
-
-const scene::POSITION_NODE* OwnerNode(const scene::LINK& node) {
-  const scene::LINK* parent = node.parent;
-  if (!parent || parent->GetType() != scene::kLinkTypeGameNode) return nullptr;
-  return static_cast<const scene::POSITION_NODE*>(parent);
-}
-
-// The world position of a point given in the frame of the owner's bone boneId; a node on
-// no object, or on a bone its object lacks, keeps the point as it is.
-core::vec3_t PointOnOwnerBone(const scene::LINK& node, const core::vec3_t& local) {
-  const scene::POSITION_NODE* owner = OwnerNode(node);
-  const scene::Bone* bone = owner ? owner->FindBone(node.ownerBoneId) : nullptr;
-  if (!bone) return local;
-  core::vec3_t world;
-  return local.Transform(bone->world, world);
-}
 
 // A projected coordinate as a pixel index: NaN and values past any buffer are held to a
 // range that truncates without overflow.
@@ -178,7 +163,7 @@ void RenderTarget::RenderScene() {
       if (gl.DisableVertexAttribArrayARB) {
         for (GLuint attribute : {1u, 5u, 6u, 7u}) gl.DisableVertexAttribArrayARB(attribute);
       }
-      if (services.drawWallmarks) services.drawWallmarks();
+      DrawWallmarks();
       currentPass = 0;
       if (services.drawVegetation) services.drawVegetation();
       if (services.device->shadowTarget && VariableOr(core::cvar::r_shadows, 1.0f) != 0.0f) DrawShadows();

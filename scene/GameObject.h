@@ -159,6 +159,13 @@ class GAME_OBJECT : public POSITION_NODE {
 
 constexpr uint32_t kObjectHasOccluders = 1;
 
+// The bone that carries node, by the one rule for owner bone ids from files and
+// scripts, checked at every use: the parent's bone ownerBoneId when it has one, else
+// the parent's bone 0; null when the parent is no position node or has no bones.
+const Bone* OwnerBone(const LINK& node);
+// That bone's world matrix; the identity without one.
+const core::Matrix4x4& OwnerBoneMatrix(const LINK& node);
+
 // The script function: an object with bonecount bones (none for 0 or less; above
 // kMaxBones is refused with a log line), bone 0 at pos with a box from its origin to
 // size, every other bone on bone 0; the controller from scriptname, the name scriptname

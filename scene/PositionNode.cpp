@@ -58,17 +58,29 @@ void POSITION_NODE::LogBadBone(const char* text, int boneIndex, int value) {
                  text, value);
 }
 
+const Bone* OwnerBone(const LINK& node) {
+  const LINK* parent = node.parent;
+  if (!parent || parent->GetType() != kLinkTypeGameNode) return nullptr;
+  const POSITION_NODE& holder = static_cast<const POSITION_NODE&>(*parent);
+  if (const Bone* bone = holder.FindBone(node.ownerBoneId)) return bone;
+  return holder.FindBone(0);
+}
+
+const core::Matrix4x4& OwnerBoneMatrix(const LINK& node) {
+  const Bone* bone = OwnerBone(node);
+  return bone ? bone->world : IdentityMatrix();
+}
+
 const core::Matrix4x4& POSITION_NODE::BaseMatrix() {
   if (!parent || parent->GetType() != kLinkTypeGameNode) return IdentityMatrix();
   const POSITION_NODE& holder = static_cast<const POSITION_NODE&>(*parent);
-  if (holder.IsBoneIndex(ownerBoneId)) return holder.bones[static_cast<size_t>(ownerBoneId)].world;
-  if (!hasLoggedBadOwner) {
+  if (!holder.IsBoneIndex(ownerBoneId) && !hasLoggedBadOwner) {
     hasLoggedBadOwner = true;
     WriteLogParams("Object \"%s\": owner bone %d is not a bone of \"%s\" (%d bones); it takes %s.", name,
                    ownerBoneId, holder.name, holder.BoneCount(),
                    holder.bones.empty() ? "the identity" : "bone 0");
   }
-  return holder.bones.empty() ? IdentityMatrix() : holder.bones[0].world;
+  return OwnerBoneMatrix(*this);
 }
 
 void POSITION_NODE::UpdateBoneMatrix(int boneIndex) {

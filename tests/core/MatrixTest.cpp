@@ -234,6 +234,45 @@ TEST(MatrixTest, RigidMatrixTimesItsInverseIsTheIdentity) {
   EXPECT_TRUE(MatNear(m, expected, 0.0f));
 }
 
+TEST(MatrixTest, AffineInverseUndoesScaledAndShearedMatrices) {
+  Matrix4x4 scaled = EulerMatrix(30.0f, -20.0f, 110.0f);
+  for (int i = 0; i < 3; ++i) scaled.m[i] *= 3.0f;  // x axis stretched 3 times
+  for (int i = 4; i < 7; ++i) scaled.m[i] *= 0.5f;
+  scaled.m[12] = 10.0f, scaled.m[13] = -4.0f, scaled.m[14] = 7.0f;
+  Matrix4x4 sheared;
+  sheared.m[4] = 2.0f;  // y picks up 2 x
+  sheared.m[12] = 1.0f;
+  const Matrix4x4 identity;
+  for (const Matrix4x4& m : {scaled, sheared, SampleRigid(), Matrix4x4()}) {
+    Matrix4x4 inverse;
+    ASSERT_TRUE(m.InverseAffine(inverse));
+    Matrix4x4 product;
+    EXPECT_TRUE(MatNear(m.Multiply(inverse, product), identity, kTolerance));
+    EXPECT_TRUE(MatNear(inverse.Multiply(m, product), identity, kTolerance));
+    Matrix4x4 inPlace = m;
+    ASSERT_TRUE(inPlace.InverseAffine(inPlace));
+    EXPECT_TRUE(MatNear(inPlace, inverse, 0.0f)) << "out may be the matrix itself";
+  }
+  // The rigid inverse is wrong on the scaled one: a point comes back at s^2 of its place.
+  Matrix4x4 uniform;
+  for (int i : {0, 5, 10}) uniform.m[i] = 2.0f;
+  vec3_t world;
+  vec3_t(1, 0, 0).Transform(uniform, world);
+  Matrix4x4 inverse;
+  ASSERT_TRUE(uniform.InverseAffine(inverse));
+  vec3_t back;
+  EXPECT_TRUE(VecNear(world.Transform(inverse, back), vec3_t(1, 0, 0), kTolerance));
+  uniform.InverseRigid(inverse);
+  EXPECT_TRUE(VecNear(world.Transform(inverse, back), vec3_t(4, 0, 0), kTolerance));
+
+  Matrix4x4 flat;
+  flat.m[10] = 0.0f;  // no z axis: nothing maps back
+  Matrix4x4 untouched;
+  untouched.m[12] = 5.0f;
+  EXPECT_FALSE(flat.InverseAffine(untouched));
+  EXPECT_EQ(untouched.m[12], 5.0f) << "a singular matrix leaves out as it was";
+}
+
 TEST(MatrixTest, EulerAnglesRoundTripAwayFromTheGimbalLock) {
   struct Row {
     const char* reason;

@@ -7,18 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzNodeServices.h"
 #include "objects/Occluder.h"
-#include "platform/Xml.h"
 #include "scene/GameObject.h"
-#include "scene/NodeServices.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::XmlDocument document;
-  if (!document.Parse(std::string_view(reinterpret_cast<const char*>(data), size))) return 0;
-  HandleTable handles;
-  scene::NodeServices services(&handles);
-  objects::RegisterOccluderKind(services);
-  scene::InstallNodeServices(&services);
+  if (!ParseFuzzInput(data, size, document)) return 0;
+  FuzzNodeServices nodes;  // every node and link must give its handle back
+  objects::RegisterOccluderKind(nodes.services);
   {
     auto* holder = new scene::GAME_OBJECT;
     (void)holder->MakeBones(2);
@@ -35,7 +32,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!again.Parse(saved)) __builtin_trap();  // what the writer makes must read back
     holder->Delete();
   }
-  scene::InstallNodeServices(nullptr);
-  if (handles.LiveCount() != 0) __builtin_trap();  // every node and link gave its handle back
   return 0;
 }

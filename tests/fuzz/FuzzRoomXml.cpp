@@ -10,10 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Xml.h"
+#include "FuzzNodeServices.h"
 #include "scene/AreaManager.h"
 #include "scene/GameObject.h"
-#include "scene/NodeServices.h"
 
 namespace {
 
@@ -41,10 +40,8 @@ std::string Rewrite(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::XmlDocument document;
-  if (!document.Parse(std::string_view(reinterpret_cast<const char*>(data), size))) return 0;
-  HandleTable handles;
-  scene::NodeServices services(&handles);
-  scene::InstallNodeServices(&services);
+  if (!ParseFuzzInput(data, size, document)) return 0;
+  const FuzzNodeServices nodes(false);
   {
     scene::AreaManager areas;
     ReadAreas(areas, *document.Root());
@@ -75,6 +72,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string first = Rewrite(areas.WriteXml());
     if (Rewrite(first) != first) __builtin_trap();
   }
-  scene::InstallNodeServices(nullptr);
   return 0;
 }

@@ -4,7 +4,7 @@
 // extension, which the format gives), `format` and `size=W,H`, then the pattern's values:
 //   checker cells= color= color2=       bricks rows= color= color2= seed=
 //   noise cells= color= color2= seed=   normals source=bricks|noise|waves strength= (rows=, cells=, seed=, count=)
-//   waves count=                        glow color= falloff=
+//   waves count=                        glow color= falloff=   mark color= falloff=
 //   gradient color= color2=             cube (six faces; dds24 or dds32 only)
 //   lightpools seed=                    emptyslot
 // Colours are r,g,b,a in 0..255. Formats: tga8 (grey, from red), tga24, tga32; dxt1,
@@ -42,6 +42,7 @@ bool MakePicture(const content::Entry& entry, const std::string& kind, int w, in
   else if (kind == "noise") image = texgen::Noise(w, h, entry.Int("cells", 4), color, color2, seed);
   else if (kind == "waves") image = texgen::Waves(w, h, entry.Int("count", 3));
   else if (kind == "glow") image = texgen::Glow(w, h, color, entry.Float("falloff", 2));
+  else if (kind == "mark") image = texgen::Mark(w, h, color, entry.Float("falloff", 2));
   else if (kind == "gradient") image = texgen::Gradient(w, h, color, color2);
   else if (kind == "lightpools") image = texgen::LightPools(w, h, seed);
   else if (kind == "emptyslot") image = texgen::EmptySlot(w, h);

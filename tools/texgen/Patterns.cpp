@@ -165,6 +165,20 @@ Image Glow(int width, int height, Rgba color, float falloff) {
   return image;
 }
 
+Image Mark(int width, int height, Rgba color, float falloff) {
+  const Image glow = Glow(width, height, color, falloff);
+  Image image(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const float intensity = static_cast<float>(glow.At(x, y)[3]) / 255.0f;
+      Rgba c = Mix({255, 255, 255, 255}, color, intensity);
+      c[3] = glow.At(x, y)[3];
+      image.Set(x, y, c);
+    }
+  }
+  return image;
+}
+
 Image Gradient(int width, int height, Rgba bottom, Rgba top) {
   Image image(width, height);
   for (int y = 0; y < height; ++y) {

@@ -26,6 +26,9 @@ Image Waves(int width, int height, int waveCount);
 // A round glow, not tiling: colour times intensity, alpha the intensity, falling from 1 at
 // the centre to 0 at the rim as (1 - r)^falloff.
 Image Glow(int width, int height, Rgba color, float falloff);
+// A round mark for modulating decals (the surface times the texture): white at the rim,
+// `color` at the centre, mixed by the glow's intensity; alpha the intensity.
+Image Mark(int width, int height, Rgba color, float falloff);
 // Bottom row `bottom`, top row `top`, linear between them.
 Image Gradient(int width, int height, Rgba bottom, Rgba top);
 // Six faces of one size, each its own colour, for cube maps (GL face order).

@@ -1,0 +1,37 @@
+// What the scene-object kinds reach of the engine beside their own node: the texture
+// manager and the render device (textures and vertex buffers of emitters and wallmark
+// pools), the scene (hit effects clone pool objects and cast rays) and the one
+// wallmark set. main installs the context once its objects exist; tests install their
+// own. A null member means that service is not there: nodes then keep their data on
+// the CPU side and skip the calls (no texture, no buffer, no clone).
+//
+// What this leaves to others: the objects themselves and their order of building
+// (main), and every drawing, which stays the current render target's.
+#pragma once
+
+namespace render {
+class RenderDevice;
+class TextureManager;
+}  // namespace render
+
+namespace scene {
+class Scene;
+}
+
+namespace objects {
+
+class WallMarks;
+
+struct ObjectContext {
+  render::TextureManager* textures = nullptr;
+  render::RenderDevice* device = nullptr;  // null: no GL (tests, or after the device went)
+  scene::Scene* scene = nullptr;
+  WallMarks* wallMarks = nullptr;
+};
+
+// The context every scene object uses from now on; null goes back to an empty one. The
+// caller keeps it alive while installed.
+void InstallObjectContext(ObjectContext* context);
+ObjectContext& Objects();
+
+}  // namespace objects

@@ -1,0 +1,24 @@
+// The installed scene-object services, or none.
+#include "render/SceneObjectServices.h"
+
+namespace render {
+
+namespace {
+const SceneObjectServices* installedServices = nullptr;
+}  // namespace
+
+void InstallSceneObjectServices(const SceneObjectServices* services) { installedServices = services; }
+
+namespace WallMarks {
+
+void Init() {
+  if (installedServices && installedServices->initWallMarks) installedServices->initWallMarks();
+}
+
+void Release() {
+  if (installedServices && installedServices->releaseWallMarks) installedServices->releaseWallMarks();
+}
+
+}  // namespace WallMarks
+
+}  // namespace render
