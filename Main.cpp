@@ -249,9 +249,11 @@ int main(int argc, char** argv) {
     soundManager->ReleaseByOwners(soundOwners.data(), ownerCount);
     soundHost.Forget(owners, ownerCount);
   };
-  // The console display: notify lines, the 2D state, the console itself and the
-  // fixed-width counters.
+  // The interface layer and the console display: notify lines, the 2D state, the
+  // console itself and the fixed-width counters.
   sceneHooks.notify = [&](const char* text, int kind) { console.Notify(kind, "%s", text); };
+  sceneHooks.beginInterfaceLayer = [&] { quadDraw.BeginInterfaceLayer(); };
+  sceneHooks.endInterfaceLayer = [&] { quadDraw.EndInterfaceLayer(); };
   sceneHooks.begin2D = [&] {
     console.lineHeight = renderDevice.consoleLineHeight;
     console.Begin2D(quadDraw);

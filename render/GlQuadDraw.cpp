@@ -33,6 +33,36 @@ void GlQuadDraw::Begin2D() {
   SetBlending(true);
 }
 
+void GlQuadDraw::BeginInterfaceLayer() {
+  gl.MatrixMode(GL_MODELVIEW);
+  gl.PushMatrix();
+  gl.LoadIdentity();
+  gl.MatrixMode(GL_PROJECTION);
+  gl.PushMatrix();
+  gl.LoadIdentity();
+  device.MakeWindowCurrent();
+  if (device.mainTarget) device.mainTarget->ApplyShaderPass(-1);
+  gl.Ortho(0.0, 1024.0, 768.0, 0.0, -10000.0, 20000.0);
+  gl.DepthMask(GL_FALSE);
+  gl.Disable(GL_DEPTH_TEST);
+  gl.Disable(GL_ALPHA_TEST);
+  SetBlending(true);
+  gl.Enable(GL_TEXTURE_2D);
+  gl.MatrixMode(GL_MODELVIEW);
+}
+
+void GlQuadDraw::EndInterfaceLayer() {
+  gl.Disable(GL_TEXTURE_2D);
+  gl.Disable(GL_ALPHA_TEST);
+  gl.Disable(GL_BLEND);
+  gl.Enable(GL_DEPTH_TEST);
+  gl.DepthMask(GL_TRUE);
+  gl.MatrixMode(GL_PROJECTION);
+  gl.PopMatrix();
+  gl.MatrixMode(GL_MODELVIEW);
+  gl.PopMatrix();
+}
+
 void GlQuadDraw::BindTexture(uint32_t texture) { gl.BindTexture(GL_TEXTURE_2D, texture); }
 
 void GlQuadDraw::SetColor(float r, float g, float b, float a) { gl.Color4f(r, g, b, a); }

@@ -29,6 +29,14 @@ class GlQuadDraw : public core::QuadDraw {
   void DrawQuads(const core::TexVertex* vertices, int vertexCount) override;
   void DrawTriangles(const core::TexVertex* vertices, int vertexCount) override;
 
+  // The scene's interface layer around its objects' drawing: both matrices saved, the
+  // window current with the shader state reset, a 1024 x 768 layer with y downwards
+  // (depth -10000 .. 20000), depth off, alpha test off, blending and 2D texturing on;
+  // the end turns texturing, alpha test and blending off, depth back on, and restores
+  // the projection, then the model-view matrix.
+  void BeginInterfaceLayer();
+  void EndInterfaceLayer();
+
  private:
   RenderDevice& device;
   TextureManager& textures;
