@@ -1,8 +1,10 @@
 // Text windows and the console's proportional text over arbitrary input. The first byte
 // picks what runs:
-//   0: a "text_window" element (the rest of the input) read into a window on an object
-//      of two bones through the node kind, drawn, cloned and written out; what is
-//      written must parse and read back.
+//   0: an element (the rest of the input): a "text_window" is read into a window on an
+//      object of two bones, drawn, cloned and written out, and what is written must
+//      parse and read back with the same text; any other element gives its children to
+//      the scene's node reader, where "text_window" is a registered kind, and the
+//      object's tree is drawn, cloned and written out.
 //   1: the layout over 256 advances, a box of five arbitrary floats and a text.
 //   2: Console::DrawText over 256 widths, six arbitrary numbers and a text.
 // Every glyph must come from a byte of the text: the layout never emits more quads than
@@ -79,7 +81,22 @@ void ReadElement(const std::string& text) {
   uint32_t nowMs = 0;
   objects::TextWindowContext context{.fonts = &fonts, .draw = &draw, .realTimeMs = [&] { return nowMs += 150; }};
   objects::InstallTextWindowContext(&context);
-  {
+  if (document.Root()->Name() != "text_window") {
+    auto* holder = new scene::GAME_OBJECT;
+    (void)holder->MakeBones(2);
+    scene::ReadChildNodes(*holder, *document.Root(), 1);
+    scene::LINK::RenderTree(holder, 1);
+    scene::LINK::RenderTree(holder, 2);
+    if (draw.depth != 0) __builtin_trap();
+    scene::LINK* copy = scene::LINK::CloneTree(holder);
+    std::string saved = "<object>";
+    for (const scene::LINK* node = holder; node; node = node->GetChild()) saved += node->SaveXML();
+    saved += "</object>";
+    platform::XmlDocument again;
+    if (!again.Parse(saved)) __builtin_trap();
+    copy->Delete();
+    holder->Delete();
+  } else {
     auto* holder = new scene::GAME_OBJECT;
     (void)holder->MakeBones(2);
     auto* window = new objects::TEXT_WINDOW(holder);
@@ -102,6 +119,7 @@ void ReadElement(const std::string& text) {
   objects::InstallTextWindowContext(nullptr);
   fonts.Clear();
   scene::InstallNodeServices(nullptr);
+  if (handles.LiveCount() != 0) __builtin_trap();  // every node gave its handle back
 }
 
 void LayOut(Reader& in) {

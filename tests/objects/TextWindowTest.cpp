@@ -15,6 +15,7 @@
 #include "objects/TextWindow.h"
 #include "platform/Xml.h"
 #include "scene/GameObject.h"
+#include "scene/NodeServices.h"
 
 namespace {
 
@@ -409,6 +410,33 @@ TEST_F(TextWindowTest, TheScriptFunctionsLookTheTextUpAndTakeAScriptFont) {
   EXPECT_EQ(plain->text, "no such key");
   EXPECT_EQ(plain->r, 0.0f);
   EXPECT_EQ(plain->transparency, 1.0f);
+}
+
+TEST_F(TextWindowTest, TheScenesWindowKindMakesAWhiteWindowInItsFont) {
+  HandleTable handles;
+  scene::NodeServices services(&handles);
+  objects::RegisterTextWindowKind(services);
+  const scene::WindowKind kind = services.FindWindowKind("text_window");
+  ASSERT_NE(kind, nullptr);
+  ASSERT_NE(services.FindNodeKind("text_window"), nullptr);
+  scene::WindowSetup setup;
+  setup.width = 100;
+  setup.height = 50;
+  setup.charSize = 32;
+  setup.align = 1;
+  setup.text = "ab";
+  setup.fontName = "test";
+  std::unique_ptr<scene::LINK> node(kind(parent, setup));
+  ASSERT_NE(node, nullptr);
+  ASSERT_EQ(node->GetType(), objects::kLinkTypeTextWindow);
+  const auto& window = static_cast<const TEXT_WINDOW&>(*node);
+  EXPECT_EQ(window.box.length, 100.0f);
+  EXPECT_EQ(window.box.height, 50.0f);
+  EXPECT_EQ(window.box.align, TextAlign::Right);
+  EXPECT_EQ(window.r + window.g + window.b, 3.0f) << "white";
+  EXPECT_EQ(fonts.Get(window.fontIndex)->keepLevel, objects::kKeepLevelFileFont);
+  ASSERT_EQ(window.glyphs.size(), 2u);
+  EXPECT_FLOAT_EQ(window.glyphs[0].corners[2].x, 80.0f) << "laid out at once with the font's advances";
 }
 
 }  // namespace
