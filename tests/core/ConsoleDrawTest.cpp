@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "RecordingDraw.h"
+#include "SdlInputEvents.h"
 #include "TestFolder.h"
 #include "core/Console.h"
+#include "core/Input.h"
 #include "core/KeyBindings.h"
 #include "core/Log.h"
 #include "platform/Clock.h"
@@ -287,6 +289,29 @@ TEST_F(ConsoleDrawTest, DrawTextAlignsWrapsAndLimitsLines) {
   }
   EXPECT_TRUE(draw.isBlending);
   EXPECT_TRUE(draw.isTexturing);
+}
+
+TEST_F(ConsoleDrawTest, AHeldScreenshotKeyRequestsAPictureEverySecondFrame) {
+  SdlInputEnvironment sdl;
+  ASSERT_TRUE(core::InitInput());
+  ASSERT_TRUE(core::SetKeyBinding(88, static_cast<int>(core::Action::Screenshot)));  // F12
+  SdlInputEnvironment::Key(SDL_SCANCODE_F12, true);
+  std::vector<bool> requests;
+  const auto frame = [&] {
+    core::PollInput();
+    console.Draw(draw, 100, 16, true);
+    requests.push_back(console.isScreenshotRequested);
+    console.isScreenshotRequested = false;
+  };
+  for (int i = 0; i < 3; ++i) frame();
+  SdlInputEnvironment::Key(SDL_SCANCODE_F12, false);
+  frame();
+  // The latch stays set over the release, so the next press starts with no request.
+  SdlInputEnvironment::Key(SDL_SCANCODE_F12, true);
+  frame();
+  frame();
+  core::ReleaseInput();
+  EXPECT_EQ(requests, (std::vector<bool>{true, false, true, false, false, true}));
 }
 
 }  // namespace
