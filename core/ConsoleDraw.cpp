@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "core/CLocale.h"
 #include "core/Console.h"
@@ -28,7 +29,9 @@ namespace {
 constexpr float kScreenWidth = 1024.0f;
 constexpr float kScreenHeight = 768.0f;
 constexpr float kCell = 1.0f / 16.0f;
-constexpr int kScrolledMarkCount = 15;  // letters "v" of the row that says the view is scrolled back
+// The row that says the view is scrolled back: 15 letters "v".
+constexpr char kScrolledMark[] = "vvvvvvvvvvvvvvv";
+constexpr size_t kScrolledMarkCount = sizeof kScrolledMark - 1;
 constexpr unsigned char kCursorGlyph = 4;
 
 struct CellCoords {
@@ -236,7 +239,7 @@ void Console::DrawRows(QuadDraw& draw, float offsetY) {
   const int h = lineHeight > 0 ? lineHeight : 16;
   const int rowCount = kConsoleHeight / h;
   const float size = static_cast<float>(h);
-  const auto drawRow = [&](const std::string& text, int row) {
+  const auto drawRow = [&](std::string_view text, int row) {
     const float cellRow = static_cast<float>(rowCount + 1 - row);
     for (size_t i = 0; i < text.size(); ++i) {
       DrawFixedGlyph(draw, static_cast<unsigned char>(text[i]), static_cast<float>(i), cellRow, size, offsetY);
@@ -245,7 +248,7 @@ void Console::DrawRows(QuadDraw& draw, float offsetY) {
   int row = rowCount - 1;
   if (viewPosition < LineCount()) {
     draw.SetColor(0.0f, 0.0f, 1.0f, 1.0f);
-    drawRow(std::string(kScrolledMarkCount, 'v'), row);
+    drawRow(std::string_view(kScrolledMark, kScrolledMarkCount), row);
     draw.SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     --row;
   }
@@ -258,9 +261,9 @@ void Console::DrawRows(QuadDraw& draw, float offsetY) {
       if (it == lines.begin()) break;
     }
   }
-  std::string input = inputLine;
-  if (isCursorOn) input += static_cast<char>(kCursorGlyph);
-  drawRow(input, rowCount);
+  drawRow(inputLine, rowCount);
+  // The cursor follows the input line, in its row L (cell row 1).
+  if (isCursorOn) DrawFixedGlyph(draw, kCursorGlyph, static_cast<float>(inputLine.size()), 1.0f, size, offsetY);
 }
 
 void Console::Draw(QuadDraw& draw, uint32_t nowMs, uint32_t frameMs, bool isPlayerView) {

@@ -264,7 +264,8 @@ void TEXT_WINDOW::Render(uint32_t) {
   draw.PushTransform(m);
   draw.BindTexture(texture != 0 ? texture : draw.DefaultTexture());
   static constexpr int kCornerOfVertex[6] = {0, 1, 2, 1, 3, 2};
-  std::vector<core::TexVertex> vertices;
+  // Reused frame after frame: a window allocates only when its text grows.
+  vertices.clear();
   vertices.reserve(glyphs.size() * 6);
   for (size_t i = 0; i < glyphs.size(); ++i) {
     const GlyphQuad& quad = glyphs[i];

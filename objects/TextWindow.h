@@ -117,6 +117,7 @@ class TEXT_WINDOW : public scene::LINK {
   void UpdateJitter(uint32_t nowMs);
   uint32_t previousRealMs = 0;
   bool hasLoggedBadOwner = false;
+  std::vector<core::TexVertex> vertices;  // the triangles of the last draw
 };
 
 // The script functions, plain C++ until the script interface binds them: a window
