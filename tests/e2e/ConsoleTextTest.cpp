@@ -3,8 +3,7 @@
 // log and input line against a reference picture, the typed setting kept in config.cfg
 // after SIGTERM; the sample menu's text windows (Latin and Cyrillic, left, centred and
 // right, a line step of 1.5, colours, a font without widths) and the fps counter against
-// a reference, and the
-// menu's active window moving between two frames.
+// a reference, and the menu's active window moving between two frames.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
