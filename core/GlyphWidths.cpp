@@ -1,3 +1,4 @@
+// Reading a font's width file through the search list.
 #include "core/GlyphWidths.h"
 
 #include "core/ResourceFile.h"

@@ -1,3 +1,5 @@
+// The drawing interface of on-screen text over GL and the texture manager, and the
+// interface layer's state around the scene's interface objects.
 #include "render/GlQuadDraw.h"
 
 #include "render/GlTable.h"
