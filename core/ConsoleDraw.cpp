@@ -130,7 +130,7 @@ int Console::DrawText(QuadDraw& draw, float x, float y, float size, const char* 
   const int length = static_cast<int>(std::strlen(text));
   // In half-width units: m * size / 16 is the width in units.
   const auto half = [&](int i) { return static_cast<float>(glyphWidths[bytes[i]]) / 2.0f; };
-  const float blankHalf = static_cast<float>(glyphWidths[' ']) / 2.0f;
+  const float blankHalf = static_cast<float>(glyphWidths[static_cast<unsigned char>(' ')]) / 2.0f;
   const bool isWrapping = wrap > 0.0f;
   int lines = 1;
   float pen = x;

@@ -83,7 +83,7 @@ void LayOutText(const std::string& source, const int32_t (&w)[256], const TextBo
   text += '\0';
   const auto at = [&](int i) { return static_cast<unsigned char>(text[static_cast<size_t>(i)]); };
   const float s = box.charSize / 32.0f;
-  const float space = static_cast<float>(w[' ']) * s;
+  const float space = static_cast<float>(w[static_cast<unsigned char>(' ')]) * s;
   const auto emitRun = [&](int from, int to, float lineWidth, float y) {
     float x = LineStartX(box, lineWidth);
     for (int j = from; j < to; ++j) x += EmitGlyph(at(j), x, y, w, box.charSize, glyphs);

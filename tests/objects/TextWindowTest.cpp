@@ -28,7 +28,7 @@ struct TestAdvances {
   int32_t values[256];
   TestAdvances() {
     for (int32_t& value : values) value = 10;
-    values[' '] = 5;
+    values[static_cast<unsigned char>(' ')] = 5;
     values[0xC0] = 7;
   }
 };
