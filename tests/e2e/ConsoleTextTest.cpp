@@ -1,7 +1,7 @@
 // On-screen text of the real program on the sample game: the console opened with its key,
 // a line typed and entered with xdotool (the shared ConsoleDriver), the open console's
-// log and input line against a reference picture, the typed setting kept in config.cfg
-// after SIGTERM; the sample menu's text windows (Latin and Cyrillic, left, centred and
+// log and input line against a reference picture, history and Tab completion by real
+// keys, the typed settings kept in config.cfg after SIGTERM; the sample menu's text windows (Latin and Cyrillic, left, centred and
 // right, a line step of 1.5, colours, a font without widths) and the fps counter against
 // a reference, and the menu's active window moving between two frames.
 #include <gtest/gtest.h>
@@ -75,7 +75,7 @@ class ConsoleTextTest : public SampleGameFolder {
   }
 };
 
-TEST_F(ConsoleTextTest, TypedGammaLineShowsInTheOpenConsoleAndStaysInTheConfig) {
+TEST_F(ConsoleTextTest, TypedLinesShowInTheOpenConsoleAndTheirSettingsStayInTheConfig) {
   korvel = Start();
   ASSERT_GT(korvel, 0);
   ConsoleDriver driver(xvfb->Display(), game, korvel, folder.path);
@@ -99,12 +99,25 @@ TEST_F(ConsoleTextTest, TypedGammaLineShowsInTheOpenConsoleAndStaysInTheConfig) 
                                             {{512, 100}, {6, 300}}, kOutput, "Console_open_gamma");
   EXPECT_TRUE(match.isMatch) << match.report;
 
+  // Real keys through the line editor: Up twice brings back "r_gamma 2" past
+  // "screenshot", Return runs it again; Tab completes "n_drawf".
+  size_t logged = driver.LogText().size();
+  driver.PressKeys({"Up", "Up", "Return"});
+  EXPECT_TRUE(driver.WaitForLogLine("Console input: r_gamma 2", logged)) << Log();
+  logged = driver.LogText().size();
+  driver.TypeText("n_drawf");
+  driver.PressKeys({"Tab"});
+  driver.TypeText("1");
+  driver.PressKeys({"Return"});
+  EXPECT_TRUE(driver.WaitForLogLine("Console input: n_drawfps 1", logged)) << Log();
+
   ::kill(korvel, SIGTERM);
   const std::optional<int> status = WaitForExit(korvel, 60s);
   korvel = -1;
   ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Log();
   const std::string config = ReadText(game / "config.cfg");
   EXPECT_TRUE(HasLine(config, "r_gamma 2.0000")) << config;
+  EXPECT_TRUE(HasLine(config, "n_drawfps 1.0000")) << config;
 }
 
 TEST_F(ConsoleTextTest, MenuTextWindowsAndTheFpsCounterMatchTheirReference) {
