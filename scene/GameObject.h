@@ -165,6 +165,9 @@ constexpr uint32_t kObjectHasOccluders = 1;
 const Bone* OwnerBone(const LINK& node);
 // That bone's world matrix; the identity without one.
 const core::Matrix4x4& OwnerBoneMatrix(const LINK& node);
+// The same, with an id outside the parent's bones logged once per node through
+// hasLoggedBadOwner; nodeName names the node in that line.
+const core::Matrix4x4& OwnerBoneMatrix(const LINK& node, const char* nodeName, bool& hasLoggedBadOwner);
 
 // The script function: an object with bonecount bones (none for 0 or less; above
 // kMaxBones is refused with a log line), bone 0 at pos with a box from its origin to

@@ -71,17 +71,20 @@ const core::Matrix4x4& OwnerBoneMatrix(const LINK& node) {
   return bone ? bone->world : IdentityMatrix();
 }
 
-const core::Matrix4x4& POSITION_NODE::BaseMatrix() {
+const core::Matrix4x4& OwnerBoneMatrix(const LINK& node, const char* nodeName, bool& hasLoggedBadOwner) {
+  const LINK* const parent = node.parent;
   if (!parent || parent->GetType() != kLinkTypeGameNode) return IdentityMatrix();
   const POSITION_NODE& holder = static_cast<const POSITION_NODE&>(*parent);
-  if (!holder.IsBoneIndex(ownerBoneId) && !hasLoggedBadOwner) {
+  if (!holder.IsBoneIndex(node.ownerBoneId) && !hasLoggedBadOwner) {
     hasLoggedBadOwner = true;
-    WriteLogParams("Object \"%s\": owner bone %d is not a bone of \"%s\" (%d bones); it takes %s.", name,
-                   ownerBoneId, holder.name, holder.BoneCount(),
+    WriteLogParams("Object \"%s\": owner bone %d is not a bone of \"%s\" (%d bones); it takes %s.", nodeName,
+                   node.ownerBoneId, holder.name, holder.BoneCount(),
                    holder.bones.empty() ? "the identity" : "bone 0");
   }
-  return OwnerBoneMatrix(*this);
+  return OwnerBoneMatrix(node);
 }
+
+const core::Matrix4x4& POSITION_NODE::BaseMatrix() { return OwnerBoneMatrix(*this, name, hasLoggedBadOwner); }
 
 void POSITION_NODE::UpdateBoneMatrix(int boneIndex) {
   if (!IsBoneIndex(boneIndex)) return;
