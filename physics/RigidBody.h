@@ -12,6 +12,7 @@
 // in the hit record are node handles: a hit object deleted later resolves to nothing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -37,12 +38,24 @@ constexpr float kSmallBodyRadius = 10.0f;
 constexpr int kRestSteps = 20;
 constexpr float kQuietMotion = 0.1f;
 
+// Points and faces of a cross body; a box has 8 and 12.
+constexpr int kMaxBodyPoints = 16;
+constexpr int kMaxBodyFaces = 24;
+
 // A triangle of the hull, wound so that its normal points out of the body. Faces 2n and
 // 2n + 1 are the two halves of one side.
 struct BodyFace {
   int i;
   int j;
   int k;
+};
+
+// An axis-aligned box around a triangle or a segment, grown for the rounding of the
+// crossing test (physics/RigidBodyCollision.cpp): where two boxes miss each other, the
+// segment cannot cross the triangle.
+struct TriangleBounds {
+  core::vec3_t low;
+  core::vec3_t high;
 };
 
 class RigidBody {
@@ -80,9 +93,10 @@ class RigidBody {
   // body's inverse masses, this body as its master. Unregistered and unplaced.
   std::unique_ptr<RigidBody> Clone(const scene::Bone* bones) const;
 
+  // The face's unit normal from the present points (zero for a face of zero area).
   core::vec3_t FaceNormal(int face) const;
+  // Whether point lies behind every face plane.
   bool Contains(const core::vec3_t& point) const;
-  float RayToFace(int face, const core::vec3_t& origin, const core::vec3_t& direction) const;
 
   // Collisions (physics/RigidBodyCollision.cpp).
   // Against the cached level triangles; awake bodies only.
@@ -129,6 +143,32 @@ class RigidBody {
   void BuildCross(const core::vec3_t& halfSize);
   void RecordWorldHit(int triangle, const core::vec3_t& normal, const core::vec3_t* point);
   void RecordBodyHit(const RigidBody& other);
+
+  // The hull's face normals and boxes are kept with the positions they were made from
+  // and made again only when a point has moved since, bit for bit (the results stay
+  // those of normals computed afresh at every use). A body compares up to 16 points
+  // and 32 edges of its neighbour with its faces, three times per pass, and
+  // recomputing a normal per test was most of a step's time.
+  void RefreshHull() const;
+  // The boxes of the faces and of the whole hull, after RefreshHull.
+  void RefreshHullBounds() const;
+  bool IsInsideHull(const core::vec3_t& point) const;  // Contains, after RefreshHull
+  float RayToFace(int face, const core::vec3_t& origin, const core::vec3_t& direction) const;
+
+  struct HullCache {
+    std::array<core::vec3_t, kMaxBodyPoints> positions;  // the points' positions when made
+    size_t pointCount = 0;
+    size_t faceCount = 0;
+    bool isMade = false;
+    bool hasBounds = false;
+    std::array<core::vec3_t, kMaxBodyFaces> normals;  // FaceNormal of each face
+    std::array<TriangleBounds, kMaxBodyFaces> faceBounds;
+    TriangleBounds bounds;  // all the face boxes together
+  };
+  mutable HullCache hull;
+  // The cached triangles' boxes, made again at every CollideWorld (its segments meet
+  // them 20 times over); the storage stays once it has grown.
+  std::vector<TriangleBounds> cacheBounds;
 };
 
 // position := position x (1 - b) + previous x b, on all axes or on x and y.

@@ -2,7 +2,10 @@
 // body's cache, against another body and against the player (see RigidBody.h). All of
 // them move point positions and blend towards the previous ones; none stores velocity.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "core/Geometry.h"
 #include "physics/PlayerBody.h"
@@ -31,6 +34,64 @@ core::vec3_t Times(const core::vec3_t& a, float s) {
   core::vec3_t out;
   a.Scaled(out, s);
   return out;
+}
+
+// The margins below stand far above the rounding of a crossing point (a few units in
+// the last place of the largest coordinate involved) and of the inside test, so a box
+// test never skips a crossing the full test would find.
+constexpr float kBoundsMargin = 1.0f;
+constexpr float kBoundsRelativeMargin = 0.001f;
+// Twice the area under this share of the longest edge squared makes a sliver.
+constexpr float kSliverShare = 0.01f;
+
+float LargestMagnitude(const core::vec3_t& low, const core::vec3_t& high) {
+  return std::max({std::fabs(low.x), std::fabs(low.y), std::fabs(low.z), std::fabs(high.x), std::fabs(high.y),
+                   std::fabs(high.z)});
+}
+
+void Grow(TriangleBounds& box, float margin) {
+  box.low.x -= margin;
+  box.low.y -= margin;
+  box.low.z -= margin;
+  box.high.x += margin;
+  box.high.y += margin;
+  box.high.z += margin;
+}
+
+// The segment's box, grown by its share of the largest coordinate (the crossing point
+// is rounded at that size).
+TriangleBounds SegmentBounds(const core::vec3_t& p0, const core::vec3_t& p1) {
+  TriangleBounds box{{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::min(p0.z, p1.z)},
+                     {std::max(p0.x, p1.x), std::max(p0.y, p1.y), std::max(p0.z, p1.z)}};
+  Grow(box, LargestMagnitude(box.low, box.high) * kBoundsRelativeMargin);
+  return box;
+}
+
+float LengthSquared(const core::vec3_t& v) { return Dot(v, v); }
+
+// A sliver (or a triangle with NaN corners) rounds its inside test badly: its box is
+// the whole space, and every segment takes the full test.
+TriangleBounds BoundsOfTriangle(const core::vec3_t& a, const core::vec3_t& b, const core::vec3_t& c) {
+  const core::vec3_t ab = Minus(b, a);
+  const core::vec3_t ac = Minus(c, a);
+  core::vec3_t twiceArea;
+  ab.Cross(twiceArea, ac);
+  const float longest = std::max({LengthSquared(ab), LengthSquared(ac), LengthSquared(Minus(c, b))});
+  if (!(twiceArea.Len() > kSliverShare * longest)) {
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    return {{-kInfinity, -kInfinity, -kInfinity}, {kInfinity, kInfinity, kInfinity}};
+  }
+  TriangleBounds box{{std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::min({a.z, b.z, c.z})},
+                     {std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z})}};
+  Grow(box, kBoundsMargin + LargestMagnitude(box.low, box.high) * kBoundsRelativeMargin);
+  return box;
+}
+
+// Whether the boxes miss each other on some axis: the segment cannot cross the
+// triangle. NaN compares false and is never apart.
+bool AreApart(const TriangleBounds& segment, const TriangleBounds& triangle) {
+  return segment.high.x < triangle.low.x || segment.low.x > triangle.high.x || segment.high.y < triangle.low.y ||
+         segment.low.y > triangle.high.y || segment.high.z < triangle.low.z || segment.low.z > triangle.high.z;
 }
 
 core::vec3_t MeanPrevious(const std::vector<MassPoint>& points) {
@@ -104,10 +165,17 @@ void RigidBody::CollideWorld() {
     if (isTouching) return;
   } else {
     const core::vec3_t previousCentre = MeanPrevious(points);
+    cacheBounds.resize(static_cast<size_t>(count));
+    for (int t = 0; t < count; ++t) {
+      const core::vec3_t* tri = triangles.triangles[t];
+      cacheBounds[static_cast<size_t>(t)] = BoundsOfTriangle(tri[0], tri[1], tri[2]);
+    }
+    const TriangleBounds travel = SegmentBounds(c, previousCentre);
     for (int t = 0; t < count; ++t) {
       const core::vec3_t* tri = triangles.triangles[t];
       core::vec3_t crossing;
-      if (!IntersectSegmentTriangle(tri[0], tri[2], tri[1], triangles.normals[t], c, previousCentre, crossing)) {
+      if (AreApart(travel, cacheBounds[static_cast<size_t>(t)]) ||
+          !IntersectSegmentTriangle(tri[0], tri[2], tri[1], triangles.normals[t], c, previousCentre, crossing)) {
         continue;
       }
       // The whole body went through a thin wall in one step: back to where it was.
@@ -125,11 +193,12 @@ void RigidBody::CollideWorld() {
       int last = 0;
       core::vec3_t crossingSum;
       core::vec3_t normalSum;
+      const TriangleBounds span = SegmentBounds(a.position, b.position);
       for (int t = 0; t < count; ++t) {
         const core::vec3_t* tri = triangles.triangles[t];
         const core::vec3_t& n = triangles.normals[t];
         core::vec3_t crossing;
-        if (Dot(Minus(c, tri[0]), n) > 0.0f ||
+        if (AreApart(span, cacheBounds[static_cast<size_t>(t)]) || Dot(Minus(c, tri[0]), n) > 0.0f ||
             !IntersectSegmentTriangle(tri[0], tri[2], tri[1], n, a.position, b.position, crossing)) {
           continue;
         }
@@ -163,8 +232,12 @@ void RigidBody::CollideWorld() {
     if (isTouching) return;
   }
 
+  // The sphere path has no boxes: it tests its points against every triangle.
+  const bool hasBounds = radius >= kSmallBodyRadius;
   for (MassPoint& point : points) {
+    TriangleBounds step = SegmentBounds(point.position, point.previous);
     for (int t = 0; t < count; ++t) {
+      if (hasBounds && AreApart(step, cacheBounds[static_cast<size_t>(t)])) continue;
       const core::vec3_t* tri = triangles.triangles[t];
       const core::vec3_t& n = triangles.normals[t];
       core::vec3_t crossing;
@@ -173,20 +246,75 @@ void RigidBody::CollideWorld() {
       point.position.SubAssign(Times(n, into));
       BlendPoint(point, kWorldBlend);
       RecordWorldHit(t, Times(n, -1.0f), &crossing);
+      step = SegmentBounds(point.position, point.previous);
     }
   }
 }
 
+void RigidBody::RefreshHull() const {
+  assert(points.size() <= hull.positions.size() && faces.size() <= hull.normals.size());
+  bool isSame = hull.isMade && hull.pointCount == points.size() && hull.faceCount == faces.size();
+  for (size_t n = 0; isSame && n < points.size(); ++n) {
+    isSame = std::memcmp(&hull.positions[n], &points[n].position, sizeof(core::vec3_t)) == 0;
+  }
+  if (isSame) return;
+  for (size_t n = 0; n < points.size(); ++n) hull.positions[n] = points[n].position;
+  for (size_t f = 0; f < faces.size(); ++f) hull.normals[f] = FaceNormal(static_cast<int>(f));
+  hull.pointCount = points.size();
+  hull.faceCount = faces.size();
+  hull.isMade = true;
+  hull.hasBounds = false;
+}
+
+void RigidBody::RefreshHullBounds() const {
+  if (hull.hasBounds) return;
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  hull.bounds = {{kInfinity, kInfinity, kInfinity}, {-kInfinity, -kInfinity, -kInfinity}};
+  for (size_t f = 0; f < faces.size(); ++f) {
+    const TriangleBounds box = BoundsOfTriangle(points[static_cast<size_t>(faces[f].i)].position,
+                                                points[static_cast<size_t>(faces[f].j)].position,
+                                                points[static_cast<size_t>(faces[f].k)].position);
+    hull.faceBounds[f] = box;
+    hull.bounds.low = {std::min(hull.bounds.low.x, box.low.x), std::min(hull.bounds.low.y, box.low.y),
+                       std::min(hull.bounds.low.z, box.low.z)};
+    hull.bounds.high = {std::max(hull.bounds.high.x, box.high.x), std::max(hull.bounds.high.y, box.high.y),
+                        std::max(hull.bounds.high.z, box.high.z)};
+  }
+  hull.hasBounds = true;
+}
+
+bool RigidBody::IsInsideHull(const core::vec3_t& point) const {
+  for (size_t f = 0; f < faces.size(); ++f) {
+    core::vec3_t offset;
+    point.Sub(offset, points[static_cast<size_t>(faces[f].i)].position);
+    if (Dot(hull.normals[f], offset) > 0.0f) return false;
+  }
+  return true;
+}
+
+bool RigidBody::Contains(const core::vec3_t& point) const {
+  RefreshHull();
+  return IsInsideHull(point);
+}
+
+float RigidBody::RayToFace(int face, const core::vec3_t& origin, const core::vec3_t& direction) const {
+  const core::vec3_t& normal = hull.normals[static_cast<size_t>(face)];
+  core::vec3_t offset;
+  origin.Sub(offset, points[static_cast<size_t>(faces[static_cast<size_t>(face)].i)].position);
+  return -Dot(normal, offset) / Dot(normal, direction);
+}
+
 bool RigidBody::PushPoint(MassPoint& point, const core::vec3_t& otherCentre, float push, float blend,
                           bool respond) {
-  if (!Contains(point.position)) return false;
+  RefreshHull();
+  if (!IsInsideHull(point.position)) return false;
   if (!respond) return true;
   const core::vec3_t ray = Minus(point.position, otherCentre);
   int best = 0;
   float bestT = 0.0f;
   bool isFound = false;
   for (int f = 0; f < static_cast<int>(faces.size()); f += 2) {
-    const float facing = Dot(ray, FaceNormal(f));
+    const float facing = Dot(ray, hull.normals[static_cast<size_t>(f)]);
     // A ray along the face's plane never meets it (and would divide by zero).
     if (facing > 0.0f || facing == 0.0f) continue;
     const float t = RayToFace(f, point.position, ray);
@@ -196,8 +324,7 @@ bool RigidBody::PushPoint(MassPoint& point, const core::vec3_t& otherCentre, flo
       isFound = true;
     }
   }
-  const core::vec3_t normal = FaceNormal(best);
-  const core::vec3_t inward = Times(normal, -push);
+  const core::vec3_t inward = Times(hull.normals[static_cast<size_t>(best)], -push);
   const BodyFace& face = faces[static_cast<size_t>(best)];
   for (int index : {face.i, face.j, face.k}) {
     MassPoint& facePoint = points[static_cast<size_t>(index)];
@@ -216,11 +343,13 @@ void RigidBody::CollideBody(RigidBody& other, bool nested) {
   const float push = (averageMotion + other.averageMotion) * 0.5f;
   if (!nested) other.CollideBody(*this, true);
 
+  // The nested call moved this body's points too: the normals are taken from here on.
+  RefreshHull();
   int contactFace = -1;
   const core::vec3_t apart = Minus(other.centre, centre);
   core::vec3_t probeEnd;
   for (int f = 0; f < static_cast<int>(faces.size()); ++f) {
-    const core::vec3_t n = FaceNormal(f);
+    const core::vec3_t& n = hull.normals[static_cast<size_t>(f)];
     if (Dot(apart, n) < 0.001f) continue;
     const BodyFace& face = faces[static_cast<size_t>(f)];
     other.centre.Sub(probeEnd, Times(n, 1000.0f));
@@ -235,7 +364,7 @@ void RigidBody::CollideBody(RigidBody& other, bool nested) {
   bool isContact = false;
   if (contactFace >= 0) {
     const MassPoint& first = points[static_cast<size_t>(faces[static_cast<size_t>(contactFace)].i)];
-    const core::vec3_t inward = Times(FaceNormal(contactFace), -1.0f);
+    const core::vec3_t inward = Times(hull.normals[static_cast<size_t>(contactFace)], -1.0f);
     for (MassPoint& point : other.points) {
       const float weights = point.inverseMass + first.inverseMass;
       if (weights <= 0.0f) continue;
@@ -250,6 +379,9 @@ void RigidBody::CollideBody(RigidBody& other, bool nested) {
       if (PushPoint(point, other.centre, push, kBodyBlend, true)) isContact = true;
     }
     if (!isContact) {
+      // Only the other body's edges move from here on: this hull stands.
+      RefreshHull();
+      RefreshHullBounds();
       for (const VerletConstraint& constraint : other.constraints) {
         if (!constraint.isEdge) continue;
         MassPoint& a = other.points[static_cast<size_t>(constraint.i)];
@@ -257,11 +389,13 @@ void RigidBody::CollideBody(RigidBody& other, bool nested) {
         int crossings = 0;
         core::vec3_t crossingSum;
         core::vec3_t normalSum;
+        const TriangleBounds span = SegmentBounds(a.position, b.position);
+        if (AreApart(span, hull.bounds)) continue;  // no crossing
         for (int f = 0; f < static_cast<int>(faces.size()); ++f) {
           const BodyFace& face = faces[static_cast<size_t>(f)];
-          const core::vec3_t n = FaceNormal(f);
+          const core::vec3_t& n = hull.normals[static_cast<size_t>(f)];
           core::vec3_t crossing;
-          if (!IntersectSegmentTriangle(points[static_cast<size_t>(face.i)].position,
+          if (AreApart(span, hull.faceBounds[static_cast<size_t>(f)]) || !IntersectSegmentTriangle(points[static_cast<size_t>(face.i)].position,
                                         points[static_cast<size_t>(face.j)].position,
                                         points[static_cast<size_t>(face.k)].position, n, a.position, b.position,
                                         crossing)) {
