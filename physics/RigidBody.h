@@ -101,8 +101,10 @@ class RigidBody {
   // Collisions (physics/RigidBodyCollision.cpp).
   // Against the cached level triangles; awake bodies only.
   void CollideWorld();
-  // This body and other against each other (both directions with nested false).
-  void CollideBody(RigidBody& other, bool nested);
+  // This body and other against each other (both directions with nested false). True
+  // when a contact moved points; without one nothing changed but the bodies' average
+  // motion, and the same call again would change nothing either.
+  bool CollideBody(RigidBody& other, bool nested);
   // A point of another body against this hull; true when it was inside.
   bool PushPoint(MassPoint& point, const core::vec3_t& otherCentre, float push, float blend, bool respond);
   static void PushEdge(MassPoint& a, MassPoint& b, core::vec3_t normal, const core::vec3_t& reference,
@@ -153,6 +155,8 @@ class RigidBody {
   // The boxes of the faces and of the whole hull, after RefreshHull.
   void RefreshHullBounds() const;
   bool IsInsideHull(const core::vec3_t& point) const;  // Contains, after RefreshHull
+  // PushPoint after RefreshHull; a push leaves the hull to refresh again.
+  bool PushPointFromHull(MassPoint& point, const core::vec3_t& otherCentre, float push, float blend, bool respond);
   float RayToFace(int face, const core::vec3_t& origin, const core::vec3_t& direction) const;
 
   struct HullCache {
@@ -166,9 +170,23 @@ class RigidBody {
     TriangleBounds bounds;  // all the face boxes together
   };
   mutable HullCache hull;
-  // The cached triangles' boxes, made again at every CollideWorld (its segments meet
-  // them 20 times over); the storage stays once it has grown.
-  std::vector<TriangleBounds> cacheBounds;
+  // The level triangles' boxes are kept with the corners they were made from (comparing
+  // the corners finds a refresh of the cache); a CollideWorld tests its 20 segments
+  // against the triangles whose boxes meet the reach of the body's points alone, or
+  // against all once a response has moved a point out of that reach.
+  void RefreshLevelBounds(int count);
+  void SelectNearLevelTriangles(int count);
+  void SelectAllLevelTriangles(int count);
+  void KeepWithinReach(const core::vec3_t& moved, int count);
+
+  struct LevelBounds {
+    std::vector<core::vec3_t> corners;  // of the cached triangles when boxed, three each
+    std::vector<TriangleBounds> boxes;  // one per cached triangle
+    std::vector<int> near;              // candidate triangles, in cache order
+    TriangleBounds reach;               // every position and previous position at selection
+    bool isAll = true;                  // near holds every triangle
+  };
+  LevelBounds level;  // the storage stays once it has grown
 };
 
 // position := position x (1 - b) + previous x b, on all axes or on x and y.
