@@ -148,7 +148,7 @@ void RigidBody::RefreshLevelBounds(int count) {
   const size_t cornerCount = static_cast<size_t>(count) * 3;
   const core::vec3_t* const corners = &cache->triangles[0][0];
   if (level.corners.size() == cornerCount &&
-      std::memcmp(level.corners.data(), corners, cornerCount * sizeof(core::vec3_t)) == 0) {
+      (cornerCount == 0 || std::memcmp(level.corners.data(), corners, cornerCount * sizeof(core::vec3_t)) == 0)) {
     return;
   }
   level.corners.assign(corners, corners + cornerCount);
