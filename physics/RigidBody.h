@@ -101,7 +101,8 @@ class RigidBody {
   // Collisions (physics/RigidBodyCollision.cpp).
   // Against the cached level triangles; awake bodies only.
   void CollideWorld();
-  // This body and other against each other (both directions with nested false). True
+  // This body and other against each other (both directions with nested false; nested
+  // true is that second direction, and takes both bodies' averageMotion as set). True
   // when a contact moved points; without one nothing changed but the bodies' average
   // motion, and the same call again would change nothing either.
   bool CollideBody(RigidBody& other, bool nested);

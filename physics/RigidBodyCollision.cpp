@@ -347,9 +347,7 @@ void RigidBody::RefreshHullBounds() const {
 
 bool RigidBody::IsInsideHull(const core::vec3_t& point) const {
   for (size_t f = 0; f < faces.size(); ++f) {
-    core::vec3_t offset;
-    point.Sub(offset, points[static_cast<size_t>(faces[f].i)].position);
-    if (Dot(hull.normals[f], offset) > 0.0f) return false;
+    if (Dot(hull.normals[f], Minus(point, points[static_cast<size_t>(faces[f].i)].position)) > 0.0f) return false;
   }
   return true;
 }
@@ -405,8 +403,11 @@ bool RigidBody::PushPointFromHull(MassPoint& point, const core::vec3_t& otherCen
 
 bool RigidBody::CollideBody(RigidBody& other, bool nested) {
   if (Minus(other.centre, centre).Len() > BoneRadius() + other.BoneRadius()) return false;
-  averageMotion = AverageMotion();
-  other.averageMotion = other.AverageMotion();
+  if (!nested) {
+    // The nested call comes straight after, with no point moved: it finds both as they are.
+    averageMotion = AverageMotion();
+    other.averageMotion = other.AverageMotion();
+  }
   const float push = (averageMotion + other.averageMotion) * 0.5f;
   const bool wasNestedContact = !nested && other.CollideBody(*this, true);
 
