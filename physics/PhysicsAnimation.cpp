@@ -2,6 +2,7 @@
 #include "physics/PhysicsAnimation.h"
 
 #include <cstring>
+#include <limits>
 
 #include "core/Log.h"
 #include "physics/GibAnimation.h"
@@ -38,12 +39,14 @@ const char* OwnerName(scene::LINK* node) {
 }
 
 // The whole number the text starts with; false without a leading digit. Large values
-// stop at a billion (a mass nobody types).
+// stop at a billion (a mass nobody types), and before a digit that would carry them
+// past the int range.
 bool LeadingInteger(const char* text, int& value) {
   if (!text || *text < '0' || *text > '9') return false;
   value = 0;
   for (; *text >= '0' && *text <= '9'; ++text) {
-    if (value < 1000000000) value = value * 10 + (*text - '0');
+    const int digit = *text - '0';
+    if (value < 1000000000 && value <= (std::numeric_limits<int>::max() - digit) / 10) value = value * 10 + digit;
   }
   return true;
 }

@@ -156,7 +156,9 @@ void PhysicsWorld::CollideBodies() {
     for (int j = i + 1; j < bodyCount; ++j) {
       RigidBody* other = bodies[static_cast<size_t>(j)];
       if (!other || !other->bone || !other->isEnabled || (body.isAsleep && other->isAsleep)) continue;
-      for (int repeat = 0; repeat < kBodyPairRepeats; ++repeat) other->CollideBody(body, false);
+      // A repeat after a pass without contact would find none again: it is left out.
+      for (int repeat = 0; repeat < kBodyPairRepeats && other->CollideBody(body, false); ++repeat) {
+      }
     }
     for (int r = 0; r < ragdollCount; ++r) {
       if (IsActiveRagdoll(r)) ragdolls[static_cast<size_t>(r)]->PushBody(body);

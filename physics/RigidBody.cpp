@@ -29,6 +29,9 @@ constexpr BodyFace kCrossFaces[24] = {
 
 constexpr float kBodyInverseMass = 1.0f;
 
+static_assert(std::size(kBoxFaces) <= kMaxBodyFaces && std::size(kCrossFaces) <= kMaxBodyFaces);
+static_assert(16 <= kMaxBodyPoints);
+
 }  // namespace
 
 void BlendPoint(MassPoint& point, float blend) {
@@ -239,22 +242,6 @@ core::vec3_t RigidBody::FaceNormal(int face) const {
   u.Cross(normal, v);
   normal.normalize();
   return normal;
-}
-
-bool RigidBody::Contains(const core::vec3_t& point) const {
-  for (size_t f = 0; f < faces.size(); ++f) {
-    core::vec3_t offset;
-    point.Sub(offset, points[static_cast<size_t>(faces[f].i)].position);
-    if (Dot(FaceNormal(static_cast<int>(f)), offset) > 0.0f) return false;
-  }
-  return true;
-}
-
-float RigidBody::RayToFace(int face, const core::vec3_t& origin, const core::vec3_t& direction) const {
-  const core::vec3_t normal = FaceNormal(face);
-  core::vec3_t offset;
-  origin.Sub(offset, points[static_cast<size_t>(faces[static_cast<size_t>(face)].i)].position);
-  return -Dot(normal, offset) / Dot(normal, direction);
 }
 
 }  // namespace physics

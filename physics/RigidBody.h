@@ -12,6 +12,7 @@
 // in the hit record are node handles: a hit object deleted later resolves to nothing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -37,12 +38,24 @@ constexpr float kSmallBodyRadius = 10.0f;
 constexpr int kRestSteps = 20;
 constexpr float kQuietMotion = 0.1f;
 
+// Points and faces of a cross body; a box has 8 and 12.
+constexpr int kMaxBodyPoints = 16;
+constexpr int kMaxBodyFaces = 24;
+
 // A triangle of the hull, wound so that its normal points out of the body. Faces 2n and
 // 2n + 1 are the two halves of one side.
 struct BodyFace {
   int i;
   int j;
   int k;
+};
+
+// An axis-aligned box around a triangle or a segment, grown for the rounding of the
+// crossing test (physics/RigidBodyCollision.cpp): where two boxes miss each other, the
+// segment cannot cross the triangle.
+struct TriangleBounds {
+  core::vec3_t low;
+  core::vec3_t high;
 };
 
 class RigidBody {
@@ -80,15 +93,19 @@ class RigidBody {
   // body's inverse masses, this body as its master. Unregistered and unplaced.
   std::unique_ptr<RigidBody> Clone(const scene::Bone* bones) const;
 
+  // The face's unit normal from the present points (zero for a face of zero area).
   core::vec3_t FaceNormal(int face) const;
+  // Whether point lies behind every face plane.
   bool Contains(const core::vec3_t& point) const;
-  float RayToFace(int face, const core::vec3_t& origin, const core::vec3_t& direction) const;
 
   // Collisions (physics/RigidBodyCollision.cpp).
   // Against the cached level triangles; awake bodies only.
   void CollideWorld();
-  // This body and other against each other (both directions with nested false).
-  void CollideBody(RigidBody& other, bool nested);
+  // This body and other against each other (both directions with nested false; nested
+  // true is that second direction, and takes both bodies' averageMotion as set). True
+  // when a contact moved points; without one nothing changed but the bodies' average
+  // motion, and the same call again would change nothing either.
+  bool CollideBody(RigidBody& other, bool nested);
   // A point of another body against this hull; true when it was inside.
   bool PushPoint(MassPoint& point, const core::vec3_t& otherCentre, float push, float blend, bool respond);
   static void PushEdge(MassPoint& a, MassPoint& b, core::vec3_t normal, const core::vec3_t& reference,
@@ -129,6 +146,48 @@ class RigidBody {
   void BuildCross(const core::vec3_t& halfSize);
   void RecordWorldHit(int triangle, const core::vec3_t& normal, const core::vec3_t* point);
   void RecordBodyHit(const RigidBody& other);
+
+  // The hull's face normals and boxes are kept with the positions they were made from
+  // and made again only when a point has moved since, bit for bit (the results stay
+  // those of normals computed afresh at every use). A body compares up to 16 points
+  // and 32 edges of its neighbour with its faces, three times per pass, and
+  // recomputing a normal per test was most of a step's time.
+  void RefreshHull() const;
+  // The boxes of the faces and of the whole hull, after RefreshHull.
+  void RefreshHullBounds() const;
+  bool IsInsideHull(const core::vec3_t& point) const;  // Contains, after RefreshHull
+  // PushPoint after RefreshHull; a push leaves the hull to refresh again.
+  bool PushPointFromHull(MassPoint& point, const core::vec3_t& otherCentre, float push, float blend, bool respond);
+  float RayToFace(int face, const core::vec3_t& origin, const core::vec3_t& direction) const;
+
+  struct HullCache {
+    std::array<core::vec3_t, kMaxBodyPoints> positions;  // the points' positions when made
+    size_t pointCount = 0;
+    size_t faceCount = 0;
+    bool isMade = false;
+    bool hasBounds = false;
+    std::array<core::vec3_t, kMaxBodyFaces> normals;  // FaceNormal of each face
+    std::array<TriangleBounds, kMaxBodyFaces> faceBounds;
+    TriangleBounds bounds;  // all the face boxes together
+  };
+  mutable HullCache hull;
+  // The level triangles' boxes are kept with the corners they were made from (comparing
+  // the corners finds a refresh of the cache); a CollideWorld tests its 20 segments
+  // against the triangles whose boxes meet the reach of the body's points alone, or
+  // against all once a response has moved a point out of that reach.
+  void RefreshLevelBounds(int count);
+  void SelectNearLevelTriangles(int count);
+  void SelectAllLevelTriangles(int count);
+  void KeepWithinReach(const core::vec3_t& moved, int count);
+
+  struct LevelBounds {
+    std::vector<core::vec3_t> corners;  // of the cached triangles when boxed, three each
+    std::vector<TriangleBounds> boxes;  // one per cached triangle
+    std::vector<int> near;              // candidate triangles, in cache order
+    TriangleBounds reach;               // every position and previous position at selection
+    bool isAll = true;                  // near holds every triangle
+  };
+  LevelBounds level;  // the storage stays once it has grown
 };
 
 // position := position x (1 - b) + previous x b, on all axes or on x and y.

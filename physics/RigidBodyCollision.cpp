@@ -2,7 +2,10 @@
 // body's cache, against another body and against the player (see RigidBody.h). All of
 // them move point positions and blend towards the previous ones; none stores velocity.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "core/Geometry.h"
 #include "physics/PlayerBody.h"
@@ -21,16 +24,78 @@ constexpr float kStandingSlope = 0.85f;
 constexpr float kPlayerPushInverseMass = 25.0f;
 constexpr float kPlayerReach = 200.0f;
 
-core::vec3_t Minus(const core::vec3_t& a, const core::vec3_t& b) {
-  core::vec3_t out;
-  a.Sub(out, b);
-  return out;
+// a - b and a x s, as vec3_t's Sub and Scaled compute them, written out so that the
+// inner loops below need no call per vector.
+core::vec3_t Minus(const core::vec3_t& a, const core::vec3_t& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+
+core::vec3_t Times(const core::vec3_t& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+
+// The margins below stand far above the rounding of a crossing point (a few units in
+// the last place of the largest coordinate involved) and of the inside test, so a box
+// test never skips a crossing the full test would find.
+constexpr float kBoundsMargin = 1.0f;
+constexpr float kBoundsRelativeMargin = 0.001f;
+// Twice the area under this share of the longest edge squared makes a sliver.
+constexpr float kSliverShare = 0.01f;
+
+float LargestMagnitude(const core::vec3_t& low, const core::vec3_t& high) {
+  const float x = std::max(std::fabs(low.x), std::fabs(high.x));
+  const float y = std::max(std::fabs(low.y), std::fabs(high.y));
+  const float z = std::max(std::fabs(low.z), std::fabs(high.z));
+  return std::max(x, std::max(y, z));
 }
 
-core::vec3_t Times(const core::vec3_t& a, float s) {
-  core::vec3_t out;
-  a.Scaled(out, s);
-  return out;
+void Grow(TriangleBounds& box, float margin) {
+  box.low.x -= margin;
+  box.low.y -= margin;
+  box.low.z -= margin;
+  box.high.x += margin;
+  box.high.y += margin;
+  box.high.z += margin;
+}
+
+// The segment's box, grown by its share of the largest coordinate (the crossing point
+// is rounded at that size).
+TriangleBounds SegmentBounds(const core::vec3_t& p0, const core::vec3_t& p1) {
+  TriangleBounds box{{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::min(p0.z, p1.z)},
+                     {std::max(p0.x, p1.x), std::max(p0.y, p1.y), std::max(p0.z, p1.z)}};
+  Grow(box, LargestMagnitude(box.low, box.high) * kBoundsRelativeMargin);
+  return box;
+}
+
+float LengthSquared(const core::vec3_t& v) { return Dot(v, v); }
+
+// A sliver (or a triangle with NaN corners) rounds its inside test badly: its box is
+// the whole space, and every segment takes the full test.
+TriangleBounds BoundsOfTriangle(const core::vec3_t& a, const core::vec3_t& b, const core::vec3_t& c) {
+  const core::vec3_t ab = Minus(b, a);
+  const core::vec3_t ac = Minus(c, a);
+  core::vec3_t twiceArea;
+  ab.Cross(twiceArea, ac);
+  const float longest = std::max({LengthSquared(ab), LengthSquared(ac), LengthSquared(Minus(c, b))});
+  if (!(twiceArea.Len() > kSliverShare * longest)) {
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    return {{-kInfinity, -kInfinity, -kInfinity}, {kInfinity, kInfinity, kInfinity}};
+  }
+  TriangleBounds box{{std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::min({a.z, b.z, c.z})},
+                     {std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z})}};
+  Grow(box, kBoundsMargin + LargestMagnitude(box.low, box.high) * kBoundsRelativeMargin);
+  return box;
+}
+
+// Whether the boxes miss each other on some axis: the segment cannot cross the
+// triangle. NaN compares false and is never apart.
+bool AreApart(const TriangleBounds& segment, const TriangleBounds& triangle) {
+  return segment.high.x < triangle.low.x || segment.low.x > triangle.high.x || segment.high.y < triangle.low.y ||
+         segment.low.y > triangle.high.y || segment.high.z < triangle.low.z || segment.low.z > triangle.high.z;
+}
+
+// Whether p0 and p1 lie on one side of the plane through a along n, as the segment
+// test decides first (0 counts as below): then the segment crosses nothing there. Its
+// own formula in its own order, so the two agree bit for bit; inline, it spares the
+// full test's call for most pairs whose boxes meet.
+bool AreOnOneSide(const core::vec3_t& a, const core::vec3_t& n, const core::vec3_t& p0, const core::vec3_t& p1) {
+  return (Dot(Minus(p0, a), n) > 0.0f) == (Dot(Minus(p1, a), n) > 0.0f);
 }
 
 core::vec3_t MeanPrevious(const std::vector<MassPoint>& points) {
@@ -79,6 +144,53 @@ void RigidBody::PushEdge(MassPoint& a, MassPoint& b, core::vec3_t normal, const 
   BlendPoint(end, blend);
 }
 
+void RigidBody::RefreshLevelBounds(int count) {
+  const size_t cornerCount = static_cast<size_t>(count) * 3;
+  const core::vec3_t* const corners = &cache->triangles[0][0];
+  if (level.corners.size() == cornerCount &&
+      (cornerCount == 0 || std::memcmp(level.corners.data(), corners, cornerCount * sizeof(core::vec3_t)) == 0)) {
+    return;
+  }
+  level.corners.assign(corners, corners + cornerCount);
+  level.boxes.resize(static_cast<size_t>(count));
+  for (int t = 0; t < count; ++t) {
+    const core::vec3_t* tri = cache->triangles[t];
+    level.boxes[static_cast<size_t>(t)] = BoundsOfTriangle(tri[0], tri[1], tri[2]);
+  }
+  level.near.reserve(static_cast<size_t>(count));
+}
+
+void RigidBody::SelectAllLevelTriangles(int count) {
+  level.near.resize(static_cast<size_t>(count));
+  for (int t = 0; t < count; ++t) level.near[static_cast<size_t>(t)] = t;
+  level.isAll = true;
+}
+
+void RigidBody::SelectNearLevelTriangles(int count) {
+  TriangleBounds reach{points.empty() ? core::vec3_t() : points[0].position,
+                       points.empty() ? core::vec3_t() : points[0].position};
+  for (const MassPoint& point : points) {
+    for (const core::vec3_t* p : {&point.position, &point.previous}) {
+      reach.low = {std::min(reach.low.x, p->x), std::min(reach.low.y, p->y), std::min(reach.low.z, p->z)};
+      reach.high = {std::max(reach.high.x, p->x), std::max(reach.high.y, p->y), std::max(reach.high.z, p->z)};
+    }
+  }
+  level.reach = reach;
+  Grow(reach, LargestMagnitude(reach.low, reach.high) * kBoundsRelativeMargin);
+  level.near.clear();
+  for (int t = 0; t < count; ++t) {
+    if (!AreApart(reach, level.boxes[static_cast<size_t>(t)])) level.near.push_back(t);
+  }
+  level.isAll = false;
+}
+
+void RigidBody::KeepWithinReach(const core::vec3_t& moved, int count) {
+  const TriangleBounds& r = level.reach;
+  const bool isWithin = moved.x >= r.low.x && moved.x <= r.high.x && moved.y >= r.low.y && moved.y <= r.high.y &&
+                        moved.z >= r.low.z && moved.z <= r.high.z;
+  if (!isWithin && !level.isAll) SelectAllLevelTriangles(count);
+}
+
 void RigidBody::CollideWorld() {
   const CollisionCache& triangles = *cache;
   const int count = std::max(triangles.triangleCount, 0);
@@ -86,8 +198,10 @@ void RigidBody::CollideWorld() {
   hitPoint = c;
   const float radius = BoneRadius();
   bool isTouching = false;
+  // The sphere path has no boxes: its points meet every triangle.
+  const bool hasBounds = !(radius < kSmallBodyRadius);
 
-  if (radius < kSmallBodyRadius) {
+  if (!hasBounds) {
     for (int t = 0; t < count; ++t) {
       const core::vec3_t* tri = triangles.triangles[t];
       const core::vec3_t& n = triangles.normals[t];
@@ -102,12 +216,20 @@ void RigidBody::CollideWorld() {
       isTouching = true;
     }
     if (isTouching) return;
+    SelectAllLevelTriangles(count);
   } else {
+    // Every segment below runs between positions and previous positions of the
+    // points, so only the triangles whose boxes meet theirs can be crossed; a response
+    // that moves a point out of that reach makes every triangle a candidate again.
     const core::vec3_t previousCentre = MeanPrevious(points);
-    for (int t = 0; t < count; ++t) {
+    RefreshLevelBounds(count);
+    SelectNearLevelTriangles(count);
+    const TriangleBounds travel = SegmentBounds(c, previousCentre);
+    for (const int t : level.near) {
       const core::vec3_t* tri = triangles.triangles[t];
       core::vec3_t crossing;
-      if (!IntersectSegmentTriangle(tri[0], tri[2], tri[1], triangles.normals[t], c, previousCentre, crossing)) {
+      if (AreApart(travel, level.boxes[static_cast<size_t>(t)]) ||
+          !IntersectSegmentTriangle(tri[0], tri[2], tri[1], triangles.normals[t], c, previousCentre, crossing)) {
         continue;
       }
       // The whole body went through a thin wall in one step: back to where it was.
@@ -125,11 +247,13 @@ void RigidBody::CollideWorld() {
       int last = 0;
       core::vec3_t crossingSum;
       core::vec3_t normalSum;
-      for (int t = 0; t < count; ++t) {
+      const TriangleBounds span = SegmentBounds(a.position, b.position);
+      for (const int t : level.near) {
         const core::vec3_t* tri = triangles.triangles[t];
         const core::vec3_t& n = triangles.normals[t];
         core::vec3_t crossing;
-        if (Dot(Minus(c, tri[0]), n) > 0.0f ||
+        if (AreApart(span, level.boxes[static_cast<size_t>(t)]) || Dot(Minus(c, tri[0]), n) > 0.0f ||
+            AreOnOneSide(tri[0], n, a.position, b.position) ||
             !IntersectSegmentTriangle(tri[0], tri[2], tri[1], n, a.position, b.position, crossing)) {
           continue;
         }
@@ -159,34 +283,103 @@ void RigidBody::CollideWorld() {
         const core::vec3_t contact = Times(crossingSum, 1.0f / static_cast<float>(crossings));
         PushEdge(a, b, normalSum, Minus(contact, c), contact, speed, kWorldBlend);
       }
+      KeepWithinReach(a.position, count);
+      KeepWithinReach(b.position, count);
     }
     if (isTouching) return;
   }
 
   for (MassPoint& point : points) {
-    for (int t = 0; t < count; ++t) {
+    TriangleBounds step = SegmentBounds(point.position, point.previous);
+    // By position: a hit that selects every triangle goes on behind the one it met.
+    for (size_t k = 0; k < level.near.size(); ++k) {
+      const int t = level.near[k];
+      if (hasBounds && AreApart(step, level.boxes[static_cast<size_t>(t)])) continue;
       const core::vec3_t* tri = triangles.triangles[t];
       const core::vec3_t& n = triangles.normals[t];
       core::vec3_t crossing;
-      if (!IntersectSegmentTriangle(tri[0], tri[2], tri[1], n, point.position, point.previous, crossing)) continue;
+      if (AreOnOneSide(tri[0], n, point.position, point.previous) ||
+          !IntersectSegmentTriangle(tri[0], tri[2], tri[1], n, point.position, point.previous, crossing)) continue;
       const float into = Dot(Minus(point.position, point.previous), n);
       point.position.SubAssign(Times(n, into));
       BlendPoint(point, kWorldBlend);
       RecordWorldHit(t, Times(n, -1.0f), &crossing);
+      step = SegmentBounds(point.position, point.previous);
+      if (hasBounds && !level.isAll) {
+        KeepWithinReach(point.position, count);
+        if (level.isAll) k = static_cast<size_t>(t);
+      }
     }
   }
 }
 
+void RigidBody::RefreshHull() const {
+  assert(points.size() <= hull.positions.size() && faces.size() <= hull.normals.size());
+  bool isSame = hull.isMade && hull.pointCount == points.size() && hull.faceCount == faces.size();
+  for (size_t n = 0; isSame && n < points.size(); ++n) {
+    isSame = std::memcmp(&hull.positions[n], &points[n].position, sizeof(core::vec3_t)) == 0;
+  }
+  if (isSame) return;
+  for (size_t n = 0; n < points.size(); ++n) hull.positions[n] = points[n].position;
+  for (size_t f = 0; f < faces.size(); ++f) hull.normals[f] = FaceNormal(static_cast<int>(f));
+  hull.pointCount = points.size();
+  hull.faceCount = faces.size();
+  hull.isMade = true;
+  hull.hasBounds = false;
+}
+
+void RigidBody::RefreshHullBounds() const {
+  if (hull.hasBounds) return;
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  hull.bounds = {{kInfinity, kInfinity, kInfinity}, {-kInfinity, -kInfinity, -kInfinity}};
+  for (size_t f = 0; f < faces.size(); ++f) {
+    const TriangleBounds box = BoundsOfTriangle(points[static_cast<size_t>(faces[f].i)].position,
+                                                points[static_cast<size_t>(faces[f].j)].position,
+                                                points[static_cast<size_t>(faces[f].k)].position);
+    hull.faceBounds[f] = box;
+    hull.bounds.low = {std::min(hull.bounds.low.x, box.low.x), std::min(hull.bounds.low.y, box.low.y),
+                       std::min(hull.bounds.low.z, box.low.z)};
+    hull.bounds.high = {std::max(hull.bounds.high.x, box.high.x), std::max(hull.bounds.high.y, box.high.y),
+                        std::max(hull.bounds.high.z, box.high.z)};
+  }
+  hull.hasBounds = true;
+}
+
+bool RigidBody::IsInsideHull(const core::vec3_t& point) const {
+  for (size_t f = 0; f < faces.size(); ++f) {
+    if (Dot(hull.normals[f], Minus(point, points[static_cast<size_t>(faces[f].i)].position)) > 0.0f) return false;
+  }
+  return true;
+}
+
+bool RigidBody::Contains(const core::vec3_t& point) const {
+  RefreshHull();
+  return IsInsideHull(point);
+}
+
+float RigidBody::RayToFace(int face, const core::vec3_t& origin, const core::vec3_t& direction) const {
+  const core::vec3_t& normal = hull.normals[static_cast<size_t>(face)];
+  core::vec3_t offset;
+  origin.Sub(offset, points[static_cast<size_t>(faces[static_cast<size_t>(face)].i)].position);
+  return -Dot(normal, offset) / Dot(normal, direction);
+}
+
 bool RigidBody::PushPoint(MassPoint& point, const core::vec3_t& otherCentre, float push, float blend,
                           bool respond) {
-  if (!Contains(point.position)) return false;
+  RefreshHull();
+  return PushPointFromHull(point, otherCentre, push, blend, respond);
+}
+
+bool RigidBody::PushPointFromHull(MassPoint& point, const core::vec3_t& otherCentre, float push, float blend,
+                                  bool respond) {
+  if (!IsInsideHull(point.position)) return false;
   if (!respond) return true;
   const core::vec3_t ray = Minus(point.position, otherCentre);
   int best = 0;
   float bestT = 0.0f;
   bool isFound = false;
   for (int f = 0; f < static_cast<int>(faces.size()); f += 2) {
-    const float facing = Dot(ray, FaceNormal(f));
+    const float facing = Dot(ray, hull.normals[static_cast<size_t>(f)]);
     // A ray along the face's plane never meets it (and would divide by zero).
     if (facing > 0.0f || facing == 0.0f) continue;
     const float t = RayToFace(f, point.position, ray);
@@ -196,8 +389,7 @@ bool RigidBody::PushPoint(MassPoint& point, const core::vec3_t& otherCentre, flo
       isFound = true;
     }
   }
-  const core::vec3_t normal = FaceNormal(best);
-  const core::vec3_t inward = Times(normal, -push);
+  const core::vec3_t inward = Times(hull.normals[static_cast<size_t>(best)], -push);
   const BodyFace& face = faces[static_cast<size_t>(best)];
   for (int index : {face.i, face.j, face.k}) {
     MassPoint& facePoint = points[static_cast<size_t>(index)];
@@ -209,24 +401,32 @@ bool RigidBody::PushPoint(MassPoint& point, const core::vec3_t& otherCentre, flo
   return true;
 }
 
-void RigidBody::CollideBody(RigidBody& other, bool nested) {
-  if (Minus(other.centre, centre).Len() > BoneRadius() + other.BoneRadius()) return;
-  averageMotion = AverageMotion();
-  other.averageMotion = other.AverageMotion();
+bool RigidBody::CollideBody(RigidBody& other, bool nested) {
+  if (Minus(other.centre, centre).Len() > BoneRadius() + other.BoneRadius()) return false;
+  if (!nested) {
+    // The nested call comes straight after, with no point moved: it finds both as they are.
+    averageMotion = AverageMotion();
+    other.averageMotion = other.AverageMotion();
+  }
   const float push = (averageMotion + other.averageMotion) * 0.5f;
-  if (!nested) other.CollideBody(*this, true);
+  const bool wasNestedContact = !nested && other.CollideBody(*this, true);
 
+  // The nested call moved this body's points too: the normals are taken from here on.
+  RefreshHull();
+  RefreshHullBounds();
   int contactFace = -1;
   const core::vec3_t apart = Minus(other.centre, centre);
   core::vec3_t probeEnd;
   for (int f = 0; f < static_cast<int>(faces.size()); ++f) {
-    const core::vec3_t n = FaceNormal(f);
+    const core::vec3_t& n = hull.normals[static_cast<size_t>(f)];
     if (Dot(apart, n) < 0.001f) continue;
     const BodyFace& face = faces[static_cast<size_t>(f)];
     other.centre.Sub(probeEnd, Times(n, 1000.0f));
+    const core::vec3_t& corner = points[static_cast<size_t>(face.i)].position;
     core::vec3_t crossing;
-    if (IntersectSegmentTriangle(points[static_cast<size_t>(face.i)].position,
-                                 points[static_cast<size_t>(face.j)].position,
+    if (!AreApart(SegmentBounds(other.centre, probeEnd), hull.faceBounds[static_cast<size_t>(f)]) &&
+        !AreOnOneSide(corner, n, other.centre, probeEnd) &&
+        IntersectSegmentTriangle(corner, points[static_cast<size_t>(face.j)].position,
                                  points[static_cast<size_t>(face.k)].position, n, other.centre, probeEnd, crossing)) {
       contactFace = f;
     }
@@ -235,7 +435,7 @@ void RigidBody::CollideBody(RigidBody& other, bool nested) {
   bool isContact = false;
   if (contactFace >= 0) {
     const MassPoint& first = points[static_cast<size_t>(faces[static_cast<size_t>(contactFace)].i)];
-    const core::vec3_t inward = Times(FaceNormal(contactFace), -1.0f);
+    const core::vec3_t inward = Times(hull.normals[static_cast<size_t>(contactFace)], -1.0f);
     for (MassPoint& point : other.points) {
       const float weights = point.inverseMass + first.inverseMass;
       if (weights <= 0.0f) continue;
@@ -247,9 +447,14 @@ void RigidBody::CollideBody(RigidBody& other, bool nested) {
     }
   } else {
     for (MassPoint& point : other.points) {
-      if (PushPoint(point, other.centre, push, kBodyBlend, true)) isContact = true;
+      if (PushPointFromHull(point, other.centre, push, kBodyBlend, true)) {
+        isContact = true;
+        RefreshHull();  // the face it left by has moved
+      }
     }
     if (!isContact) {
+      // No point was pushed: the hull and its boxes stand as refreshed above, and only
+      // the other body's edges move from here on.
       for (const VerletConstraint& constraint : other.constraints) {
         if (!constraint.isEdge) continue;
         MassPoint& a = other.points[static_cast<size_t>(constraint.i)];
@@ -257,12 +462,15 @@ void RigidBody::CollideBody(RigidBody& other, bool nested) {
         int crossings = 0;
         core::vec3_t crossingSum;
         core::vec3_t normalSum;
+        const TriangleBounds span = SegmentBounds(a.position, b.position);
+        if (AreApart(span, hull.bounds)) continue;  // no crossing
         for (int f = 0; f < static_cast<int>(faces.size()); ++f) {
           const BodyFace& face = faces[static_cast<size_t>(f)];
-          const core::vec3_t n = FaceNormal(f);
+          const core::vec3_t& n = hull.normals[static_cast<size_t>(f)];
           core::vec3_t crossing;
-          if (!IntersectSegmentTriangle(points[static_cast<size_t>(face.i)].position,
-                                        points[static_cast<size_t>(face.j)].position,
+          const core::vec3_t& corner = points[static_cast<size_t>(face.i)].position;
+          if (AreApart(span, hull.faceBounds[static_cast<size_t>(f)]) || AreOnOneSide(corner, n, a.position, b.position) ||
+              !IntersectSegmentTriangle(corner, points[static_cast<size_t>(face.j)].position,
                                         points[static_cast<size_t>(face.k)].position, n, a.position, b.position,
                                         crossing)) {
             continue;
@@ -280,11 +488,12 @@ void RigidBody::CollideBody(RigidBody& other, bool nested) {
       }
     }
   }
-  if (!isContact) return;
+  if (!isContact) return wasNestedContact;
   if (isAsleep && other.AverageMotion() > 1.0f) isAsleep = 0;
   if (other.isAsleep && AverageMotion() > 1.0f) other.isAsleep = 0;
   other.RecordBodyHit(*this);
   RecordBodyHit(other);
+  return true;
 }
 
 void RigidBody::CollidePlayer(PlayerBody& player, uint32_t hero, bool isNoClip) {

@@ -102,7 +102,9 @@ BENCHMARK(BM_PlayerStep)->ArgName("forced")->Arg(0)->Arg(1);
 
 // A pile of crates and barrels (layers of 4 x 4, 30 wide, 36 apart) on the grid beside
 // the player: one step with every body kept awake, or after 300 settling steps with
-// the pile asleep.
+// the pile asleep. The awake pile takes one step before the timing: a body builds its
+// level cache at its first step (a pass over all 5000 triangles of the grid), which is
+// a cost of its arrival, not of every step.
 void BM_BodyPileStep(benchmark::State& state) {
   PhysicsBench bench;
   physics::PhysicsLinkContext links{.world = bench.world.get(), .scene = bench.scene.get()};
@@ -131,9 +133,7 @@ void BM_BodyPileStep(benchmark::State& state) {
     link->Update(2);
     pile.push_back(link);
   }
-  if (!isAwake) {
-    for (int step = 0; step < 300; ++step) (void)bench.world->ProcessPhysics(false);
-  }
+  for (int step = 0; step < (isAwake ? 1 : 300); ++step) (void)bench.world->ProcessPhysics(false);
   for (auto _ : state) {
     if (isAwake) {
       for (physics::PhysicsAnimation* link : pile) {

@@ -33,7 +33,10 @@ TEST_F(PhysicsAnimationTest, TheMassIsReadAsAWholeNumberAndWrittenWithTwoDecimal
   for (const Case& c : {Case{"5", 20.0f, "5.00", false}, Case{"12.75", 100.0f / 12.0f, "12.00", false},
                         Case{"100", 1.0f, "100.00", false}, Case{"0", 1.0f, "100.00", true},
                         Case{"0.5", 1.0f, "100.00", true}, Case{"-3", 1.0f, "100.00", true},
-                        Case{"heavy", 1.0f, "100.00", true}, Case{"", 1.0f, "100.00", true}}) {
+                        Case{"heavy", 1.0f, "100.00", true}, Case{"", 1.0f, "100.00", true},
+                        // Digits stop before the int range would overflow.
+                        Case{"2000000000", 100.0f / 2e9f, "2000000000.00", false},
+                        Case{"3000000000", 100.0f / 3e8f, "300000000.00", false}}) {
     SCOPED_TRACE(c.mass);
     const std::string before = LogText();
     scene::GAME_OBJECT* object = AddBodyObject("crate1", {0, 0, 100}, {20, 20, 20}, RigidElement("box", c.mass));

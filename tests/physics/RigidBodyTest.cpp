@@ -75,6 +75,18 @@ TEST(RigidBodyShapeTest, BoxAndCrossPointsAndRestLengths) {
   EXPECT_FALSE(box.Contains({10.5f, 0, 0}));
 }
 
+// The hull's normals are kept between tests: moved points must be seen.
+TEST(RigidBodyShapeTest, ContainsFollowsThePointsWhenTheyMove) {
+  auto bones = test::BodyBones({10, 10, 10}, 20);
+  RigidBody box("crate", bones.data());
+  EXPECT_TRUE(box.Contains({0, 0, 0}));
+  for (MassPoint& point : box.points) point.position.x += 100.0f;
+  EXPECT_FALSE(box.Contains({0, 0, 0}));
+  EXPECT_TRUE(box.Contains({100, 0, 0}));
+  box.points[6].position.z = 0.0f;  // one corner pulled down: its faces turn
+  EXPECT_FALSE(box.Contains({109, 9, 9}));
+}
+
 TEST(RigidBodyShapeTest, ADroppedBodyGainsOnePointZeroTwoZeroSixPerStepPerStep) {
   auto bones = test::BodyBones({10, 10, 10}, 20, {0, 0, 500});
   RigidBody body("crate", bones.data());
@@ -284,6 +296,23 @@ TEST_F(RigidBodyWorldTest, APointThroughATriangleGoesBackByItsWholeMotionIntoThe
   EXPECT_NEAR(p.position.x, start.x - 0.18f, kTolerance);
   ExpectNear(body->hitNormal, {0, 0, 1});
   ExpectNear(body->points[1].position, body->points[1].previous, 0.0f);
+}
+
+// The level triangles' boxes are kept between collisions: a refreshed cache of as many
+// triangles, now lying elsewhere, must be met where it lies.
+TEST_F(RigidBodyWorldTest, ARefreshedCacheOfAsManyTrianglesIsMetWhereItNowLies) {
+  auto body = MakeBody({20, 20, 20}, 35, {0, 0, 100});
+  MassPoint& p = body->points[0];
+  const vec3_t start = p.position;
+  p.previous = vec3_t(start.x - 0.6f, start.y - 0.8f, start.z + 2.0f);  // as through a triangle above
+  for (const float z : {start.z - 500.0f, start.z + 1.0f}) {
+    body->cache->triangleCount = 0;
+    test::AddCachedTriangle(*body->cache, {start.x - 1, start.y - 1, z}, {start.x - 0.1f, start.y - 1, z},
+                            {start.x - 0.1f, start.y - 0.1f, z}, {0, 0, -1});
+    body->CollideWorld();
+  }
+  EXPECT_NEAR(p.position.z, start.z + 2.0f, kTolerance) << "back above the triangle in its new place";
+  EXPECT_EQ(body->isHit, 1);
 }
 
 TEST_F(RigidBodyWorldTest, BodiesWhoseSpheresDoNotMeetAreNotTested) {
