@@ -30,6 +30,7 @@ class ConsoleDrawTest : public ::testing::Test {
 
   // One frame on the stepped clock: its reading and the time since the last one.
   void Frame(bool isPlayerView = true) {
+    platform::AdvanceSteppedClock();
     const uint32_t now = platform::Milliseconds();
     console.Draw(draw, now, now - lastMs, isPlayerView);
     lastMs = now;
@@ -179,7 +180,10 @@ TEST_F(ConsoleDrawTest, NotifyLinesTakeTheirKindsColourAndExpireAfterTwoSeconds)
     int kind;
     float colour[3];
   } kinds[] = {{0, {1, 1, 1}}, {2, {1, 0, 0}}, {7, {1, 0, 0}}, {3, {0, 0, 0}}, {1, {1, 1, 1}}};
-  for (const auto& each : kinds) console.Notify(each.kind, "k%d", each.kind);  // stamped 1 .. 5
+  for (const auto& each : kinds) {
+    platform::AdvanceSteppedClock();
+    console.Notify(each.kind, "k%d", each.kind);  // stamped 1 .. 5
+  }
   console.Draw(draw, 2001, 16, true);
   const std::vector<TexVertex> glyphs = draw.VerticesOf(draw.IdOf("microtech"));
   ASSERT_EQ(glyphs.size(), 5u * 2 * 4);
@@ -201,7 +205,10 @@ TEST_F(ConsoleDrawTest, NotifyLinesTakeTheirKindsColourAndExpireAfterTwoSeconds)
 
 TEST_F(ConsoleDrawTest, OnlyTheFirstFortyEightNotifyLinesAreDrawnAndExpired) {
   platform::StartSteppedClock(1, 0);
-  for (int i = 0; i < 50; ++i) console.Notify(0, "%d", i);  // stamped 1 .. 50
+  for (int i = 0; i < 50; ++i) {
+    platform::AdvanceSteppedClock();
+    console.Notify(0, "%d", i);  // stamped 1 .. 50
+  }
   console.Draw(draw, 5000, 16, true);
   const std::vector<TexVertex> glyphs = draw.VerticesOf(draw.IdOf("microtech"));
   EXPECT_EQ(glyphs.size(), (10u * 1 + 38u * 2) * 4) << "lines 0 .. 47 only";

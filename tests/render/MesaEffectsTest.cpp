@@ -594,6 +594,7 @@ TEST_F(MesaEffectsTest, AFlareBehindAWallFadesOutOverAbout300Ms) {
   std::vector<int> beside;
   uint32_t goneMs = 0;
   for (int frame = 0; frame < 20 && goneMs == 0; ++frame) {
+    platform::AdvanceSteppedClock();
     Tick(platform::Milliseconds());
     BeginView(vec3_t(0, 0, 0), vec3_t(0, 1, 0));
     DrawSolid({vec3_t(-10, 300, -10), vec3_t(10, 300, -10), vec3_t(10, 300, 10), vec3_t(-10, 300, 10)}, 0.5f);
