@@ -45,6 +45,7 @@
 
 scDispatcher scDispatchers[kDispatcherCount] = {};
 scVcpuHooks scVcpu_Hooks = {nullptr, nullptr, nullptr, nullptr};
+int64_t scVcpu_JumpBudget = 0;
 
 #if defined(__GNUC__) && !defined(KORVEL_VM_SWITCH)
 #define KORVEL_VM_COMPUTED_GOTO 1
@@ -293,10 +294,13 @@ inline bool TakeUnsigned(uint32_t* reg) {
   if (syncIp) reg[R_IP] = ip
 
 // A jump keeps R_IP in the register file current, so a synced instruction sees it.
-#define VM_JUMP(target) \
-  do {                  \
-    ip = (target);      \
-    reg[R_IP] = ip;     \
+// Every taken jump, call and return spends one unit of the run's budget: code between
+// two of them runs straight ahead, so the budget bounds the instructions of a run.
+#define VM_JUMP(target)                         \
+  do {                                          \
+    if (--jumpsLeft < 0) goto faultBudget;      \
+    ip = (target);                              \
+    reg[R_IP] = ip;                             \
   } while (0)
 
 #if KORVEL_VM_COMPUTED_GOTO
@@ -331,9 +335,10 @@ inline bool TakeUnsigned(uint32_t* reg) {
     VM_DISPATCH();       \
   } while (0)
 #define VM_NEXT_FAST VM_GO(d->nextOp)
-#define VM_JUMP_TO_TARGET() \
-  do {                      \
-    ip = d->target;         \
+#define VM_JUMP_TO_TARGET()                \
+  do {                                     \
+    if (--jumpsLeft < 0) goto faultBudget; \
+    ip = d->target;                        \
     reg[R_IP] = ip;         \
     VM_GO(d->targetOp);     \
   } while (0)
@@ -650,6 +655,7 @@ int scVCPU_Execute(scInstance* instance, int32_t slice) {
 #ifdef KORVEL_VCPU_STEP_BUDGET
   int64_t stepBudget = KORVEL_VCPU_STEP_BUDGET;
 #endif
+  int64_t jumpsLeft = scVcpu_JumpBudget > 0 ? scVcpu_JumpBudget : INT64_MAX;
 
   // The fast variants check a 4- or 8-byte access with one compare: the address less
   // the null zone against these limits (the instance itself lies above the null zone,
@@ -1205,6 +1211,9 @@ faultStackPop:
   goto fail;
 faultDivision:
   scRuntimeError(SC_TEXT_DIVISION_BY_ZERO, static_cast<int>(wordIp));
+  goto fail;
+faultBudget:
+  scRuntimeError(SC_TEXT_BUDGET_SPENT, static_cast<long long>(scVcpu_JumpBudget), static_cast<int>(wordIp));
   goto fail;
 fail:
   result = kVcpuError;
