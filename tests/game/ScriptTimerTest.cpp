@@ -33,7 +33,8 @@ Firing RunTimer(uint32_t nowMs, int32_t intervalMs, int32_t repeatCount, uint32_
   auto* timer = new ScriptTimer(nowMs, intervalMs, repeatCount);
   id = timer->Id();
   object->AttachAnimation(timer);
-  for (timeMs = nowMs + stepMs; timeMs <= endMs; timeMs += stepMs) {
+  for (uint64_t t = uint64_t{nowMs} + stepMs; t <= endMs; t += stepMs) {
+    timeMs = static_cast<uint32_t>(t);
     scene::LINK::UpdateTree(object.get(), timeMs);
     if (!object->GetAniLink() && firing.removedAt == 0) firing.removedAt = timeMs;
   }
