@@ -31,11 +31,14 @@
 #include "game/SceneConsole.h"
 #include "game/SceneSoundHost.h"
 #include "game/ScriptCache.h"
+#include "objects/Font.h"
 #include "objects/Occluder.h"
+#include "objects/TextWindow.h"
 #include "physics/PhysicsAnimation.h"
 #include "physics/PhysicsWorld.h"
 #include "render/Material.h"
 #include "render/Meat.h"
+#include "render/GlQuadDraw.h"
 #include "render/PostProcess.h"
 #include "render/LevelResources.h"
 #include "render/RenderDevice.h"
@@ -124,7 +127,8 @@ int main(int argc, char** argv) {
                                           .postMessage = [&](scene::message& m) { scene->PostMessage(m); }};
   anim::InstallAnimationContext(&animationContext);
   anim::RegisterAnimationKinds(nodeServices);
-  EngineObject<PlaceholderObject> fontTable("Font table");
+  // Fonts of text windows, shared by name; their textures come once the device exists.
+  EngineObject<objects::FontTable> fontTable("Font table");
   EngineObject<PlaceholderObject> levelLightmap("Level lightmap");
   EngineObject<render::MeatCache> meshCache("Mesh cache");
   // Compiled scripts, shared by the objects that name the same file.
@@ -142,6 +146,9 @@ int main(int argc, char** argv) {
   EngineObject<render::PostProcessManager> postProcessManager("Post-process manager");
   render::RenderDevice renderDevice;
   textureManager->AttachDevice(&renderDevice);
+  // On-screen text: the console, its text drawers and the text windows draw through it.
+  render::GlQuadDraw quadDraw(renderDevice, *textureManager);
+  fontTable->UseTextures(&quadDraw);
   renderDevice.UseResources({.textures = &*textureManager,
                              .materials = &*materialManager,
                              .meshes = &*meshCache,
@@ -172,6 +179,14 @@ int main(int argc, char** argv) {
   render::InstallMeshContext(&meshContext);
   render::RegisterMeshNodeKind(nodeServices);
   objects::RegisterOccluderKind(nodeServices);
+  // "text_window" elements and the scene's text windows; jitter runs on the frame's
+  // real clock.
+  objects::TextWindowContext textWindowContext{.fonts = &*fontTable,
+                                               .draw = &quadDraw,
+                                               .realTimeMs = [&] { return scene->FrameClock(); },
+                                               .strings = &scene->stringTable};
+  objects::InstallTextWindowContext(&textWindowContext);
+  objects::RegisterTextWindowKind(nodeServices);
   // Ray tests and collision caches read mesh triangles and occluder boxes through one seam.
   scene::InstallObjectGeometry(&objects::ObjectNodeGeometry());
   EngineObject<scene::SceneObjectList> poolList("Pool list");
@@ -185,9 +200,8 @@ int main(int argc, char** argv) {
   [[maybe_unused]] PlaceholderObject lakeArrays;
 
   // What the scene reaches of the rest. Not wired yet, so the frame skips them: game
-  // logic (quick keys, monsters, HUD, play time), saves and the loader, the
-  // camera's view from an object and the console display (notify lines go to the
-  // console's log meanwhile).
+  // logic (quick keys, monsters, HUD, play time), saves and the loader, and the
+  // camera's view from an object.
   // The screenshot, the save thumbnail and the picture tests' grab: the whole viewport
   // as it stands.
   const auto grabScreen = [&](int& width, int& height, std::vector<uint8_t>& pixels) {
@@ -241,7 +255,23 @@ int main(int argc, char** argv) {
     soundManager->ReleaseByOwners(soundOwners.data(), ownerCount);
     soundHost.Forget(owners, ownerCount);
   };
-  sceneHooks.notify = [&](const char* text, int) { console.Printf("%s", text); };
+  // The interface layer and the console display: notify lines, the 2D state, the
+  // console itself and the fixed-width counters.
+  sceneHooks.notify = [&](const char* text, int kind) { console.Notify(kind, "%s", text); };
+  sceneHooks.beginInterfaceLayer = [&] { quadDraw.BeginInterfaceLayer(); };
+  sceneHooks.endInterfaceLayer = [&] { quadDraw.EndInterfaceLayer(); };
+  sceneHooks.begin2D = [&] {
+    console.lineHeight = renderDevice.consoleLineHeight;
+    console.Begin2D(quadDraw);
+  };
+  sceneHooks.drawConsole = [&] {
+    console.Draw(quadDraw, scene->FrameClock(), scene->RealFrameTime(), scene->isPlayerView);
+  };
+  sceneHooks.drawString = [&](float column, float row, const char* text, core::vec3_t colour, float size) {
+    quadDraw.SetColor(colour.x, colour.y, colour.z, 1.0f);
+    console.DrawString(quadDraw, column, row, size, text);
+  };
+  sceneHooks.lineHeight = [&] { return static_cast<float>(console.lineHeight); };
   sceneHooks.postLoad = [&] {
     render::SkinPrecachedMeshes({scene->StaticObjects().begin(), scene->StaticObjects().end()});
   };
@@ -277,6 +307,8 @@ int main(int argc, char** argv) {
   // Mesh buffers go with the context: the cache is emptied first, and nodes deleted
   // later give back no GL buffer.
   hooks.stopRenderDevice = [&] {
+    fontTable->Clear();
+    fontTable->UseTextures(nullptr);
     meshCache->Clear();
     meshCache->SetResources({.materials = &*materialManager, .device = nullptr});
     meshContext.device = nullptr;
@@ -301,14 +333,16 @@ int main(int argc, char** argv) {
   };
   hooks.isSwapSkipped = [&] { return scene->IsSwapSkipped(); };
   hooks.deleteAllObjects = [&] { scene->DeleteAllObjects(); };
-  // Not wired yet, so the shell skips them: the console's key input (the console
-  // display), the cursor picker, the script registration of CloseApp and ShellExecute
-  // (core::CloseApp, core::ShellExecute).
+  hooks.consoleKey = [&](int code, bool isVirtualKey) { return console.OnKey(code, isVirtualKey); };
+  // Not wired yet, so the shell skips them: the cursor picker, the script registration
+  // of CloseApp and ShellExecute (core::CloseApp, core::ShellExecute).
 
   core::ShellSettings settings;
   settings.baseDir = core::cvar::base_dir->String();
   core::Shell shell(std::move(hooks), std::move(settings));
   const int exitCode = shell.Run(JoinArguments(argc, argv).c_str());
+  // Fonts give their textures back while the texture manager lives.
+  fontTable->Clear();
   // Meshes still held release their materials while the material manager lives.
   meshCache->Clear();
   render::InstallMeshContext(nullptr);
@@ -318,5 +352,7 @@ int main(int argc, char** argv) {
   // The world goes before the scene's objects: their links release bodies unregistered.
   physics::InstallPhysicsLinkContext(nullptr);
   scene::InstallObjectGeometry(nullptr);
+  // Windows still in the scene give no font back to a table that is going.
+  objects::InstallTextWindowContext(nullptr);
   return exitCode;
 }

@@ -1,8 +1,8 @@
 // The console: every console command and variable of the engine, the console's log
-// lines, the tokens of the line being executed, and config.cfg. One Console exists at a
-// time; it is made first in main and destroyed last. Its drawing and line editing
-// live elsewhere and use the log lines and the entry list from here.
-// Main thread only.
+// lines, the tokens of the line being executed, and config.cfg; its line editing
+// (ConsoleEdit.cpp) and its display with the two text drawers and the notify lines
+// (ConsoleDraw.cpp). One Console exists at a time; it is made first in main and
+// destroyed last. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/ConsoleVars.h"
+#include "core/QuadDraw.h"
 
 namespace core {
 
@@ -68,6 +69,21 @@ constexpr int kConsolePrintfSize = 1024;  // a formatted line, with the terminat
 constexpr int kConfigLineSize = 1024;     // a line of config.cfg, with the terminator
 constexpr int kCommandCount = 10;
 constexpr const char* kConfigFileName = "config.cfg";
+
+// The display: a 1024 x 768 space with y up, whatever the screen.
+constexpr int kConsoleInputLength = 63;   // characters of the input line; more are refused
+constexpr int kConsoleHeight = 388;       // the open console, in units from the top
+constexpr uint32_t kNotifyLifeMs = 2000;  // a notify line older than this goes after its draw
+constexpr int kNotifyShownCount = 48;     // notify lines drawn (and expired) per frame
+constexpr uint32_t kCursorBlinkMs = 500;
+
+// One timed line of the upper left corner. kind: 0 and 1 white, 2 red, 3 black; any
+// other kind keeps the colour of the line before it.
+struct NotifyLine {
+  std::string text;
+  uint32_t createdMs = 0;  // platform clock
+  int32_t kind = 0;
+};
 
 // Splits console lines and material texts. A token is a quoted run up to the next
 // double quote (or the end), or a run up to the next blank or tab. pos moves past the
@@ -139,9 +155,70 @@ class Console {
   // picture clears it.
   bool isScreenshotRequested = false;
 
+  // Line editing (ConsoleEdit.cpp).
+  // The grave key (virtual key 0xC0) toggles the console; other keys are taken only
+  // while it is open and not closing. Characters (isVirtualKey false, 0x20 .. 0x7D)
+  // join the input line; Backspace, Left, Tab, Enter, Escape, Page Up and Down, Up and
+  // Down edit it. Returns whether the key was taken.
+  bool OnKey(int code, bool isVirtualKey);
+  // Only with n_enableconsole non-zero: a still console starts opening or closing, a
+  // moving one turns round.
+  void Toggle();
+  // The entry Tab completion gives for text from the current Tab cursor, or null.
+  const ConsoleEntry* Complete(const char* text) const;
+  const std::string& InputLine() const { return inputLine; }
+  bool IsOpen() const { return isOpen; }
+  int SlidePosition() const { return slidePosition; }
+
+  // Display (ConsoleDraw.cpp). Each needs the window's context current.
+  // Loads the three textures and the widths on first use and sets the 2D state with
+  // "con_font" bound.
+  void Begin2D(QuadDraw& draw);
+  // Once a frame after Begin2D: screenshot key, notify lines (while isPlayerView),
+  // cursor blink, slide by frameMs (the frame's real time; 0 counts 1), background,
+  // log rows and input line. nowMs is the platform clock of this frame.
+  void Draw(QuadDraw& draw, uint32_t nowMs, uint32_t frameMs, bool isPlayerView);
+  // Fixed-width text with "con_font": column and row count cells of 8 x 16 units from
+  // the lower left; glyphs size high and size / 2 wide, the text's right end where
+  // 16-unit glyphs would end. size -1 is the line height.
+  void DrawString(QuadDraw& draw, float column, float row, float size, const char* text);
+  // Proportional text with "microtech" from (x, y): align 0 left, 1 right, else centred
+  // on x (2 wraps); wrap <= 0 for none, maxLines <= 0 for no limit. The lines used.
+  int DrawText(QuadDraw& draw, float x, float y, float size, const char* text, int align, float wrap,
+               int maxLines);
+  // A timed line, formatted into 1024 bytes, stamped with the platform clock.
+  void Notify(int kind, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  const std::list<NotifyLine>& NotifyLines() const { return notifyLines; }
+  // 16, or 22 when the render device runs in mode 0.
+  int lineHeight = 16;
+  // The proportional font's advances in 1/32 of the size; 0 without "microtech.dat".
+  uint8_t glyphWidths[256] = {};
+
  private:
   ConsoleEntry* Insert(const char* name, EntryType type, const char* description);
   void Tokenize(const char* text);
+  void OnVirtualKey(int code);
+  void HistoryBack();
+  void HistoryForward();
+  void CompleteInput();
+  void LoadDisplayResources(QuadDraw& draw);
+  void DrawNotifyLines(QuadDraw& draw, uint32_t nowMs);
+  void DrawRows(QuadDraw& draw, float offsetY);
+  void DrawFixedGlyph(QuadDraw& draw, unsigned char c, float column, float row, float size, float offsetY);
+
+  std::string inputLine;  // at most kConsoleInputLength characters
+  const ConsoleEntry* tabCursor = nullptr;
+  bool isOpen = false;
+  int slideDirection = 0;  // 1 opening, -1 closing, 0 still
+  int slidePosition = 0;   // 0 .. kConsoleHeight
+  bool isCursorOn = false;
+  uint32_t blinkChangedMs = 0;
+  bool isScreenshotLatched = false;
+  std::list<NotifyLine> notifyLines;
+  bool hasDisplayResources = false;
+  uint32_t backTexture = 0;   // "con_back"
+  uint32_t fixedFont = 0;     // "con_font"
+  uint32_t propFont = 0;      // "microtech"
 
   ConsoleEntry* head = nullptr;
   std::list<ConsoleLine> lines;

@@ -32,6 +32,7 @@
   X(GetTexParameteriv) X(GetTexParameterfv) X(Disable) X(IsEnabled) X(BlendFunc)     \
   X(GenLists) X(NewList) X(EndList) X(DeleteLists) X(GetTexEnviv) X(MatrixMode)     \
   X(LoadIdentity) X(LoadMatrixf) X(Begin) X(End) X(Vertex2f) X(Color4f) X(TexCoord2f) X(Finish) \
+  X(Vertex3f) X(MultMatrixf)                                                        \
   X(DrawBuffer) X(ReadBuffer) X(ShadeModel) X(Hint) X(EnableClientState) X(DepthMask)  \
   X(CullFace) X(FrontFace) X(AlphaFunc) X(ColorMask) X(PolygonOffset) X(ClearStencil)  \
   X(GetFloatv) X(Flush) X(TexEnvfv) KORVEL_GL_MESH_DRAWING(X)

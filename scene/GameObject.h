@@ -53,6 +53,13 @@ class ObjectController {
   int typeTag = 0;
 };
 
+// The world matrix a node hangs on: its parent's bone ownerBoneId, checked at every
+// use, since files and scripts set the id. An id outside the parent's bones takes the
+// parent's bone 0 (the identity when it has none), logged once per node through
+// hasLoggedBadOwner; a node without a position node as parent gets the identity.
+// nodeName names the node in that line.
+const core::Matrix4x4& OwnerBoneMatrix(const LINK& node, const char* nodeName, bool& hasLoggedBadOwner);
+
 class POSITION_NODE : public LINK {
  public:
   ~POSITION_NODE() override = default;

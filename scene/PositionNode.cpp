@@ -58,18 +58,22 @@ void POSITION_NODE::LogBadBone(const char* text, int boneIndex, int value) {
                  text, value);
 }
 
-const core::Matrix4x4& POSITION_NODE::BaseMatrix() {
+const core::Matrix4x4& OwnerBoneMatrix(const LINK& node, const char* nodeName, bool& hasLoggedBadOwner) {
+  const LINK* const parent = node.parent;
   if (!parent || parent->GetType() != kLinkTypeGameNode) return IdentityMatrix();
   const POSITION_NODE& holder = static_cast<const POSITION_NODE&>(*parent);
+  const int ownerBoneId = node.ownerBoneId;
   if (holder.IsBoneIndex(ownerBoneId)) return holder.bones[static_cast<size_t>(ownerBoneId)].world;
   if (!hasLoggedBadOwner) {
     hasLoggedBadOwner = true;
-    WriteLogParams("Object \"%s\": owner bone %d is not a bone of \"%s\" (%d bones); it takes %s.", name,
+    WriteLogParams("Object \"%s\": owner bone %d is not a bone of \"%s\" (%d bones); it takes %s.", nodeName,
                    ownerBoneId, holder.name, holder.BoneCount(),
                    holder.bones.empty() ? "the identity" : "bone 0");
   }
   return holder.bones.empty() ? IdentityMatrix() : holder.bones[0].world;
 }
+
+const core::Matrix4x4& POSITION_NODE::BaseMatrix() { return OwnerBoneMatrix(*this, name, hasLoggedBadOwner); }
 
 void POSITION_NODE::UpdateBoneMatrix(int boneIndex) {
   if (!IsBoneIndex(boneIndex)) return;

@@ -292,6 +292,8 @@ class Scene {
   // The real clock read at the start of this frame (FrameClock): the game speed does not
   // apply; unchanged until the next frame.
   uint32_t FrameClock() const { return lastClockMs; }
+  // The real milliseconds between this frame's clock and the one before.
+  uint32_t RealFrameTime() const { return lastClockMs - previousClockMs; }
   int PhysicsAccumulator() const { return physicsAccumulatorMs; }
 
   // Messages. PostMessage: a record with p_target 0 is aimed by name (static, dynamic,

@@ -44,6 +44,8 @@ korvel_generate(textures texgen ${CMAKE_CURRENT_SOURCE_DIR}/texgen/Textures.txt)
 korvel_generate(fonts fontgen ${CMAKE_CURRENT_SOURCE_DIR}/fontgen/Fonts.txt)
 korvel_generate(level levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Level.txt
                 DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/eza/Figures.txt)
+# The sample menu's text windows, a level of its own.
+korvel_generate(menu levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Menu.txt)
 korvel_generate(clips eza ${CMAKE_CURRENT_SOURCE_DIR}/eza/Clips.txt)
 korvel_generate(levelpack texgen ${CMAKE_CURRENT_SOURCE_DIR}/texgen/LevelPack.txt
                 OUTDIR ${KORVEL_STAMP_DIR}/levelpack)

@@ -1,0 +1,61 @@
+// The small drawing interface of on-screen text: the console, its text drawers, the
+// text windows and later interface nodes draw textured, coloured quads and triangles
+// through it, and get their textures by name. render/ implements it over GL and the
+// texture manager (render/GlQuadDraw.h); tests record the calls instead, so a layout
+// is checked as numbers, not pixels.
+//
+// Every call is for the main thread with the window's context current; none of them
+// allocates, so text can be drawn every frame.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/Matrix.h"
+
+namespace core {
+
+// One corner: position and texture coordinates.
+struct TexVertex {
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
+  float u = 0.0f;
+  float v = 0.0f;
+};
+
+class QuadDraw {
+ public:
+  virtual ~QuadDraw() = default;
+
+  // Textures by name through the texture manager (flags 0): always a usable GL name,
+  // its default texture when the file is missing. Release drops one reference, never
+  // forced. TextureName is the name the manager keeps the texture under ("" for none).
+  virtual uint32_t LoadTexture(const char* name) = 0;
+  virtual void ReleaseTexture(uint32_t texture) = 0;
+  virtual std::string TextureName(uint32_t texture) const = 0;
+  virtual uint32_t DefaultTexture() const = 0;
+
+  // The console's 2D state: the window's context current, the shader pass state reset,
+  // projection glOrtho(0, 1024, 0, 768, -1, 1), identity model-view, unit 0, 2D
+  // texturing on, depth test and writes off, alpha test off, colour white, culling off,
+  // blending on with source alpha and one minus source alpha.
+  virtual void Begin2D() = 0;
+
+  virtual void BindTexture(uint32_t texture) = 0;
+  virtual void SetColor(float r, float g, float b, float a) = 0;
+  // Source alpha, one minus source alpha.
+  virtual void SetBlending(bool isOn) = 0;
+  virtual void SetTexturing(bool isOn) = 0;
+
+  // Multiplies m onto the model-view matrix after saving it; PopTransform restores it.
+  virtual void PushTransform(const Matrix4x4& m) = 0;
+  virtual void PopTransform() = 0;
+  virtual void ResetModelView() = 0;
+
+  // vertexCount / 4 quads (corners in drawing order) and vertexCount / 3 triangles.
+  virtual void DrawQuads(const TexVertex* vertices, int vertexCount) = 0;
+  virtual void DrawTriangles(const TexVertex* vertices, int vertexCount) = 0;
+};
+
+}  // namespace core

@@ -1,0 +1,144 @@
+// On-screen text of the real program on the sample game: the console opened with its key,
+// a line typed and entered with xdotool (the shared ConsoleDriver), the open console's
+// log and input line against a reference picture, the typed setting kept in config.cfg
+// after SIGTERM; the sample menu's text windows (Latin and Cyrillic, left, centred and
+// right, a line step of 1.5, colours, a font without widths) and the fps counter against
+// a reference, and the menu's active window moving between two frames.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "ConsoleDriver.h"
+#include "Picture.h"
+#include "SampleGameFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const fs::path kPictures = fs::path(KORVEL_SOURCE_DIR) / "tests/e2e/pictures";
+const fs::path kOutput = fs::path(KORVEL_BINARY_DIR) / "Testing/Temporary";
+
+bool HasLine(const std::string& text, const std::string& line) {
+  std::istringstream in(text);
+  for (std::string each; std::getline(in, each);) {
+    if (each == line) return true;
+  }
+  return false;
+}
+
+// Paints a rectangle black: what may differ from run to run (the blinking cursor).
+void Blank(Picture& picture, int left, int top, int width, int height) {
+  for (int y = top; y < top + height; ++y) {
+    for (int x = left; x < left + width; ++x) {
+      uint8_t* pixel = picture.At(x, y);
+      pixel[0] = pixel[1] = pixel[2] = 0;
+    }
+  }
+}
+
+class ConsoleTextTest : public SampleGameFolder {
+ protected:
+  ConsoleTextTest() : SampleGameFolder("korvel-console-text") {}
+
+  pid_t Start(const std::vector<std::string>& extraEnvironment = {}) {
+    SpawnOptions options;
+    options.environment = {"DISPLAY=" + xvfb->Display(), "LIBGL_ALWAYS_SOFTWARE=1", "KORVEL_UNATTENDED=1",
+                           "XDG_RUNTIME_DIR=" + folder.path.string(), "ALSOFT_DRIVERS=null"};
+    options.environment.insert(options.environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    options.folder = game.string();
+    options.outputFile = (folder.path / "out.txt").string();
+    return Spawn({KORVEL_EXE}, options);
+  }
+
+  // The sample menu in place of the first level, grabbed at frame `frame` (the clock steps
+  // 33 ms a read, so the frame is the same every run).
+  std::optional<Picture> GrabMenuFrame(int frame) {
+    fs::copy_file(game / "Menu.XML", game / "Start.XML", fs::copy_options::overwrite_existing);
+    const std::string file = "menu" + std::to_string(frame) + ".tga";
+    korvel = Start({"KORVEL_GRAB_FRAME=" + std::to_string(frame), "KORVEL_GRAB_FILE=" + file});
+    EXPECT_GT(korvel, 0);
+    const std::optional<int> status = WaitForExit(korvel, 120s);
+    EXPECT_TRUE(status) << "the game did not end by itself\n" << Log();
+    korvel = -1;
+    return ReadTga(game / file);
+  }
+};
+
+TEST_F(ConsoleTextTest, TypedGammaLineShowsInTheOpenConsoleAndStaysInTheConfig) {
+  korvel = Start();
+  ASSERT_GT(korvel, 0);
+  ConsoleDriver driver(xvfb->Display(), game, korvel, folder.path);
+  ASSERT_TRUE(driver.WaitForLogLine("LoadLevel(Start.XML): ")) << Log();
+  ASSERT_TRUE(driver.WaitForGameWindow()) << Log();
+
+  ASSERT_TRUE(driver.EnterConsoleLine("r_gamma 2")) << Log();
+  // The screenshot command grabs the next frame whole, the console drawn over the scene.
+  const std::vector<fs::path> before = driver.FilesStartingWith("screen__");
+  ASSERT_TRUE(driver.EnterConsoleLine("screenshot")) << Log();
+  const fs::path shot = driver.WaitForNewFile("screen__", before);
+  ASSERT_FALSE(shot.empty()) << Log();
+  std::optional<Picture> picture = ReadTga(shot);
+  ASSERT_TRUE(picture);
+  ASSERT_EQ(picture->width, 1024);
+  // The console covers the top 388 rows whatever the scene does below; its input line
+  // (empty after Return) holds only the blinking cursor, from x = 4 in the rows 368 .. 384.
+  Picture console = CropPicture(*picture, 0, 0, 1024, 388);
+  Blank(console, 0, 364, 24, 24);
+  const PictureMatch match = ComparePicture(console, kPictures / "Console_open_gamma.png", PictureTolerance{},
+                                            {{512, 100}, {6, 300}}, kOutput, "Console_open_gamma");
+  EXPECT_TRUE(match.isMatch) << match.report;
+
+  ::kill(korvel, SIGTERM);
+  const std::optional<int> status = WaitForExit(korvel, 60s);
+  korvel = -1;
+  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Log();
+  const std::string config = ReadText(game / "config.cfg");
+  EXPECT_TRUE(HasLine(config, "r_gamma 2.0000")) << config;
+}
+
+TEST_F(ConsoleTextTest, MenuTextWindowsAndTheFpsCounterMatchTheirReference) {
+  WriteText(game / "config.cfg", "n_drawfps 1\n");
+  const std::optional<Picture> first = GrabMenuFrame(40);
+  ASSERT_TRUE(first) << Log();
+  ASSERT_NE(Log().find("0 static, 0 dynamic, 0 pool, 1 interface."), std::string::npos) << Log();
+  // The fps text sits at the top right: some of it is white. Its figure depends on how
+  // often the sound thread read the stepped clock, and the active window's letters
+  // drift with the clock too: both are blanked before the comparison.
+  const Picture counter = CropPicture(*first, 880, 0, 144, 24);
+  int whitePixels = 0;
+  for (int y = 0; y < counter.height; ++y) {
+    for (int x = 0; x < counter.width; ++x) whitePixels += counter.At(x, y)[0] > 200 && counter.At(x, y)[2] > 200;
+  }
+  EXPECT_GT(whitePixels, 20) << "no fps text";
+  Picture still = *first;
+  Blank(still, 880, 0, 144, 24);
+  Blank(still, 112, 560, 800, 80);
+  const PictureMatch match = ComparePicture(still, kPictures / "Menu_text_windows.png", PictureTolerance{},
+                                            {{500, 140}, {520, 225}, {160, 318}, {850, 318}}, kOutput,
+                                            "Menu_text_windows");
+  EXPECT_TRUE(match.isMatch) << match.report;
+
+  // One frame later only the active window ("Press any key", y 576 .. 616) has moved.
+  const std::optional<Picture> second = GrabMenuFrame(41);
+  ASSERT_TRUE(second) << Log();
+  const auto differs = [&](int left, int top, int width, int height) {
+    const Picture a = CropPicture(*first, left, top, width, height);
+    const Picture b = CropPicture(*second, left, top, width, height);
+    return a.rgb != b.rgb;
+  };
+  EXPECT_TRUE(differs(112, 570, 800, 60)) << "the active window stood still";
+  EXPECT_FALSE(differs(112, 90, 800, 300)) << "still windows moved";
+}
+
+}  // namespace
