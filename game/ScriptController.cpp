@@ -73,10 +73,10 @@ void LogOnce(const std::string& key, const std::string& text) {
 // host function keeps the outer one's.
 class BudgetScope {
  public:
-  BudgetScope() : saved(scVcpu_JumpBudget) {
-    if (saved <= 0) scVcpu_JumpBudget = kEventCallJumpBudget;
+  BudgetScope() : saved(scVcpu_StepBudget) {
+    if (saved <= 0) scVcpu_StepBudget = kEventCallStepBudget;
   }
-  ~BudgetScope() { scVcpu_JumpBudget = saved; }
+  ~BudgetScope() { scVcpu_StepBudget = saved; }
   BudgetScope(const BudgetScope&) = delete;
   BudgetScope& operator=(const BudgetScope&) = delete;
 

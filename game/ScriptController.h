@@ -3,7 +3,7 @@
 // and the scene's messages turned into calls of the script's event functions with the
 // argument blocks scripts declare them with.
 //
-// Every call into the script runs under a jump budget (kEventCallJumpBudget) far above
+// Every call into the script runs under a step budget (kEventCallStepBudget) far above
 // any real handler: a handler that never returns stops with a runtime error instead of
 // hanging the game. A runtime error of an event call is logged once per script and
 // function. The script API the scripts compile against is registered elsewhere.
@@ -24,9 +24,9 @@ namespace game {
 // Handle kind of a save stream handed to a script's "Serialize" for the call.
 constexpr uint8_t kHandleKindSerialStream = 3;
 
-// Taken jumps, calls and returns of one call into a script. A real handler makes a
-// few thousand; 50 million take a few tenths of a second on the virtual CPU.
-constexpr int64_t kEventCallJumpBudget = 50'000'000;
+// Steps of the virtual CPU one call into a script may take. A real handler takes a few
+// thousand; 100 million take a few tenths of a second.
+constexpr int64_t kEventCallStepBudget = 100'000'000;
 
 // The event function of a message id (1 .. 16 without 6 and 7), or null.
 const char* EventFunctionName(int messageId);

@@ -45,7 +45,7 @@
 
 scDispatcher scDispatchers[kDispatcherCount] = {};
 scVcpuHooks scVcpu_Hooks = {nullptr, nullptr, nullptr, nullptr};
-int64_t scVcpu_JumpBudget = 0;
+int64_t scVcpu_StepBudget = 0;
 
 #if defined(__GNUC__) && !defined(KORVEL_VM_SWITCH)
 #define KORVEL_VM_COMPUTED_GOTO 1
@@ -294,13 +294,10 @@ inline bool TakeUnsigned(uint32_t* reg) {
   if (syncIp) reg[R_IP] = ip
 
 // A jump keeps R_IP in the register file current, so a synced instruction sees it.
-// Every taken jump, call and return spends one unit of the run's budget: code between
-// two of them runs straight ahead, so the budget bounds the instructions of a run.
-#define VM_JUMP(target)                         \
-  do {                                          \
-    if (--jumpsLeft < 0) goto faultBudget;      \
-    ip = (target);                              \
-    reg[R_IP] = ip;                             \
+#define VM_JUMP(target) \
+  do {                  \
+    ip = (target);      \
+    reg[R_IP] = ip;     \
   } while (0)
 
 #if KORVEL_VM_COMPUTED_GOTO
@@ -322,6 +319,10 @@ inline bool TakeUnsigned(uint32_t* reg) {
 #else
 #define VM_COUNT_STEP()
 #endif
+// Every step (a joined one counts once) spends one unit of the run's budget, so a
+// handler that never ends stops, whatever shape its loop was decoded into.
+#define VM_SPEND_STEP() \
+  if (--stepsLeft < 0) goto faultBudget;
 
 // The fast variants never name R_IP, so only the generic ones sync it. They go on to
 // a record linked at decode time: the one after them, or the target of a static jump.
@@ -329,22 +330,23 @@ inline bool TakeUnsigned(uint32_t* reg) {
 #define VM_GO(record)    \
   do {                   \
     VM_COUNT_STEP()      \
+    VM_SPEND_STEP()      \
     wordIp = ip;         \
     d = (record);        \
     ip = d->next;        \
     VM_DISPATCH();       \
   } while (0)
 #define VM_NEXT_FAST VM_GO(d->nextOp)
-#define VM_JUMP_TO_TARGET()                \
-  do {                                     \
-    if (--jumpsLeft < 0) goto faultBudget; \
-    ip = d->target;                        \
+#define VM_JUMP_TO_TARGET() \
+  do {                      \
+    ip = d->target;         \
     reg[R_IP] = ip;         \
     VM_GO(d->targetOp);     \
   } while (0)
 #define VM_NEXT_AT_IP    \
   do {                   \
     VM_COUNT_STEP()      \
+    VM_SPEND_STEP()      \
     VM_FETCH();          \
     VM_DISPATCH();       \
   } while (0)
@@ -655,7 +657,7 @@ int scVCPU_Execute(scInstance* instance, int32_t slice) {
 #ifdef KORVEL_VCPU_STEP_BUDGET
   int64_t stepBudget = KORVEL_VCPU_STEP_BUDGET;
 #endif
-  int64_t jumpsLeft = scVcpu_JumpBudget > 0 ? scVcpu_JumpBudget : INT64_MAX;
+  int64_t stepsLeft = scVcpu_StepBudget > 0 ? scVcpu_StepBudget : INT64_MAX;
 
   // The fast variants check a 4- or 8-byte access with one compare: the address less
   // the null zone against these limits (the instance itself lies above the null zone,
@@ -1213,7 +1215,7 @@ faultDivision:
   scRuntimeError(SC_TEXT_DIVISION_BY_ZERO, static_cast<int>(wordIp));
   goto fail;
 faultBudget:
-  scRuntimeError(SC_TEXT_BUDGET_SPENT, static_cast<long long>(scVcpu_JumpBudget), static_cast<int>(wordIp));
+  scRuntimeError(SC_TEXT_BUDGET_SPENT, static_cast<long long>(scVcpu_StepBudget), static_cast<int>(wordIp));
   goto fail;
 fail:
   result = kVcpuError;

@@ -1,5 +1,5 @@
 // Objects run by script files: the shared compiled record, the event calls and their
-// blocks, the failures the factory reports, saving, cloning and the jump budget.
+// blocks, the failures the factory reports, saving, cloning and the step budget.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -253,8 +253,10 @@ TEST_F(ScriptControllerTest, ARecordAtCountZeroIsFoundAgainWithoutCompiling) {
 TEST_F(ScriptControllerTest, AnEndlessHandlerStopsWithOneLoggedErrorAndTheGameGoesOn) {
   WriteGameFile("loop.scv",
                 "#title \"loop\"\n#include korvel\n"
-                "export ON_NOTIFY;export ON_TIME;\n"
+                "export ON_NOTIFY;export ON_TIME;export ON_KILLFOCUS;\n"
+                "int x; int y;\n"
                 "void ON_NOTIFY(int code) { Note(\"before\"); while (code > 0) { code = code + 1; } Note(\"after\"); }\n"
+                "void ON_KILLFOCUS() { for (;;) { x = y; } }\n"
                 "void ON_TIME(int id) { int i; for (i = 0; i < 100000; i++) { } NoteInt(\"loop done\", i); }\n");
   LoadLevelText(Scripted("l", "loop.scv"));
   Frame(16);
@@ -269,6 +271,9 @@ TEST_F(ScriptControllerTest, AnEndlessHandlerStopsWithOneLoggedErrorAndTheGameGo
   ASSERT_NE(first, std::string::npos) << log;
   EXPECT_NE(log.find("budget", first), std::string::npos) << log;
   EXPECT_EQ(log.find("Script loop, ON_NOTIFY", first + 1), std::string::npos) << "once per script and function";
+  scene::message focus = scene::MakeMessage(scene::EM_KILLFOCUS, Find("l")->Handle());
+  ScriptOf("l")->OnEvent(&focus);
+  EXPECT_NE(LogText().find("Script loop, ON_KILLFOCUS: "), std::string::npos) << "a loop that takes no jump of its own";
   scene::message m = scene::MakeMessage(scene::EM_TIME, Find("l")->Handle());
   ScriptOf("l")->OnEvent(&m);
   EXPECT_EQ(TakeJournal(), "loop done 100000") << "a long but finite handler runs to its end";
