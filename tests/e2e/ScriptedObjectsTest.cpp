@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "ChildProcess.h"
 #include "ConsoleDriver.h"
@@ -60,7 +61,9 @@ TEST_F(ScriptedObjectsTest, TheLevelLogsWhatTheFactoryBuiltAndDumpStateListsTheC
   ASSERT_TRUE(driver.WaitForGameWindow()) << Log();
   fs::remove(game / "state.txt");
   ASSERT_TRUE(driver.EnterConsoleLine("dumpstate")) << Log();
-  ASSERT_TRUE(driver.WaitForNewFile("state.txt", {}).filename() == "state.txt") << Log();
+  // The file is written under a temporary name and renamed: wait for the name itself.
+  for (int i = 0; i < 600 && !fs::exists(game / "state.txt"); ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(fs::exists(game / "state.txt")) << Log();
   const std::string state = ReadText(game / "state.txt");
   struct Row {
     const char* name;
