@@ -4,8 +4,9 @@
 //   Note(text), NoteInt(text, int), NoteDouble(text, double): a journal line;
 //   TransferInt(stream, int*): one int through the save stream;
 //   CreateTimer(object, interval, count): GAME_OBJECT.CreateTimer.
-// Each frame updates every dynamic object, as the render pass does in the game; log
-// lines are read back with LogText().
+// Each frame updates every dynamic object, as the render pass does in the game. Clones
+// and made objects are journalled by name (createdNames), deleted chains by the sounds
+// they release (releasedOwners); log lines are read back with LogText().
 #pragma once
 
 #include <memory>
@@ -75,6 +76,13 @@ class GameTest : public SceneFileTest {
     scRegister_Function<TransferInt>("TransferInt");
     scRegister_Function<CreateTimer>("CreateTimer");
     logic = std::make_unique<game::GameLogic>(Scene(), services, cache);
+    // A journal of the objects made by CreateGameObject and by cloning (the loader posts
+    // its EM_CREATE itself), by name.
+    auto postCreate = services.hooks.postCreate;
+    services.hooks.postCreate = [this, postCreate](scene::GAME_OBJECT& object) {
+      createdNames.push_back(object.name);
+      postCreate(object);
+    };
   }
   void TearDown() override {
     theScene.reset();  // the objects and their instances go first
@@ -108,6 +116,7 @@ class GameTest : public SceneFileTest {
 
   game::ScriptCache cache;
   std::unique_ptr<game::GameLogic> logic;
+  std::vector<std::string> createdNames;
 };
 
 }  // namespace test

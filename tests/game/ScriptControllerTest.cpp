@@ -223,6 +223,7 @@ TEST_F(ScriptControllerTest, ClonesStartFreshAndAnswerTheRightButtonThroughTheLe
 
   auto* copy = static_cast<scene::GAME_OBJECT*>(original->Clone());
   Scene().Add(copy, scene::kListDynamic);
+  EXPECT_EQ(createdNames, std::vector<std::string>{"button"}) << "EM_CREATE posted to the copy";
   Frame(16);
   EXPECT_EQ(TakeJournal(), "create, presses 0") << "the copy's variables start from their initial values";
   auto* copyScript = game::ControllerCast<ScriptController>(copy->GetController());
@@ -248,6 +249,25 @@ TEST_F(ScriptControllerTest, ARecordAtCountZeroIsFoundAgainWithoutCompiling) {
   EXPECT_EQ(game::ControllerCast<ScriptController>(second->GetController())->cacheIndex, slot);
   EXPECT_EQ(cache.Slot(slot)->referenceCount, 1);
   delete second;
+}
+
+TEST_F(ScriptControllerTest, ADestroyedObjectHearsOnDestroyAndGivesItsRecordBack) {
+  WriteGameFile("mortal.scv", "#include korvel\nexport ON_DESTROY;\nvoid ON_DESTROY() { Note(\"destroy\"); }\n");
+  LoadLevelText(Scripted("a", "mortal.scv") + Scripted("b", "mortal.scv"));
+  Frame(16);
+  const scene::LINK* const objects[] = {Find("a"), Find("b")};
+  const int slot = ScriptOf("a")->cacheIndex;
+  ASSERT_EQ(cache.Slot(slot)->referenceCount, 2);
+  Post(Find("a"), scene::EM_DESTROY);
+  Post(Find("b"), scene::EM_DESTROY);
+  Frame(16);
+  EXPECT_EQ(TakeJournal(), "destroy|destroy");
+  EXPECT_EQ(Find("a"), nullptr);
+  EXPECT_EQ(Find("b"), nullptr);
+  EXPECT_EQ(releasedOwners, std::vector<const scene::LINK*>(std::begin(objects), std::end(objects)))
+      << "each went with its sounds";
+  EXPECT_EQ(cache.Slot(slot)->referenceCount, 0) << "the record stays, unreferenced";
+  EXPECT_EQ(cache.Find("mortal"), slot);
 }
 
 TEST_F(ScriptControllerTest, AnEndlessHandlerStopsWithOneLoggedErrorAndTheGameGoesOn) {
