@@ -25,10 +25,12 @@
 #include "core/MessageBox.h"
 #include "platform/Clock.h"
 #include "sound/Sound.h"
+#include "game/GameLogic.h"
 #include "game/PictureGrab.h"
 #include "game/Placeholders.h"
 #include "game/SceneConsole.h"
 #include "game/SceneSoundHost.h"
+#include "game/ScriptCache.h"
 #include "objects/Font.h"
 #include "objects/ObjectContext.h"
 #include "objects/Occluder.h"
@@ -134,7 +136,8 @@ int main(int argc, char** argv) {
   EngineObject<objects::FontTable> fontTable("Font table");
   EngineObject<PlaceholderObject> levelLightmap("Level lightmap");
   EngineObject<render::MeatCache> meshCache("Mesh cache");
-  EngineObject<PlaceholderObject> scriptCache("Script cache");
+  // Compiled scripts, shared by the objects that name the same file.
+  EngineObject<game::ScriptCache> scriptCache("Script cache");
   // The bodies of the running level and the fixed 30 Hz step; it asks the scene for the
   // objects near a body when a collision cache is rebuilt.
   physics::PhysicsWorld physicsWorld(&*scene);
@@ -194,6 +197,9 @@ int main(int argc, char** argv) {
   scene::InstallObjectGeometry(&objects::ObjectNodeGeometry());
   EngineObject<scene::SceneObjectList> poolList("Pool list");
   scene->UsePool(*poolList);
+  // Objects get their controllers by scriptname, scripts their "self", EM_CREATE and
+  // timers from here on; it gives the seams back before the cache goes.
+  game::GameLogic gameLogic(*scene, nodeServices, *scriptCache);
   // The console's "map", "spawn" and "dumpstate" act on the scene from here on.
   game::SceneConsole sceneConsole(console, *scene);
   // The wallmark pools and their blood lakes: the device starts and stops them, the main

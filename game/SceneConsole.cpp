@@ -4,6 +4,7 @@
 
 #include "core/CLocale.h"
 #include "core/FileWrite.h"
+#include "game/GameLogic.h"
 
 namespace game {
 
@@ -36,7 +37,9 @@ void AppendObjects(std::string& text, const char* listName, const std::vector<sc
                   position.x, position.y, position.z);
     text += line;
     text += object->name;
-    text += "\"\n";
+    text += '"';
+    AppendObjectState(text, *object);
+    text += '\n';
   }
 }
 

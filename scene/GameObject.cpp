@@ -181,11 +181,11 @@ void GAME_OBJECT::AttachAnimation(ANILINK* link) { AppendAniLink(link); }
 
 int GAME_OBJECT::CreateTimer(int intervalMs, int repeatCount) {
   NodeHooks& hooks = Services().hooks;
-  ANILINK* timer = hooks.makeScriptTimer ? hooks.makeScriptTimer(intervalMs, repeatCount) : nullptr;
+  int timerId = 0;
+  ANILINK* timer = hooks.makeScriptTimer ? hooks.makeScriptTimer(intervalMs, repeatCount, timerId) : nullptr;
   if (!timer) return 0;
   AttachAnimation(timer);
-  // The handle is the timer's identity while it lives; EM_TIME carries it back.
-  return static_cast<int>(timer->Handle());
+  return timerId;
 }
 
 ObjectController* GAME_OBJECT::GetAI() const {

@@ -48,6 +48,9 @@ class ObjectController {
   GAME_OBJECT* owner;
   int kind;
   char name[kNameSize];
+  // Which class of game logic this is (game/Controller.h), for its checked downcasts:
+  // 0 for controllers that are no class of game logic (the tests' own).
+  int typeTag = 0;
 };
 
 class POSITION_NODE : public LINK {
@@ -132,7 +135,7 @@ class GAME_OBJECT : public POSITION_NODE {
   void Attach(LINK* link);
   void AttachAnimation(ANILINK* link);
   // A script timer due after intervalMs from now, repeated repeatCount times, attached
-  // as an animation link; returns its id (the link's handle), 0 when none was made.
+  // as an animation link; returns the id its EM_TIME messages carry, 0 when none was made.
   int CreateTimer(int intervalMs, int repeatCount = 1);
   void Selectable(bool isSelectable) { selectable = isSelectable ? 1 : 0; }
   // The controller when it is a monster AI, else null.

@@ -50,8 +50,9 @@ struct NodeHooks {
   std::function<bool(ObjectController& controller, GAME_OBJECT& object)> setScriptSelf = {};
   // Posts EM_CREATE (all other fields zero) to object.
   std::function<void(GAME_OBJECT& object)> postCreate = {};
-  // A script timer link starting at the current game time; null when none can be made.
-  std::function<ANILINK*(int intervalMs, int repeatCount)> makeScriptTimer = {};
+  // A script timer link starting at the current game time, with the id its EM_TIME
+  // messages carry written to timerId (never 0 or -1); null when none can be made.
+  std::function<ANILINK*(int intervalMs, int repeatCount, int& timerId)> makeScriptTimer = {};
 };
 
 // A kind of animation link, made for a child of a position's animations element.

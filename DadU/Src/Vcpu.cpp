@@ -45,6 +45,7 @@
 
 scDispatcher scDispatchers[kDispatcherCount] = {};
 scVcpuHooks scVcpu_Hooks = {nullptr, nullptr, nullptr, nullptr};
+int64_t scVcpu_StepBudget = 0;
 
 #if defined(__GNUC__) && !defined(KORVEL_VM_SWITCH)
 #define KORVEL_VM_COMPUTED_GOTO 1
@@ -318,6 +319,10 @@ inline bool TakeUnsigned(uint32_t* reg) {
 #else
 #define VM_COUNT_STEP()
 #endif
+// Every step (a joined one counts once) spends one unit of the run's budget, so a
+// handler that never ends stops, whatever shape its loop was decoded into.
+#define VM_SPEND_STEP() \
+  if (--stepsLeft < 0) goto faultBudget;
 
 // The fast variants never name R_IP, so only the generic ones sync it. They go on to
 // a record linked at decode time: the one after them, or the target of a static jump.
@@ -325,6 +330,7 @@ inline bool TakeUnsigned(uint32_t* reg) {
 #define VM_GO(record)    \
   do {                   \
     VM_COUNT_STEP()      \
+    VM_SPEND_STEP()      \
     wordIp = ip;         \
     d = (record);        \
     ip = d->next;        \
@@ -340,6 +346,7 @@ inline bool TakeUnsigned(uint32_t* reg) {
 #define VM_NEXT_AT_IP    \
   do {                   \
     VM_COUNT_STEP()      \
+    VM_SPEND_STEP()      \
     VM_FETCH();          \
     VM_DISPATCH();       \
   } while (0)
@@ -650,6 +657,7 @@ int scVCPU_Execute(scInstance* instance, int32_t slice) {
 #ifdef KORVEL_VCPU_STEP_BUDGET
   int64_t stepBudget = KORVEL_VCPU_STEP_BUDGET;
 #endif
+  int64_t stepsLeft = scVcpu_StepBudget > 0 ? scVcpu_StepBudget : INT64_MAX;
 
   // The fast variants check a 4- or 8-byte access with one compare: the address less
   // the null zone against these limits (the instance itself lies above the null zone,
@@ -1205,6 +1213,9 @@ faultStackPop:
   goto fail;
 faultDivision:
   scRuntimeError(SC_TEXT_DIVISION_BY_ZERO, static_cast<int>(wordIp));
+  goto fail;
+faultBudget:
+  scRuntimeError(SC_TEXT_BUDGET_SPENT, static_cast<long long>(scVcpu_StepBudget), static_cast<int>(wordIp));
   goto fail;
 fail:
   result = kVcpuError;

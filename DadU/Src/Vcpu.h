@@ -36,6 +36,14 @@ constexpr uint32_t kStatementBoundary = 0x12345600u;
 #define SC_TEXT_CODE_OUTSIDE "Code offset %u outside the script!\n"
 #define SC_TEXT_DIVISION_BY_ZERO "Division by zero in the script at %d!\n"
 #define SC_TEXT_FORK_FAILED "Fork failed in the script at %d!\n"
+#define SC_TEXT_BUDGET_SPENT "The script ran past its budget of %lld steps at %d: it does not end!\n"
+
+// Steps one run of the machine may take before it stops with a runtime error (a
+// handler that never ends would hang the game, since every call runs to its end); a
+// step is one instruction or one of the decoder's joined sequences. 0 or less: no
+// bound. Each run of scVCPU_Execute counts afresh, a script called from a host function
+// too. The host sets it around the calls it makes.
+extern int64_t scVcpu_StepBudget;
 
 // Results of scVCPU_Execute.
 constexpr int kVcpuReturned = 1;  // the outside call returned, or the instance ended itself

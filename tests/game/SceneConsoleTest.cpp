@@ -73,9 +73,11 @@ TEST_F(SceneConsoleTest, DumpStateWritesTheTimeAndEveryListedObject) {
   ASSERT_TRUE(console->ExecuteLine("dumpstate"));
   const std::string expected = "time=40\n"
                                "object list=dynamic id=" + std::to_string(crate->uid) +
-                               " x=1.0000 y=2.5000 z=-3.0000 name=\"big crate\"\n"
+                               " x=1.0000 y=2.5000 z=-3.0000 name=\"big crate\""
+                               " class=0 superclass=0 controller=other timers=none\n"
                                "object list=pool id=" + std::to_string(Scene().Pool().objects[0]->uid) +
-                               " x=0.0000 y=0.0000 z=0.0000 name=\"item_gun\"\n";
+                               " x=0.0000 y=0.0000 z=0.0000 name=\"item_gun\""
+                               " class=0 superclass=0 controller=other timers=none\n";
   EXPECT_EQ(ReadText(root / "state.txt"), expected);
 }
 

@@ -355,14 +355,16 @@ TEST_F(GameObjectTest, AParentIndexOutsideTheEarlierBonesHangsOnTheNodeBase) {
   }
 }
 
-TEST_F(GameObjectTest, CreateTimerAttachesATimerWhoseIdIsItsHandle) {
+TEST_F(GameObjectTest, CreateTimerAttachesATimerAndReturnsTheIdOfTheSeam) {
   auto object = Object(1);
   const int id = object->CreateTimer(100, 3);
   ASSERT_NE(object->GetAniLink(), nullptr);
   EXPECT_EQ(static_cast<test::RecordingLink*>(object->GetAniLink())->name, "timer 100x3");
-  EXPECT_EQ(static_cast<uint32_t>(id), object->GetAniLink()->Handle());
-  EXPECT_EQ(services.AniLinkFromHandle(static_cast<uint32_t>(id)), object->GetAniLink());
+  EXPECT_EQ(id, 1) << "the id game logic gave the timer, not its handle";
+  EXPECT_EQ(object->CreateTimer(20), 2);
   EXPECT_EQ(object->GetAniLink()->owner, object.get());
+  services.hooks.makeScriptTimer = nullptr;
+  EXPECT_EQ(object->CreateTimer(20), 0) << "no timer made: no id";
 }
 
 TEST_F(GameObjectTest, GetAIGivesOnlyAMonsterController) {

@@ -76,7 +76,8 @@ class NodeTest : public TempFolderTest {
       return true;
     };
     hooks.postCreate = [this](scene::GAME_OBJECT& object) { created.push_back(&object); };
-    hooks.makeScriptTimer = [this](int intervalMs, int repeatCount) -> scene::ANILINK* {
+    hooks.makeScriptTimer = [this](int intervalMs, int repeatCount, int& timerId) -> scene::ANILINK* {
+      timerId = ++timerCount;
       return new RecordingLink("timer " + std::to_string(intervalMs) + "x" + std::to_string(repeatCount), events);
     };
     services.hooks = std::move(hooks);
@@ -100,6 +101,7 @@ class NodeTest : public TempFolderTest {
   std::vector<scene::GAME_OBJECT*> created;
   std::vector<std::pair<scene::ObjectController*, scene::GAME_OBJECT*>> selfTargets;
   int controllerKind = scene::ObjectController::kKindPlain;
+  int timerCount = 0;  // ids of the timers made so far
 };
 
 }  // namespace test

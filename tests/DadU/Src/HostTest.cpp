@@ -348,3 +348,36 @@ TEST_F(HostTest, OtherInstanceIsCalledThroughItsHandle) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs count(n) under a step budget; the result, or INT32_MIN when the run failed.
+int32_t CountUnderBudget(HostTest& test, scInstance* instance, int32_t n, int64_t budget) {
+  (void)test;
+  scVcpu_StepBudget = budget;
+  scError_Clear();
+  const int32_t result = scCall_Instance(instance, scGet_Symbol(instance, "count"), scArgBlock().Int(n));
+  scVcpu_StepBudget = 0;
+  return scError_Number == 0 ? result : INT32_MIN;
+}
+
+}  // namespace
+
+TEST_F(HostTest, AStepBudgetStopsARunAtItsLimitAndNotBefore) {
+  scInstance* instance = Create(Compile(
+      "#title \"budget\"\nexport count;\n"
+      "int count(int n) { int i; int sum = 0; for (i = 0; i < n; i++) sum += i; return sum; }\n"));
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(CountUnderBudget(*this, instance, 100000, 0), 704982704) << "0: no bound";
+  // The fewest steps that run count(10) to its end: found by raising the budget.
+  int64_t needed = 1;
+  while (needed < 10000 && CountUnderBudget(*this, instance, 10, needed) == INT32_MIN) ++needed;
+  ASSERT_LT(needed, 10000);
+  EXPECT_EQ(CountUnderBudget(*this, instance, 10, needed), 45) << "at the limit the run ends";
+  EXPECT_EQ(CountUnderBudget(*this, instance, 10, needed - 1), INT32_MIN) << "one step short: stopped";
+  EXPECT_NE(std::string(scError_Message).find("ran past its budget of " + std::to_string(needed - 1) + " steps"),
+            std::string::npos)
+      << scError_Message;
+  EXPECT_EQ(CountUnderBudget(*this, instance, 20, needed), INT32_MIN) << "more iterations need more steps";
+  EXPECT_EQ(CountUnderBudget(*this, instance, 3, needed), 3) << "the instance runs again after a stop";
+}

@@ -1,0 +1,94 @@
+// Controllers by scriptname in the real program on the sample game: the level's scripted
+// objects log what the factory says of them (a compile error with its line, scripts not
+// found, classes not built yet), and "dumpstate" typed at the console through xdotool
+// lists each object's class and controller.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "ChildProcess.h"
+#include "ConsoleDriver.h"
+#include "SampleGameFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The dumpstate line of the object of that name, "" when there is none.
+std::string ObjectLine(const std::string& state, const std::string& name) {
+  std::istringstream in(state);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(" name=\"" + name + "\"") != std::string::npos) return line;
+  }
+  return "";
+}
+
+class ScriptedObjectsTest : public SampleGameFolder {
+ protected:
+  ScriptedObjectsTest() : SampleGameFolder("korvel-scripted-objects") {}
+};
+
+TEST_F(ScriptedObjectsTest, TheLevelLogsWhatTheFactoryBuiltAndDumpStateListsTheControllers) {
+  StartGame();
+  ConsoleDriver driver(xvfb->Display(), game, korvel, folder.path);
+  ASSERT_TRUE(driver.WaitForLogLine("LoadLevel(Start.XML): ")) << Log();
+  const std::string log = Log();
+  // The compile error, its source line, then the script counts as not found.
+  const size_t notFound = log.find("Скрипт не найден: scripts\\broken.scv\n");
+  ASSERT_NE(notFound, std::string::npos) << log;
+  const size_t error = log.rfind(" Error :", notFound);
+  ASSERT_NE(error, std::string::npos) << log;
+  EXPECT_NE(log.find("\n> void ON_CREATE() { events = events + 1; }\n", error), std::string::npos) << log;
+  for (const char* line : {
+                           "Скрипт не найден: scripts\\missing.scv\n", "DoorController: controller not built yet\n",
+                           "RespawnController: controller not built yet\n",
+                           "LaserEmitterController: controller not built yet\n",
+                           "SteamController: controller not built yet\n"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+  EXPECT_EQ(log.find("Скрипт не найден: scripts\\counter.scv"), std::string::npos) << log;
+  EXPECT_EQ(log.find("has no variable self"), std::string::npos) << log;
+
+  ASSERT_TRUE(driver.WaitForGameWindow()) << Log();
+  fs::remove(game / "state.txt");
+  ASSERT_TRUE(driver.EnterConsoleLine("dumpstate")) << Log();
+  // The file is written under a temporary name and renamed: wait for the name itself.
+  for (int i = 0; i < 600 && !fs::exists(game / "state.txt"); ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(fs::exists(game / "state.txt")) << Log();
+  const std::string state = ReadText(game / "state.txt");
+  struct Row {
+    const char* name;
+    const char* objectClass;  // as the factory leaves it
+    const char* fields;
+  };
+  const Row rows[] = {
+      {"scripted_counter", " class=", " controller=ScriptController script=counter timers=none"},
+      {"scripted_counter2", " class=", " controller=ScriptController script=counter timers=none"},
+      {"scripted_broken", " class=", " controller=none timers=none"},
+      {"scripted_missing", " class=", " controller=none timers=none"},
+      {"keyed_door", " class=8 ", " controller=none timers=none"},
+      {"spawn_point", " class=5 ", " controller=none timers=none"},
+      {"laser_trap", " class=", " controller=none timers=none"},
+  };
+  for (const Row& row : rows) {
+    const std::string line = ObjectLine(state, row.name);
+    EXPECT_NE(line.find(row.objectClass), std::string::npos) << row.name << ": " << line << "\n" << state;
+    EXPECT_TRUE(line.ends_with(row.fields)) << row.name << ": " << line << "\n" << state;
+  }
+
+  ::kill(korvel, SIGTERM);
+  const std::optional<int> status = WaitForExit(korvel, 60s);
+  korvel = -1;
+  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Log();
+}
+
+}  // namespace

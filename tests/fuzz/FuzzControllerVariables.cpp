@@ -1,0 +1,78 @@
+// Random bytes as a controller's saved `variables`, read through its Serialize as a
+// level load reads them, then written again: every controller class that saves state
+// takes any bytes (short, long, garbage) without a fault. Now the script controller, on
+// a script that transfers three ints and uses one as an index; the classes to come add
+// theirs here.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "DadU/Src/Host.h"
+#include "DadU/Src/Native.h"
+#include "core/ResourceList.h"
+#include "game/ScriptCache.h"
+#include "game/ScriptController.h"
+#include "scene/SerialStream.h"
+
+namespace {
+
+void TransferInt(scObject<scene::SerialStream, game::kHandleKindSerialStream> stream, scPointer<int32_t> value) {
+  if (!stream.object || value.IsNull()) return;
+  int32_t field = value.Load();
+  stream.object->Transfer4(&field);
+  value.Store(field);
+}
+
+constexpr const char* kSaverScript =
+    "export Serialize;\n"
+    "import void TransferInt(int stream, int* value);\n"
+    "int a; int b; int index; int table[8];\n"
+    "void Serialize(int stream) {\n"
+    "  TransferInt(stream, &a); TransferInt(stream, &index); TransferInt(stream, &b);\n"
+    "  table[index & 7] = a + b;\n"
+    "}\n";
+
+// The script file in a folder of its own on the search list, made once.
+game::ScriptCache& Cache() {
+  static game::ScriptCache cache;
+  static bool isReady = false;
+  if (!isReady) {
+    isReady = true;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("korvel-fuzz-variables-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "saver.scv") << kSaverScript;
+    core::GetResourceList().SetGameFolder(folder.string());
+    (void)core::AddPath(folder.string());
+    scInit();
+    scRegister_Function<TransferInt>("TransferInt");
+    game::InstallScriptCache(&cache);
+  }
+  return cache;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  (void)Cache();
+  game::ScriptController controller;
+  if (!controller.SetScript("saver.scv")) __builtin_trap();
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (size_t i = 0; i < size; ++i) {
+    hex += kDigits[data[i] >> 4];
+    hex += kDigits[data[i] & 15];
+  }
+  scene::SerialStream variables;
+  variables.FromHex(hex);
+  scene::SetSerialDirection(scene::SerialDirection::Reading);
+  controller.Serialize(&variables);
+  scene::SerialStream written;
+  controller.Serialize(&written);
+  if (written.Size() != 12) __builtin_trap();
+  return 0;
+}
