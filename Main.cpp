@@ -25,6 +25,7 @@
 #include "core/MessageBox.h"
 #include "platform/Clock.h"
 #include "sound/Sound.h"
+#include "game/Controller.h"
 #include "game/GameLogic.h"
 #include "game/PictureGrab.h"
 #include "game/Placeholders.h"
@@ -32,6 +33,7 @@
 #include "game/SceneSoundHost.h"
 #include "game/ScriptCache.h"
 #include "objects/Font.h"
+#include "objects/HitEffects.h"
 #include "objects/ObjectContext.h"
 #include "objects/Occluder.h"
 #include "objects/ParticleEmitter.h"
@@ -217,6 +219,13 @@ int main(int argc, char** argv) {
       .textures = &*textureManager, .device = &renderDevice, .scene = &*scene, .wallMarks = &wallMarks};
   objects::InstallObjectContext(&objectContext);
   objects::RegisterParticleEmitterKind(nodeServices);
+  // Controllers' hit effects and the marks of gib deaths are the scene objects'.
+  game::SetHitEffectSpawner([](scene::GAME_OBJECT& owner, core::vec3_t point, const char* name, int bone,
+                               int triangle, int kind) {
+    return objects::SpawnHitEffect(owner, point, name, bone, triangle, kind);
+  });
+  objects::DirectedMarks directedMarks;
+  physicsLinks.marks = &directedMarks;
 
   // What the scene reaches of the rest. Not wired yet, so the frame skips them: game
   // logic (quick keys, monsters, HUD, play time), saves and the loader, and the
@@ -379,6 +388,7 @@ int main(int argc, char** argv) {
   scene::InstallObjectGeometry(nullptr);
   // The textures and the device go before the scene's objects: emitters deleted with
   // them give nothing back.
+  game::SetHitEffectSpawner(nullptr);
   objects::InstallObjectContext(nullptr);
   render::InstallSceneObjectServices(nullptr);
   // Windows still in the scene give no font back to a table that is going.

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/Vector.h"
+#include "physics/PhysicsAnimation.h"
 
 namespace scene {
 class GAME_OBJECT;
@@ -31,5 +32,14 @@ scene::GAME_OBJECT* SpawnHitEffect(scene::GAME_OBJECT& owner, const core::vec3_t
 // them. Nothing when it misses, hits a monster, hits at dist or beyond, or kind is -1.
 void PutMarkAtDirection(const core::vec3_t& start, const core::vec3_t& direction, int kind, float dist, float size,
                         float speed);
+
+// The marks gib deaths leave, for the physics links: PutMarkAtDirection.
+class DirectedMarks : public physics::MarkSeam {
+ public:
+  void PutMarkAtDirection(const core::vec3_t& from, const core::vec3_t& direction, int wallmarkId, float dist,
+                          float size, float speed) override {
+    objects::PutMarkAtDirection(from, direction, wallmarkId, dist, size, speed);
+  }
+};
 
 }  // namespace objects
