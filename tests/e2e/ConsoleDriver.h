@@ -92,7 +92,7 @@ class ConsoleDriver {
   }
 
   // Waits for a file in the game folder whose name starts with prefix and that is not in
-  // `before`; its path, or empty.
+  // `before` (a file still being written is not taken); its path, or empty.
   std::filesystem::path WaitForNewFile(const std::string& prefix, const std::vector<std::filesystem::path>& before,
                                        std::chrono::milliseconds timeout = std::chrono::seconds(60)) const {
     std::filesystem::path found;
@@ -100,6 +100,8 @@ class ConsoleDriver {
       for (const auto& entry : std::filesystem::directory_iterator(gameFolder)) {
         const std::string name = entry.path().filename().string();
         if (name.rfind(prefix, 0) != 0) continue;
+        // The game writes "<name>.tmp" first and renames it when whole.
+        if (name.ends_with(".tmp")) continue;
         bool isOld = false;
         for (const auto& old : before) isOld = isOld || old == entry.path();
         if (!isOld) found = entry.path();

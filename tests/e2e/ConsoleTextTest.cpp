@@ -51,23 +51,13 @@ class ConsoleTextTest : public SampleGameFolder {
  protected:
   ConsoleTextTest() : SampleGameFolder("korvel-console-text") {}
 
-  pid_t Start(const std::vector<std::string>& extraEnvironment = {}) {
-    SpawnOptions options;
-    options.environment = {"DISPLAY=" + xvfb->Display(), "LIBGL_ALWAYS_SOFTWARE=1", "KORVEL_UNATTENDED=1",
-                           "XDG_RUNTIME_DIR=" + folder.path.string(), "ALSOFT_DRIVERS=null"};
-    options.environment.insert(options.environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-    options.folder = game.string();
-    options.outputFile = (folder.path / "out.txt").string();
-    return Spawn({KORVEL_EXE}, options);
-  }
-
   // The sample menu in place of the first level, grabbed at frame `frame` (the clock steps
-  // 33 ms a read, so the frame is the same every run).
+  // 33 ms a frame, so the frame is the same every run).
   std::optional<Picture> GrabMenuFrame(int frame) {
     fs::copy_file(game / "Menu.XML", game / "Start.XML", fs::copy_options::overwrite_existing);
     const std::string file = "menu" + std::to_string(frame) + ".tga";
-    korvel = Start({"KORVEL_GRAB_FRAME=" + std::to_string(frame), "KORVEL_GRAB_FILE=" + file});
-    EXPECT_GT(korvel, 0);
+    StartGame({"KORVEL_GRAB_FRAME=" + std::to_string(frame), "KORVEL_GRAB_FILE=" + file});
+    if (korvel <= 0) return std::nullopt;
     const std::optional<int> status = WaitForExit(korvel, 120s);
     EXPECT_TRUE(status) << "the game did not end by itself\n" << Log();
     korvel = -1;
@@ -76,7 +66,7 @@ class ConsoleTextTest : public SampleGameFolder {
 };
 
 TEST_F(ConsoleTextTest, TypedLinesShowInTheOpenConsoleAndTheirSettingsStayInTheConfig) {
-  korvel = Start();
+  StartGame();
   ASSERT_GT(korvel, 0);
   ConsoleDriver driver(xvfb->Display(), game, korvel, folder.path);
   ASSERT_TRUE(driver.WaitForLogLine("LoadLevel(Start.XML): ")) << Log();

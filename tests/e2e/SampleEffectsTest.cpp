@@ -41,21 +41,7 @@ class SampleEffectsTest : public SampleGameFolder {
 
   // Frame `frame` from the camera spot, on path 4.
   std::optional<Picture> Grab(const char* spot, int frame = 3) {
-    WriteText(game / "config.cfg", "r_renderpath \"4\"\n");
-    fs::remove(game / "log.out");
-    fs::remove(game / "grab.tga");
-    SpawnOptions options;
-    options.environment = {"DISPLAY=" + xvfb->Display(), "LIBGL_ALWAYS_SOFTWARE=1", "KORVEL_UNATTENDED=1",
-                           "XDG_RUNTIME_DIR=" + folder.path.string(), "ALSOFT_DRIVERS=null",
-                           "KORVEL_GRAB_FRAME=" + std::to_string(frame), "KORVEL_GRAB_FILE=grab.tga",
-                           std::string("KORVEL_GRAB_CAMERA=") + spot};
-    options.folder = game.string();
-    options.outputFile = (folder.path / "out.txt").string();
-    korvel = Spawn({KORVEL_EXE}, options);
-    if (korvel <= 0) return std::nullopt;
-    const std::optional<int> status = WaitForExit(korvel, 300s);
-    korvel = -1;
-    if (!status) return std::nullopt;
+    if (!RunToGrab(4, spot, frame, spot, 300s)) return std::nullopt;
     EXPECT_EQ(Log().find("Particle shader not found!"), std::string::npos) << Log();
     return ReadTga(game / "grab.tga");
   }

@@ -33,32 +33,6 @@ class SampleLevelPicturesTest : public SampleGameFolder {
  protected:
   SampleLevelPicturesTest() : SampleGameFolder("korvel-pictures") {}
 
-  // Runs the game on a render path until it has grabbed frame `frame` from `spot`;
-  // returns log.out, or nothing (a failure) when the game does not end by itself.
-  std::optional<std::string> RunToGrab(int path, const char* spot, int frame, const std::string& name) {
-    WriteText(game / "config.cfg", "r_renderpath \"" + std::to_string(path) + "\"\n");
-    fs::remove(game / "log.out");
-    fs::remove(game / "grab.tga");
-    SpawnOptions options;
-    options.environment = {"DISPLAY=" + xvfb->Display(), "LIBGL_ALWAYS_SOFTWARE=1", "KORVEL_UNATTENDED=1",
-                           "XDG_RUNTIME_DIR=" + folder.path.string(), "ALSOFT_DRIVERS=null",
-                           "KORVEL_GRAB_FRAME=" + std::to_string(frame), "KORVEL_GRAB_FILE=grab.tga",
-                           std::string("KORVEL_GRAB_CAMERA=") + spot};
-    options.folder = game.string();
-    options.outputFile = (folder.path / "out.txt").string();
-    korvel = Spawn({KORVEL_EXE}, options);
-    if (korvel <= 0) {
-      ADD_FAILURE() << name << ": the game did not start";
-      return std::nullopt;
-    }
-    if (!WaitForExit(korvel, 120s)) {
-      ADD_FAILURE() << name << ": the game did not end by itself\n" << Log();
-      return std::nullopt;
-    }
-    korvel = -1;
-    return Log();
-  }
-
   PictureMatch CompareWithReference(const Picture& picture, const std::string& reference,
                                     const PictureTolerance& tolerance, const std::vector<ProbePoint>& probes,
                                     const std::string& name) {

@@ -824,12 +824,7 @@ TEST_P(MesaEffectsPathTest, WallmarkParticlesFlareAndShaftShow) {
   EXPECT_GE(PixelAt(vec3_t(150, 0, 150))[1], 250) << "the flare";
   EXPECT_GT(PixelAt(vec3_t(0, 0, 100))[0], 40) << "the shaft";
   EXPECT_TRUE(IsBackground(PixelAt(vec3_t(80, 0, 100)))) << "beside the shaft";
-  // On the combiner paths every pass binding (meshes' too) sets the previous-texture
-  // input GL_TEXTURE0 on unit 0, which the emulation refuses as the NV extension does:
-  // that error is the pass binding's, not the effects'.
-  if (GetParam() != 0 && GetParam() != 2) {
-    EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
-  }
+  EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, MesaEffectsPathTest, ::testing::Values(0, 1, 2, 3, 5));
