@@ -7,6 +7,7 @@
 // argument. None of them allocates; all are cheap enough for inner loops.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <type_traits>
 
@@ -54,6 +55,59 @@ static_assert(std::is_standard_layout_v<vec3_t> && std::is_trivially_copyable_v<
 
 // a . b = a.x*b.x + a.y*b.y + a.z*b.z, summed in that order.
 inline float Dot(const vec3_t& a, const vec3_t& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// Defined here, so inner loops (collision, skinning, culling) pay no call for them. Each
+// operation reads its inputs before it writes out, so out may alias this or an argument.
+inline void vec3_t::Assign(float xValue, float yValue, float zValue) {
+  x = xValue;
+  y = yValue;
+  z = zValue;
+}
+
+inline vec3_t& vec3_t::Add(vec3_t& out, const vec3_t& b) const {
+  out.Assign(x + b.x, y + b.y, z + b.z);
+  return out;
+}
+
+inline vec3_t& vec3_t::Sub(vec3_t& out, const vec3_t& b) const {
+  out.Assign(x - b.x, y - b.y, z - b.z);
+  return out;
+}
+
+inline vec3_t& vec3_t::Negated(vec3_t& out) const {
+  out.Assign(-x, -y, -z);
+  return out;
+}
+
+inline vec3_t& vec3_t::Scaled(vec3_t& out, float s) const {
+  out.Assign(x * s, y * s, z * s);
+  return out;
+}
+
+inline vec3_t& vec3_t::Div(vec3_t& out, float s) const {
+  const float inverse = 1.0f / s;
+  out.Assign(x * inverse, y * inverse, z * inverse);
+  return out;
+}
+
+inline vec3_t& vec3_t::Cross(vec3_t& out, const vec3_t& b) const {
+  out.Assign(y * b.z - z * b.y, z * b.x - x * b.z, x * b.y - y * b.x);
+  return out;
+}
+
+inline void vec3_t::AddAssign(const vec3_t& b) { Add(*this, b); }
+inline void vec3_t::SubAssign(const vec3_t& b) { Sub(*this, b); }
+inline void vec3_t::ScaleAssign(float s) { Scaled(*this, s); }
+
+inline float vec3_t::Len() const { return std::sqrt(x * x + y * y + z * z); }
+
+inline void vec3_t::normalize() {
+  const float length = Len();
+  if (length == 0.0f) return;
+  x /= length;
+  y /= length;
+  z /= length;
+}
 
 }  // namespace core
 
