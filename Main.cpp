@@ -31,6 +31,7 @@
 #include "game/Placeholders.h"
 #include "game/SceneConsole.h"
 #include "game/SceneSoundHost.h"
+#include "game/ScriptApi.h"
 #include "game/ScriptCache.h"
 #include "objects/Font.h"
 #include "objects/HitEffects.h"
@@ -111,6 +112,8 @@ int main(int argc, char** argv) {
   if (!scSpace_Init()) WriteLog("The script space could not be reserved; scripts will not run.");
   // Script instances take their handles from the engine's one table too.
   scSetHandleTable(&handleTable);
+  // What scripts see of the engine, registered before any script is compiled.
+  game::RegisterScriptApi();
   // The scene's sound manager, with its device and watchdog thread; with no device the
   // box says so and the game goes on silent. It goes with the scene, before the console.
   game::SceneSoundHost soundHost(*scene);

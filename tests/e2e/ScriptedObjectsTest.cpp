@@ -1,7 +1,7 @@
 // Controllers by scriptname in the real program on the sample game: the level's scripted
 // objects log what the factory says of them (a compile error with its line, scripts not
 // found, classes not built yet), and "dumpstate" typed at the console through xdotool
-// lists each object's class and controller.
+// lists each object's class, controller and timers; the running script's timer ticks.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -30,6 +30,12 @@ std::string ObjectLine(const std::string& state, const std::string& name) {
     if (line.find(" name=\"" + name + "\"") != std::string::npos) return line;
   }
   return "";
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
 }
 
 class ScriptedObjectsTest : public SampleGameFolder {
@@ -71,19 +77,30 @@ TEST_F(ScriptedObjectsTest, TheLevelLogsWhatTheFactoryBuiltAndDumpStateListsTheC
     const char* fields;
   };
   const Row rows[] = {
-      {"scripted_counter", " class=", " controller=ScriptController script=counter timers=none"},
-      {"scripted_counter2", " class=", " controller=ScriptController script=counter timers=none"},
+      {"scripted_counter", " class=", ":250:-1"},
+      {"scripted_counter2", " class=", ":250:-1"},
       {"scripted_broken", " class=", " controller=none timers=none"},
       {"scripted_missing", " class=", " controller=none timers=none"},
       {"keyed_door", " class=8 ", " controller=none timers=none"},
       {"spawn_point", " class=5 ", " controller=none timers=none"},
       {"laser_trap", " class=", " controller=none timers=none"},
   };
+  // The counters each run their own endless 250 ms timer, made through "self".
+  for (const char* name : {"scripted_counter", "scripted_counter2"}) {
+    const std::string line = ObjectLine(state, name);
+    EXPECT_NE(line.find(" controller=ScriptController script=counter timers="), std::string::npos)
+        << name << ": " << line;
+    EXPECT_EQ(line.find(','), std::string::npos) << "one timer each: " << line;
+  }
   for (const Row& row : rows) {
     const std::string line = ObjectLine(state, row.name);
     EXPECT_NE(line.find(row.objectClass), std::string::npos) << row.name << ": " << line << "\n" << state;
     EXPECT_TRUE(line.ends_with(row.fields)) << row.name << ": " << line << "\n" << state;
   }
+
+  // Both counters reach their third tick and say so through the script's WriteLog.
+  for (int i = 0; i < 200 && Count(Log(), "counter: third tick\n") < 2; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(Count(Log(), "counter: third tick\n"), 2u) << Log();
 
   ::kill(korvel, SIGTERM);
   const std::optional<int> status = WaitForExit(korvel, 60s);

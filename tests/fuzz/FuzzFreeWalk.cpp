@@ -15,14 +15,13 @@
 #include <memory>
 #include <string>
 
+#include "FuzzNodeServices.h"
 #include "anim/Animation.h"
 #include "anim/EzaAnimation.h"
 #include "anim/FreeWalk.h"
 #include "core/ResourceList.h"
-#include "platform/Xml.h"
 #include "scene/GameObject.h"
 #include "scene/Message.h"
-#include "scene/NodeServices.h"
 #include "tools/eza/EzaWriter.h"
 
 namespace {
@@ -95,9 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::XmlDocument document;
   if (!document.Parse(text) || !document.Root()) return 0;
 
-  HandleTable handles;
-  scene::NodeServices services(&handles);
-  scene::InstallNodeServices(&services);
+  FuzzNodeServices services(false);
   anim::EzaAnimationTable table;
   uint32_t clockMs = 100, frameMs = 0, timeMs = 0;
   anim::AnimationContext context{.clips = &table,
@@ -143,6 +140,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   anim::InstallAnimationContext(nullptr);
-  scene::InstallNodeServices(nullptr);
   return 0;
 }

@@ -10,13 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "core/HandleTable.h"
+#include "FuzzNodeServices.h"
 #include "physics/PhysicsAnimation.h"
 #include "physics/PhysicsWorld.h"
 #include "physics/RigidBody.h"
-#include "platform/Xml.h"
 #include "scene/FakeObjectGeometry.h"
-#include "scene/NodeServices.h"
 #include "scene/Scene.h"
 
 namespace {
@@ -94,9 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::XmlDocument document;
   if (!document.Parse(text) || !document.Root()) return 0;
 
-  HandleTable handles;
-  scene::NodeServices services(&handles);
-  scene::InstallNodeServices(&services);
+  FuzzNodeServices services;  // every node and body must give its handle back
   test::FakeGeometry geometry;
   scene::InstallObjectGeometry(&geometry);
   {
@@ -155,7 +151,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     physics::InstallPhysicsLinkContext(nullptr);
   }
   scene::InstallObjectGeometry(nullptr);
-  scene::InstallNodeServices(nullptr);
-  if (handles.LiveCount() != 0) __builtin_trap();  // every node and body released
   return 0;
 }

@@ -9,14 +9,12 @@
 #include <memory>
 #include <string>
 
-#include "core/HandleTable.h"
+#include "FuzzNodeServices.h"
 #include "physics/PhysicsAnimation.h"
 #include "physics/PhysicsWorld.h"
 #include "physics/RagdollAnimation.h"
 #include "physics/RagdollBody.h"
 #include "physics/RigidBody.h"
-#include "platform/Xml.h"
-#include "scene/NodeServices.h"
 #include "scene/Scene.h"
 
 namespace {
@@ -48,9 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int boneCount = data[0] % kMaxFuzzBones + 1;
   size_t at = 1;
   if (size < at + 2 * static_cast<size_t>(boneCount) + 1) return 0;
-  HandleTable handles;
-  scene::NodeServices services(&handles);
-  scene::InstallNodeServices(&services);
+  FuzzNodeServices services;  // every node and body must give its handle back
   {
     scene::Scene scene;
     physics::PhysicsWorld world(&scene);
@@ -115,7 +111,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scene.DeleteObjectNow(object);
     physics::InstallPhysicsLinkContext(nullptr);
   }
-  scene::InstallNodeServices(nullptr);
-  if (handles.LiveCount() != 0) __builtin_trap();
   return 0;
 }
