@@ -162,6 +162,11 @@ void PhysicsAnimation::Update(uint32_t /*timeMs*/) {
     if (!body->bone) {
       node->UpdateBoneMatrix(0);
       body->PlaceAtBone(bone);
+      // Simulated from here on: the loader places every body this way before its
+      // settling steps, which must move them, or crates placed in the air would hang
+      // there until the first frame and fall in sight of the player. The first poses
+      // are still to come, so even a body that fell asleep while settling poses its bone.
+      body->isSimulating = 1;
       return;
     }
     body->bone = bone;  // the owner may have made its bones anew

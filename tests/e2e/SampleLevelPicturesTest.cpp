@@ -5,7 +5,8 @@
 // show the opaque rooms and props, the sky and clouds over the open yard, the glass in
 // the portals drawn in the transparent pass, the two-bone bar skinned on the card and the
 // 64-bone strip skinned on the CPU (on the R200 path too many bones for the card), and
-// the yard's mirror, which shows the crate standing before it.
+// the yard's mirror, which shows the crate standing before it. The rigid-body crates
+// and the pacer pushing one are seen from their own spots.
 // No run may miss a shader or a post-process effect. Every path's picture must also agree
 // with path 4's reference within a looser bound: the paths draw one level.
 #include <gtest/gtest.h>
@@ -120,6 +121,66 @@ TEST_F(SampleLevelPicturesTest, ClipsPoseTheFanAndTheWalkerFrameByFrame) {
     const PictureMatch match = CompareWithReference(*picture, row.name, PictureTolerance{}, row.probes, row.name);
     EXPECT_TRUE(match.isMatch) << row.name << ": " << match.report;
   }
+}
+
+// Crates the level places in the air come down while it loads: the very first frame
+// shows crate_a resting on the hall floor and crate_b on crate_a, as the reference does
+// (probes on both, exact).
+TEST_F(SampleLevelPicturesTest, CratesPlacedInTheAirRestOnTheFloorInTheFirstFrame) {
+  const std::string name = "SampleLevel_crates_frame1";
+  const std::optional<std::string> run = RunToGrab(4, "camera_spot_crates", 1, name);
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->find("refused"), std::string::npos) << *run;
+  const std::optional<Picture> picture = ReadTga(game / "grab.tga");
+  ASSERT_TRUE(picture) << name << ": no TGA written\n" << *run;
+  const std::vector<ProbePoint> crates = {{512, 540}, {470, 360}};  // crate_a, crate_b
+  const PictureMatch match = CompareWithReference(*picture, name, PictureTolerance{}, crates, name);
+  EXPECT_TRUE(match.isMatch) << name << ": " << match.report;
+}
+
+// Where the crate's wood shows below the window wall of the walker's view: the mean
+// column of its pixels (redder than blue by more than the grey floor, the bluish walls
+// and the bars ever are), and how many there are.
+struct WoodSpot {
+  int count = 0;
+  double x = 0;
+};
+WoodSpot FindWood(const Picture& picture) {
+  WoodSpot spot;
+  for (int y = 300; y < 600; ++y) {
+    for (int x = 60; x < 640; ++x) {
+      const uint8_t* p = picture.At(x, y);
+      if (p[0] > p[2] + 12 && p[1] > p[2] + 4) {
+        ++spot.count;
+        spot.x += x;
+      }
+    }
+  }
+  if (spot.count > 0) spot.x /= spot.count;
+  return spot;
+}
+
+// The running game: the pacer walks and its ragdoll's root pushes path_crate along the
+// window wall, so between the two frames the crate has moved well to the left of the
+// walker's view, as the references show.
+TEST_F(SampleLevelPicturesTest, ThePacersRootPushesTheCrateAlongItsPath) {
+  const struct {
+    int frame;
+    const char* name;
+  } rows[] = {{10, "SampleLevel_pacer_push_frame10"}, {45, "SampleLevel_pacer_push_frame45"}};
+  WoodSpot spots[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::optional<std::string> run = RunToGrab(4, "camera_spot_walker", rows[i].frame, rows[i].name);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->find("refused"), std::string::npos) << rows[i].name << "\n" << *run;
+    const std::optional<Picture> picture = ReadTga(game / "grab.tga");
+    ASSERT_TRUE(picture) << rows[i].name << ": no TGA written\n" << *run;
+    spots[i] = FindWood(*picture);
+    EXPECT_GT(spots[i].count, 2000) << rows[i].name << ": the crate is in sight";
+    const PictureMatch match = CompareWithReference(*picture, rows[i].name, PictureTolerance{}, {}, rows[i].name);
+    EXPECT_TRUE(match.isMatch) << rows[i].name << ": " << match.report;
+  }
+  EXPECT_LT(spots[1].x, spots[0].x - 30.0) << "pushed: from column " << spots[0].x << " to " << spots[1].x;
 }
 
 }  // namespace

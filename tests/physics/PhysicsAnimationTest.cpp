@@ -116,6 +116,22 @@ TEST_F(PhysicsAnimationTest, AnInertBodyWithSeventyMillisecondsFollowsTwiceAndKe
   EXPECT_EQ(link.AccumulatedMs(), 1);
 }
 
+// The loader's first update places each body before its settling steps, which must
+// already move it: a crate placed in the air comes down before the first frame.
+TEST_F(PhysicsAnimationTest, TheFirstUpdatePlacesTheBodyAndTheNextStepMovesIt) {
+  scene::GAME_OBJECT* object = AddBodyObject("crate", {0, 0, 100}, {20, 20, 20}, RigidElement("box", "100"));
+  PhysicsAnimation& link = LinkOf(*object);
+  link.Update(0);
+  RigidBody& body = *link.Body();
+  ASSERT_EQ(body.bone, object->FindBone(0));
+  EXPECT_TRUE(body.isSimulating);
+  const float placed = body.GetCentre().z;
+  EXPECT_NEAR(placed, 100.0f, 1e-3f);
+  (void)world->ProcessPhysics(true);
+  EXPECT_LT(body.GetCentre().z, placed) << "it falls";
+  EXPECT_EQ(object->bones[0].position.z, 100.0f) << "the bone is posed by the next update, not by the step";
+}
+
 TEST_F(PhysicsAnimationTest, HitsShareSixPartsAndDropTheDownwardPartUnlessAllowed) {
   scene::GAME_OBJECT* object = AddBodyObject("crate", {0, 0, 100}, {20, 20, 20}, RigidElement("box", "100"));
   PhysicsAnimation& link = LinkOf(*object);

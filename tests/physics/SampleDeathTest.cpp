@@ -17,6 +17,7 @@
 #include "physics/PhysicsWorld.h"
 #include "physics/RagdollAnimation.h"
 #include "physics/RagdollBody.h"
+#include "physics/RigidBody.h"
 #include "physics/ZRigidBall.h"
 #include "scene/FakeObjectGeometry.h"
 #include "scene/ObjectGeometry.h"
@@ -108,6 +109,28 @@ physics::RAGDOLL_ANI* RagdollOf(scene::GAME_OBJECT& object) {
     if (auto* ragdoll = dynamic_cast<physics::RAGDOLL_ANI*>(link)) return ragdoll;
   }
   return nullptr;
+}
+
+// The crates the level places in the air come down during the load's settling steps:
+// the first frame after the load, which steps no physics, poses each bone from its body
+// resting on the floor (crate_b on crate_a), asleep as they are.
+TEST_F(SampleDeathTest, CratesPlacedInTheAirRestOnTheFloorAtTheFirstFrame) {
+  const struct {
+    const char* name;
+    float x, y, z;  // z: the floor, or crate_a's top, + the half size
+  } crates[] = {{"crate_a", 220, 300, 24}, {"crate_b", 230, 290, 48 + 20}, {"path_crate", 760, 60, 16}};
+  GameFrame(1);  // 17 ms since the load: no physics step
+  for (const auto& crate : crates) {
+    scene::GAME_OBJECT* object = Find(crate.name);
+    ASSERT_NE(object, nullptr) << crate.name;
+    auto* link = dynamic_cast<physics::PhysicsAnimation*>(object->GetAniLink());
+    ASSERT_TRUE(link && link->Body()) << crate.name;
+    EXPECT_TRUE(link->Body()->isAsleep) << crate.name;
+    const scene::Bone& bone = object->bones[0];
+    EXPECT_NEAR(bone.world.m[14], crate.z, 0.5f) << crate.name;
+    EXPECT_NEAR(bone.world.m[12], crate.x, 12.0f) << crate.name;
+    EXPECT_NEAR(bone.world.m[13], crate.y, 12.0f) << crate.name;
+  }
 }
 
 // The walk moves the pacer's root along +x (here the test moves it, 2 units a frame, as

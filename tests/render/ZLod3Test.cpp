@@ -13,6 +13,7 @@
 #include <string>
 
 #include "MeshFixtures.h"
+#include "tools/meshgen/MeshShapes.h"
 #include "platform/Xml.h"
 #include "render/GlTable.h"
 #include "render/Material.h"
@@ -212,6 +213,46 @@ TEST_F(ZLod3Test, CpuSkinOfTheTwoBoneBar) {
   EXPECT_NEAR(tangent[1], 1.0f, 1e-6f);
   const float* blendedNormal = vertices + 4 * stride + 3;
   EXPECT_NEAR(blendedNormal[2], 1.0f, 1e-6f) << "0.25 + 0.75 of an unturned normal, not renormalized";
+}
+
+// Sets bone 0's position at each update, as a rigid body poses its object.
+class BonePoser : public scene::ANILINK {
+ public:
+  void Update(uint32_t) override {
+    if (auto* node = static_cast<scene::POSITION_NODE*>(owner)) node->bones[0].position = position;
+  }
+  scene::ANILINK* Clone() const override { return new BonePoser; }
+  std::string SaveXML() const override { return ""; }
+  core::vec3_t position;
+};
+
+// The walk the renderer runs on a gathered object, frame after frame: the link poses
+// bone 0, the node's update makes its matrix, and the mesh (a box of no bones, all of it
+// on bone 0) is skinned where the bone now is.
+TEST_F(ZLod3Test, AMeshFollowsTheBoneItsLinkPosesInEveryWalk) {
+  meshgen::Mesh box;
+  meshgen::BuildBox(box, {8, 8, 8}, "plain", 8, true);
+  Write("m/box.meat3", MeatBytes(box));
+  owner.MakeBones(1);
+  render::ZLod3* node = Read("<lod3 meatname=\"m\\box.meat3\" neardistance=\"0\" fardistance=\"10000\"/>", 1);
+  ASSERT_NE(node, nullptr);
+  auto* poser = new BonePoser;
+  owner.AttachAnimation(poser);
+  const render::Meat& mesh = *cache.GetSlot(node->meshSlot);
+  const core::vec3_t rest(mesh.vertices[0], mesh.vertices[1], mesh.vertices[2]);
+  const core::vec3_t poses[] = {{220, 300, 144}, {220, 300, 24}, {230, 290, 24}};
+  uint32_t timeMs = 50;
+  for (const core::vec3_t& pose : poses) {
+    poser->position = pose;
+    scene::LINK::UpdateTree(&owner, timeMs);
+    timeMs += 33;
+    ASSERT_TRUE(node->needsReskin);
+    node->SkinVertices(false);  // as the draw does
+    const float* p = node->Vertices();
+    EXPECT_FLOAT_EQ(p[0], rest.x + pose.x);
+    EXPECT_FLOAT_EQ(p[1], rest.y + pose.y);
+    EXPECT_FLOAT_EQ(p[2], rest.z + pose.z);
+  }
 }
 
 TEST_F(ZLod3Test, GpuOrCpuByThePathsBoneLimit) {

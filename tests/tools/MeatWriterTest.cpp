@@ -1,6 +1,7 @@
 // The .meat3 writer and the sample shapes: bytes against the file layout the game reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -177,6 +178,28 @@ TEST(MeatWriterTest, ShapesAreWellFormed) {
       EXPECT_NEAR(v.normal.Len(), 1.0f, 1e-4f) << c.name;
       EXPECT_NEAR(Dot(v.normal, v.tangent), 0.0f, 1e-4f) << c.name << ": the tangent lies in the surface";
     }
+  }
+}
+
+// A prop's box stands on its origin; a rigid body's box is centred on it (its bone sits
+// at the body's centre).
+TEST(MeatWriterTest, BoxStandsOnItsOriginOrIsCentredOnIt) {
+  const struct {
+    bool isCentred;
+    float low, high;
+  } cases[] = {{false, 0.0f, 40.0f}, {true, -20.0f, 20.0f}};
+  for (const auto& c : cases) {
+    Mesh mesh;
+    meshgen::BuildBox(mesh, {48, 32, 40}, "m", 64, c.isCentred);
+    core::vec3_t low(1e9f, 1e9f, 1e9f), high(-1e9f, -1e9f, -1e9f);
+    for (const meshgen::Vertex& v : mesh.vertices) {
+      low = {std::min(low.x, v.position.x), std::min(low.y, v.position.y), std::min(low.z, v.position.z)};
+      high = {std::max(high.x, v.position.x), std::max(high.y, v.position.y), std::max(high.z, v.position.z)};
+    }
+    EXPECT_EQ(low.x, -24.0f) << c.isCentred;
+    EXPECT_EQ(high.y, 16.0f) << c.isCentred;
+    EXPECT_EQ(low.z, c.low) << c.isCentred;
+    EXPECT_EQ(high.z, c.high) << c.isCentred;
   }
 }
 

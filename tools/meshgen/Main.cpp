@@ -1,7 +1,7 @@
 // meshgen: writes the .meat3 meshes listed in a description into the game folder.
 //   meshgen DESCRIPTION GAMEFOLDER
 // One line per mesh; `out` is the file's path below the game folder without ".meat3":
-//   box      out=meshes/crate size=X,Y,Z material=NAME [uv=UNITS]
+//   box      out=meshes/crate size=X,Y,Z material=NAME [uv=UNITS] [centred=1]
 //   ramp     out=... size=X,Y,Z material=NAME [uv=UNITS]
 //   cylinder out=... radius=R height=H sides=N material=NAME
 //   panel    out=... width=W height=H material=NAME [twosided=1]
@@ -30,7 +30,8 @@ bool BuildMesh(const content::Entry& entry, Mesh& mesh) {
   }
   const float uvUnits = entry.Float("uv", 128);
   if (entry.kind == "box") {
-    meshgen::BuildBox(mesh, ToVec(entry.Vec3("size", {64, 64, 64})), material, uvUnits);
+    meshgen::BuildBox(mesh, ToVec(entry.Vec3("size", {64, 64, 64})), material, uvUnits,
+                      entry.Int("centred", 0) != 0);
   } else if (entry.kind == "ramp") {
     meshgen::BuildRamp(mesh, ToVec(entry.Vec3("size", {128, 64, 32})), material, uvUnits);
   } else if (entry.kind == "cylinder") {

@@ -151,10 +151,11 @@ void BuildRoomShell(Mesh& mesh, const vec3_t& l, const vec3_t& h, const std::vec
   }
 }
 
-void BuildBox(Mesh& mesh, const vec3_t& size, const std::string& material, float uvUnits) {
+void BuildBox(Mesh& mesh, const vec3_t& size, const std::string& material, float uvUnits, bool isCentred) {
   MeshBuilder builder(mesh, uvUnits);
   builder.UseMaterial(material);
-  builder.Box({-size.x / 2, -size.y / 2, 0}, {size.x / 2, size.y / 2, size.z});
+  const float bottom = isCentred ? -size.z / 2 : 0.0f;
+  builder.Box({-size.x / 2, -size.y / 2, bottom}, {size.x / 2, size.y / 2, bottom + size.z});
 }
 
 void BuildRamp(Mesh& mesh, const vec3_t& size, const std::string& material, float uvUnits) {

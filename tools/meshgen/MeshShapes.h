@@ -49,8 +49,10 @@ struct RoomMaterials {
 // quad lying on the floor (decal sub-meshes must come after the surfaces they mark).
 void BuildRoomShell(Mesh& mesh, const core::vec3_t& low, const core::vec3_t& high,
                     const std::vector<Opening>& openings, const RoomMaterials& materials, float uvUnits);
-// A box standing on z = 0, centred on the z axis.
-void BuildBox(Mesh& mesh, const core::vec3_t& size, const std::string& material, float uvUnits);
+// A box standing on z = 0, centred on the z axis; centred on the origin when isCentred
+// (the shape of a rigid body, whose bone sits at the body's centre).
+void BuildBox(Mesh& mesh, const core::vec3_t& size, const std::string& material, float uvUnits,
+              bool isCentred = false);
 // A wedge standing on z = 0: rises from 0 at x = -size.x/2 to size.z at x = +size.x/2.
 void BuildRamp(Mesh& mesh, const core::vec3_t& size, const std::string& material, float uvUnits);
 // An upright cylinder on z = 0 with smooth sides and flat caps.
