@@ -37,6 +37,7 @@
 #include "objects/ObjectContext.h"
 #include "objects/Occluder.h"
 #include "objects/ParticleEmitter.h"
+#include "objects/SoundEmitter.h"
 #include "objects/TextWindow.h"
 #include "objects/WallMarks.h"
 #include "physics/PhysicsAnimation.h"
@@ -215,10 +216,14 @@ int main(int argc, char** argv) {
   targetContext.growBloodLakes = [&] { wallMarks.GrowBloodLakes(scene->FrameTime()); };
   // Emitters, hit effects and marks reach textures, buffers, the scene and the pools
   // through one context; "particle_emitter" elements become emitters.
-  objects::ObjectContext objectContext{
-      .textures = &*textureManager, .device = &renderDevice, .scene = &*scene, .wallMarks = &wallMarks};
+  objects::ObjectContext objectContext{.textures = &*textureManager,
+                                       .device = &renderDevice,
+                                       .scene = &*scene,
+                                       .wallMarks = &wallMarks,
+                                       .sound = &*soundManager};
   objects::InstallObjectContext(&objectContext);
   objects::RegisterParticleEmitterKind(nodeServices);
+  objects::RegisterSoundEmitterKind(nodeServices);
   // Controllers' hit effects and the marks of gib deaths are the scene objects'.
   game::SetHitEffectSpawner([](scene::GAME_OBJECT& owner, core::vec3_t point, const char* name, int bone,
                                int triangle, int kind) {
