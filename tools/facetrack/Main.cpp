@@ -1,65 +1,37 @@
-// facetrack: writes the face tracks a description names.
-//   facetrack Tracks.txt OUTDIR
-// Description lines ('#' starts a comment):
-//   track FILE RATE FRAMES      a new file, relative to OUTDIR
-//   channel NAME FREQ AMPLITUDE OFFSET   a sine channel of the last track
+// facetrack: writes the face tracks listed in a description into the game folder.
+//   facetrack DESCRIPTION GAMEFOLDER
+// One entry per track; `out` is the file's path below the game folder:
+//   track out=faces/greeting.fat rate=FPS frames=N
+//     channel name=NAME freq=HZ amplitude=A offset=O      value = O + A sin(2 pi HZ t)
+// Files whose bytes would not change are left alone (content/Generator.h).
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
 
-#include "tools/content/ContentFile.h"
+#include "tools/content/Generator.h"
 #include "tools/facetrack/FaceTrackWriter.h"
 
-namespace {
-
-struct Track {
-  std::string file;
-  facetrack::TrackShape shape;
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: facetrack Tracks.txt OUTDIR\n");
-    return 2;
-  }
-  std::ifstream description(argv[1]);
-  if (!description) {
-    std::fprintf(stderr, "facetrack: cannot read %s\n", argv[1]);
-    return 1;
-  }
-  std::vector<Track> tracks;
-  std::string line;
-  int lineNumber = 0;
-  while (std::getline(description, line)) {
-    ++lineNumber;
-    if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    std::istringstream words(line);
-    std::string keyword;
-    if (!(words >> keyword)) continue;
-    bool isRead = false;
-    if (keyword == "track") {
-      Track track;
-      isRead = static_cast<bool>(words >> track.file >> track.shape.rate >> track.shape.frameCount);
-      tracks.push_back(track);
-    } else if (keyword == "channel" && !tracks.empty()) {
-      facetrack::SineChannel channel;
-      isRead = static_cast<bool>(words >> channel.name >> channel.frequencyHz >> channel.amplitude >> channel.offset);
-      tracks.back().shape.channels.push_back(channel);
+  return content::RunGenerator(argc, argv, "facetrack", [](const content::Entry& entry, std::filesystem::path& path,
+                                                            std::vector<uint8_t>& bytes) {
+    std::vector<content::Entry> lines;
+    const int frameCount = entry.Int("frames", -1);
+    if (entry.kind != "track" || !entry.Has("out") || frameCount < 0 || !content::ParseBody(entry, lines)) {
+      std::fprintf(stderr, "line %d: a track needs out=, frames= and channel lines\n", entry.line);
+      return false;
     }
-    if (!isRead) {
-      std::fprintf(stderr, "facetrack: %s:%d: cannot read \"%s\"\n", argv[1], lineNumber, line.c_str());
-      return 1;
+    facetrack::TrackShape shape;
+    shape.rate = entry.Float("rate", 25.0f);
+    shape.frameCount = static_cast<uint32_t>(frameCount);
+    for (const content::Entry& line : lines) {
+      if (line.kind != "channel" || !line.Has("name")) {
+        std::fprintf(stderr, "line %d: a channel needs name=\n", line.line);
+        return false;
+      }
+      shape.channels.push_back({line.Text("name"), line.Float("freq", 1.0f), line.Float("amplitude", 1.0f),
+                                line.Float("offset", 0.0f)});
+      if (line.isBroken) return false;
     }
-  }
-  for (const Track& track : tracks) {
-    if (!content::WriteIfChanged(std::filesystem::path(argv[2]) / track.file, facetrack::WriteFaceTrack(track.shape))) {
-      return 1;
-    }
-  }
-  return 0;
+    path = entry.Text("out");
+    bytes = facetrack::WriteFaceTrack(shape);
+    return !entry.isBroken;
+  });
 }
