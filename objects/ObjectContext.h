@@ -1,14 +1,18 @@
 // What the scene-object kinds reach of the engine beside their own node: the texture
 // manager and the render device (textures and vertex buffers of emitters and wallmark
-// pools), the scene (hit effects clone pool objects and cast rays, video planes read its
-// game time), the one wallmark set and the sound manager (sound emitters). main
+// pools), the scene (hit effects clone pool objects and cast rays), the one wallmark set,
+// the sound manager (sound emitters) and the drawing interface (video planes). main
 // installs the context once its objects exist; tests install their own. A null member
 // means that service is not there: nodes then keep their data on the CPU side and skip
-// the calls (no texture, no buffer, no clone, no sound).
+// the calls (no texture, no buffer, no clone, no sound, no video picture).
 //
 // What this leaves to others: the objects themselves and their order of building
 // (main), and every drawing, which stays the current render target's.
 #pragma once
+
+namespace core {
+class QuadDraw;
+}
 
 namespace render {
 class RenderDevice;
@@ -33,6 +37,7 @@ struct ObjectContext {
   scene::Scene* scene = nullptr;
   WallMarks* wallMarks = nullptr;
   sound::SoundManager* sound = nullptr;  // null: sound emitters stay silent
+  core::QuadDraw* draw = nullptr;        // video planes' textures and quads; null: none
 };
 
 // The context every scene object uses from now on; null goes back to an empty one. The

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "TestFolder.h"
+#include "platform/MemoryVideoInput.h"
 #include "platform/Video.h"
 #include "tools/video/AviWriter.h"
 #include "tools/video/VideoPicture.h"
@@ -17,30 +17,6 @@ namespace {
 
 using platform::VideoPixels;
 using platform::VideoReader;
-
-// Bytes in memory as a video file.
-class MemoryInput : public platform::VideoInput {
- public:
-  explicit MemoryInput(std::vector<uint8_t> bytes) : bytes(std::move(bytes)) {}
-  size_t Read(uint8_t* destination, size_t byteCount) override {
-    const size_t count = std::min(byteCount, bytes.size() - position);
-    std::memcpy(destination, bytes.data() + position, count);
-    position += count;
-    return count;
-  }
-  bool Seek(int64_t offset, int whence) override {
-    const int64_t base = whence == 0 ? 0 : whence == 1 ? static_cast<int64_t>(position) : Size();
-    if (base + offset < 0 || base + offset > Size()) return false;
-    position = static_cast<size_t>(base + offset);
-    return true;
-  }
-  int64_t Tell() override { return static_cast<int64_t>(position); }
-  int64_t Size() override { return static_cast<int64_t>(bytes.size()); }
-
- private:
-  std::vector<uint8_t> bytes;
-  size_t position = 0;
-};
 
 std::vector<uint8_t> Avi(video::AviShape shape) {
   TestFolder folder("korvel-video");
@@ -52,7 +28,7 @@ std::vector<uint8_t> Avi(video::AviShape shape) {
 
 std::unique_ptr<VideoReader> Open(std::vector<uint8_t> bytes, std::string* errorOut = nullptr) {
   std::string error;
-  auto reader = VideoReader::Open(std::make_unique<MemoryInput>(std::move(bytes)), error);
+  auto reader = VideoReader::Open(std::make_unique<test::MemoryVideoInput>(std::move(bytes)), error);
   if (errorOut) *errorOut = error;
   return reader;
 }
