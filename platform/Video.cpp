@@ -24,6 +24,7 @@ namespace {
 constexpr const char* kDemuxers = "avi";
 constexpr const char* kDecoders = "rawvideo,mpeg4,mjpeg,msvideo1,cinepak,msrle";
 constexpr int kIoBufferSize = 32 * 1024;
+constexpr size_t kScalerPadding = 64;
 
 std::atomic<void (*)(const char*)> logSink{nullptr};
 
@@ -219,11 +220,12 @@ bool VideoReader::ReadFrame(int64_t frameIndex, VideoPixels format, std::vector<
   }
   const int bytesPerPixel = format == VideoPixels::Rgba ? 4 : 3;
   const size_t rowBytes = static_cast<size_t>(info.width) * bytesPerPixel;
-  s.rows.resize(rowBytes * info.height);
+  // The scaler's vector code may store a little past the last row.
+  s.rows.resize(rowBytes * info.height + kScalerPadding);
   uint8_t* const planes[4] = {s.rows.data(), nullptr, nullptr, nullptr};
   const int strides[4] = {static_cast<int>(rowBytes), 0, 0, 0};
   if (sws_scale(s.scaler, frame->data, frame->linesize, 0, info.height, planes, strides) != info.height) return false;
-  pixels.resize(s.rows.size());
+  pixels.resize(rowBytes * info.height);
   for (int row = 0; row < info.height; ++row) {
     std::memcpy(&pixels[rowBytes * (info.height - 1 - row)], &s.rows[rowBytes * row], rowBytes);
   }

@@ -18,6 +18,8 @@ namespace video {
 
 namespace {
 
+constexpr size_t kScalerPadding = 64;
+
 struct Muxer {
   ~Muxer() {
     sws_freeContext(scaler);
@@ -99,7 +101,8 @@ std::vector<uint8_t> WriteAvi(const AviShape& shape, const std::string& scratchP
                               SWS_POINT, nullptr, nullptr, nullptr);
     if (!m.scaler) return Fail(error, "no colour conversion");
     for (int n = 0; n < shape.frameCount; ++n) {
-      const std::vector<uint8_t> rgb = FramePicture(shape.width, shape.height, n, shape.frameCount);
+      std::vector<uint8_t> rgb = FramePicture(shape.width, shape.height, n, shape.frameCount);
+      rgb.resize(rgb.size() + kScalerPadding);  // the scaler's vector code reads past a row's end
       const uint8_t* const source[1] = {rgb.data()};
       const int sourceStride[1] = {shape.width * 3};
       if (av_frame_make_writable(m.frame) < 0) return Fail(error, "out of memory");
