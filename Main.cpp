@@ -33,11 +33,13 @@
 #include "game/SceneSoundHost.h"
 #include "game/ScriptApi.h"
 #include "game/ScriptCache.h"
+#include "objects/AviPlane.h"
 #include "objects/Font.h"
 #include "objects/HitEffects.h"
 #include "objects/ObjectContext.h"
 #include "objects/Occluder.h"
 #include "objects/ParticleEmitter.h"
+#include "objects/SoundEmitter.h"
 #include "objects/TextWindow.h"
 #include "objects/WallMarks.h"
 #include "physics/PhysicsAnimation.h"
@@ -217,11 +219,19 @@ int main(int argc, char** argv) {
   targetContext.wallmarkPools = wallMarks.Pools();
   targetContext.growBloodLakes = [&] { wallMarks.GrowBloodLakes(scene->FrameTime()); };
   // Emitters, hit effects and marks reach textures, buffers, the scene and the pools
-  // through one context; "particle_emitter" elements become emitters.
-  objects::ObjectContext objectContext{
-      .textures = &*textureManager, .device = &renderDevice, .scene = &*scene, .wallMarks = &wallMarks};
+  // through one context, sound emitters the sound manager, video planes the drawing
+  // interface; "particle_emitter" and "sound_emitter" elements become emitters.
+  objects::ObjectContext objectContext{.textures = &*textureManager,
+                                       .device = &renderDevice,
+                                       .scene = &*scene,
+                                       .wallMarks = &wallMarks,
+                                       .sound = &*soundManager,
+                                       .draw = &quadDraw};
   objects::InstallObjectContext(&objectContext);
   objects::RegisterParticleEmitterKind(nodeServices);
+  objects::RegisterSoundEmitterKind(nodeServices);
+  // "avi_plane" elements and the scene's video windows.
+  objects::RegisterAviPlaneKind(nodeServices);
   // Controllers' hit effects and the marks of gib deaths are the scene objects'.
   game::SetHitEffectSpawner([](scene::GAME_OBJECT& owner, core::vec3_t point, const char* name, int bone,
                                int triangle, int kind) {

@@ -36,6 +36,16 @@ class QuadDraw {
   virtual std::string TextureName(uint32_t texture) const = 0;
   virtual uint32_t DefaultTexture() const = 0;
 
+  // A texture of width x height with undefined content, 32 bits (RGBA) or 24 (RGB),
+  // clamped and without mipmaps, for a maker that fills it itself (video planes); 0
+  // where there are no textures. Released like a loaded one.
+  virtual uint32_t CreateTexture(int /*width*/, int /*height*/, int /*bitsPerPixel*/) { return 0; }
+  // Replaces the region (0, 0, width, height) of texture with tightly packed rows, the
+  // first row at the texture's row 0: RGBA bytes with alpha, else RGB. Not for a frame
+  // that draws text only; a video plane calls it when its picture changes.
+  virtual void ReplaceTextureRegion(uint32_t /*texture*/, int /*width*/, int /*height*/, bool /*hasAlpha*/,
+                                    const uint8_t* /*pixels*/) {}
+
   // The console's 2D state: the window's context current, the shader pass state reset,
   // projection glOrtho(0, 1024, 0, 768, -1, 1), identity model-view, unit 0, 2D
   // texturing on, depth test and writes off, alpha test off, colour white, culling off,

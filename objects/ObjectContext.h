@@ -1,13 +1,18 @@
 // What the scene-object kinds reach of the engine beside their own node: the texture
 // manager and the render device (textures and vertex buffers of emitters and wallmark
-// pools), the scene (hit effects clone pool objects and cast rays) and the one
-// wallmark set. main installs the context once its objects exist; tests install their
-// own. A null member means that service is not there: nodes then keep their data on
-// the CPU side and skip the calls (no texture, no buffer, no clone).
+// pools), the scene (hit effects clone pool objects and cast rays), the one wallmark set,
+// the sound manager (sound emitters) and the drawing interface (video planes). main
+// installs the context once its objects exist; tests install their own. A null member
+// means that service is not there: nodes then keep their data on the CPU side and skip
+// the calls (no texture, no buffer, no clone, no sound, no video picture).
 //
 // What this leaves to others: the objects themselves and their order of building
 // (main), and every drawing, which stays the current render target's.
 #pragma once
+
+namespace core {
+class QuadDraw;
+}
 
 namespace render {
 class RenderDevice;
@@ -16,6 +21,10 @@ class TextureManager;
 
 namespace scene {
 class Scene;
+}
+
+namespace sound {
+class SoundManager;
 }
 
 namespace objects {
@@ -27,6 +36,8 @@ struct ObjectContext {
   render::RenderDevice* device = nullptr;  // null: no GL (tests, or after the device went)
   scene::Scene* scene = nullptr;
   WallMarks* wallMarks = nullptr;
+  sound::SoundManager* sound = nullptr;  // null: sound emitters stay silent
+  core::QuadDraw* draw = nullptr;        // video planes' textures and quads; null: none
 };
 
 // The context every scene object uses from now on; null goes back to an empty one. The

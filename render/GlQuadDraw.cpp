@@ -16,6 +16,21 @@ std::string GlQuadDraw::TextureName(uint32_t texture) const { return textures.Fi
 
 uint32_t GlQuadDraw::DefaultTexture() const { return textures.DefaultTexture(); }
 
+// Video planes have always asked for their texture under this name; it keeps no name in
+// the manager, so every plane gets a texture of its own.
+uint32_t GlQuadDraw::CreateTexture(int width, int height, int bitsPerPixel) {
+  return textures.CreateTexture("texture256x256", 0, width, height, bitsPerPixel);
+}
+
+void GlQuadDraw::ReplaceTextureRegion(uint32_t texture, int width, int height, bool hasAlpha,
+                                      const uint8_t* pixels) {
+  if (texture == 0 || !pixels || width < 1 || height < 1) return;
+  gl.BindTexture(GL_TEXTURE_2D, texture);
+  gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);  // RGB rows are packed, not padded to 4 bytes
+  gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, hasAlpha ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, pixels);
+  gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
+
 void GlQuadDraw::Begin2D() {
   device.MakeWindowCurrent();
   // Shader passes leave programs, units and blending behind them.

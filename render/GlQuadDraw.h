@@ -18,6 +18,8 @@ class GlQuadDraw : public core::QuadDraw {
   void ReleaseTexture(uint32_t texture) override;
   std::string TextureName(uint32_t texture) const override;
   uint32_t DefaultTexture() const override;
+  uint32_t CreateTexture(int width, int height, int bitsPerPixel) override;
+  void ReplaceTextureRegion(uint32_t texture, int width, int height, bool hasAlpha, const uint8_t* pixels) override;
   void Begin2D() override;
   void BindTexture(uint32_t texture) override;
   void SetColor(float r, float g, float b, float a) override;

@@ -45,9 +45,10 @@
   X(Scalef) X(Fogi) X(Fogf) X(Fogfv)
 
 // What the effects draw with: wallmark stencil stamps, particle arrays, flare and shaft
-// quads in immediate mode.
+// quads in immediate mode, and the frames video planes replace in their textures.
 #define KORVEL_GL_EFFECTS(X)                                                        \
-  X(StencilFunc) X(StencilOp) X(DrawArrays) X(ColorPointer) X(Vertex3f) X(TexCoord3f)
+  X(StencilFunc) X(StencilOp) X(DrawArrays) X(ColorPointer) X(Vertex3f) X(TexCoord3f) \
+  X(TexSubImage2D)
 
 #define KORVEL_GL_ARB_MULTITEXTURE(X)                                               \
   X(ActiveTextureARB) X(ClientActiveTextureARB)                                     \

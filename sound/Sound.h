@@ -154,6 +154,10 @@ class SoundManager {
   void PlaySource(int handle, bool fromStart);
   void StopSource(int handle);
   void DeleteSource(int handle);
+  // DeleteSource while the slot still holds a source of owner, else nothing: a node
+  // whose sounds were released with its object (and whose slot another sound may have
+  // taken since) frees nobody else's sound as it goes.
+  void DeleteSourceOf(int handle, SoundOwner owner);
   void SetEnvironment(int environment);  // SND_ENV_DEFAULT: back to the room's
 
   // Slot operations by handle; a handle outside 1..1023 or of a free slot is ignored.

@@ -231,6 +231,12 @@ void SoundManager::DeleteSource(int handle) {
   if (SoundSource* const source = system->SlotOf(handle)) source->Release(*system);
 }
 
+void SoundManager::DeleteSourceOf(int handle, SoundOwner owner) {
+  std::lock_guard<std::mutex> lock(system->busy);
+  SoundSource* const source = system->SlotOf(handle);
+  if (source && source->owner == owner) source->Release(*system);
+}
+
 bool SoundManager::IsSourcePlaying(int handle) {
   std::lock_guard<std::mutex> lock(system->busy);
   SoundSource* const source = system->SlotOf(handle);

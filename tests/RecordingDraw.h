@@ -4,6 +4,7 @@
 // and transform it was drawn with.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +12,17 @@
 #include "core/QuadDraw.h"
 
 namespace test {
+
+struct CreatedTexture {
+  int width, height, bitsPerPixel;
+};
+
+struct ReplacedRegion {
+  uint32_t texture;
+  int width, height;
+  bool hasAlpha;
+  std::vector<uint8_t> pixels;
+};
 
 struct RecordedBatch {
   bool isQuads = true;
@@ -37,6 +49,15 @@ class RecordingDraw : public core::QuadDraw {
     return "";
   }
   uint32_t DefaultTexture() const override { return 1; }
+  // Made textures take numbers from 1000 on; each replaced region is kept whole.
+  uint32_t CreateTexture(int width, int height, int bitsPerPixel) override {
+    created.push_back({width, height, bitsPerPixel});
+    return 1000 + static_cast<uint32_t>(created.size()) - 1;
+  }
+  void ReplaceTextureRegion(uint32_t texture, int width, int height, bool hasAlpha, const uint8_t* pixels) override {
+    const size_t size = static_cast<size_t>(width) * height * (hasAlpha ? 4 : 3);
+    replaced.push_back({texture, width, height, hasAlpha, std::vector<uint8_t>(pixels, pixels + size)});
+  }
   void Begin2D() override {
     ++begin2DCount;
     isBlending = true;
@@ -79,6 +100,8 @@ class RecordingDraw : public core::QuadDraw {
   std::map<std::string, uint32_t> textureIds;
   std::map<std::string, int> loadCount;
   std::vector<uint32_t> released;
+  std::vector<CreatedTexture> created;
+  std::vector<ReplacedRegion> replaced;
   uint32_t bound = 0;
   float colour[4] = {1, 1, 1, 1};
   bool isBlending = false;

@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libx11-dev libgtk-3-dev libexpat1-dev zlib1g-dev
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils
   libopenal-dev libopenal1 libvorbis-dev libogg-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libsquish-dev libfreetype-dev fonts-dejavu-core
   xvfb xauth x11-utils imagemagick sox xdotool libpng-dev
 )

@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "anim/EzaAnimation.h"
-#include "core/ResourceList.h"
 #include "core/TempFolder.h"
 #include "tools/eza/EzaWriter.h"
 
 namespace test {
 
-class ClipTest : public TempFolderTest {
+class ClipTest : public SearchFolderTest {
  public:
   // One track of keyCount keys on bone id, from explicit values.
   static eza::Track Keys(uint32_t id, uint32_t flags, std::vector<float> values) {
@@ -23,14 +22,6 @@ class ClipTest : public TempFolderTest {
   }
 
  protected:
-  void SetUp() override {
-    TempFolderTest::SetUp();
-    core::ResetResourceList(0);
-    core::GetResourceList().SetGameFolder(root.string());
-    core::AddPath(root.string());
-  }
-  void TearDown() override { core::ResetResourceList(0); }
-
   // The clip's bytes as the tool writes them.
   static std::vector<uint8_t> ClipBytes(const eza::Clip& clip) {
     std::vector<uint8_t> bytes;

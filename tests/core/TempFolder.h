@@ -12,6 +12,7 @@
 #include "FileText.h"
 #include "TestFolder.h"
 #include "core/Log.h"
+#include "core/ResourceList.h"
 
 namespace test {
 
@@ -35,6 +36,19 @@ class TempFolderTest : public ::testing::Test {
   }
   TestFolder folder{"korvel-test"};
   const std::filesystem::path& root = folder.path;
+};
+
+// The same folder as the engine's only search folder and its game folder, so loaders
+// find the files a test writes there by name.
+class SearchFolderTest : public TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    core::ResetResourceList(0);
+    core::GetResourceList().SetGameFolder(root.string());
+    core::AddPath(root.string());
+  }
+  void TearDown() override { core::ResetResourceList(0); }
 };
 
 }  // namespace test

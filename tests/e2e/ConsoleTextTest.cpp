@@ -3,7 +3,8 @@
 // log and input line against a reference picture, history and Tab completion by real
 // keys, the typed settings kept in config.cfg after SIGTERM; the sample menu's text windows (Latin and Cyrillic, left, centred and
 // right, a line step of 1.5, colours, a font without widths) and the fps counter against
-// a reference, and the menu's active window moving between two frames.
+// a reference, and the menu's active window moving between two frames; the menu's video
+// at two game times against references, its blue band keyed away to the background.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -142,6 +143,35 @@ TEST_F(ConsoleTextTest, MenuTextWindowsAndTheFpsCounterMatchTheirReference) {
   };
   EXPECT_TRUE(differs(112, 570, 800, 60)) << "the active window stood still";
   EXPECT_FALSE(differs(112, 90, 800, 300)) << "still windows moved";
+}
+
+TEST_F(ConsoleTextTest, MenuVideoShowsItsFrameAtTheGameTimeAndItsKeyedBandShowsTheBackground) {
+  // The plane covers (736, 536) .. (992, 728); the video's lowest eighth is its blue band.
+  constexpr int kLeft = 736, kTop = 536, kWidth = 256, kHeight = 192;
+  std::vector<Picture> videos;
+  for (const int frame : {20, 45}) {
+    const std::optional<Picture> picture = GrabMenuFrame(frame);
+    ASSERT_TRUE(picture) << Log();
+    const Picture video = CropPicture(*picture, kLeft, kTop, kWidth, kHeight);
+    const std::string name = "Menu_video_" + std::to_string(frame);
+    // Probes: the marker at the top left, the background at the middle left.
+    const PictureMatch match =
+        ComparePicture(video, kPictures / (name + ".png"), PictureTolerance{}, {{8, 6}, {20, 100}}, kOutput, name);
+    EXPECT_TRUE(match.isMatch) << match.report;
+    const uint8_t* marker = picture->At(kLeft + 8, kTop + 6);
+    EXPECT_GT(marker[0] + marker[1] + marker[2], 3 * 240) << "the white marker at the plane's top left";
+    // The band shows what lies behind the plane: the black of the empty menu, as just
+    // below the plane; just above the band the video's own colour.
+    for (const int x : {kLeft + 20, kLeft + 128, kLeft + 240}) {
+      const uint8_t* band = picture->At(x, kTop + kHeight - 8);
+      const uint8_t* below = picture->At(x, kTop + kHeight + 8);
+      for (int channel = 0; channel < 3; ++channel) EXPECT_NEAR(band[channel], below[channel], 8) << "x " << x;
+    }
+    const uint8_t* above = picture->At(kLeft + 20, kTop + kHeight - 40);
+    EXPECT_GT(above[1], 60) << "the video's green background above the band";
+    videos.push_back(video);
+  }
+  EXPECT_NE(videos[0].rgb, videos[1].rgb) << "the video moved on between the two times";
 }
 
 }  // namespace

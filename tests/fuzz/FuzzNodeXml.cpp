@@ -1,6 +1,7 @@
 // The node kinds of the scene objects as a scene file gives them: the input is one
-// object element whose children are read by their kinds (occluders, particle emitters;
-// later kinds register here too), updated, drawn on the CPU side, cloned and written
+// object element whose children are read by their kinds (occluders, particle emitters,
+// sound emitters without a sound manager, video planes without files; later kinds
+// register here too), updated, drawn on the CPU side, cloned and written
 // out again; what is written must parse and read back to the same text.
 #include <cstddef>
 #include <cstdint>
@@ -9,8 +10,11 @@
 
 #include "FuzzNodeServices.h"
 #include "core/Matrix.h"
+#include "objects/AviPlane.h"
 #include "objects/Occluder.h"
 #include "objects/ParticleEmitter.h"
+#include "objects/SoundEmitter.h"
+#include "platform/MessageBox.h"
 #include "scene/GameObject.h"
 
 namespace {
@@ -29,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzNodeServices nodes;  // every node and link must give its handle back
   objects::RegisterOccluderKind(nodes.services);
   objects::RegisterParticleEmitterKind(nodes.services);
+  objects::RegisterSoundEmitterKind(nodes.services);
+  objects::RegisterAviPlaneKind(nodes.services);
+  platform::SetUnattended(true);  // a video that does not open shows no box
   {
     auto* object = new scene::GAME_OBJECT;
     (void)object->MakeBones(2);

@@ -13,6 +13,7 @@
 #include "core/Console.h"
 #include "platform/Clock.h"
 #include "SoundTestKit.h"
+#include "WaveFile.h"
 
 // Under ThreadSanitizer: OpenAL Soft is not built with it, and its mixer thread hands
 // data over through its own atomics, which the sanitizer cannot see; what the library
@@ -125,28 +126,6 @@ TEST(SoundStartTest, NullOutputStartsWithoutABox) {
   EXPECT_NE(log.find("Sound: provider - "), std::string::npos) << log;
 }
 
-// The wave writer's file: 16-bit stereo at 44.1 kHz, as the configuration asks.
-std::vector<float> LeftChannelOfWave(const std::string& bytes) {
-  std::vector<float> left;
-  size_t at = 12;  // "RIFF", size, "WAVE"
-  while (at + 8 <= bytes.size()) {
-    const std::string id = bytes.substr(at, 4);
-    uint32_t size = 0;
-    std::memcpy(&size, bytes.data() + at + 4, 4);
-    if (id == "data") {
-      const size_t end = std::min(bytes.size(), at + 8 + size);
-      for (size_t i = at + 8; i + 4 <= end; i += 4) {
-        int16_t sample = 0;
-        std::memcpy(&sample, bytes.data() + i, 2);
-        left.push_back(sample / 32768.0f);
-      }
-      break;
-    }
-    at += 8 + size;
-  }
-  return left;
-}
-
 TEST(SoundStartTest, WaveOutputHoldsTheToneThatWasPlayed) {
   TestFolder folder("korvel-sound-start");
   WriteText(folder.path / "alsoft.conf",
@@ -155,7 +134,7 @@ TEST(SoundStartTest, WaveOutputHoldsTheToneThatWasPlayed) {
   const int result = RunChildTest("WaveOutput", folder.path.string(),
                                   {{"ALSOFT_CONF", (folder.path / "alsoft.conf").string()}, {"ALSOFT_DRIVERS", "wave"}});
   ASSERT_EQ(result, 0);
-  const std::vector<float> left = LeftChannelOfWave(ReadText(folder.path / "out.wav"));
+  const std::vector<float> left = soundtest::LeftChannelOfWave(ReadText(folder.path / "out.wav"));
   ASSERT_GT(left.size(), static_cast<size_t>(kRate / 2));
   size_t first = 0;
   while (first < left.size() && std::fabs(left[first]) < 0.01f) ++first;

@@ -1,13 +1,42 @@
-// tone: writes a sine tone as an Ogg Vorbis file.
+// tone: writes a sine tone as an Ogg Vorbis file, or the sounds a description lists.
 //   tone OUT.ogg [--rate HZ] [--channels N] [--seconds S | --samples N] [--freq HZ]
 //        [--amplitude A] [--quality Q]
+//   tone DESCRIPTION.txt GAMEFOLDER
+// A description has one entry per sound; `out` is its path below the game folder:
+//   sound out=sounds/hum.ogg freq=HZ seconds=S [channels=N] [rate=HZ] [amplitude=A]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
+#include "tools/content/Generator.h"
 #include "tools/tone/ToneEncoder.h"
 
+namespace {
+
+int RunDescription(int argc, char** argv) {
+  return content::RunGenerator(argc, argv, "tone", [](const content::Entry& entry, std::filesystem::path& path,
+                                                       std::vector<uint8_t>& bytes) {
+    if (entry.kind != "sound" || !entry.Has("out") || !entry.Has("seconds")) {
+      std::fprintf(stderr, "line %d: a sound needs out= and seconds=\n", entry.line);
+      return false;
+    }
+    tone::ToneShape shape;
+    shape.sampleRate = entry.Int("rate", shape.sampleRate);
+    shape.channels = entry.Int("channels", shape.channels);
+    shape.frequencyHz = entry.Float("freq", shape.frequencyHz);
+    shape.amplitude = entry.Float("amplitude", shape.amplitude);
+    shape.sampleCount = static_cast<int64_t>(entry.Float("seconds", 1.0f) * shape.sampleRate + 0.5f);
+    path = entry.Text("out");
+    bytes = tone::EncodeTone(shape);
+    return !entry.isBroken && !bytes.empty();
+  });
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]).ends_with(".txt")) return RunDescription(argc, argv);
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: tone OUT.ogg [--rate HZ] [--channels N] [--seconds S | --samples N]\n"
