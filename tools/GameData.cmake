@@ -48,6 +48,7 @@ korvel_generate(marks markgen ${CMAKE_CURRENT_SOURCE_DIR}/markgen/Marks.txt)
 # The sample menu's text windows, a level of its own.
 korvel_generate(menu levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Menu.txt)
 korvel_generate(clips eza ${CMAKE_CURRENT_SOURCE_DIR}/eza/Clips.txt)
+korvel_generate(splines spline ${CMAKE_CURRENT_SOURCE_DIR}/spline/Splines.txt)
 korvel_generate(levelpack texgen ${CMAKE_CURRENT_SOURCE_DIR}/texgen/LevelPack.txt
                 OUTDIR ${KORVEL_STAMP_DIR}/levelpack)
 korvel_pack(levelpack.ezd ${KORVEL_STAMP_DIR}/levelpack DEPENDS ${KORVEL_STAMP_DIR}/levelpack.stamp)
