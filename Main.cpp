@@ -13,6 +13,7 @@
 
 #include "anim/Animation.h"
 #include "anim/EzaAnimation.h"
+#include "anim/Spline.h"
 #include "core/Console.h"
 #include "core/DisplayModes.h"
 #include "core/EngineObject.h"
@@ -45,6 +46,7 @@
 #include "physics/PhysicsAnimation.h"
 #include "physics/PhysicsWorld.h"
 #include "render/Material.h"
+#include "render/MeshMaterialAccess.h"
 #include "render/Meat.h"
 #include "render/GlQuadDraw.h"
 #include "render/PostProcess.h"
@@ -129,11 +131,16 @@ int main(int argc, char** argv) {
     core::ShowMessageBox(text, caption, core::MessageIcon::Error);
   });
   EngineObject<PlaceholderObject> cursorPicker("Cursor picker");
-  EngineObject<PlaceholderObject> splineTable("Spline table");
+  // The paths of spline links, shared by name and kept until exit.
+  EngineObject<anim::SplineTable> splineTable("Spline table");
   // The clips of FreeWalk and simple clip links, shared by name; simple clips run on
-  // the frame's real clock. "simple_ani" elements become links from here on.
+  // the frame's real clock. "simple_ani" elements become links from here on; keyboard
+  // walks read the frame's input and slide along the dynamic objects' occluders.
   EngineObject<anim::EzaAnimationTable> ezaClipTable("EZA clip table");
   anim::AnimationContext animationContext{.clips = &*ezaClipTable,
+                                          .splines = &*splineTable,
+                                          .input = &core::Input(),
+                                          .dynamicObjects = &scene->DynamicObjects(),
                                           .frameClockMs = [&] { return scene->FrameClock(); },
                                           .frameTimeMs = [&] { return scene->FrameTime(); },
                                           .postMessage = [&](scene::message& m) { scene->PostMessage(m); }};
@@ -179,6 +186,9 @@ int main(int argc, char** argv) {
       .release = [&](uint32_t glName) { (void)textureManager->ReleaseTexture(glName, false); },
       .findShader = [](const char* name) { return render::FindShaderIndex(name); },
   });
+  // The texture-coordinate links reach the mesh nodes' materials through the renderer.
+  render::MeshMaterialAccess meshMaterials(*materialManager, *textureManager);
+  animationContext.materials = &meshMaterials;
   // Meshes, their materials and their buffers; "lod3" elements become mesh nodes.
   meshCache->SetResources({.materials = &*materialManager, .device = &renderDevice});
   render::MeshContext meshContext{.meshes = &*meshCache,

@@ -2,12 +2,19 @@
 // the installed context and the owner's bones.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "anim/Animation.h"
 #include "scene/GameObject.h"
 
 namespace anim {
+
+// Little-endian words of the clip and spline files.
+inline uint32_t DecodeU32(const uint8_t* at) {
+  return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+}
+inline float DecodeF32(const uint8_t* at) { return std::bit_cast<float>(DecodeU32(at)); }
 
 inline uint32_t FrameClockMs() {
   const AnimationContext& context = Animations();

@@ -3,14 +3,22 @@
 // XML tags with the position-node reader.
 //
 // The kinds themselves: SimpleAnimation (anim/SimpleAnimation.h), FreeWalkAnimation
-// (anim/FreeWalk.h); the clips they play
-// come from anim/EzaAnimation.h.
+// (anim/FreeWalk.h), SplineAnimation (anim/SplineAnimation.h), KeyWalkAnimation
+// (anim/KeyWalkAnimation.h), UVAnimation (anim/UVAnimation.h); the clips they play come
+// from anim/EzaAnimation.h, the paths from anim/Spline.h.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <vector>
+
+namespace core {
+struct InputState;
+}
 
 namespace scene {
+class GAME_OBJECT;
+class MeshMaterials;
 class NodeServices;
 struct message;
 }
@@ -18,9 +26,20 @@ struct message;
 namespace anim {
 
 class EzaAnimationTable;
+class SplineTable;
 
 struct AnimationContext {
   EzaAnimationTable* clips = nullptr;  // null: no clip loads, links hold none
+  SplineTable* splines = nullptr;      // null: no spline loads, spline links stand
+  // The input state of the frame (keys, mouse): main gives core::Input(); null: no key
+  // is held and the mouse stands.
+  const core::InputState* input = nullptr;
+  // The scene's dynamic objects, whose occluders the keyboard walk slides along; null:
+  // none.
+  const std::vector<scene::GAME_OBJECT*>* dynamicObjects = nullptr;
+  // Sub-mesh materials for the texture-coordinate animation (render/ gives them); null:
+  // those links stand.
+  scene::MeshMaterials* materials = nullptr;
   // FrameClock: the real millisecond clock read at the start of the scene frame (the game
   // speed does not apply); empty reads 0, so nothing advances.
   std::function<uint32_t()> frameClockMs;
@@ -37,7 +56,8 @@ struct AnimationContext {
 void InstallAnimationContext(AnimationContext* context);
 AnimationContext& Animations();
 
-// Registers the animation kinds built so far ("simple_ani", "FreeWalkAnimation") with
+// Registers the animation kinds ("simple_ani", "FreeWalkAnimation", "splineanimation",
+// "manual_control", "uv_animation") with
 // the node services: their elements under a position's animations become links of those
 // kinds (an element a kind refuses is kept as text). Once at start.
 void RegisterAnimationKinds(scene::NodeServices& services);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "anim/AnimLocal.h"
 #include "core/Log.h"
 #include "core/ResourceFile.h"
 
@@ -21,12 +22,6 @@ constexpr size_t kSignatureSize = 9;
 constexpr char kSignature[] = "EZA_2.0";
 constexpr uint64_t kHeaderSize = kSignatureSize + 4 + 4;  // signature, track count, duration
 constexpr uint64_t kTrackHeaderSize = 12;
-
-uint32_t DecodeU32(const uint8_t* at) {
-  return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
-}
-
-float DecodeF32(const uint8_t* at) { return std::bit_cast<float>(DecodeU32(at)); }
 
 // Reads one little-endian u32 from the file's position; false at the end.
 bool ReadU32(core::ResourceFile& file, uint32_t& value) {

@@ -53,6 +53,23 @@ class ObjectGeometry {
   virtual const OccluderBox* GetOccluderBoxes(const LINK& occluderNode, int& boxCount) const = 0;
 };
 
+// A sphere swept against the boxes of one occluder node, in the frame of the bone 0 of
+// the object that carries it (each box placed by its own bone relative to bone 0).
+// Boxes grow by the radius on every side, so a sphere that glances off an edge stops a
+// little early: the walk that uses this wants a wall, not an exact rounded hull.
+struct OccluderSweep {
+  float distance = 0.0f;   // travelled before the first touch; the length when none
+  float remaining = 0.0f;  // still to travel along slide after the touch; 0 when none
+  core::vec3_t slide;      // unit direction along the touched face; zero head-on or none
+};
+class GAME_OBJECT;
+// start and the unit direction in object's bone-0 frame; a sphere that starts inside a
+// box and moves out of it is free, one that moves further in touches at distance 0.
+// Disabled boxes and boxes on bones the object lacks are passed over.
+OccluderSweep SweepOccluderBoxes(const ObjectGeometry& geometry, const GAME_OBJECT& object, const LINK& occluderNode,
+                                 const core::vec3_t& start, const core::vec3_t& direction, float length,
+                                 float radius);
+
 // Installs the geometry every query reads from now on; null goes back to none. The
 // caller keeps it alive while installed.
 void InstallObjectGeometry(const ObjectGeometry* geometry);

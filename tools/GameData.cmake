@@ -51,6 +51,7 @@ korvel_generate(clips eza ${CMAKE_CURRENT_SOURCE_DIR}/eza/Clips.txt)
 korvel_generate(faces facetrack ${CMAKE_CURRENT_SOURCE_DIR}/facetrack/Tracks.txt)
 korvel_generate(videos video ${CMAKE_CURRENT_SOURCE_DIR}/video/Videos.txt)
 korvel_generate(sounds tone ${CMAKE_CURRENT_SOURCE_DIR}/tone/Sounds.txt)
+korvel_generate(splines spline ${CMAKE_CURRENT_SOURCE_DIR}/spline/Splines.txt)
 korvel_generate(levelpack texgen ${CMAKE_CURRENT_SOURCE_DIR}/texgen/LevelPack.txt
                 OUTDIR ${KORVEL_STAMP_DIR}/levelpack)
 korvel_pack(levelpack.ezd ${KORVEL_STAMP_DIR}/levelpack DEPENDS ${KORVEL_STAMP_DIR}/levelpack.stamp)

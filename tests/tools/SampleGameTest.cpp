@@ -79,7 +79,7 @@ TEST(SampleGameTest, LevelNamesOnlyFilesThatExist) {
       EXPECT_TRUE(fs::exists(FromGamePath(element.Attribute("path"))));
     }
   });
-  EXPECT_EQ(roomCount, 3);
+  EXPECT_EQ(roomCount, 4) << "the hall, the gallery, the yard and the bay";
   EXPECT_GE(meshCount, 10);
   EXPECT_EQ(lightTypes, (std::set<std::string>{"0", "1", "3"})) << "a directional, an omni and a spot light";
 }
