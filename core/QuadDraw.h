@@ -35,8 +35,8 @@ class QuadDraw {
   virtual void ReleaseTexture(uint32_t texture) = 0;
   virtual std::string TextureName(uint32_t texture) const = 0;
   virtual uint32_t DefaultTexture() const = 0;
-  // The same with texture flags (2 clamps s, 4 clamps t; the texture manager's):
-  // interface planes choose their clamping per texture.
+  // The same with texture flags (the texture manager's: 2 repeats s, 4 repeats t):
+  // interface planes choose their wrapping per texture.
   virtual uint32_t LoadTextureWithFlags(const char* name, uint32_t flags) = 0;
 
   // The console's 2D state: the window's context current, the shader pass state reset,

@@ -92,8 +92,8 @@ bool IFPlane::LoadXml(const platform::XmlNode& element) {
     } else if (name == "clamp") {
       record->clamp = scene::ReadXmlVector(*child);
       flags = 0;
-      if (record->clamp.x == 0.0f) flags |= kPlaneClampS;
-      if (record->clamp.y == 0.0f) flags |= kPlaneClampT;
+      if (record->clamp.x == 0.0f) flags |= kPlaneRepeatS;
+      if (record->clamp.y == 0.0f) flags |= kPlaneRepeatT;
     } else if (name == "color") {
       const scene::Color colour = scene::ReadXmlColor(*child);
       record->color = core::vec3_t(colour.r, colour.g, colour.b);

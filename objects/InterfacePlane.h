@@ -30,9 +30,10 @@ namespace objects {
 
 constexpr int kLinkTypeInterfacePlane = 7;
 
-// Texture flags of a plane's clamp element: x 0 clamps s, y 0 clamps t.
-constexpr uint32_t kPlaneClampS = 2;
-constexpr uint32_t kPlaneClampT = 4;
+// Texture flags of a plane's clamp element (the texture manager's repeat bits): x 0
+// repeats the texture along s, y 0 along t; 1 clamps it.
+constexpr uint32_t kPlaneRepeatS = 2;
+constexpr uint32_t kPlaneRepeatT = 4;
 // The fog layer's texture ("noise01") is loaded with these flags.
 constexpr uint32_t kFogTextureFlags = 7;
 // Fog scroll per ms of game time on both axes: 0.05 texture units a second.

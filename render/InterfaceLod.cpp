@@ -94,7 +94,10 @@ void InterfaceLod::Render(uint32_t) {
   gl.TexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<const void*>(coordinates));
   if (needsReskin) SkinVertices(true);
 
-  // R x M, R the quarter turn about x, its translation the bone's own position.
+  // R x M, R the quarter turn about x, its translation the bone's own position. The
+  // vertices the mesh node skins already stand where the bone's world matrix W puts
+  // them, so W is taken off first: the turn is about the model's own origin, and the
+  // model is centred at the bone (not carried to twice its position).
   gl.MatrixMode(GL_MODELVIEW);
   gl.PushMatrix();
   core::Matrix4x4 current;
@@ -111,6 +114,8 @@ void InterfaceLod::Render(uint32_t) {
   placed.m[12] = bone->position.x;
   placed.m[13] = bone->position.y;
   placed.m[14] = bone->position.z;
+  core::Matrix4x4 unplaced;
+  if (bone->world.InverseAffine(unplaced)) placed.MultiplyAssign(unplaced);
   gl.LoadMatrixf(placed.m);
 
   core::vec3_t uvShift;

@@ -34,8 +34,8 @@ TEST_F(InterfacePlaneTest, TheClampChoosesTheTextureFlags) {
     uint32_t flags;
     const char* reason;
   } cases[] = {
-      {"<clamp x=\"0\" y=\"1\" z=\"0\"/>", 2, "x 0 clamps s"},
-      {"<clamp x=\"1\" y=\"0\" z=\"0\"/>", 4, "y 0 clamps t"},
+      {"<clamp x=\"0\" y=\"1\" z=\"0\"/>", 2, "x 0 repeats s"},
+      {"<clamp x=\"1\" y=\"0\" z=\"0\"/>", 4, "y 0 repeats t"},
       {"<clamp x=\"0\" y=\"0\" z=\"0\"/>", 6, "both"},
       {"<clamp x=\"1\" y=\"1\" z=\"0\"/>", 0, "neither"},
       {"", 0, "no clamp element: flags 0"},
