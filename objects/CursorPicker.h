@@ -36,11 +36,11 @@ constexpr int kPickRayFlags = 4;
 constexpr int kEscapeKey = 27;
 
 struct PickerHooks {
-  std::function<uint32_t()> clockMs;                  // the real clock of button presses
-  std::function<core::Matrix4x4()> viewMatrix;       // the camera's view (rigid)
-  std::function<float()> fieldOfViewDeg;              // vertical; empty: 55
-  std::function<const core::InputState&()> input;     // this frame's; empty: no controller
-  std::function<void(int x, int y)> warpCursor;       // window pixels, y from the top
+  std::function<uint32_t()> clockMs = {};             // the real clock of button presses
+  std::function<core::Matrix4x4()> viewMatrix = {};  // the camera's view (rigid)
+  std::function<float()> fieldOfViewDeg = {};         // vertical; empty: 55
+  std::function<const core::InputState&()> input = {};// this frame's; empty: no controller
+  std::function<void(int x, int y)> warpCursor = {};  // window pixels, y from the top
 };
 
 class CursorPicker {
