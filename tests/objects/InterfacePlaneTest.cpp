@@ -108,6 +108,22 @@ TEST_F(InterfacePlaneTest, RenderDrawsOneQuadOnTheOwnersBone) {
   EXPECT_TRUE(draw.batches[0].isAdditive) << "source alpha, one";
 }
 
+TEST_F(InterfacePlaneTest, AnOwnerBoneOutsideTheParentsBonesTakesBoneZeroLoggedOnce) {
+  parent->bones[0].world.m[12] = 7.0f;
+  const auto plane = Read<IFPlane>("<interface_plane parent_bone_id=\"2\" texturename=\"button\"/>");
+  plane->Render(1);
+  plane->Render(2);
+  ASSERT_EQ(draw.batches.size(), 2u);
+  EXPECT_EQ(draw.batches[1].transform.m[12], 7.0f) << "bone 2 of two bones: bone 0";
+  const auto last = Read<IFPlane>("<interface_plane parent_bone_id=\"1\"/>");
+  last->Render(3);
+  EXPECT_EQ(draw.batches[2].transform.m[12], 100.0f) << "the last bone is a bone";
+  const std::string log = LogText();
+  const std::string line = "owner bone 2 is not a bone of \"menu\" (2 bones); it takes bone 0.";
+  EXPECT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line), log.rfind(line)) << "logged once";
+}
+
 TEST_F(InterfacePlaneTest, TransparencyZeroDisabledOrNoParentDrawsNothing) {
   const struct {
     std::function<void(IFPlane&)> change;
