@@ -223,15 +223,14 @@ bool ReadPlane(scene::LINK& node, const platform::XmlNode& element, int) {
   return static_cast<IFPlane&>(node).LoadXml(element);
 }
 
-// SCENE.CreateIFWindow: the texture (flags 0), the size, origin 0 and the texture
-// rectangle; colour, clamp, transparency and the flags keep the defaults.
+// SCENE.CreateIFWindow: CreateIFPlane's plane at origin 0 (the window's bone stands at
+// its position) on the window's object; colour, clamp, transparency 1 and the flags keep
+// the defaults.
 scene::LINK* MakeScenePlane(scene::GAME_OBJECT& parent, const scene::WindowSetup& setup) {
-  auto* plane = new IFPlane(&parent);
-  plane->SetTexture(setup.textureName, 0);
-  IFPlaneRecord& fields = plane->Fields();
-  fields.size = core::vec3_t(setup.width, setup.height, 0.0f);
-  fields.uvorigin = core::vec3_t(setup.uvX, setup.uvY, 0.0f);
-  fields.uvsize = core::vec3_t(setup.uvWidth, setup.uvHeight, 0.0f);
+  IFPlane* const plane = CreateIFPlane(core::vec3_t(), core::vec3_t(setup.width, setup.height, 0.0f),
+                                       core::vec3_t(setup.uvX, setup.uvY, 0.0f),
+                                       core::vec3_t(setup.uvWidth, setup.uvHeight, 0.0f), setup.textureName);
+  plane->parent = &parent;
   return plane;
 }
 

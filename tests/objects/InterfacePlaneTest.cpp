@@ -311,6 +311,8 @@ TEST_F(InterfacePlaneTest, TheWindowKindAndCreateIFPlaneSetTheTextureAndRectangl
   EXPECT_EQ(f.uvorigin.x, 0.5f);
   EXPECT_EQ(f.uvsize.y, 0.25f);
   EXPECT_EQ(f.origin.x + f.origin.y + f.origin.z, 0.0f);
+  EXPECT_EQ(f.transparency, 1.0f);
+  EXPECT_EQ(node->parent, parent.get()) << "on the window's object";
 
   std::unique_ptr<IFPlane> made(objects::CreateIFPlane(core::vec3_t(1, 2, 3), core::vec3_t(4, 5, 0),
                                                        core::vec3_t(0.1f, 0.2f, 0), core::vec3_t(0.3f, 0.4f, 0),
