@@ -59,9 +59,9 @@ TEST_F(SampleMenuGameTest, TheMenuShowsItsPlanesTheCentredCubeAndTheFaceLayers) 
   EXPECT_NE(run->find("6 interface."), std::string::npos) << *run;
   const std::optional<Picture> picture = ReadTga(game / "grab.tga");
   ASSERT_TRUE(picture) << *run;
-  // Probes: the cube's face above its bone, the middle of the face (eyes' row), a
+  // Probes: the cube about its bone, the middle of the face (eyes' row), a
   // button and the frame's corner.
-  const std::vector<ProbePoint> probes = {{512, 320}, {200, 290}, {450, 560}, {140, 110}};
+  const std::vector<ProbePoint> probes = {{470, 360}, {200, 290}, {450, 560}, {140, 110}};
   const PictureMatch match =
       ComparePicture(*picture, fs::path(KORVEL_SOURCE_DIR) / "tests/e2e/pictures" / (name + ".png"), PictureTolerance{},
                      probes, fs::path(KORVEL_BINARY_DIR) / "Testing/Temporary", name);

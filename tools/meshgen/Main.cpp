@@ -1,7 +1,8 @@
 // meshgen: writes the .meat3 meshes listed in a description into the game folder.
 //   meshgen DESCRIPTION GAMEFOLDER
 // One line per mesh; `out` is the file's path below the game folder without ".meat3":
-//   box      out=meshes/crate size=X,Y,Z material=NAME [uv=UNITS]
+//   box      out=meshes/crate size=X,Y,Z material=NAME [uv=UNITS] [centred=1]
+//            (standing on z = 0; centred=1 puts its middle at the origin)
 //   ramp     out=... size=X,Y,Z material=NAME [uv=UNITS]
 //   cylinder out=... radius=R height=H sides=N material=NAME
 //   panel    out=... width=W height=H material=NAME [twosided=1]
@@ -30,7 +31,11 @@ bool BuildMesh(const content::Entry& entry, Mesh& mesh) {
   }
   const float uvUnits = entry.Float("uv", 128);
   if (entry.kind == "box") {
-    meshgen::BuildBox(mesh, ToVec(entry.Vec3("size", {64, 64, 64})), material, uvUnits);
+    const core::vec3_t size = ToVec(entry.Vec3("size", {64, 64, 64}));
+    meshgen::BuildBox(mesh, size, material, uvUnits);
+    if (entry.Int("centred", 0) == 1) {
+      for (meshgen::Vertex& vertex : mesh.vertices) vertex.position.z -= size.z / 2;
+    }
   } else if (entry.kind == "ramp") {
     meshgen::BuildRamp(mesh, ToVec(entry.Vec3("size", {128, 64, 32})), material, uvUnits);
   } else if (entry.kind == "cylinder") {
