@@ -25,6 +25,7 @@
 #include "DadU/Src/ScriptSpace.h"
 #include "core/MessageBox.h"
 #include "platform/Clock.h"
+#include "platform/Window.h"
 #include "sound/Sound.h"
 #include "game/Controller.h"
 #include "game/GameLogic.h"
@@ -35,8 +36,11 @@
 #include "game/ScriptApi.h"
 #include "game/ScriptCache.h"
 #include "objects/AviPlane.h"
+#include "objects/CursorPicker.h"
 #include "objects/Font.h"
+#include "objects/Fotorobot.h"
 #include "objects/HitEffects.h"
+#include "objects/InterfacePlane.h"
 #include "objects/ObjectContext.h"
 #include "objects/Occluder.h"
 #include "objects/ParticleEmitter.h"
@@ -49,6 +53,7 @@
 #include "render/MeshMaterialAccess.h"
 #include "render/Meat.h"
 #include "render/GlQuadDraw.h"
+#include "render/InterfaceLod.h"
 #include "render/PostProcess.h"
 #include "render/LevelResources.h"
 #include "render/RenderDevice.h"
@@ -130,7 +135,7 @@ int main(int argc, char** argv) {
   sound::StartSound(*soundManager, [](const char* text, const char* caption) {
     core::ShowMessageBox(text, caption, core::MessageIcon::Error);
   });
-  EngineObject<PlaceholderObject> cursorPicker("Cursor picker");
+  EngineObject<objects::CursorPicker> cursorPicker("Cursor picker", *scene);
   // The paths of spline links, shared by name and kept until exit.
   EngineObject<anim::SplineTable> splineTable("Spline table");
   // The clips of FreeWalk and simple clip links, shared by name; simple clips run on
@@ -200,6 +205,7 @@ int main(int argc, char** argv) {
                                   }};
   render::InstallMeshContext(&meshContext);
   render::RegisterMeshNodeKind(nodeServices);
+  render::RegisterInterfaceMeshKind(nodeServices);
   render::RegisterRtBoxKind(nodeServices);
   objects::RegisterOccluderKind(nodeServices);
   // "text_window" elements and the scene's text windows; jitter runs on the frame's
@@ -210,6 +216,19 @@ int main(int argc, char** argv) {
                                                .strings = &scene->stringTable};
   objects::InstallTextWindowContext(&textWindowContext);
   objects::RegisterTextWindowKind(nodeServices);
+  // "interface_plane" elements and the scene's picture windows; the fog layer steps on
+  // game time, and "newsave" shows the selected slot's save shot.
+  objects::InterfaceContext interfaceContext{
+      .draw = &quadDraw,
+      .gameTimeMs = [&] { return scene->GetTime(); },
+      .frameTimeMs = [&] { return scene->FrameTime(); },
+      .saveShotPlaceholder = [] { return render::systemTextures.newSave; },
+      .currentSaveShot = [] { return render::systemTextures.currentSave; },
+      .fog = {},
+  };
+  objects::InstallInterfaceContext(&interfaceContext);
+  objects::RegisterInterfacePlaneKind(nodeServices);
+  objects::RegisterFotorobotKind(nodeServices);
   // Ray tests and collision caches read mesh triangles and occluder boxes through one seam.
   scene::InstallObjectGeometry(&objects::ObjectNodeGeometry());
   EngineObject<scene::SceneObjectList> poolList("Pool list");
@@ -391,8 +410,24 @@ int main(int argc, char** argv) {
   hooks.isSwapSkipped = [&] { return scene->IsSwapSkipped(); };
   hooks.deleteAllObjects = [&] { scene->DeleteAllObjects(); };
   hooks.consoleKey = [&](int code, bool isVirtualKey) { return console.OnKey(code, isVirtualKey); };
-  // Not wired yet, so the shell skips them: the cursor picker, the script registration
-  // of CloseApp and ShellExecute (core::CloseApp, core::ShellExecute).
+  // The cursor picker: the relative mouse moves the cursor, the frame picks before the
+  // scene frame, the buttons and Escape go to it from the window procedure.
+  cursorPicker->SetHooks({
+      .clockMs = platform::Milliseconds,
+      .viewMatrix = [&] { return renderDevice.view; },
+      .fieldOfViewDeg = [&] { return renderDevice.fieldOfViewDeg; },
+      .input = [] () -> const core::InputState& { return core::Input(); },
+      .warpCursor = platform::WarpMouse,
+  });
+  hooks.setPickerViewport = [&](const core::ViewRect& rect) {
+    cursorPicker->SetViewport(rect.left, rect.top, rect.right, rect.bottom);
+  };
+  hooks.moveCursor = [&](int dx, int dy) { cursorPicker->MoveCursor(dx, dy); };
+  hooks.updateCursorPicker = [&] { cursorPicker->Update(); };
+  hooks.sendToHovered = [&](int messageId) { cursorPicker->SendToHovered(messageId); };
+  hooks.onEscape = [&](int keyCode) { cursorPicker->OnEscape(keyCode); };
+  // Not wired yet, so the shell skips it: the script registration of CloseApp and
+  // ShellExecute (core::CloseApp, core::ShellExecute).
 
   core::ShellSettings settings;
   settings.baseDir = core::cvar::base_dir->String();
@@ -416,5 +451,6 @@ int main(int argc, char** argv) {
   render::InstallSceneObjectServices(nullptr);
   // Windows still in the scene give no font back to a table that is going.
   objects::InstallTextWindowContext(nullptr);
+  objects::InstallInterfaceContext(nullptr);
   return exitCode;
 }

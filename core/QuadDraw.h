@@ -35,6 +35,9 @@ class QuadDraw {
   virtual void ReleaseTexture(uint32_t texture) = 0;
   virtual std::string TextureName(uint32_t texture) const = 0;
   virtual uint32_t DefaultTexture() const = 0;
+  // The same with texture flags (the texture manager's: 2 repeats s, 4 repeats t):
+  // interface planes choose their wrapping per texture.
+  virtual uint32_t LoadTextureWithFlags(const char* name, uint32_t flags) = 0;
 
   // A texture of width x height with undefined content, 32 bits (RGBA) or 24 (RGB),
   // clamped and without mipmaps, for a maker that fills it itself (video planes); 0
@@ -56,6 +59,8 @@ class QuadDraw {
   virtual void SetColor(float r, float g, float b, float a) = 0;
   // Source alpha, one minus source alpha.
   virtual void SetBlending(bool isOn) = 0;
+  // Source alpha, one: additive planes. SetBlending(true) goes back to the usual.
+  virtual void SetAdditiveBlending() = 0;
   virtual void SetTexturing(bool isOn) = 0;
 
   // Multiplies m onto the model-view matrix after saving it; PopTransform restores it.
@@ -66,6 +71,12 @@ class QuadDraw {
   // vertexCount / 4 quads (corners in drawing order) and vertexCount / 3 triangles.
   virtual void DrawQuads(const TexVertex* vertices, int vertexCount) = 0;
   virtual void DrawTriangles(const TexVertex* vertices, int vertexCount) = 0;
+
+  // A second texture layer (unit 1, modulated onto the first, which modulates too) for
+  // the next DrawQuadsTwoLayers; 0 switches it off again and leaves unit 0 active.
+  virtual void SetSecondLayer(uint32_t texture) = 0;
+  // As DrawQuads, with secondUv[i] the second layer's coordinates of vertex i.
+  virtual void DrawQuadsTwoLayers(const TexVertex* vertices, const float (*secondUv)[2], int vertexCount) = 0;
 };
 
 }  // namespace core

@@ -198,6 +198,7 @@ void Shell::HandleEvent(const platform::Event& event) {
       break;
     case EventType::MouseMove:
       Call(hooks.setCursor, event.x, viewport.bottom - event.y - viewport.top);
+      Call(hooks.moveCursor, event.dx, -event.dy);
       break;
     case EventType::MouseButtonDown:
     case EventType::MouseButtonUp: {

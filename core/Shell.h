@@ -58,6 +58,9 @@ struct ShellHooks {
   // Cursor picker.
   std::function<void(const ViewRect& viewport)> setPickerViewport;
   std::function<void(int x, int y)> setCursor;  // y counts from the bottom
+  // Mouse motion in pixels, dy upwards: the mouse runs in relative mode, so the cursor
+  // is what the motions add up to.
+  std::function<void(int dx, int dy)> moveCursor;
   std::function<void()> updateCursorPicker;
   std::function<void(int messageId)> sendToHovered;
   std::function<void(int keyCode)> onEscape;

@@ -251,6 +251,10 @@ void HideMouseCursor() {
   if (window) SDL_ShowCursor(SDL_DISABLE);
 }
 
+void WarpMouse(int x, int y) {
+  if (window) SDL_WarpMouseInWindow(window, x, y);
+}
+
 bool SetGammaRamp(const uint16_t* red, const uint16_t* green, const uint16_t* blue) {
   std::copy(red, red + 256, lastGammaRamp[0]);
   std::copy(green, green + 256, lastGammaRamp[1]);

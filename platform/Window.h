@@ -76,6 +76,10 @@ void MinimizeWindow();
 void RestoreWindow(int width, int height);
 
 void HideMouseCursor();
+// Moves the system cursor to x, y of the window (pixels from the top left). In the
+// relative mouse mode of the running game this only sets the position SDL keeps: no
+// motion event comes of it. Does nothing without a window.
+void WarpMouse(int x, int y);
 
 // The display's gamma ramps, 256 entries of 0..65535 each, through the window. False
 // when the window system refuses them (no window, a visual without ramps); the ramp

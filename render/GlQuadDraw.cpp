@@ -31,6 +31,10 @@ void GlQuadDraw::ReplaceTextureRegion(uint32_t texture, int width, int height, b
   gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
 
+uint32_t GlQuadDraw::LoadTextureWithFlags(const char* name, uint32_t flags) {
+  return textures.LoadTexture(name, flags);
+}
+
 void GlQuadDraw::Begin2D() {
   device.MakeWindowCurrent();
   // Shader passes leave programs, units and blending behind them.
@@ -93,6 +97,11 @@ void GlQuadDraw::SetBlending(bool isOn) {
   gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
+void GlQuadDraw::SetAdditiveBlending() {
+  gl.Enable(GL_BLEND);
+  gl.BlendFunc(GL_SRC_ALPHA, GL_ONE);
+}
+
 void GlQuadDraw::SetTexturing(bool isOn) {
   if (isOn) {
     gl.Enable(GL_TEXTURE_2D);
@@ -137,6 +146,31 @@ void GlQuadDraw::DrawQuads(const core::TexVertex* vertices, int vertexCount) {
 
 void GlQuadDraw::DrawTriangles(const core::TexVertex* vertices, int vertexCount) {
   DrawPrimitive(GL_TRIANGLES, vertices, vertexCount - vertexCount % 3);
+}
+
+void GlQuadDraw::SetSecondLayer(uint32_t texture) {
+  gl.ActiveTextureARB(GL_TEXTURE1_ARB);
+  if (texture != 0) {
+    gl.Enable(GL_TEXTURE_2D);
+    gl.BindTexture(GL_TEXTURE_2D, texture);
+    gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  } else {
+    gl.Disable(GL_TEXTURE_2D);
+  }
+  gl.ActiveTextureARB(GL_TEXTURE0_ARB);
+  gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+}
+
+void GlQuadDraw::DrawQuadsTwoLayers(const core::TexVertex* vertices, const float (*secondUv)[2], int vertexCount) {
+  const int count = vertexCount - vertexCount % 4;
+  if (!vertices || !secondUv || count <= 0) return;
+  gl.Begin(GL_QUADS);
+  for (int i = 0; i < count; ++i) {
+    gl.MultiTexCoord2fARB(GL_TEXTURE0_ARB, vertices[i].u, vertices[i].v);
+    gl.MultiTexCoord2fARB(GL_TEXTURE1_ARB, secondUv[i][0], secondUv[i][1]);
+    gl.Vertex3f(vertices[i].x, vertices[i].y, vertices[i].z);
+  }
+  gl.End();
 }
 
 }  // namespace render

@@ -4,6 +4,7 @@
 // and transform it was drawn with.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -26,6 +27,9 @@ struct ReplacedRegion {
 
 struct RecordedBatch {
   bool isQuads = true;
+  bool isAdditive = false;
+  uint32_t secondLayer = 0;  // texture of the second layer, 0 none
+  std::vector<std::array<float, 2>> secondUv;
   uint32_t texture = 0;
   float colour[4] = {1, 1, 1, 1};
   bool isBlending = false;
@@ -36,8 +40,10 @@ struct RecordedBatch {
 
 class RecordingDraw : public core::QuadDraw {
  public:
-  uint32_t LoadTexture(const char* name) override {
+  uint32_t LoadTexture(const char* name) override { return LoadTextureWithFlags(name, 0); }
+  uint32_t LoadTextureWithFlags(const char* name, uint32_t flags) override {
     ++loadCount[name];
+    loadFlags[name] = flags;
     auto [it, isNew] = textureIds.emplace(name, static_cast<uint32_t>(textureIds.size() + 2));
     return it->second;
   }
@@ -66,7 +72,16 @@ class RecordingDraw : public core::QuadDraw {
   void SetColor(float r, float g, float b, float a) override {
     colour[0] = r, colour[1] = g, colour[2] = b, colour[3] = a;
   }
-  void SetBlending(bool isOn) override { isBlending = isOn; }
+  void SetBlending(bool isOn) override {
+    isBlending = isOn;
+    isAdditive = false;
+  }
+  void SetAdditiveBlending() override { isBlending = isAdditive = true; }
+  void SetSecondLayer(uint32_t texture) override { secondLayer = texture; }
+  void DrawQuadsTwoLayers(const core::TexVertex* vertices, const float (*uv)[2], int vertexCount) override {
+    Record(true, vertices, vertexCount);
+    for (int i = 0; i < vertexCount; ++i) batches.back().secondUv.push_back({uv[i][0], uv[i][1]});
+  }
   void SetTexturing(bool isOn) override { isTexturing = isOn; }
   void PushTransform(const core::Matrix4x4& m) override {
     ++depth;
@@ -99,12 +114,15 @@ class RecordingDraw : public core::QuadDraw {
   std::vector<RecordedBatch> batches;
   std::map<std::string, uint32_t> textureIds;
   std::map<std::string, int> loadCount;
+  std::map<std::string, uint32_t> loadFlags;  // the flags of the last load by name
   std::vector<uint32_t> released;
   std::vector<CreatedTexture> created;
   std::vector<ReplacedRegion> replaced;
   uint32_t bound = 0;
   float colour[4] = {1, 1, 1, 1};
   bool isBlending = false;
+  bool isAdditive = false;
+  uint32_t secondLayer = 0;
   bool isTexturing = false;
   int depth = 0;
   core::Matrix4x4 transform;
@@ -118,6 +136,8 @@ class RecordingDraw : public core::QuadDraw {
     batch.texture = bound;
     for (int i = 0; i < 4; ++i) batch.colour[i] = colour[i];
     batch.isBlending = isBlending;
+    batch.isAdditive = isAdditive;
+    batch.secondLayer = secondLayer;
     batch.transformDepth = depth;
     batch.transform = transform;
     batch.vertices.assign(vertices, vertices + vertexCount);

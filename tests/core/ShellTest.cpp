@@ -45,6 +45,9 @@ class ShellTest : public ::testing::Test {
     hooks.setCursor = [this](int x, int y) {
       calls.push_back("cursor " + std::to_string(x) + "," + std::to_string(y));
     };
+    hooks.moveCursor = [this](int dx, int dy) {
+      calls.push_back("move " + std::to_string(dx) + "," + std::to_string(dy));
+    };
     hooks.sendToHovered = [this](int id) { calls.push_back("hovered " + std::to_string(id)); };
     hooks.startRenderDevice = [this](const core::ViewRect&) {
       calls.push_back("startRender");
@@ -224,12 +227,14 @@ TEST_F(WindowProcedureTest, EventsReachTheirOwners) {
     event.codePoint = code;
     return event;
   };
-  auto mouse = [](EventType type, platform::MouseButton button, int x, int y) {
+  auto mouse = [](EventType type, platform::MouseButton button, int x, int y, int dx = 0, int dy = 0) {
     Event event;
     event.type = type;
     event.button = button;
     event.x = x;
     event.y = y;
+    event.dx = dx;
+    event.dy = dy;
     return event;
   };
   using platform::MouseButton;
@@ -246,7 +251,8 @@ TEST_F(WindowProcedureTest, EventsReachTheirOwners) {
       {character(126), {}, "'~' never reaches the console"},
       {character(31), {}, "control characters do not either"},
       {character(0x44F), {}, "nor anything beyond ASCII"},
-      {mouse(EventType::MouseMove, MouseButton::Left, 10, 30), {"cursor 10,450"}, "y counts from the bottom: 480 - 30"},
+      {mouse(EventType::MouseMove, MouseButton::Left, 10, 30, 3, 4), {"cursor 10,450", "move 3,-4"},
+       "y counts from the bottom: 480 - 30; the motion goes upwards as y does"},
       {mouse(EventType::MouseButtonDown, MouseButton::Left, 0, 0), {"hovered 8"}, "left press"},
       {mouse(EventType::MouseButtonUp, MouseButton::Left, 0, 0), {"hovered 9"}, "left release"},
       {mouse(EventType::MouseButtonDown, MouseButton::Right, 0, 0), {"hovered 17"}, "right press"},

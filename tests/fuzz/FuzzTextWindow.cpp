@@ -32,6 +32,12 @@ class CountingDraw : public core::QuadDraw {
   void ReleaseTexture(uint32_t) override {}
   std::string TextureName(uint32_t) const override { return "font"; }
   uint32_t DefaultTexture() const override { return 1; }
+  uint32_t LoadTextureWithFlags(const char*, uint32_t) override { return 2; }
+  void SetAdditiveBlending() override {}
+  void SetSecondLayer(uint32_t) override {}
+  void DrawQuadsTwoLayers(const core::TexVertex* vertices, const float (*)[2], int vertexCount) override {
+    Touch(vertices, vertexCount);
+  }
   void Begin2D() override {}
   void BindTexture(uint32_t) override {}
   void SetColor(float, float, float, float) override {}

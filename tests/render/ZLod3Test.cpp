@@ -16,6 +16,7 @@
 #include "tools/meshgen/MeshShapes.h"
 #include "platform/Xml.h"
 #include "render/GlTable.h"
+#include "render/InterfaceLod.h"
 #include "render/Material.h"
 #include "render/RenderDevice.h"
 #include "render/ShaderSetup.h"
@@ -324,6 +325,51 @@ TEST_F(ZLod3Test, ClonesAndPoolTemplates) {
   EXPECT_EQ(cache.GetSlot(pool->meshSlot)->referenceCount, 2);
   clone.reset();
   EXPECT_EQ(cache.GetSlot(pool->meshSlot)->referenceCount, 1);
+}
+
+// The interface mesh is read by the scene's reader like every node: a node whose lod3
+// gives no mesh is deleted again.
+TEST_F(ZLod3Test, InterfaceMeshesReadWriteAndCloneToPlainMeshNodes) {
+  Write("m/bar.meat3", MeatBytes(Bar("plain")));
+  render::RegisterInterfaceMeshKind(services);
+  const struct {
+    std::string element;
+    bool isKept;
+    int ownerBone;
+    const char* reason;
+  } cases[] = {
+      {"<interface_lod parent_bone_id=\"1\"><lod3 meatname=\"m\\bar.meat3\"/></interface_lod>", true, 1, "a mesh"},
+      {"<interface_lod><lod3 meatname=\"m\\bar.meat3\"/></interface_lod>", true, 0, "no parent_bone_id: 0"},
+      {"<interface_lod><lod3 meatname=\"m\\missing.meat3\"/></interface_lod>", false, 0, "no mesh: deleted"},
+      {"<interface_lod parent_bone_id=\"1\"/>", false, 0, "no lod3 at all: deleted"},
+  };
+  for (const auto& row : cases) {
+    platform::XmlDocument document;
+    ASSERT_TRUE(document.Parse("<object>" + row.element + "</object>"));
+    scene::ReadChildNodes(owner, *document.Root(), 2);
+    render::InterfaceLod* found = nullptr;
+    for (scene::LINK* node = owner.GetChild(); node; node = node->GetChild()) {
+      if (node->GetType() == render::kLinkTypeInterfaceMesh && !node->IsDeleted()) {
+        found = static_cast<render::InterfaceLod*>(node);
+      }
+    }
+    ASSERT_EQ(found != nullptr, row.isKept) << row.reason;
+    if (!found) continue;
+    EXPECT_EQ(found->ownerBoneId, row.ownerBone) << row.reason;
+    EXPECT_EQ(found->skinType, render::kMeatInterface) << "skinned into a buffer of its own";
+    EXPECT_EQ(found->SaveXML(), "<interface_lod parent_bone_id=\"" + std::to_string(row.ownerBone) +
+                                    "\"><lod3 meatname=\"m\\bar.meat3\" neardistance=\"0.0000\" "
+                                    "fardistance=\"10000.0000\" />\n\r</interface_lod>");
+    std::unique_ptr<scene::LINK> clone(found->Clone());
+    EXPECT_EQ(clone->GetType(), scene::kLinkTypeMesh) << "a clone is a plain mesh node, drawn in the 3D scene";
+    EXPECT_EQ(static_cast<render::ZLod3&>(*clone).Mesh(), found->Mesh());
+    drawn.clear();
+    clone->Render(1);
+    found->Render(1);
+    EXPECT_EQ(drawn, std::vector<render::ZLod3*>{static_cast<render::ZLod3*>(clone.get())})
+        << "the clone goes to the 3D scene's drawing, the interface mesh does not";
+    found->Delete();
+  }
 }
 
 TEST_F(ZLod3Test, BoneCountMismatchIsLoggedOnceAndLeavesTheMeshAlone) {

@@ -2,6 +2,7 @@
 //   meshgen DESCRIPTION GAMEFOLDER
 // One line per mesh; `out` is the file's path below the game folder without ".meat3":
 //   box      out=meshes/crate size=X,Y,Z material=NAME [uv=UNITS] [centred=1]
+//            (standing on z = 0; centred=1 puts its middle at the origin)
 //   ramp     out=... size=X,Y,Z material=NAME [uv=UNITS]
 //   cylinder out=... radius=R height=H sides=N material=NAME
 //   panel    out=... width=W height=H material=NAME [twosided=1]

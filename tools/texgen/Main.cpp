@@ -46,6 +46,11 @@ bool MakePicture(const content::Entry& entry, const std::string& kind, int w, in
   else if (kind == "gradient") image = texgen::Gradient(w, h, color, color2);
   else if (kind == "lightpools") image = texgen::LightPools(w, h, seed);
   else if (kind == "emptyslot") image = texgen::EmptySlot(w, h);
+  else if (kind == "face") {
+    if (texgen::FacePart(w, h, entry.Text("part"), color, image)) return true;
+    std::fprintf(stderr, "line %d: unknown face part %s\n", entry.line, entry.Text("part").c_str());
+    return false;
+  }
   else if (kind == "normals") {
     const std::string source = entry.Text("source", "noise");
     Image heights;

@@ -237,4 +237,51 @@ Image EmptySlot(int width, int height) {
   return image;
 }
 
+namespace {
+
+// Shapes in units of the picture: (0, 0) its bottom left, (1, 1) its top right.
+struct Shape {
+  enum class Kind { Ellipse, Arc } kind;
+  float cx, cy, rx, ry;
+  float thickness = 0;  // arcs: the band's width, in the same units
+  float fromDeg = 0, toDeg = 360;  // arcs: the part of the ring drawn, counterclockwise
+};
+
+bool Covers(const Shape& shape, float x, float y) {
+  const float dx = (x - shape.cx) / shape.rx, dy = (y - shape.cy) / shape.ry;
+  const float r = std::sqrt(dx * dx + dy * dy);
+  if (shape.kind == Shape::Kind::Ellipse) return r <= 1.0f;
+  const float halfBand = shape.thickness / std::min(shape.rx, shape.ry) / 2;
+  if (std::fabs(r - 1.0f) > halfBand) return false;
+  float angle = std::atan2(dy, dx) * 180.0f / 3.14159265f;
+  if (angle < 0) angle += 360.0f;
+  return angle >= shape.fromDeg && angle <= shape.toDeg;
+}
+
+}  // namespace
+
+bool FacePart(int width, int height, const std::string& part, Rgba color, Image& image) {
+  using K = Shape::Kind;
+  std::vector<Shape> shapes;
+  if (part == "head") shapes = {{K::Ellipse, 0.5f, 0.47f, 0.36f, 0.44f}};
+  else if (part == "eyes") shapes = {{K::Ellipse, 0.36f, 0.58f, 0.07f, 0.07f}, {K::Ellipse, 0.64f, 0.58f, 0.07f, 0.07f}};
+  else if (part == "eyes_narrow") {
+    shapes = {{K::Ellipse, 0.36f, 0.58f, 0.1f, 0.025f}, {K::Ellipse, 0.64f, 0.58f, 0.1f, 0.025f}};
+  } else if (part == "mouth_smile") shapes = {{K::Arc, 0.5f, 0.36f, 0.16f, 0.12f, 0.04f, 200, 340}};
+  else if (part == "mouth_flat") shapes = {{K::Ellipse, 0.5f, 0.27f, 0.14f, 0.02f}};
+  else if (part == "mouth_open") shapes = {{K::Ellipse, 0.5f, 0.27f, 0.09f, 0.07f}};
+  else if (part == "hair") shapes = {{K::Arc, 0.5f, 0.47f, 0.4f, 0.48f, 0.14f, 20, 160}};
+  else return false;
+  image = Image(width, height);  // transparent
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const float u = (x + 0.5f) / width, v = (y + 0.5f) / height;
+      for (const Shape& shape : shapes) {
+        if (Covers(shape, u, v)) image.Set(x, y, color);
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace texgen

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tools/texgen/Image.h"
@@ -37,5 +38,10 @@ std::vector<Image> CubeFaces(int size);
 Image LightPools(int width, int height, uint32_t seed);
 // A frame round a dark field with a cross: the picture of an empty save slot.
 Image EmptySlot(int width, int height);
+// One layer of the face composer, not tiling, drawn from ellipses and arcs on a
+// transparent ground in `color` (row 0 at the bottom): "head", "eyes" (round),
+// "eyes_narrow", "mouth_smile", "mouth_flat", "mouth_open" or "hair". False for any
+// other part.
+bool FacePart(int width, int height, const std::string& part, Rgba color, Image& image);
 
 }  // namespace texgen
