@@ -33,6 +33,9 @@
 #include "game/SceneSoundHost.h"
 #include "game/ScriptCache.h"
 #include "objects/Font.h"
+#include "objects/EnvPoint.h"
+#include "objects/GrowManager.h"
+#include "objects/GrowPlace.h"
 #include "objects/HitEffects.h"
 #include "objects/ObjectContext.h"
 #include "objects/Occluder.h"
@@ -187,6 +190,8 @@ int main(int argc, char** argv) {
   render::RegisterMeshNodeKind(nodeServices);
   render::RegisterRtBoxKind(nodeServices);
   objects::RegisterOccluderKind(nodeServices);
+  objects::RegisterGrowPlaceKind(nodeServices);
+  objects::RegisterEnvPointKind(nodeServices);
   // "text_window" elements and the scene's text windows; jitter runs on the frame's
   // real clock.
   objects::TextWindowContext textWindowContext{.fonts = &*fontTable,
@@ -208,8 +213,22 @@ int main(int argc, char** argv) {
   // target grows the lakes and draws the pools, a scene clear empties them and the scene
   // file keeps their state.
   objects::WallMarks wallMarks;
-  const render::SceneObjectServices sceneObjectServices{.initWallMarks = [&] { wallMarks.Init(); },
-                                                        .releaseWallMarks = [&] { wallMarks.Release(); }};
+  // The vegetation: the device makes it at its start and destroys it at shutdown; the
+  // main view moves its cells, a level load and a scene clear lay its grid again.
+  std::unique_ptr<objects::GrowManager> growManager;
+  const render::SceneObjectServices sceneObjectServices{
+      .initWallMarks = [&] { wallMarks.Init(); },
+      .releaseWallMarks = [&] { wallMarks.Release(); },
+      .createVegetation =
+          [&] {
+            growManager = std::make_unique<objects::GrowManager>(
+                objects::EngineGrowServices(renderDevice, *scene, *meshCache));
+            growManager->LoadMeshes();
+          },
+      .destroyVegetation = [&] { growManager.reset(); },
+      .updateVegetation = [&](uint32_t timeMs) {
+        if (growManager) growManager->Update(timeMs);
+      }};
   render::InstallSceneObjectServices(&sceneObjectServices);
   targetContext.wallmarkPools = wallMarks.Pools();
   targetContext.growBloodLakes = [&] { wallMarks.GrowBloodLakes(scene->FrameTime()); };
@@ -306,10 +325,12 @@ int main(int argc, char** argv) {
   sceneHooks.lineHeight = [&] { return static_cast<float>(console.lineHeight); };
   sceneHooks.postLoad = [&] {
     render::SkinPrecachedMeshes({scene->StaticObjects().begin(), scene->StaticObjects().end()});
+    if (growManager) growManager->Update(0);
   };
   sceneHooks.purgeLevelResources = [&](int clType) {
     const bool isReleaseAll = ((clType >> 8) & 0xFF) != 0;
     render::FreeLevelResources(*meshCache, *materialManager, *textureManager, isReleaseAll);
+    if (growManager) growManager->Update(0);
     // A whole clear takes the material "invalid" and the sky meshes too; the drawing
     // code relies on both.
     if (isReleaseAll) renderDevice.RestoreSystemResources();

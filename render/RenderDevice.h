@@ -24,7 +24,6 @@ struct SceneCamera;
 
 namespace render {
 
-class GrowManager;
 class MaterialManager;
 class MeatCache;
 class PostProcessManager;
@@ -262,7 +261,6 @@ class RenderDevice {
   bool CreateTargets();
 
   DeviceResources resources;
-  std::unique_ptr<GrowManager> growManager;
   bool isGammaRefusalLogged = false;
   bool hasContext = false;
   int width = 0;   // pixels, refreshed every frame from the shell's viewport

@@ -1,7 +1,8 @@
 // The node kinds of the scene objects as a scene file gives them: the input is one
-// object element whose children are read by their kinds (occluders, particle emitters;
-// later kinds register here too), updated, drawn on the CPU side, cloned and written
-// out again; what is written must parse and read back to the same text.
+// object element whose children are read by their kinds (occluders, particle emitters,
+// grow places, environment points; later kinds register here too), updated, drawn on
+// the CPU side, cloned and written out again; what is written must parse and read back
+// to the same text.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +10,8 @@
 
 #include "FuzzNodeServices.h"
 #include "core/Matrix.h"
+#include "objects/EnvPoint.h"
+#include "objects/GrowPlace.h"
 #include "objects/Occluder.h"
 #include "objects/ParticleEmitter.h"
 #include "scene/GameObject.h"
@@ -29,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzNodeServices nodes;  // every node and link must give its handle back
   objects::RegisterOccluderKind(nodes.services);
   objects::RegisterParticleEmitterKind(nodes.services);
+  objects::RegisterGrowPlaceKind(nodes.services);
+  objects::RegisterEnvPointKind(nodes.services);
   {
     auto* object = new scene::GAME_OBJECT;
     (void)object->MakeBones(2);
@@ -49,7 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The clone of every node writes what its source writes.
     for (scene::LINK* node = object->GetChild(); node; node = node->GetChild()) {
       const int type = node->GetType();
-      if (type != scene::kLinkTypeOccluder && type != objects::kLinkTypeParticleEmitter) continue;
+      if (type != scene::kLinkTypeOccluder && type != objects::kLinkTypeParticleEmitter &&
+          type != objects::kLinkTypeGrowPlace && type != objects::kLinkTypeEnvPoint) {
+        continue;
+      }
       scene::LINK* clone = node->Clone();
       if (clone->SaveXML() != node->SaveXML()) __builtin_trap();
       delete clone;
