@@ -44,6 +44,7 @@
 #include "objects/WallMarks.h"
 #include "physics/PhysicsAnimation.h"
 #include "physics/PhysicsWorld.h"
+#include "render/EnvironmentMaps.h"
 #include "render/Material.h"
 #include "render/Meat.h"
 #include "render/GlQuadDraw.h"
@@ -237,6 +238,19 @@ int main(int argc, char** argv) {
   objects::ObjectContext objectContext{
       .textures = &*textureManager, .device = &renderDevice, .scene = &*scene, .wallMarks = &wallMarks};
   objects::InstallObjectContext(&objectContext);
+  // Environment points draw their cube maps through the renderer; reflective passes
+  // bind the nearest point's map ("sky_cube" without one).
+  const objects::EnvironmentServices environmentServices{
+      .renderCubeMap = [&](const char*, const core::vec3_t& eye) {
+        return render::RenderEnvironmentCubeMap(eye, scene->GetTime());
+      },
+      .bindCubeMap = render::BindEnvironmentCubeMap,
+      .bindDefault = [] { render::BindEnvironmentCubeMap(0); },
+      .releaseCubeMap = render::DeleteEnvironmentCubeMap};
+  objects::InstallEnvironmentServices(&environmentServices);
+  targetContext.bindNearestEnvironment = [](const core::vec3_t& position) {
+    objects::EnvPoints().BindNearest(position);
+  };
   objects::RegisterParticleEmitterKind(nodeServices);
   // Controllers' hit effects and the marks of gib deaths are the scene objects'.
   game::SetHitEffectSpawner([](scene::GAME_OBJECT& owner, core::vec3_t point, const char* name, int bone,
@@ -326,6 +340,7 @@ int main(int argc, char** argv) {
   sceneHooks.postLoad = [&] {
     render::SkinPrecachedMeshes({scene->StaticObjects().begin(), scene->StaticObjects().end()});
     if (growManager) growManager->Update(0);
+    objects::EnvPoints().RenderAll();
   };
   sceneHooks.purgeLevelResources = [&](int clType) {
     const bool isReleaseAll = ((clType >> 8) & 0xFF) != 0;
@@ -411,6 +426,7 @@ int main(int argc, char** argv) {
   // them give nothing back.
   game::SetHitEffectSpawner(nullptr);
   objects::InstallObjectContext(nullptr);
+  objects::InstallEnvironmentServices(nullptr);
   render::InstallSceneObjectServices(nullptr);
   // Windows still in the scene give no font back to a table that is going.
   objects::InstallTextWindowContext(nullptr);

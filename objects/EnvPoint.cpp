@@ -2,7 +2,6 @@
 // face read back from the environment target.
 #include "objects/EnvPoint.h"
 
-#include <cmath>
 #include <string>
 
 #include "render/NodePlacement.h"
@@ -116,30 +115,6 @@ void EnvPointTable::BindNearest(const core::vec3_t& position) {
     BindDefault();
   }
   isBusy = false;
-}
-
-void SquareTexels(uint8_t* rgba, int pixelCount) {
-  for (int i = 0; i < 4 * pixelCount; ++i) {
-    const float value = static_cast<float>(rgba[i]) / 255.0f;
-    const float squared = std::fmin(value * value, 1.0f);
-    rgba[i] = static_cast<uint8_t>(squared * 255.0f);
-  }
-}
-
-void BlurPicture(uint8_t* rgba, int n) {
-  for (int r = 0; r + 1 < n; ++r) {
-    for (int c = 0; c + 1 < n; ++c) {
-      // Each pixel reads only pixels below and to the right of it, none rewritten yet.
-      const int block = r + 2 < n && c + 2 < n ? 3 : 2;
-      for (int channel = 0; channel < 3; ++channel) {
-        int sum = 0;
-        for (int dr = 0; dr < block; ++dr) {
-          for (int dc = 0; dc < block; ++dc) sum += rgba[4 * ((r + dr) * n + c + dc) + channel];
-        }
-        rgba[4 * (r * n + c) + channel] = static_cast<uint8_t>(sum / (block * block));
-      }
-    }
-  }
 }
 
 void RegisterEnvPointKind(scene::NodeServices& services) {

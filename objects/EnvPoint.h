@@ -5,10 +5,9 @@
 // when a shader pass needs an environment map, the table binds the map of the point
 // nearest to what is being drawn.
 //
-// What this leaves to others: the GL work (render/ draws the six faces into the
-// environment target, reads them back, and binds the maps), reached through
-// EnvironmentServices; the picture clean-up of a face is here (SquareTexels,
-// BlurPicture), so it is tested without GL.
+// What this leaves to others: the GL work (render/EnvironmentMaps.h draws the six
+// faces into the environment target, reads them back, cleans and loads them, and binds
+// the maps), reached through EnvironmentServices, which main fills.
 #pragma once
 
 #include <cstdint>
@@ -96,15 +95,6 @@ EnvPointTable& EnvPoints();
 // The services points use from now on; null goes back to none. The caller keeps them
 // alive while installed.
 void InstallEnvironmentServices(const EnvironmentServices* services);
-
-// A read-back face, in place: every byte b of the RGBA picture becomes
-// trunc(min((b / 255)^2, 1) * 255), darkening the mid tones (128 gives 64).
-void SquareTexels(uint8_t* rgba, int pixelCount);
-// The n x n RGBA picture, in place, row by row from the top left: a pixel with both
-// coordinates below n - 2 takes the integer mean of the 3 x 3 block from it, one below
-// n - 1 the mean of the 2 x 2 block; the last row and column and every alpha stay. So
-// the picture is blurred and moved by one pixel towards the top left.
-void BlurPicture(uint8_t* rgba, int n);
 
 // Registers "env_point" with the scene's node kinds. Once at start.
 void RegisterEnvPointKind(scene::NodeServices& services);

@@ -170,6 +170,7 @@ void RenderDevice::Shutdown() {
   Vegetation::Destroy();
   systemTextures = SystemTextures{};
   // Each target makes its own context current to tear down; none is current between.
+  environmentTarget.reset();
   shadowTarget.reset();
   if (hasContext) (void)platform::MakeGLContextCurrent(nullptr);
   mainTarget.reset();

@@ -10,6 +10,7 @@
 
 #include "core/Matrix.h"
 #include "objects/EnvPoint.h"
+#include "render/EnvironmentMaps.h"
 #include "scene/GameObject.h"
 
 namespace {
@@ -67,7 +68,7 @@ TEST(EnvFaceTest, TexelsAreSquaredSo128Gives64) {
   } cases[] = {{0, 0}, {1, 0}, {16, 1}, {127, 63}, {128, 64}, {200, 156}, {254, 253}, {255, 255}};
   for (const Case& c : cases) {
     uint8_t pixel[4] = {c.in, c.in, c.in, c.in};
-    objects::SquareTexels(pixel, 1);
+    render::SquareTexels(pixel, 1);
     for (uint8_t channel : pixel) EXPECT_EQ(channel, c.out) << int(c.in) << ", alpha too";
   }
 }
@@ -83,7 +84,7 @@ TEST(EnvFaceTest, BlurOfAFourByFourPictureMeansBlocksAndMovesItTowardsTheTopLeft
       picture[4 * (r * n + c) + 3] = uint8_t(200 + r * 4 + c);
     }
   }
-  objects::BlurPicture(picture, n);
+  render::BlurPicture(picture, n);
   // Worked out by hand from the rule: 3 x 3 means for (0..1, 0..1), 2 x 2 means for the
   // rest of rows and columns 0..2, the last row and column as they were.
   const int expected[3][16] = {
