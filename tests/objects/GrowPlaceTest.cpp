@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <filesystem>
 #include <cmath>
 #include <string>
 
@@ -310,6 +311,21 @@ TEST_F(GrowTest, TheElementIsWrittenWithItsColourAndReadBack) {
   EXPECT_TRUE(loaded);
   EXPECT_EQ(again->SaveXML(), text);
   EXPECT_EQ(place->GetType(), 12);
+}
+
+// The sample game's floor patch, as tools/growsurface writes it into data/trash.
+TEST_F(GrowTest, TheSampleFloorPatchIsTwoUpwardTrianglesThatGrowAboutArea225Plants) {
+  const std::filesystem::path patch = std::filesystem::path(KORVEL_SOURCE_DIR) / "data" / "trash" / "floor_patch.meat";
+  const std::string bytes = ReadText(patch);
+  objects::GrowSurface surface;
+  ASSERT_TRUE(objects::ParseGrowSurface(bytes, surface)) << patch;
+  EXPECT_EQ(surface.vertices.size(), 4u);
+  EXPECT_EQ(surface.indices.size(), 6u);
+  WriteSurface("floor_patch.meat", bytes);
+  const auto place = GrownPlace("floor_patch.meat", "meat_count=\"1\" start_meat=\"18\"");
+  const double expected = 2000.0 * 2000.0 / (15.0 * 15.0);
+  EXPECT_NEAR(double(place->instances.size()), expected, 0.15 * expected);
+  for (const GrowInstance& instance : place->instances) ASSERT_GT(instance.position.z, 0.0f) << "facing +z";
 }
 
 }  // namespace
