@@ -32,6 +32,8 @@ namespace {
 
 // A shadow blob smaller than this is not worth its quad.
 constexpr float kMinShadowSize = 0.1f;
+// Beyond this the grid is laid again rather than shifted cell by cell (64 shifts).
+constexpr float kFarJump = 65536.0f;
 
 // Moves the three cells of a line (indices first, first + stride, first + 2 stride)
 // one place towards its last one when isTowardsLast, else towards its first; the cell
@@ -52,6 +54,14 @@ int RotateLine(std::array<std::unique_ptr<GrowCell>, kGrowCellCount>& cells, int
   cells[middle] = std::move(cells[last]);
   cells[last] = std::move(fallen);
   return last;
+}
+
+// A camera coordinate as an integer: a script can put the camera anywhere, and a float
+// past the int range (or not a number) has no integer to convert to.
+int TruncatedCoordinate(float value) {
+  constexpr float kLimit = 1e9f;  // far beyond any level, and origins stay in range
+  if (!(std::fabs(value) < kLimit)) return 0;
+  return static_cast<int>(std::trunc(value));
 }
 
 }  // namespace
@@ -166,8 +176,8 @@ void GrowManager::Update(uint32_t keep) {
 // shift puts the recycled line 2048 beyond the new middle; levels were lit and tuned
 // with this grid, so it stays as it is.
 void GrowManager::LayGrid(const core::vec3_t& camera) {
-  const int cellX = static_cast<int>(std::trunc(camera.x)) / kGrowCellSpacing;
-  const int cellY = static_cast<int>(std::trunc(camera.y)) / kGrowCellSpacing;
+  const int cellX = TruncatedCoordinate(camera.x) / kGrowCellSpacing;
+  const int cellY = TruncatedCoordinate(camera.y) / kGrowCellSpacing;
   for (int i = 0; i < kGrowCellCount; ++i) {
     cells[i]->originX = (cellX - i % 3 + 1) * kGrowCellSpacing;
     cells[i]->originY = (cellY - i / 3 + 1) * kGrowCellSpacing;
@@ -176,6 +186,15 @@ void GrowManager::LayGrid(const core::vec3_t& camera) {
 
 // Column 0 lies on the +x side and row 0 on the +y side of the centre cell 4.
 void GrowManager::ShiftGrid(const core::vec3_t& camera) {
+  // A jump across the level (a teleport, a script moving the camera) would take one
+  // shift per 2048 units; far beyond the grid the cells are laid again instead.
+  const float jumpX = camera.x - static_cast<float>(cells[4]->originX);
+  const float jumpY = camera.y - static_cast<float>(cells[4]->originY);
+  if (!(std::fabs(jumpX) <= kFarJump && std::fabs(jumpY) <= kFarJump)) {
+    LayGrid(camera);
+    for (std::unique_ptr<GrowCell>& cell : cells) cell->needsRebuild = true;
+    return;
+  }
   for (;;) {
     const GrowCell& centre = *cells[4];
     const float dx = camera.x - static_cast<float>(centre.originX);

@@ -99,6 +99,8 @@ TEST_F(GrowManagerTest, TheGridIsLaidAroundTheCameraWithColumnZeroOnThePlusXSide
       {{-500, -1023.9f, 0}, 0, 0, "negative positions divide towards zero"},
       {{-1024, -1500, 0}, -1024, -1024, "negative multiples"},
       {{-3000.7f, 5000.2f, 0}, -2048, 4096, "far from the origin"},
+      {{1e12f, -1e12f, 0}, 0, 0, "past the int range: laid at the origin"},
+      {{std::nanf(""), 0, 0}, 0, 0, "not a number"},
   };
   for (const Case& c : cases) {
     camera = c.camera;
@@ -169,6 +171,20 @@ TEST_F(GrowManagerTest, AFarJumpShiftsUntilTheCameraIsInsideTheCentreCell) {
   EXPECT_LE(std::fabs(camera.y - float(centre.originY)), 1024.0f);
   EXPECT_EQ(manager->Cell(3).originX - centre.originX, 2048) << "column 0 stays on the +x side";
   EXPECT_EQ(centre.originY - manager->Cell(7).originY, 2048) << "row 2 stays on the -y side";
+}
+
+TEST_F(GrowManagerTest, AJumpFarBeyondTheGridLaysItAgainAroundTheCamera) {
+  BuildAll();
+  camera = {65536, 0, 0};  // just within reach: walked by shifts
+  manager->Update(10);
+  EXPECT_EQ(manager->Cell(3).originX - manager->Cell(4).originX, 2048) << "shifted";
+  BuildAll();
+  camera = {3e7f, -2e6f, 0};
+  manager->Update(11);
+  EXPECT_EQ(manager->Cell(4).originX, 29999104);
+  EXPECT_EQ(manager->Cell(4).originY, -1999872);
+  EXPECT_EQ(manager->Cell(3).originX - manager->Cell(4).originX, 1024) << "laid, not shifted";
+  EXPECT_EQ(BuiltCount(), 1) << "every cell is built again, one this frame";
 }
 
 TEST_F(GrowManagerTest, PlantVerticesCarryTheTurnedScaledMeshThePlaceAndTheColour) {
