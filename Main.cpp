@@ -38,7 +38,10 @@
 #include "objects/AviPlane.h"
 #include "objects/CursorPicker.h"
 #include "objects/Font.h"
+#include "objects/EnvPoint.h"
 #include "objects/Fotorobot.h"
+#include "objects/GrowManager.h"
+#include "objects/GrowPlace.h"
 #include "objects/HitEffects.h"
 #include "objects/InterfacePlane.h"
 #include "objects/ObjectContext.h"
@@ -49,6 +52,7 @@
 #include "objects/WallMarks.h"
 #include "physics/PhysicsAnimation.h"
 #include "physics/PhysicsWorld.h"
+#include "render/EnvironmentMaps.h"
 #include "render/Material.h"
 #include "render/MeshMaterialAccess.h"
 #include "render/Meat.h"
@@ -208,6 +212,8 @@ int main(int argc, char** argv) {
   render::RegisterInterfaceMeshKind(nodeServices);
   render::RegisterRtBoxKind(nodeServices);
   objects::RegisterOccluderKind(nodeServices);
+  objects::RegisterGrowPlaceKind(nodeServices);
+  objects::RegisterEnvPointKind(nodeServices);
   // "text_window" elements and the scene's text windows; jitter runs on the frame's
   // real clock.
   objects::TextWindowContext textWindowContext{.fonts = &*fontTable,
@@ -242,8 +248,22 @@ int main(int argc, char** argv) {
   // target grows the lakes and draws the pools, a scene clear empties them and the scene
   // file keeps their state.
   objects::WallMarks wallMarks;
-  const render::SceneObjectServices sceneObjectServices{.initWallMarks = [&] { wallMarks.Init(); },
-                                                        .releaseWallMarks = [&] { wallMarks.Release(); }};
+  // The vegetation: the device makes it at its start and destroys it at shutdown; the
+  // main view moves its cells, a level load and a scene clear lay its grid again.
+  std::unique_ptr<objects::GrowManager> growManager;
+  const render::SceneObjectServices sceneObjectServices{
+      .initWallMarks = [&] { wallMarks.Init(); },
+      .releaseWallMarks = [&] { wallMarks.Release(); },
+      .createVegetation =
+          [&] {
+            growManager = std::make_unique<objects::GrowManager>(
+                objects::EngineGrowServices(renderDevice, *scene, *meshCache));
+            growManager->LoadMeshes();
+          },
+      .destroyVegetation = [&] { growManager.reset(); },
+      .updateVegetation = [&](uint32_t timeMs) {
+        if (growManager) growManager->Update(timeMs);
+      }};
   render::InstallSceneObjectServices(&sceneObjectServices);
   targetContext.wallmarkPools = wallMarks.Pools();
   targetContext.growBloodLakes = [&] { wallMarks.GrowBloodLakes(scene->FrameTime()); };
@@ -257,6 +277,19 @@ int main(int argc, char** argv) {
                                        .sound = &*soundManager,
                                        .draw = &quadDraw};
   objects::InstallObjectContext(&objectContext);
+  // Environment points draw their cube maps through the renderer; reflective passes
+  // bind the nearest point's map ("sky_cube" without one).
+  const objects::EnvironmentServices environmentServices{
+      .renderCubeMap = [&](const char*, const core::vec3_t& eye) {
+        return render::RenderEnvironmentCubeMap(eye, scene->GetTime());
+      },
+      .bindCubeMap = render::BindEnvironmentCubeMap,
+      .bindDefault = [] { render::BindEnvironmentCubeMap(0); },
+      .releaseCubeMap = render::DeleteEnvironmentCubeMap};
+  objects::InstallEnvironmentServices(&environmentServices);
+  targetContext.bindNearestEnvironment = [](const core::vec3_t& position) {
+    objects::EnvPoints().BindNearest(position);
+  };
   objects::RegisterParticleEmitterKind(nodeServices);
   objects::RegisterSoundEmitterKind(nodeServices);
   // "avi_plane" elements and the scene's video windows.
@@ -348,10 +381,13 @@ int main(int argc, char** argv) {
   sceneHooks.lineHeight = [&] { return static_cast<float>(console.lineHeight); };
   sceneHooks.postLoad = [&] {
     render::SkinPrecachedMeshes({scene->StaticObjects().begin(), scene->StaticObjects().end()});
+    if (growManager) growManager->Update(0);
+    objects::EnvPoints().RenderAll();
   };
   sceneHooks.purgeLevelResources = [&](int clType) {
     const bool isReleaseAll = ((clType >> 8) & 0xFF) != 0;
     render::FreeLevelResources(*meshCache, *materialManager, *textureManager, isReleaseAll);
+    if (growManager) growManager->Update(0);
     // A whole clear takes the material "invalid" and the sky meshes too; the drawing
     // code relies on both.
     if (isReleaseAll) renderDevice.RestoreSystemResources();
@@ -448,6 +484,7 @@ int main(int argc, char** argv) {
   // them give nothing back.
   game::SetHitEffectSpawner(nullptr);
   objects::InstallObjectContext(nullptr);
+  objects::InstallEnvironmentServices(nullptr);
   render::InstallSceneObjectServices(nullptr);
   // Windows still in the scene give no font back to a table that is going.
   objects::InstallTextWindowContext(nullptr);

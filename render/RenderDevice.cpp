@@ -66,8 +66,7 @@ bool RenderDevice::Init(const core::ViewRect& windowRect) {
     return false;
   }
   MakeWindowCurrent();
-  growManager = std::make_unique<GrowManager>();
-  growManager->LoadMeshes();
+  Vegetation::Create();
   if (core::cvar::r_trilinear) core::cvar::r_trilinear->modified = false;
   if (core::cvar::r_anisotropy) core::cvar::r_anisotropy->modified = false;
   ReportFiltering(mainTarget->pbuffer->samples);
@@ -168,9 +167,10 @@ void RenderDevice::Shutdown() {
   }
   // The effects' programs and targets go while their contexts are still there.
   if (resources.postProcess) resources.postProcess->Release();
-  growManager.reset();
+  Vegetation::Destroy();
   systemTextures = SystemTextures{};
   // Each target makes its own context current to tear down; none is current between.
+  environmentTarget.reset();
   shadowTarget.reset();
   if (hasContext) (void)platform::MakeGLContextCurrent(nullptr);
   mainTarget.reset();

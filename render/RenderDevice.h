@@ -24,7 +24,6 @@ struct SceneCamera;
 
 namespace render {
 
-class GrowManager;
 class MaterialManager;
 class MeatCache;
 class PostProcessManager;
@@ -125,6 +124,8 @@ class RenderDevice {
   // "main_shadow_target" (256 x 256, border clamp, shadow casters), made by Init.
   std::unique_ptr<RenderTarget> mainTarget;
   std::unique_ptr<RenderTarget> shadowTarget;
+  // The environment points' 64 x 64 target; made at the first cube map, kept to the end.
+  std::unique_ptr<RenderTarget> environmentTarget;
   // The console's line height: 22 when the main target runs in mode 0, else 16.
   int consoleLineHeight = 16;
 
@@ -262,7 +263,6 @@ class RenderDevice {
   bool CreateTargets();
 
   DeviceResources resources;
-  std::unique_ptr<GrowManager> growManager;
   bool isGammaRefusalLogged = false;
   bool hasContext = false;
   int width = 0;   // pixels, refreshed every frame from the shell's viewport

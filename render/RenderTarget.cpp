@@ -16,6 +16,7 @@
 #include "render/GlTable.h"
 #include "render/RenderDevice.h"
 #include "render/RtBox.h"
+#include "render/SceneObjectServices.h"
 #include "render/VariableValue.h"
 #include "scene/AreaManager.h"
 #include "scene/NodeServices.h"
@@ -95,8 +96,7 @@ void RenderTarget::BeginScene(uint32_t timeMs) {
   const core::vec3_t eye = device ? device->eyePosition : core::vec3_t();
   for (uint32_t i = 0; i < visibleCount; ++i) visibleNodes[i]->viewDistance = CameraDistance(*visibleNodes[i], eye);
   if (visibleCount >= 2) SortByDistance(visibleNodes, 0, static_cast<int>(visibleCount) - 1);
-  // The vegetation's update comes here on the main target in draw mode 0; there is no
-  // vegetation yet.
+  if (IsMainTarget() && drawMode == DrawMode::Normal) Vegetation::Update(timeMs);
 }
 
 // The box's face: the near clipping plane moves onto the mirror's plane (the third row of

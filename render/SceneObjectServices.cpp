@@ -21,4 +21,20 @@ void Release() {
 
 }  // namespace WallMarks
 
+namespace Vegetation {
+
+void Create() {
+  if (installedServices && installedServices->createVegetation) installedServices->createVegetation();
+}
+
+void Destroy() {
+  if (installedServices && installedServices->destroyVegetation) installedServices->destroyVegetation();
+}
+
+void Update(uint32_t timeMs) {
+  if (installedServices && installedServices->updateVegetation) installedServices->updateVegetation(timeMs);
+}
+
+}  // namespace Vegetation
+
 }  // namespace render

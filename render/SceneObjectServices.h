@@ -1,8 +1,7 @@
 // What the render device starts and stops of the scene objects' side: the vegetation
 // manager and the wallmark pools. The scene objects sit above the renderer, so the
-// device reaches the pools through a seam main fills (the pools' drawing and growth
-// come through the target context); the vegetation is not built yet, and its stand-in
-// keeps the device's calls in their places.
+// device reaches both through a seam main fills (the pools' drawing and growth and the
+// vegetation's drawing come through the target context).
 #pragma once
 
 #include <cstdint>
@@ -10,23 +9,18 @@
 
 namespace render {
 
-// Vegetation: cells of plant meshes around the camera. The device makes the one
-// instance after the post-process effects and destroys it at shutdown.
-class GrowManager {
- public:
-  // Prepares the cells and loads the plant meshes; once, right after construction.
-  void LoadMeshes() {}
-  // 0 marks every cell for rebuild (a fresh load, a full clear); the game clock shifts
-  // the cells with the camera and rebuilds at most one.
-  void Update(uint32_t clockMs) { (void)clockMs; }
-  // Draws the cells inside the current target's frustum.
-  void Draw() {}
-};
-
-// The wallmark pools' start and stop, as main fills them; an empty one does nothing.
+// The wallmark pools' start and stop and the vegetation's life, as main fills them; an
+// empty one does nothing.
 struct SceneObjectServices {
   std::function<void()> initWallMarks;
   std::function<void()> releaseWallMarks;
+  // Makes the one vegetation manager and loads its plants (device start, after the
+  // post-process effects); destroys it (device shutdown, while GL is there).
+  std::function<void()> createVegetation;
+  std::function<void()> destroyVegetation;
+  // The main view's scene start in draw mode 0, with the game time: the cells follow
+  // the camera and at most one is rebuilt.
+  std::function<void(uint32_t timeMs)> updateVegetation;
 };
 
 // The services the device calls from now on; null goes back to none. The caller keeps
@@ -41,5 +35,12 @@ void Init();
 // Frees the pools' buffers and textures; first step of the device shutdown.
 void Release();
 }  // namespace WallMarks
+
+// Vegetation: cells of plant meshes around the camera.
+namespace Vegetation {
+void Create();
+void Destroy();
+void Update(uint32_t timeMs);
+}  // namespace Vegetation
 
 }  // namespace render

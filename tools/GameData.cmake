@@ -45,6 +45,7 @@ korvel_generate(fonts fontgen ${CMAKE_CURRENT_SOURCE_DIR}/fontgen/Fonts.txt)
 korvel_generate(level levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Level.txt
                 DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/eza/Figures.txt)
 korvel_generate(marks markgen ${CMAKE_CURRENT_SOURCE_DIR}/markgen/Marks.txt)
+korvel_generate(surfaces growsurface ${CMAKE_CURRENT_SOURCE_DIR}/growsurface/Surfaces.txt)
 # The sample menu's text windows, a level of its own.
 korvel_generate(menu levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Menu.txt)
 # The sample menu's interface planes, meshes and face composer, reached by "map menu".

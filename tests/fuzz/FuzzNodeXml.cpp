@@ -1,9 +1,10 @@
 // The node kinds of the scene objects as a scene file gives them: the input is one
 // object element whose children are read by their kinds (occluders, particle emitters,
 // sound emitters without a sound manager, video planes without files, interface
-// planes, interface meshes, face composers; later kinds register here too), updated,
-// drawn on the CPU side or through a drawer that only names textures, cloned and
-// written out again; what is written must parse and read back to the same text.
+// planes, interface meshes, face composers, grow places, environment points; later
+// kinds register here too), updated, drawn on the CPU side or through a drawer that
+// only names textures, cloned and written out again; what is written must parse and
+// read back to the same text.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -14,7 +15,9 @@
 #include "core/Matrix.h"
 #include "core/QuadDraw.h"
 #include "objects/AviPlane.h"
+#include "objects/EnvPoint.h"
 #include "objects/Fotorobot.h"
+#include "objects/GrowPlace.h"
 #include "objects/InterfacePlane.h"
 #include "objects/Occluder.h"
 #include "objects/ParticleEmitter.h"
@@ -93,6 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   interface.gameTimeMs = [&] { return gameMs; };
   interface.frameTimeMs = [] { return 40u; };
   objects::InstallInterfaceContext(&interface);
+  objects::RegisterGrowPlaceKind(nodes.services);
+  objects::RegisterEnvPointKind(nodes.services);
   {
     auto* object = new scene::GAME_OBJECT;
     (void)object->MakeBones(2);
@@ -129,7 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         delete clone;
         continue;
       }
-      if (type != scene::kLinkTypeOccluder && type != objects::kLinkTypeParticleEmitter) continue;
+      if (type != scene::kLinkTypeOccluder && type != objects::kLinkTypeParticleEmitter &&
+          type != objects::kLinkTypeGrowPlace && type != objects::kLinkTypeEnvPoint) {
+        continue;
+      }
       scene::LINK* clone = node->Clone();
       if (clone->SaveXML() != node->SaveXML()) __builtin_trap();
       delete clone;

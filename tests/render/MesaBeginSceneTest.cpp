@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "DescribedLevel.h"
 #include "MesaRenderTest.h"
 #include "core/Console.h"
 #include "core/ConsoleVars.h"
@@ -77,14 +78,7 @@ class MesaBeginSceneTest : public MesaRenderTest {
 
   // Writes the level from description lines with the level generator and loads it.
   void LoadLevel(const std::string& description) {
-    const std::filesystem::path path = folder.path / "level.txt";
-    std::ofstream(path) << description;
-    std::vector<content::Entry> entries;
-    ASSERT_TRUE(content::ReadDescription(path, entries));
-    std::vector<levelgen::Room> rooms;
-    std::string xml;
-    ASSERT_TRUE(levelgen::WriteLevel(entries, rooms, xml));
-    theScene->LoadLevelFromText(xml);
+    test::LoadDescribedLevel(*theScene, folder.path, description);
     ASSERT_EQ(theScene->areas.RoomCount(), 2);
   }
 

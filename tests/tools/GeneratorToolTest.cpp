@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "FileText.h"
@@ -13,6 +14,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr const char* kTriangleSurface =
+    "surface out=s/patch.meat\n  vertex pos=0,0,0\n  vertex pos=2000,0,0\n  vertex pos=0,2000,1.5\n"
+    "  triangle corners=0,1,2\n";
 
 class GeneratorToolTest : public ::testing::Test {
  protected:
@@ -42,6 +47,7 @@ TEST_F(GeneratorToolTest, GoodDescriptionsWriteOnceAndAgainNothing) {
       {"levelgen", "scene out=L.XML\nroom id=1 min=0,0,0 max=64,64,64 mesh=m/r floor=f wall=w\n", "L.XML"},
       {"eza", "clip out=a/spin duration=2 keys=5\n  track bone=1 turn=z,360\n  track bone=0 values=1,2,3 flags=1\n",
        "a/spin.eza"},
+      {"growsurface", kTriangleSurface, "s/patch.meat"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(Run(c.tool, c.description), 0) << c.tool << ": " << Output();
@@ -86,6 +92,34 @@ TEST_F(GeneratorToolTest, BrokenDescriptionsFailAndWriteNothingOfTheBadEntry) {
         << c.reason;
   }
   EXPECT_EQ(Run("meshgen", ""), 0) << "an empty description is no failure";
+}
+
+TEST_F(GeneratorToolTest, GrowSurfacesAreLittleEndianMeatFilesAndBadTrianglesAreRefused) {
+  ASSERT_EQ(Run("growsurface", kTriangleSurface), 0) << Output();
+  const std::string bytes = ReadText(folder.path / "out" / "s" / "patch.meat");
+  ASSERT_EQ(bytes.size(), 16u + 3 * 12 + 3 * 2);
+  EXPECT_EQ(bytes.substr(0, 4), "MEAT");
+  const std::string counts = std::string("\x31\0\0\0\x03\0\0\0\x03\0\0\0", 12);
+  EXPECT_EQ(bytes.substr(4, 12), counts) << "version 49, three vertices, three indices";
+  float z = 0;
+  std::memcpy(&z, bytes.data() + 16 + 2 * 12 + 8, 4);
+  EXPECT_EQ(z, 1.5f);
+  EXPECT_EQ(bytes.substr(52, 6), std::string("\0\0\x01\0\x02\0", 6));
+  struct Case {
+    const char* description;
+    const char* reason;
+  } cases[] = {
+      {"surface out=s/a.meat\n  vertex pos=0,0,0\n  triangle corners=0,0,1\n", "a corner past the last vertex"},
+      {"surface out=s/a.meat\n  vertex pos=0,0,0\n  triangle corners=0,0,0.5\n", "a corner that is no whole number"},
+      {"surface out=s/a.meat\n  vertex pos=0,0,0\n  triangle corners=0,0,-1\n", "a negative corner"},
+      {"surface out=s/a.meat\n  vertex pos=0,0\n", "a vertex of two numbers"},
+      {"surface out=s/a.meat\n  quad corners=0,1,2\n", "a body line that is neither"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(folder.path / "out");
+    EXPECT_EQ(Run("growsurface", c.description), 1) << c.reason << ": " << Output();
+    EXPECT_FALSE(fs::exists(folder.path / "out" / "s" / "a.meat")) << c.reason;
+  }
 }
 
 }  // namespace
