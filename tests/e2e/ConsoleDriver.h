@@ -13,12 +13,22 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
 #include "FileText.h"
+
+// The dumpstate line of the object of that name, "" when there is none.
+inline std::string StateLineOf(const std::string& state, const std::string& name) {
+  std::istringstream in(state);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(" name=\"" + name + "\"") != std::string::npos) return line;
+  }
+  return "";
+}
 
 class ConsoleDriver {
  public:
@@ -73,6 +83,16 @@ class ConsoleDriver {
     TypeText(line);
     PressKeys({"Return"});
     return WaitForLogLine("Console input: " + line, logged);
+  }
+
+  // Types "dumpstate" and waits for the state.txt it writes (whole under another name,
+  // then renamed: once there it is complete); its text, empty when none came.
+  std::string DumpState() {
+    const std::filesystem::path file = gameFolder / "state.txt";
+    std::filesystem::remove(file);
+    if (!EnterConsoleLine("dumpstate")) return "";
+    if (!WaitFor([&] { return std::filesystem::exists(file); }, std::chrono::seconds(30))) return "";
+    return ReadText(file);
   }
 
   // Closes the console again with its key.

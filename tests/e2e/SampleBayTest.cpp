@@ -31,6 +31,8 @@ constexpr const char* kMisplacedMaterial = "Неверно назначен ин
 // The walker's way from its start to the wall, and the wall, below the rows the open
 // console covers: the door and the pool, which move on, are outside it.
 constexpr int kWalkerLeft = 440, kWalkerTop = 400, kWalkerWidth = 130, kWalkerHeight = 368;
+// Where the walker stops: the wall's face at y 882 plus the walker's half size of 4.
+constexpr float kWalkerStopY = 886.1f;
 
 class SampleBayTest : public SampleGameFolder {
  protected:
@@ -84,10 +86,21 @@ TEST_F(SampleBayTest, UpArrowWalksTheWalkerIntoTheWall) {
   ConsoleDriver driver(xvfb->Display(), game, korvel, folder.path);
   ASSERT_TRUE(driver.WaitForLogLine("LoadLevel(Start.XML): ")) << Log();
   ASSERT_TRUE(driver.WaitForGameWindow()) << Log();
-  // 74 units at 10 a second of game time: held for some 20 s, it is long at the wall.
-  (void)driver.Xdotool({"keydown", "Up"});
-  std::this_thread::sleep_for(20s);
-  (void)driver.Xdotool({"keyup", "Up"});
+  // 74 units at 10 a second of game time; frames come slowly on a busy machine, so the
+  // key is held in rounds until a typed dumpstate finds the walker stopped at the wall
+  // (y 886.1 before the wall's face at 880) or time runs out.
+  float walkerY = 960.0f;
+  for (int round = 0; round < 12 && walkerY > kWalkerStopY + 0.5f; ++round) {
+    driver.CloseConsole();
+    (void)driver.Xdotool({"keydown", "Up"});
+    std::this_thread::sleep_for(10s);
+    (void)driver.Xdotool({"keyup", "Up"});
+    const std::string line = StateLineOf(driver.DumpState(), "bay_walker");
+    const size_t y = line.find(" y=");
+    ASSERT_NE(y, std::string::npos) << Log();
+    walkerY = std::strtof(line.c_str() + y + 3, nullptr);
+  }
+  EXPECT_NEAR(walkerY, kWalkerStopY, 0.5f) << "the walker stops at the wall, not in it";
 
   const std::vector<fs::path> before = driver.FilesStartingWith("screen__");
   ASSERT_TRUE(driver.EnterConsoleLine("screenshot")) << Log();

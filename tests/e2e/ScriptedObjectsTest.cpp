@@ -23,15 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The dumpstate line of the object of that name, "" when there is none.
-std::string ObjectLine(const std::string& state, const std::string& name) {
-  std::istringstream in(state);
-  for (std::string line; std::getline(in, line);) {
-    if (line.find(" name=\"" + name + "\"") != std::string::npos) return line;
-  }
-  return "";
-}
-
 size_t Count(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
@@ -65,12 +56,8 @@ TEST_F(ScriptedObjectsTest, TheLevelLogsWhatTheFactoryBuiltAndDumpStateListsTheC
   EXPECT_EQ(log.find("has no variable self"), std::string::npos) << log;
 
   ASSERT_TRUE(driver.WaitForGameWindow()) << Log();
-  fs::remove(game / "state.txt");
-  ASSERT_TRUE(driver.EnterConsoleLine("dumpstate")) << Log();
-  // The file is written under a temporary name and renamed: wait for the name itself.
-  for (int i = 0; i < 600 && !fs::exists(game / "state.txt"); ++i) std::this_thread::sleep_for(50ms);
-  ASSERT_TRUE(fs::exists(game / "state.txt")) << Log();
-  const std::string state = ReadText(game / "state.txt");
+  const std::string state = driver.DumpState();
+  ASSERT_FALSE(state.empty()) << Log();
   struct Row {
     const char* name;
     const char* objectClass;  // as the factory leaves it
@@ -87,13 +74,13 @@ TEST_F(ScriptedObjectsTest, TheLevelLogsWhatTheFactoryBuiltAndDumpStateListsTheC
   };
   // The counters each run their own endless 250 ms timer, made through "self".
   for (const char* name : {"scripted_counter", "scripted_counter2"}) {
-    const std::string line = ObjectLine(state, name);
+    const std::string line = StateLineOf(state, name);
     EXPECT_NE(line.find(" controller=ScriptController script=counter timers="), std::string::npos)
         << name << ": " << line;
     EXPECT_EQ(line.find(','), std::string::npos) << "one timer each: " << line;
   }
   for (const Row& row : rows) {
-    const std::string line = ObjectLine(state, row.name);
+    const std::string line = StateLineOf(state, row.name);
     EXPECT_NE(line.find(row.objectClass), std::string::npos) << row.name << ": " << line << "\n" << state;
     EXPECT_TRUE(line.ends_with(row.fields)) << row.name << ": " << line << "\n" << state;
   }

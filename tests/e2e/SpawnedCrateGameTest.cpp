@@ -35,9 +35,9 @@ struct DumpedState {
   float crateZ = 0.0f;
 };
 
-DumpedState ReadState(const fs::path& file) {
+DumpedState ReadState(const std::string& text) {
   DumpedState state;
-  std::istringstream in(ReadText(file));
+  std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("time=", 0) == 0) {
       state.isRead = true;
@@ -56,15 +56,8 @@ class SpawnedCrateGameTest : public SampleGameFolder {
  protected:
   SpawnedCrateGameTest() : SampleGameFolder("korvel-spawned-crate") {}
 
-  // Types "dumpstate" and waits for a fresh state.txt; what it says.
-  DumpedState DumpState(ConsoleDriver& driver) {
-    const fs::path file = game / "state.txt";
-    fs::remove(file);
-    if (!driver.EnterConsoleLine("dumpstate")) return {};
-    // The file is written whole under another name and renamed: once it is there it is complete.
-    for (int i = 0; i < 600 && !fs::exists(file); ++i) std::this_thread::sleep_for(50ms);
-    return ReadState(file);
-  }
+  // Types "dumpstate"; what the fresh state.txt says.
+  static DumpedState DumpState(ConsoleDriver& driver) { return ReadState(driver.DumpState()); }
 };
 
 TEST_F(SpawnedCrateGameTest, ATypedSpawnCrateFallsOntoTheHallFloorAndRests) {
