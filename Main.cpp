@@ -44,6 +44,7 @@
 #include "objects/GrowPlace.h"
 #include "objects/HitEffects.h"
 #include "objects/InterfacePlane.h"
+#include "objects/LevelLightmap.h"
 #include "objects/ObjectContext.h"
 #include "objects/Occluder.h"
 #include "objects/ParticleEmitter.h"
@@ -157,7 +158,7 @@ int main(int argc, char** argv) {
   anim::RegisterAnimationKinds(nodeServices);
   // Fonts of text windows, shared by name; their textures come once the device exists.
   EngineObject<objects::FontTable> fontTable("Font table");
-  EngineObject<PlaceholderObject> levelLightmap("Level lightmap");
+  EngineObject<objects::LevelLightmap> levelLightmap("Level lightmap");
   EngineObject<render::MeatCache> meshCache("Mesh cache");
   // Compiled scripts, shared by the objects that name the same file.
   EngineObject<game::ScriptCache> scriptCache("Script cache");
@@ -189,6 +190,7 @@ int main(int argc, char** argv) {
   targetContext.textures = &*textureManager;
   targetContext.meshes = &*meshCache;
   targetContext.materials = &*materialManager;
+  targetContext.sampleLightmap = [&](const core::vec3_t& point) { return levelLightmap->Sample(point); };
   render::InstallTargetContext(&targetContext);
   materialManager->SetTextures({
       .load = [&](const char* name, uint32_t flags) { return textureManager->LoadTexture(name, flags); },
@@ -320,11 +322,14 @@ int main(int argc, char** argv) {
   sceneHooks.isActionPressed = [](int action, bool prev) { return core::KeyPressed(action, prev); };
   sceneHooks.processPhysics = [&](bool isForced) { (void)physicsWorld.ProcessPhysics(isForced); };
   sceneHooks.setPhysicsInterpolation = [&](float factor) { physicsWorld.SetPhysicsInterpolation(factor); };
-  sceneHooks.freeLevelResources = [&](int) {
+  sceneHooks.freeLevelResources = [&](int clType) {
     physicsWorld.FreeLevel();
     wallMarks.Init();  // a new level starts without marks
+    if ((clType & 0xFF) == scene::kDeleteAll) levelLightmap->Free();
   };
   sceneHooks.serializeWallmarks = [&](scene::SerialStream& stream) { wallMarks.Serialize(stream); };
+  sceneHooks.readLightmap = [&](const platform::XmlNode& element) { levelLightmap->LoadXml(element); };
+  sceneHooks.writeLightmap = [&] { return levelLightmap->SaveXML(); };
   sceneHooks.viewMatrix = [&] { return renderDevice.view; };
   sceneHooks.setViewFromMatrix = [&](const core::Matrix4x4& world) { renderDevice.SetViewFromMatrix(world); };
   sceneHooks.keepEye = [&](const core::vec3_t& viewTranslation, const core::vec3_t& eyePosition) {

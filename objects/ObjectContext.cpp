@@ -1,6 +1,8 @@
 // The installed object context, or an empty one.
 #include "objects/ObjectContext.h"
 
+#include "render/TextureManager.h"
+
 namespace objects {
 
 namespace {
@@ -14,5 +16,17 @@ void InstallObjectContext(ObjectContext* context) {
 }
 
 ObjectContext& Objects() { return *installedContext; }
+
+uint32_t ShareTexture(uint32_t glName, uint32_t flags) {
+  render::TextureManager* textures = Objects().textures;
+  if (!glName || !textures) return glName;
+  const std::string& registered = textures->FindByHandle(glName).name;
+  return registered.empty() ? glName : textures->LoadTexture(registered.c_str(), flags);
+}
+
+void ReleaseObjectTexture(uint32_t glName) {
+  render::TextureManager* textures = Objects().textures;
+  if (glName && textures) (void)textures->ReleaseTexture(glName, false);
+}
 
 }  // namespace objects

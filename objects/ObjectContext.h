@@ -10,6 +10,8 @@
 // (main), and every drawing, which stays the current render target's.
 #pragma once
 
+#include <cstdint>
+
 namespace core {
 class QuadDraw;
 }
@@ -44,5 +46,13 @@ struct ObjectContext {
 // caller keeps it alive while installed.
 void InstallObjectContext(ObjectContext* context);
 ObjectContext& Objects();
+
+// Texture references of the scene-object kinds, through the installed manager; with
+// none, names pass through unchanged and nothing is counted. ShareTexture gives a clone
+// one more reference on glName (loading a known name only counts it), or glName itself
+// when the manager holds it under no name. ReleaseObjectTexture gives one back without
+// forcing the texture out; 0 is no texture.
+uint32_t ShareTexture(uint32_t glName, uint32_t flags);
+void ReleaseObjectTexture(uint32_t glName);
 
 }  // namespace objects

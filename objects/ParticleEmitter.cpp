@@ -132,8 +132,8 @@ PART_EMITTER::PART_EMITTER(scene::LINK* parentNode) : LINK(parentNode) {
 }
 
 PART_EMITTER::~PART_EMITTER() {
+  ReleaseObjectTexture(record.texture);
   ObjectContext& context = Objects();
-  if (record.texture && context.textures) (void)context.textures->ReleaseTexture(record.texture, false);
   if (context.device) context.device->DeleteBuffer(record.vertexBuffer);
 }
 
@@ -412,8 +412,8 @@ void PART_EMITTER::Reset() {
 bool PART_EMITTER::LoadXml(const platform::XmlNode& element) {
   (void)scene::ReadIntAttribute(element, "parent_bone_id", ownerBoneId);
   if (const char* name = element.Attribute("texture")) {
+    ReleaseObjectTexture(record.texture);
     ObjectContext& context = Objects();
-    if (record.texture && context.textures) (void)context.textures->ReleaseTexture(record.texture, false);
     textureName = name;
     record.texture = context.textures ? context.textures->LoadTexture(name, 0) : 0;
   }
@@ -459,14 +459,7 @@ scene::LINK* PART_EMITTER::Clone() const {
   copy->lastUpdateMs = lastUpdateMs;
   copy->currentMs = currentMs;
   copy->textureName = textureName;
-  ObjectContext& context = Objects();
-  if (record.texture && context.textures) {
-    // One more reference through the manager: loading a known name only counts it.
-    const std::string& registered = context.textures->FindByHandle(record.texture).name;
-    copy->record.texture = registered.empty() ? record.texture : context.textures->LoadTexture(registered.c_str(), 0);
-  } else {
-    copy->record.texture = record.texture;
-  }
+  copy->record.texture = ShareTexture(record.texture, 0);
   copy->budget = budget;
   copy->particlesPerSecond = particlesPerSecond;
   copy->initialState = initialState;

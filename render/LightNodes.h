@@ -39,11 +39,18 @@ class LIGHT_SOURCE : public scene::LINK {
   uint32_t projectedTexture = 0;            // GL name of a cube map, 0 none
   uint32_t flareTexture = 0;
   float flareSize = 0.0f;                   // no flare at 0 or below
-  float shaftColour[3] = {};
+  float shaftColour[4] = {};                // r, g, b drawn; a kept for the scene file
   uint8_t drawShaft = 0;
   scene::Frustum cone{};                    // built for spot lights
-  std::vector<const scene::GAME_OBJECT*> objects;  // non-empty: lights only these
+  // Non-empty: lights only the objects whose node handles are listed here. Handles, not
+  // pointers: a listed object that is deleted is never matched again, even when a new
+  // object takes its memory. 0 stands for a name that matched nothing.
+  std::vector<uint32_t> objectHandles;
 };
+
+// Whether a light may light the meshes of owner: any object for a light without a list,
+// else only the listed objects that still live under the handle they had.
+bool IsLightListed(const LIGHT_SOURCE& light, const scene::LINK& owner);
 
 class FLARE : public scene::LINK {
  public:
@@ -52,7 +59,7 @@ class FLARE : public scene::LINK {
 
   core::vec3_t localPosition;  // in the frame of the owner's bone ownerBoneId
   uint32_t texture = 0;
-  float colour[3] = {1.0f, 1.0f, 1.0f};
+  float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};  // r, g, b drawn; a kept for the scene file
   float size = 0.0f;
   float visibility = 0.0f;     // 0..1, kept from frame to frame by the scene pass
   uint8_t noRotate = 0;

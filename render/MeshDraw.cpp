@@ -214,10 +214,7 @@ void RenderTarget::ChooseMeshLights(const ZLod3& node, const scene::POSITION_NOD
   for (int i = 0; i < lightCount; ++i) {
     LightEntry& entry = lights[i];
     const LIGHT_SOURCE& light = *entry.light;
-    if (!light.objects.empty() && node.skinType == 0 &&
-        std::find(light.objects.begin(), light.objects.end(), &owner) == light.objects.end()) {
-      continue;
-    }
+    if (node.skinType == 0 && !IsLightListed(light, owner)) continue;
     core::vec3_t local;
     bone.world.InverseTransformPoint(local, entry.position);
     local.SubAssign(bone.centre);

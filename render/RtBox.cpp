@@ -91,21 +91,8 @@ bool RtBox::LoadXML(const platform::XmlNode& element) {
   }
   if (!isMade) return false;
 
-  bool isCut = false;
-  for (const platform::XmlNode* list = element.FirstChildElement("objects"); list;
-       list = list->NextSiblingElement("objects")) {
-    for (const platform::XmlNode* entry = list->FirstChildElement("object"); entry;
-         entry = entry->NextSiblingElement("object")) {
-      const char* name = entry->Attribute("name");
-      if (!name) continue;
-      if (int(objectNames.size()) == kMaxBoxObjects) {
-        isCut = true;
-        continue;
-      }
-      objectNames.emplace_back(name);
-      if (renderTarget) renderTarget->isSecondaryView = true;
-    }
-  }
+  const bool isCut = scene::ReadObjectNames(element, kMaxBoxObjects, objectNames);
+  if (renderTarget && !objectNames.empty()) renderTarget->isSecondaryView = true;
   if (isCut) WriteLogParams("rt_box of %s: more than %d objects listed, the rest left out", ownerName, kMaxBoxObjects);
   return true;
 }

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/Vector.h"
 
@@ -185,5 +186,9 @@ core::vec3_t ReadXmlVector(const platform::XmlNode& element);
 // of every node and link kind use these.
 bool ReadIntAttribute(const platform::XmlNode& element, const char* name, int& value);
 bool ReadFloatAttribute(const platform::XmlNode& element, const char* name, float& value);
+// The names of the "object" entries of every "objects" child of element, in document
+// order, appended to names (entries without a name skipped) while it holds fewer than
+// maxCount; true when entries past that were left out. Lights and mirrors list objects so.
+bool ReadObjectNames(const platform::XmlNode& element, int maxCount, std::vector<std::string>& names);
 
 }  // namespace scene

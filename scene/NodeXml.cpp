@@ -32,6 +32,24 @@ bool ReadFloatAttribute(const platform::XmlNode& element, const char* name, floa
   return true;
 }
 
+bool ReadObjectNames(const platform::XmlNode& element, int maxCount, std::vector<std::string>& names) {
+  bool isCut = false;
+  for (const platform::XmlNode* list = element.FirstChildElement("objects"); list;
+       list = list->NextSiblingElement("objects")) {
+    for (const platform::XmlNode* entry = list->FirstChildElement("object"); entry;
+         entry = entry->NextSiblingElement("object")) {
+      const char* name = entry->Attribute("name");
+      if (!name) continue;
+      if (int(names.size()) >= maxCount) {
+        isCut = true;
+        continue;
+      }
+      names.emplace_back(name);
+    }
+  }
+  return isCut;
+}
+
 std::string WriteXmlVector(const char* name, const core::vec3_t& vector) {
   std::string text;
   AppendFormatC(text, "<%s x=\"%.4f\" y=\"%.4f\" z=\"%.4f\" />\n\r", name, vector.x, vector.y, vector.z);

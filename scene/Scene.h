@@ -146,6 +146,11 @@ struct SceneHooks {
   // The wallmark pools through a stream (direction set by the caller); empty: the
   // bytes of the last wallmarks element read are kept and written back.
   std::function<void(SerialStream& stream)> serializeWallmarks;
+  // The level lightmap: the "lightmap" element of lighting is handed on as it is read,
+  // and its text (no line end) put back when the scene is written. Empty: the element
+  // is kept as read and written back. freeLevelResources frees the map.
+  std::function<void(const platform::XmlNode& element)> readLightmap;
+  std::function<std::string()> writeLightmap;
   // A save slot's thumbnail (256 x 128 x 4 bytes) becomes the save-shot texture;
   // resetSaveShot puts "newsave" back.
   std::function<void(const std::vector<uint8_t>& pixels)> showSaveShot;

@@ -238,9 +238,13 @@ void Scene::ReadLighting(const platform::XmlNode* first) {
       ambientColour = core::vec3_t(colour.r, colour.g, colour.b);
       ambientAlpha = colour.a;
     }
-    // Kept as read until the level lightmap's reader registers.
+    // Kept as read while no lightmap reader is installed.
     if (const platform::XmlNode* lightmap = Child(lighting, "lightmap")) {
-      lightmapXml = WriteElementText(*lightmap) + "\n\r";
+      if (hooks.readLightmap) {
+        hooks.readLightmap(*lightmap);
+      } else {
+        lightmapXml = WriteElementText(*lightmap) + "\n\r";
+      }
     }
   });
 }

@@ -69,7 +69,7 @@ std::string Scene::WriteSceneXml() const {
   }
   text += "<lighting>";
   text += WriteXmlColor("ambient_color", Color{ambientColour.x, ambientColour.y, ambientColour.z, ambientAlpha});
-  text += lightmapXml;
+  text += hooks.writeLightmap ? hooks.writeLightmap() : lightmapXml;
   text += "</lighting>\n\r";
 
   AppendFormatC(text, "<fog start = \"%f\" end = \"%f\" ", fog.startDist, fog.endDist);

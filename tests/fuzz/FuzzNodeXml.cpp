@@ -1,10 +1,11 @@
 // The node kinds of the scene objects as a scene file gives them: the input is one
 // object element whose children are read by their kinds (occluders, particle emitters,
 // sound emitters without a sound manager, video planes without files, interface
-// planes, interface meshes, face composers, grow places, environment points; later
-// kinds register here too), updated, drawn on the CPU side or through a drawer that
-// only names textures, cloned and written out again; what is written must parse and
-// read back to the same text.
+// planes, interface meshes, face composers, grow places, environment points, light
+// sources, flares; later kinds register here too), updated, drawn on the CPU side or
+// through a drawer that only names textures, cloned and written out again; what is
+// written must parse and read back to the same text. A "lightmap" child is read as the
+// level's lightmap element and written back the same way.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -16,9 +17,12 @@
 #include "core/QuadDraw.h"
 #include "objects/AviPlane.h"
 #include "objects/EnvPoint.h"
+#include "objects/Flare.h"
 #include "objects/Fotorobot.h"
 #include "objects/GrowPlace.h"
 #include "objects/InterfacePlane.h"
+#include "objects/LevelLightmap.h"
+#include "objects/LightSource.h"
 #include "objects/Occluder.h"
 #include "objects/ParticleEmitter.h"
 #include "objects/SoundEmitter.h"
@@ -98,6 +102,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   objects::InstallInterfaceContext(&interface);
   objects::RegisterGrowPlaceKind(nodes.services);
   objects::RegisterEnvPointKind(nodes.services);
+  objects::RegisterLightSourceKind(nodes.services);
+  objects::RegisterFlareKind(nodes.services);
+  if (const platform::XmlNode* element = document.Root()->FirstChildElement("lightmap")) {
+    objects::LevelLightmap lightmap;
+    lightmap.LoadXml(*element);
+    const std::string saved = lightmap.SaveXML();
+    platform::XmlDocument again;
+    if (!saved.empty() && !again.Parse(saved)) __builtin_trap();
+    objects::LevelLightmap copy;
+    if (!saved.empty()) copy.LoadXml(*again.Root());
+    if (copy.SaveXML() != saved) __builtin_trap();
+  }
   {
     auto* object = new scene::GAME_OBJECT;
     (void)object->MakeBones(2);
@@ -135,10 +151,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         continue;
       }
       if (type != scene::kLinkTypeOccluder && type != objects::kLinkTypeParticleEmitter &&
-          type != objects::kLinkTypeGrowPlace && type != objects::kLinkTypeEnvPoint) {
-        continue;
+          type != objects::kLinkTypeGrowPlace && type != objects::kLinkTypeEnvPoint &&
+          type != render::kLinkTypeFlare) {
+        continue;  // a light's clone leaves its shaft and objects list behind
       }
       scene::LINK* clone = node->Clone();
+      if (type == render::kLinkTypeFlare) clone->ownerBoneId = node->ownerBoneId;  // not copied
       if (clone->SaveXML() != node->SaveXML()) __builtin_trap();
       delete clone;
     }

@@ -617,6 +617,34 @@ TEST_F(MesaEffectsTest, AFlareBehindAWallFadesOutOverAbout300Ms) {
   EXPECT_EQ(beside.back(), 0) << "gone from the picture";
 }
 
+// The same flare queued frame after frame: hidden by the pillar it fades to 0, and once
+// the pillar is gone it fades back in at the same rate until it is whole again.
+TEST_F(MesaEffectsTest, AHiddenFlareComesBackOnceTheWallIsRemoved) {
+  platform::StartSteppedClock(33, 5000);
+  DrawnFlare* flare = Flare(vec3_t(0, 500, 0), 1.0f);
+  Tick(platform::Milliseconds());
+  const auto frame = [&](bool hasWall) {
+    platform::AdvanceSteppedClock();
+    Tick(platform::Milliseconds());
+    BeginView(vec3_t(0, 0, 0), vec3_t(0, 1, 0));
+    if (hasWall) DrawSolid({vec3_t(-10, 300, -10), vec3_t(10, 300, -10), vec3_t(10, 300, 10), vec3_t(-10, 300, 10)}, 0.5f);
+    main->AddDeferredNode(flare);
+    main->DrawDeferred();
+    return flare->visibility;
+  };
+  int hiddenFrames = 0;
+  while (frame(true) > 0.0f && hiddenFrames < 30) ++hiddenFrames;
+  ASSERT_EQ(flare->visibility, 0.0f) << "still " << flare->visibility << " after " << hiddenFrames << " frames";
+  EXPECT_GE(hiddenFrames, 8) << "a fade over frames, not a jump";
+  EXPECT_EQ(frame(true), 0.0f) << "it stays gone while the wall stands";
+  std::vector<float> rising;
+  while (rising.size() < 30 && (rising.empty() || rising.back() < 1.0f)) rising.push_back(frame(false));
+  ASSERT_EQ(rising.back(), 1.0f) << "whole again once the wall is gone";
+  EXPECT_GE(rising.size(), 9u) << "faded in over frames";
+  for (size_t i = 1; i < rising.size(); ++i) EXPECT_GT(rising[i], rising[i - 1]) << "frame " << i;
+  EXPECT_NEAR(PixelAt(vec3_t(0, 500, 0))[0], 255, 2) << "the centre shows whole";
+}
+
 // A spot light above the floor, seen from the side: its slices light the cone below it
 // and nothing outside the cone or above the light.
 TEST_F(MesaEffectsTest, AShaftLightsTheConeBelowItsSpotLight) {

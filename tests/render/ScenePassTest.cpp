@@ -342,7 +342,7 @@ TEST_F(MeshDrawTest, LightsOutOfReachOrForOtherObjectsAreNotChosen) {
   render::LIGHT_SOURCE* far = Light({3.5f, 0, 0}, 2);
   render::LIGHT_SOURCE* elsewhere = Light({0, 0, 0}, 2);
   scene::GAME_OBJECT* other = new scene::GAME_OBJECT;
-  elsewhere->objects.push_back(other);
+  elsewhere->objectHandles.push_back(other->Handle());
   for (render::LIGHT_SOURCE* light : {near, far, elsewhere}) pass.AddLight(light);
   pass.DrawLod(*node);
   ASSERT_EQ(pass.meshLightCount, 2) << "the box half size 1 plus the radius 2 reaches 3 units";

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "SceneFileFixture.h"
 #include "platform/Xml.h"
@@ -243,6 +245,23 @@ TEST_F(SceneXmlTest, ReadWriteReadWriteGivesTheSameBytesTwice) {
   Scene().DispatchMessages();
   Scene().LoadLevelFromText(second);
   EXPECT_EQ(Scene().WriteSceneXml(), second);
+}
+
+// With a lightmap reader installed the element goes to it and nothing is kept as text;
+// the writer puts the reader's own element inside lighting.
+TEST_F(SceneXmlTest, AnInstalledLightmapReaderTakesTheElementAndWritesItsOwn) {
+  std::vector<std::string> read;
+  hooks.readLightmap = [&](const platform::XmlNode& element) { read.push_back(element.Attribute("lightmap")); };
+  hooks.writeLightmap = [] { return std::string("<lightmap x=\"1.0\" y=\"0.0\" w=\"2.0\" h=\"0.0\" lightmap=\"own\"/>"); };
+  MakeScene();
+  Scene().LoadLevelFromText("<scene><lighting><lightmap x=\"1\" lightmap=\"lm\"/></lighting></scene>");
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0], "lm");
+  EXPECT_EQ(Scene().lightmapXml, "") << "nothing kept beside the reader";
+  const std::string written = Scene().WriteSceneXml();
+  EXPECT_NE(written.find("<lightmap x=\"1.0\" y=\"0.0\" w=\"2.0\" h=\"0.0\" lightmap=\"own\"/></lighting>\n\r"),
+            std::string::npos)
+      << written;
 }
 
 TEST_F(SceneXmlTest, LongNamesAreCutWithALogLine) {

@@ -6,6 +6,7 @@
 //   noise cells= color= color2= seed=   normals source=bricks|noise|waves strength= (rows=, cells=, seed=, count=)
 //   waves count=                        glow color= falloff=   mark color= falloff=
 //   gradient color= color2=             cube (six faces; dds24 or dds32 only)
+//   bands color= color2= (color3= color4=)
 //   lightpools seed=                    emptyslot
 // Colours are r,g,b,a in 0..255. Formats: tga8 (grey, from red), tga24, tga32; dxt1,
 // dxt3, dxt5 (always with mips); dds24, dds32 (mips unless mips=0); pal8 (a paletted DDS
@@ -44,6 +45,13 @@ bool MakePicture(const content::Entry& entry, const std::string& kind, int w, in
   else if (kind == "glow") image = texgen::Glow(w, h, color, entry.Float("falloff", 2));
   else if (kind == "mark") image = texgen::Mark(w, h, color, entry.Float("falloff", 2));
   else if (kind == "gradient") image = texgen::Gradient(w, h, color, color2);
+  else if (kind == "bands") {
+    std::vector<Rgba> colors = {color, color2};
+    for (const char* name : {"color3", "color4"}) {
+      if (!entry.Text(name).empty()) colors.push_back(ColorOf(entry, name, color));
+    }
+    image = texgen::Bands(w, h, colors);
+  }
   else if (kind == "lightpools") image = texgen::LightPools(w, h, seed);
   else if (kind == "emptyslot") image = texgen::EmptySlot(w, h);
   else if (kind == "face") {

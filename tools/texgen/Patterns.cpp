@@ -188,6 +188,15 @@ Image Gradient(int width, int height, Rgba bottom, Rgba top) {
   return image;
 }
 
+Image Bands(int width, int height, const std::vector<Rgba>& colors) {
+  Image image(width, height);
+  const int count = static_cast<int>(colors.size());
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) image.Set(x, y, colors[static_cast<size_t>(x * count / width)]);
+  }
+  return image;
+}
+
 std::vector<Image> CubeFaces(int size) {
   // +X red, -X cyan, +Y green, -Y magenta, +Z sky blue (up), -Z brown (down): any face
   // seen in a reflection tells which one it is.

@@ -32,6 +32,8 @@ Image Glow(int width, int height, Rgba color, float falloff);
 Image Mark(int width, int height, Rgba color, float falloff);
 // Bottom row `bottom`, top row `top`, linear between them.
 Image Gradient(int width, int height, Rgba bottom, Rgba top);
+// Upright bands of equal width, left to right, one per colour (at least one).
+Image Bands(int width, int height, const std::vector<Rgba>& colors);
 // Six faces of one size, each its own colour, for cube maps (GL face order).
 std::vector<Image> CubeFaces(int size);
 // Soft light pools on a dark ground: the level's small lightmap.
