@@ -259,7 +259,7 @@ int main(int argc, char** argv) {
       .createVegetation =
           [&] {
             growManager = std::make_unique<objects::GrowManager>(
-                objects::EngineGrowServices(renderDevice, *scene, *meshCache));
+                objects::EngineGrowServices(renderDevice, *scene, *meshCache, *materialManager));
             growManager->LoadMeshes();
           },
       .destroyVegetation = [&] { growManager.reset(); },
@@ -269,6 +269,9 @@ int main(int argc, char** argv) {
   render::InstallSceneObjectServices(&sceneObjectServices);
   targetContext.wallmarkPools = wallMarks.Pools();
   targetContext.growBloodLakes = [&] { wallMarks.GrowBloodLakes(scene->FrameTime()); };
+  targetContext.drawVegetation = [&](render::RenderTarget& target) {
+    if (growManager) target.DrawVegetation(growManager->DrawRecord());
+  };
   // Emitters, hit effects and marks reach textures, buffers, the scene and the pools
   // through one context, sound emitters the sound manager, video planes the drawing
   // interface; "particle_emitter" and "sound_emitter" elements become emitters.

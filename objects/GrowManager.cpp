@@ -10,6 +10,7 @@
 #include "core/ResourceFile.h"
 #include "core/ResourceList.h"
 #include "objects/GrowPlace.h"
+#include "render/Material.h"
 #include "render/Meat.h"
 #include "render/RenderDevice.h"
 #include "scene/GameObject.h"
@@ -85,7 +86,8 @@ PlantShape PlantShapeOf(const render::Meat& mesh) {
   return shape;
 }
 
-GrowServices EngineGrowServices(render::RenderDevice& device, scene::Scene& scene, render::MeatCache& meshes) {
+GrowServices EngineGrowServices(render::RenderDevice& device, scene::Scene& scene, render::MeatCache& meshes,
+                                render::MaterialManager& materials) {
   GrowServices services;
   services.cameraPosition = [&device] { return device.eyePosition; };
   services.gatherStatic = [&scene](const core::vec3_t& centre, float radius, scene::GAME_OBJECT** out, int capacity) {
@@ -107,6 +109,12 @@ GrowServices EngineGrowServices(render::RenderDevice& device, scene::Scene& scen
     if (slot >= 0) meshes.Release(slot);
     return shape;
   };
+  services.loadMaterial = [&materials](const char* name) {
+    const int id = materials.LoadMaterial(name, 255, false);
+    if (render::MATERIAL* material = id > 0 ? materials.GetMaterial(id) : nullptr) materials.LoadTextures(*material);
+    return id;
+  };
+  services.releaseMaterial = [&materials](int id) { (void)materials.Release(id); };
   services.baseDir = render::BaseDirCp1251();
   return services;
 }
@@ -127,6 +135,7 @@ GrowManager::~GrowManager() {
       if (buffer->name) services.deleteBuffer(*buffer);
     }
   }
+  if (materialId > 0 && services.releaseMaterial) services.releaseMaterial(materialId);
   if (InstalledNoiseTable() == noise.get()) InstallNoiseTable(nullptr);
 }
 
@@ -142,9 +151,14 @@ void GrowManager::LoadMeshes() {
     }
   }
   isResetPending = true;
-  if (!services.loadPlant) return;
-  (void)core::AddPath(services.baseDir + "\\trash\\");
-  for (int row = 0; row < kPlantRowCount; ++row) plants[row] = services.loadPlant(std::string(kPlantTable[row].name) + ".MEAT3");
+  if (services.loadPlant) {
+    (void)core::AddPath(services.baseDir + "\\trash\\");
+    for (int row = 0; row < kPlantRowCount; ++row) {
+      plants[row] = services.loadPlant(std::string(kPlantTable[row].name) + ".MEAT3");
+    }
+  }
+  // The leaves' material lies in the plant folder too.
+  if (materialId == 0 && services.loadMaterial) materialId = services.loadMaterial("listiya");
 }
 
 void GrowManager::SetPlant(int row, PlantShape shape) {
@@ -338,5 +352,21 @@ void GrowManager::StepWind() {
 }
 
 float GrowManager::WindParameter(int i) const { return std::fabs(windPhases[i & 7]) - 1.0f; }
+
+render::VegetationRecord GrowManager::DrawRecord() {
+  render::VegetationRecord record;
+  for (int i = 0; HasCells() && i < kGrowCellCount; ++i) {
+    const GrowCell& cell = *cells[i];
+    record.cells[i] = {cell.originX,           cell.originY,          cell.needsRebuild,        cell.plantVertexCount,
+                       cell.plantIndexCount,   cell.shadowVertexCount, cell.shadowIndexCount,   &cell.plantVertexBuffer,
+                       &cell.plantIndexBuffer, &cell.shadowVertexBuffer, &cell.shadowIndexBuffer};
+  }
+  record.materialId = materialId;
+  record.stepWind = [this](float (&parameters)[8]) {
+    StepWind();
+    for (int i = 0; i < 8; ++i) parameters[i] = WindParameter(i);
+  };
+  return record;
+}
 
 }  // namespace objects

@@ -22,10 +22,12 @@
 
 #include "core/Vector.h"
 #include "objects/NoiseTable.h"
+#include "render/EffectRecords.h"
 #include "render/VertexBuffer.h"
 
 namespace render {
 class Meat;
+class MaterialManager;
 class MeatCache;
 class RenderDevice;
 }  // namespace render
@@ -38,9 +40,9 @@ class Scene;
 namespace objects {
 
 constexpr int kPlantRowCount = 31;
-constexpr int kGrowCellCount = 9;
+constexpr int kGrowCellCount = render::kVegetationCells;
 constexpr int kGrowCellSpacing = 1024;   // cell origins are multiples of this
-constexpr float kGrowCellReach = 1024.0f;  // a cell takes what lies within this of its origin
+constexpr float kGrowCellReach = render::kVegetationCellHalfSize; // a cell takes what lies within this of its origin
 constexpr int kMaxPlantVertices = 65536;   // u16 indices
 constexpr int kMaxPlantIndices = 196608;
 constexpr int kMaxShadowVertices = 16384;
@@ -54,25 +56,9 @@ struct PlantRow {
 };
 extern const PlantRow kPlantTable[kPlantRowCount];
 
-// Plant vertex, the layout the "_grow" programs read: the mesh vertex turned and scaled
-// (offset), where the instance stands, the texture coordinate, (0, sway group) and the
-// place's colour.
-struct PlantVertex {
-  float offset[3];
-  float position[3];
-  float texCoord[2];
-  float sway[2];
-  float colour[3];
-  uint8_t padding[12];
-};
-static_assert(sizeof(PlantVertex) == 64, "the plant buffers' stride");
-
-struct ShadowVertex {
-  float offset[3];
-  float position[3];
-  float texCoord[2];
-};
-static_assert(sizeof(ShadowVertex) == 32, "the shadow buffers' stride");
+// The layouts the "_grow" programs read (render/EffectRecords.h).
+using PlantVertex = render::PlantVertex;
+using ShadowVertex = render::ShadowVertex;
 
 // A plant mesh as the cells merge it: positions, first texture coordinates, indices.
 struct PlantShape {
@@ -122,13 +108,17 @@ struct GrowServices {
   // A plant mesh by its file name (row name and ".MEAT3"), from the renderer's mesh
   // cache; a shape not loaded when the file is missing.
   std::function<PlantShape(const std::string& fileName)> loadPlant;
+  // The id of a material with its textures loaded (0: none), and its release.
+  std::function<int(const char* name)> loadMaterial;
+  std::function<void(int id)> releaseMaterial;
   // The base folder: the plant folder base + "\\trash\\" joins the search list.
   std::string baseDir;
 };
 
 // The services of the running engine: the device's eye, buffers and base folder, the
 // scene's static objects and clock, the plants from the mesh cache.
-GrowServices EngineGrowServices(render::RenderDevice& device, scene::Scene& scene, render::MeatCache& meshes);
+GrowServices EngineGrowServices(render::RenderDevice& device, scene::Scene& scene, render::MeatCache& meshes,
+                                render::MaterialManager& materials);
 
 class GrowManager {
  public:
@@ -158,6 +148,11 @@ class GrowManager {
   // Environment parameter i of the "_grow" programs: |phase| - 1.
   float WindParameter(int i) const;
 
+  // What render/'s DrawVegetation reads: the cells, "listiya" and the wind, which the
+  // draw steps once a frame it draws.
+  render::VegetationRecord DrawRecord();
+  int MaterialId() const { return materialId; }
+
   bool HasCells() const { return cells[0] != nullptr; }
   GrowCell& Cell(int i) { return *cells[i]; }
   const GrowCell& Cell(int i) const { return *cells[i]; }
@@ -172,6 +167,7 @@ class GrowManager {
 
   GrowServices services;
   bool isResetPending;
+  int materialId = 0;  // "listiya", its first texture the leaves, its second the shadow blob
   std::array<PlantShape, kPlantRowCount> plants;
   std::unique_ptr<NoiseTable> noise;
   std::array<std::unique_ptr<GrowCell>, kGrowCellCount> cells;

@@ -1,5 +1,5 @@
 // What the effect drawing reads of the scene objects: the particle emitter's drawing
-// record with its vertex layout, and the wallmark pools. The scene objects own, fill and
+// record with its vertex layout, the wallmark pools and the vegetation cells. The scene objects own, fill and
 // update these (particles move, marks are placed, lakes grow); the renderer only draws
 // them (Effects.cpp). Lights and flares are nodes of their own (LightNodes.h).
 //
@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/Matrix.h"
@@ -66,6 +67,57 @@ struct WallMarkPool {
   uint32_t texture = 0;       // GL name
   int32_t blendKind = kWallMarkBlendModulate;
   WallMarkVertex vertices[kWallMarkPoolVertices];  // quad k: vertices 4k .. 4k + 3
+};
+
+// Vegetation: the plant vertex the "_grow" programs read: the mesh vertex turned and
+// scaled (offset), where the instance stands (attribute 1), the texture coordinate,
+// (0, sway group) (attribute 2) and the place's colour.
+struct PlantVertex {
+  float offset[3];
+  float position[3];
+  float texCoord[2];
+  float sway[2];
+  float colour[3];
+  uint8_t padding[12];
+};
+static_assert(sizeof(PlantVertex) == 64, "the plant buffers' stride");
+static_assert(offsetof(PlantVertex, position) == 12 && offsetof(PlantVertex, texCoord) == 24);
+static_assert(offsetof(PlantVertex, sway) == 32 && offsetof(PlantVertex, colour) == 40);
+
+// A flat shadow quad's corner: offset, instance position (attribute 1), texture coordinate.
+struct ShadowVertex {
+  float offset[3];
+  float position[3];
+  float texCoord[2];
+};
+static_assert(sizeof(ShadowVertex) == 32, "the shadow buffers' stride");
+
+constexpr int kVegetationCells = 9;
+constexpr float kVegetationCellHalfSize = 1024.0f;  // a cell's square about its origin
+constexpr float kVegetationCellHalfHeight = 128.0f; // its box about the camera's height
+
+// What DrawVegetation reads of one cell; the buffers are the cell's own.
+struct VegetationCellRecord {
+  int32_t originX = 0;
+  int32_t originY = 0;
+  bool needsRebuild = true;  // not drawn until rebuilt
+  int32_t plantVertexCount = 0;
+  int32_t plantIndexCount = 0;
+  int32_t shadowVertexCount = 0;
+  int32_t shadowIndexCount = 0;
+  const VertexBuffer* plantVertices = nullptr;
+  const VertexBuffer* plantIndices = nullptr;
+  const VertexBuffer* shadowVertices = nullptr;
+  const VertexBuffer* shadowIndices = nullptr;
+};
+
+// The vegetation of a frame: the nine cells, the material of the leaves (its first
+// texture the plants, its second the shadow blob) and the wind, stepped once a drawn
+// frame, handing back the eight environment parameters of the programs.
+struct VegetationRecord {
+  VegetationCellRecord cells[kVegetationCells];
+  int32_t materialId = 0;
+  std::function<void(float (&windParameters)[8])> stepWind;
 };
 
 }  // namespace render

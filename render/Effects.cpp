@@ -22,6 +22,7 @@
 
 #include "core/Log.h"
 #include "render/GlTable.h"
+#include "render/Material.h"
 #include "render/Culling.h"
 #include "render/NodePlacement.h"
 #include "render/RenderDevice.h"
@@ -396,6 +397,110 @@ void RenderTarget::DrawShaftSlices(const LIGHT_SOURCE& light, const core::vec3_t
     for (int corner = 0; corner < count; ++corner) gl.Vertex3f(corners[corner].x, corners[corner].y, corners[corner].z);
     gl.End();
   }
+}
+
+void RenderTarget::DrawVegetation(const VegetationRecord& vegetation) {
+  const TargetContext& services = Targets();
+  if (drawMode != DrawMode::Normal || !services.device) return;
+  RenderDevice& device = *services.device;
+  const core::vec3_t camera = device.eyePosition;
+  const auto isSeen = [&](const VegetationCellRecord& cell) {
+    const core::vec3_t centre(float(cell.originX), float(cell.originY), camera.z);
+    const core::vec3_t halfSize(kVegetationCellHalfSize, kVegetationCellHalfSize, kVegetationCellHalfHeight);
+    return !cell.needsRebuild && scene::BoxVsPlanes(frustum, centre, halfSize) != scene::Overlap::Outside;
+  };
+  const auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
+  // Parameter 8 the camera; the shadow pass has no sway group: group 0, white.
+  const auto setCamera = [&] {
+    gl.ProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 8, camera.x, camera.y, camera.z, 1.0f);
+  };
+  const ShaderSetup* plantSetup = nullptr;
+  const ShaderSetup* shadowSetup = nullptr;
+  const MATERIAL* material = nullptr;
+  bool isStarted = false;
+  for (const VegetationCellRecord& cell : vegetation.cells) {
+    if (cell.plantVertexCount <= 0 || cell.plantIndexCount <= 0 || !cell.plantVertices || !cell.plantIndices ||
+        cell.plantVertices->name == 0 || cell.plantIndices->name == 0 || !isSeen(cell)) {
+      continue;
+    }
+    if (!isStarted) {
+      plantSetup = FindSetup(device, "_grow");
+      shadowSetup = FindSetup(device, "_grow_shadow");
+      material = services.materials && vegetation.materialId > 0 ? services.materials->GetMaterial(vegetation.materialId)
+                                                                  : nullptr;
+      if (!plantSetup || !shadowSetup || !material) return;
+      gl.DepthMask(GL_TRUE);
+      gl.DepthFunc(GL_LEQUAL);
+      gl.Enable(GL_ALPHA_TEST);
+      gl.AlphaFunc(GL_GREATER, 0.5f);
+      gl.Disable(GL_CULL_FACE);
+      device.SetBlendMode(int(BlendMode::None));
+      gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+      gl.ActiveTextureARB(GL_TEXTURE0_ARB);
+      gl.Enable(GL_TEXTURE_2D);
+      gl.BindTexture(GL_TEXTURE_2D, material->diffuseTexture);
+      currentPass = 0;
+      BindPassPrograms(*plantSetup);
+      setCamera();
+      float wind[8] = {};
+      if (vegetation.stepWind) vegetation.stepWind(wind);
+      for (GLuint i = 0; i < 8; ++i) gl.ProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, i, wind[i], wind[i], wind[i], wind[i]);
+      gl.DisableClientState(GL_NORMAL_ARRAY);
+      gl.ClientActiveTextureARB(GL_TEXTURE1_ARB);
+      gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
+      gl.ClientActiveTextureARB(GL_TEXTURE0_ARB);
+      gl.EnableClientState(GL_VERTEX_ARRAY);
+      gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+      gl.EnableClientState(GL_COLOR_ARRAY);
+      gl.EnableVertexAttribArrayARB(1);
+      gl.EnableVertexAttribArrayARB(2);
+      isStarted = true;
+    }
+    device.BindBuffer(*cell.plantVertices);
+    device.BindBuffer(*cell.plantIndices);
+    gl.VertexPointer(3, GL_FLOAT, sizeof(PlantVertex), at(offsetof(PlantVertex, offset)));
+    gl.VertexAttribPointerARB(1, 3, GL_FLOAT, GL_FALSE, sizeof(PlantVertex), at(offsetof(PlantVertex, position)));
+    gl.TexCoordPointer(2, GL_FLOAT, sizeof(PlantVertex), at(offsetof(PlantVertex, texCoord)));
+    gl.VertexAttribPointerARB(2, 2, GL_FLOAT, GL_FALSE, sizeof(PlantVertex), at(offsetof(PlantVertex, sway)));
+    gl.ColorPointer(3, GL_FLOAT, sizeof(PlantVertex), at(offsetof(PlantVertex, colour)));
+    gl.DrawRangeElementsEXT(GL_TRIANGLES, 0, GLuint(cell.plantVertexCount - 1), cell.plantIndexCount,
+                            GL_UNSIGNED_SHORT, nullptr);
+  }
+  if (!isStarted) return;
+  gl.DisableClientState(GL_COLOR_ARRAY);
+  DisableAttribute(2);
+  gl.VertexAttrib4fARB(2, 0.0f, 0.0f, 0.0f, 1.0f);
+  gl.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
+  currentPass = 0;
+  BindPassPrograms(*shadowSetup);
+  setCamera();
+  device.SetBlendMode(int(BlendMode::Decal));
+  gl.DepthMask(GL_FALSE);
+  gl.AlphaFunc(GL_GREATER, 0.0f);
+  gl.BindTexture(GL_TEXTURE_2D, material->lightMapTexture);
+  for (const VegetationCellRecord& cell : vegetation.cells) {
+    if (cell.plantVertexCount <= 0 || cell.shadowVertexCount <= 0 || cell.shadowIndexCount <= 0 ||
+        !cell.shadowVertices || !cell.shadowIndices || cell.shadowVertices->name == 0 ||
+        cell.shadowIndices->name == 0 || !isSeen(cell)) {
+      continue;
+    }
+    device.BindBuffer(*cell.shadowVertices);
+    device.BindBuffer(*cell.shadowIndices);
+    gl.VertexPointer(3, GL_FLOAT, sizeof(ShadowVertex), at(offsetof(ShadowVertex, offset)));
+    gl.VertexAttribPointerARB(1, 3, GL_FLOAT, GL_FALSE, sizeof(ShadowVertex), at(offsetof(ShadowVertex, position)));
+    gl.TexCoordPointer(2, GL_FLOAT, sizeof(ShadowVertex), at(offsetof(ShadowVertex, texCoord)));
+    gl.DrawRangeElementsEXT(GL_TRIANGLES, 0, GLuint(cell.shadowVertexCount - 1), cell.shadowIndexCount,
+                            GL_UNSIGNED_SHORT, nullptr);
+  }
+  gl.DepthMask(GL_TRUE);
+  gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
+  DisableAttribute(1);
+  device.UnbindBuffer(0);
+  device.UnbindBuffer(1);
+  gl.Disable(GL_TEXTURE_2D);
+  gl.Enable(GL_CULL_FACE);
+  gl.AlphaFunc(GL_GREATER, 0.5f);
+  device.SetBlendMode(int(BlendMode::None));
 }
 
 }  // namespace render

@@ -33,6 +33,7 @@ class MaterialManager;
 class MeatCache;
 class RenderDevice;
 class TextureManager;
+class RenderTarget;
 class RtBox;
 class ZLod3;
 struct MATERIAL;
@@ -87,7 +88,7 @@ struct TargetContext {
   // no wallmarks) and the lakes' growth, which runs first whenever they are drawn.
   WallMarkPool* wallmarkPools = nullptr;
   std::function<void()> growBloodLakes;
-  std::function<void()> drawVegetation;
+  std::function<void(RenderTarget& target)> drawVegetation;  // calls target.DrawVegetation
 };
 
 // The context every target uses from now on; null goes back to an empty one. The
@@ -145,6 +146,11 @@ class RenderTarget {
   void DrawParticles(const scene::LINK& node, const ParticleEmitterRecord& emitter);
   void DrawFlare(const FLARE& flare);
   void DrawLightShaft(const LIGHT_SOURCE& light);
+  // The vegetation cells, the main target's, after the wallmarks: every built cell whose
+  // box (its square, 256 high about the camera) meets the frustum, in one indexed draw
+  // with the "_grow" programs, then their shadow blobs with "_grow_shadow". The wind
+  // steps once a frame anything is drawn. A missing setup or material draws nothing.
+  void DrawVegetation(const VegetationRecord& vegetation);
 
   // Mesh drawing (MeshDraw.cpp). DrawLod draws one mesh node with its lights and its
   // materials' passes. ApplyShaderPass(-1) resets the pass state; otherwise it sets up

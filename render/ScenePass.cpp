@@ -165,7 +165,7 @@ void RenderTarget::RenderScene() {
       }
       DrawWallmarks();
       currentPass = 0;
-      if (services.drawVegetation) services.drawVegetation();
+      if (services.drawVegetation) services.drawVegetation(*this);
       if (services.device->shadowTarget && VariableOr(core::cvar::r_shadows, 1.0f) != 0.0f) DrawShadows();
     }
     DrawDeferred();

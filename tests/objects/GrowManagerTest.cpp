@@ -347,3 +347,35 @@ TEST_F(GrowManagerTest, TheWindRisesByTwoThousandthsAndWrapsFromOneToMinusOne) {
 }
 
 }  // namespace
+
+TEST_F(GrowManagerTest, TheDrawRecordCarriesTheCellsTheLeafMaterialAndStepsTheWindOnce) {
+  std::vector<std::string> asked;
+  int released = 0;
+  objects::GrowServices services;
+  services.loadMaterial = [&](const char* name) {
+    asked.emplace_back(name);
+    return 7;
+  };
+  services.releaseMaterial = [&](int id) { released += id; };
+  {
+    GrowManager withMaterial(services);
+    withMaterial.LoadMeshes();
+    withMaterial.LoadMeshes();  // the material is loaded once
+    EXPECT_EQ(asked, std::vector<std::string>{"listiya"});
+    for (float& phase : withMaterial.windPhases) phase = 0.999f;
+    withMaterial.windPhases[3] = 0.5f;
+    render::VegetationRecord record = withMaterial.DrawRecord();
+    EXPECT_EQ(record.materialId, 7);
+    for (int i = 0; i < 9; ++i) {
+      EXPECT_EQ(record.cells[i].plantVertices, &withMaterial.Cell(i).plantVertexBuffer);
+      EXPECT_EQ(record.cells[i].shadowIndices, &withMaterial.Cell(i).shadowIndexBuffer);
+      EXPECT_TRUE(record.cells[i].needsRebuild);
+    }
+    float parameters[8] = {};
+    record.stepWind(parameters);
+    EXPECT_NEAR(parameters[0], 0.0f, 1e-6f) << "0.999 wrapped to -1: |p| - 1 = 0";
+    EXPECT_NEAR(parameters[3], -0.498f, 1e-5f);
+    EXPECT_NEAR(withMaterial.windPhases[3], 0.502f, 1e-5f) << "one step per call";
+  }
+  EXPECT_EQ(released, 7) << "the manager's end gives its reference back";
+}

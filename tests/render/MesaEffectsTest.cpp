@@ -1,6 +1,6 @@
 // The see-through effects on Mesa with the sample game's shader setups on path 4, from
 // records the tests fill as the scene objects will: wallmark pools, particle emitters,
-// flares and lights. Each frame starts with the main target's BeginScene; the solid
+// flares, lights and vegetation cells. Each frame starts with the main target's BeginScene; the solid
 // geometry under the effects is drawn in plain GL, then the effect, and pixels are read
 // back from the main target at probe points projected from the world.
 #include "render/RenderTarget.h"
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/Clock.h"
 #include "render/Culling.h"
 #include "render/GlTable.h"
+#include "render/Material.h"
 #include "render/ShaderSetup.h"
 #include "render/TextureManager.h"
 #include "scene/GameObject.h"
@@ -856,5 +858,141 @@ TEST_P(MesaEffectsPathTest, WallmarkParticlesFlareAndShaftShow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, MesaEffectsPathTest, ::testing::Values(0, 1, 2, 3, 5));
+
+// Vegetation: one cell holding one upright plant quad (x -10..10 in the plane y = 0, 100
+// high) of a sway group, and one shadow quad on the floor beside it, drawn through a
+// "listiya" of white plants and a black blob.
+class MesaVegetationTest : public MesaEffectsTest {
+ protected:
+  void SetUp() override {
+    MesaEffectsTest::SetUp();
+    services.materials = &materials;
+    materialId = materials.CreateMaterial("listiya", 0);
+    render::MATERIAL* material = materials.GetMaterial(materialId);
+    material->diffuseTexture = Texture({0, 255, 0, 255});
+    material->lightMapTexture = Texture({0, 0, 0, 255});
+  }
+  void TearDown() override {
+    DeleteBuffers();
+    services.materials = nullptr;
+    MesaEffectsTest::TearDown();
+  }
+  void DeleteBuffers() {
+    for (render::VertexBuffer* buffer : {&plantVertices, &plantIndices, &shadowVertices, &shadowIndices}) {
+      if (buffer->name) device.DeleteBuffer(*buffer);
+    }
+  }
+  render::VegetationRecord Cell(float swayGroup) {
+    std::vector<render::PlantVertex> plant(4);
+    constexpr float kCorners[4][3] = {{-10, 0, 0}, {10, 0, 0}, {10, 0, 100}, {-10, 0, 100}};
+    for (size_t i = 0; i < 4; ++i) {
+      std::copy(kCorners[i], kCorners[i] + 3, plant[i].offset);
+      plant[i].texCoord[0] = plant[i].texCoord[1] = 0.5f;
+      plant[i].sway[1] = swayGroup;
+      plant[i].colour[0] = plant[i].colour[1] = plant[i].colour[2] = 1.0f;
+    }
+    std::vector<render::ShadowVertex> shadow(4);
+    constexpr float kShadow[4][2] = {{-20, -20}, {20, -20}, {20, 20}, {-20, 20}};
+    for (size_t i = 0; i < 4; ++i) {
+      shadow[i].offset[0] = kShadow[i][0];
+      shadow[i].offset[1] = kShadow[i][1];
+      shadow[i].position[0] = 60.0f;  // beside the plant, on the floor
+      shadow[i].position[2] = 0.5f;
+      shadow[i].texCoord[0] = shadow[i].texCoord[1] = 0.5f;
+    }
+    const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+    DeleteBuffers();
+    plantVertices = {0, 1, 1, int32_t(4 * sizeof(render::PlantVertex))};
+    plantIndices = {0, 0, 1, int32_t(sizeof quad)};
+    shadowVertices = {0, 1, 1, int32_t(4 * sizeof(render::ShadowVertex))};
+    shadowIndices = {0, 0, 1, int32_t(sizeof quad)};
+    device.CreateBuffer(plantVertices);
+    device.UploadBuffer(plantVertices, plant.data());
+    device.CreateBuffer(plantIndices);
+    device.UploadBuffer(plantIndices, quad);
+    device.CreateBuffer(shadowVertices);
+    device.UploadBuffer(shadowVertices, shadow.data());
+    device.CreateBuffer(shadowIndices);
+    device.UploadBuffer(shadowIndices, quad);
+    render::VegetationRecord record;
+    record.cells[4] = {0, 0, false, 4, 6, 4, 6, &plantVertices, &plantIndices, &shadowVertices, &shadowIndices};
+    record.materialId = materialId;
+    // Phase 0 still, phase 1 far over (-20: the top leans 100 units along -x and -y).
+    record.stepWind = [this](float (&parameters)[8]) {
+      ++windSteps;
+      std::fill(parameters, parameters + 8, 0.0f);
+      parameters[1] = -20.0f;
+    };
+    return record;
+  }
+  // From the front (-y), the quad and the floor under it in view; a grey floor first.
+  void BeginFrame() {
+    BeginView(vec3_t(0, -400, 50), vec3_t(0, 0, 50));
+    DrawSolid({vec3_t(-200, -200, 0), vec3_t(200, -200, 0), vec3_t(200, 200, 0), vec3_t(-200, 200, 0)}, 0.5f);
+  }
+
+  render::MaterialManager materials;
+  int materialId = 0;
+  int windSteps = 0;
+  render::VertexBuffer plantVertices, plantIndices, shadowVertices, shadowIndices;
+};
+
+TEST_F(MesaVegetationTest, SwayGroupsTakeTheirPhaseModuloEight) {
+  struct Row {
+    float group;
+    bool isSwayed;
+  };
+  // Groups 8 to 15 once read past the eight wind parameters.
+  for (const Row row : {Row{0, false}, Row{1, true}, Row{8, false}, Row{9, true}, Row{15, false}}) {
+    BeginFrame();
+    main->DrawVegetation(Cell(row.group));
+    const Rgba still = PixelAt(vec3_t(0, 0, 60));
+    const Rgba leaning = PixelAt(vec3_t(-60, -60, 60));
+    SCOPED_TRACE(row.group);
+    if (row.isSwayed) {
+      EXPECT_NE(still[1], 255) << "the plant stood still";
+      EXPECT_EQ(leaning[1], 255) << "the plant did not lean along -x, -y";
+    } else {
+      EXPECT_EQ(still[1], 255) << "the plant moved";
+    }
+    EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
+  }
+}
+
+TEST_F(MesaVegetationTest, TheBlobDarkensTheFloorAndTheWindStepsOncePerDrawnFrame) {
+  BeginFrame();
+  main->DrawVegetation(Cell(0));
+  EXPECT_EQ(drawn::ranges, 2) << "one plant draw and one shadow draw";
+  EXPECT_EQ(windSteps, 1);
+  const Rgba blob = PixelAt(vec3_t(60, 0, 0));
+  const Rgba floor = PixelAt(vec3_t(-150, -100, 0));
+  EXPECT_LT(blob[0], 20) << "no blob on the floor";
+  EXPECT_GT(floor[0], 100) << "the floor beside it darkened too";
+  EXPECT_EQ(PixelAt(vec3_t(0, 0, 60))[1], 255) << "no plant";
+}
+
+TEST_F(MesaVegetationTest, CellsAwaitingARebuildOutOfViewOrWithoutMaterialDrawNothing) {
+  struct Row {
+    const char* name;
+    std::function<void(render::VegetationRecord&)> change;
+  };
+  const Row rows[] = {
+      {"awaiting a rebuild", [](render::VegetationRecord& record) { record.cells[4].needsRebuild = true; }},
+      {"out of view", [](render::VegetationRecord& record) { record.cells[4].originY = -8192; }},
+      {"no material", [](render::VegetationRecord& record) { record.materialId = 0; }},
+      {"no plants", [](render::VegetationRecord& record) { record.cells[4].plantVertexCount = 0; }},
+  };
+  for (const Row& row : rows) {
+    BeginFrame();
+    drawn::Clear();
+    windSteps = 0;
+    render::VegetationRecord record = Cell(0);
+    row.change(record);
+    main->DrawVegetation(record);
+    EXPECT_EQ(drawn::ranges, 0) << row.name;
+    EXPECT_EQ(windSteps, 0) << row.name << ": the wind moved without vegetation on screen";
+    EXPECT_NE(PixelAt(vec3_t(0, 0, 60))[1], 255) << row.name << ": a plant drawn";
+  }
+}
 
 }  // namespace

@@ -284,11 +284,12 @@ TEST_F(RoomXmlTest, SampleLevelRoomsComeThroughTheReader) {
   const std::filesystem::path level = std::filesystem::path(KORVEL_SOURCE_DIR) / "data" / "Start.XML";
   if (!std::filesystem::exists(level)) GTEST_SKIP() << "the sample game is not built";
   ASSERT_TRUE(Read(ReadText(level)));
-  ASSERT_EQ(areas.RoomCount(), 4);
-  // The hall, the gallery, the yard in a row, and the bay that no portal joins.
-  const int soundEnvironments[4] = {2, 5, 0, 0};
-  const int portalCounts[4] = {1, 2, 1, 0};
-  for (int i = 0; i < 4; ++i) {
+  ASSERT_EQ(areas.RoomCount(), 5);
+  // The hall, the gallery, the yard in a row, and the bay and the garden that no portal
+  // joins.
+  const int soundEnvironments[5] = {2, 5, 0, 0, 0};
+  const int portalCounts[5] = {1, 2, 1, 0, 0};
+  for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(areas.GetRoom(i).soundEnvironment, soundEnvironments[i]) << "room " << i + 1;
     EXPECT_EQ(areas.GetRoom(i).portalCount, portalCounts[i]) << "room " << i + 1;
   }
@@ -296,6 +297,7 @@ TEST_F(RoomXmlTest, SampleLevelRoomsComeThroughTheReader) {
   EXPECT_EQ(areas.FindRoom(vec3_t(700, 100, 10)), 1);
   EXPECT_EQ(areas.FindRoom(vec3_t(1500, 500, 300)), 2);
   EXPECT_EQ(areas.FindRoom(vec3_t(256, 1090, 200)), 3) << "the bay's camera spot";
+  EXPECT_EQ(areas.FindRoom(vec3_t(256, 1330, 160)), 4) << "the garden's camera spot";
   EXPECT_TRUE(areas.PortalFacesPoint(0, 0, vec3_t(64, 256, 120))) << "the hall looks through its portal";
   EXPECT_EQ(LogText(), "");
 }

@@ -69,6 +69,7 @@ TEST_F(GeneratorToolTest, BrokenDescriptionsFailAndWriteNothingOfTheBadEntry) {
   const Case cases[] = {
       {"meshgen", "box out=m/a size=8,8 material=x\n", "a size of two numbers"},
       {"meshgen", "sphere out=m/a material=x\n", "an unknown shape"},
+      {"meshgen", "rock out=m/a sides=2 material=x\n", "a rock of two sides"},
       {"meshgen", "box out=m/a size=8,8,8 material=a-name-far-longer-than-thirty-one-characters\n", "a long material"},
       {"texgen", "checker out=t/a format=dxt1 size=512,512\n", "larger than 256"},
       {"texgen", "checker out=t/a format=png size=8,8\n", "an unknown format"},

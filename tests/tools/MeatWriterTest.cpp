@@ -156,6 +156,8 @@ TEST(MeatWriterTest, ShapesAreWellFormed) {
       {"ramp", [](Mesh& m) { meshgen::BuildRamp(m, {192, 128, 64}, "m", 128); }, 3, 1},
       {"cylinder", [](Mesh& m) { meshgen::BuildCylinder(m, 24, 256, 16, "m"); }, 3, 1},
       {"panel, two sides", [](Mesh& m) { meshgen::BuildPanel(m, 128, 160, true, "m"); }, 3, 1},
+      {"crossed quads", [](Mesh& m) { meshgen::BuildCrossedQuads(m, 3, 4, "listiya"); }, 3, 1},
+      {"rock", [](Mesh& m) { meshgen::BuildRock(m, 2, 1, 9, 3, "listiya"); }, 3, 1},
       {"sky dome: no vectors, one set", [](Mesh& m) { meshgen::BuildSkyDome(m, 6000, 8, 24, "sky"); }, 0, 1},
       {"cloud plane: no vectors, two sets", [](Mesh& m) { meshgen::BuildCloudPlane(m, 16000, 2000, 4, 6, "oblako"); }, 0, 2},
       {"strip past the R200 path's 58 bones", [](Mesh& m) { meshgen::BuildSkinnedBar(m, 320, 12, 64, 64, "m"); }, 3, 1},
@@ -178,6 +180,34 @@ TEST(MeatWriterTest, ShapesAreWellFormed) {
       EXPECT_NEAR(v.normal.Len(), 1.0f, 1e-4f) << c.name;
       EXPECT_NEAR(Dot(v.normal, v.tangent), 0.0f, 1e-4f) << c.name << ": the tangent lies in the surface";
     }
+  }
+}
+
+// The plants share one atlas: a tuft takes its left half, a rock its right half; both
+// stand on z = 0, and the rock's faces look outward.
+TEST(MeatWriterTest, PlantsStandOnTheirOriginInTheirHalfOfTheAtlas) {
+  Mesh tuft;
+  meshgen::BuildCrossedQuads(tuft, 3, 4, "listiya");
+  Mesh rock;
+  meshgen::BuildRock(rock, 2, 1, 9, 3, "listiya");
+  const struct {
+    const char* name;
+    const Mesh& mesh;
+    float uLow, uHigh, top;
+  } cases[] = {{"tuft", tuft, 0.0f, 0.5f, 4.0f}, {"rock", rock, 0.5f, 1.0f, 1.0f}};
+  for (const auto& c : cases) {
+    float low = 1e9f, high = -1e9f;
+    for (const meshgen::Vertex& v : c.mesh.vertices) {
+      EXPECT_GE(v.uv[0][0], c.uLow - 1e-5f) << c.name;
+      EXPECT_LE(v.uv[0][0], c.uHigh + 1e-5f) << c.name;
+      low = std::min(low, v.position.z);
+      high = std::max(high, v.position.z);
+    }
+    EXPECT_NEAR(low, 0.0f, 1e-5f) << c.name;
+    EXPECT_NEAR(high, c.top, 1e-5f) << c.name;
+  }
+  for (const meshgen::Vertex& v : rock.vertices) {
+    EXPECT_GT(Dot(v.normal, v.position), 0.0f) << "a rock face looks inward";
   }
 }
 

@@ -57,12 +57,16 @@ TEST(SampleGameTest, LevelNamesOnlyFilesThatExist) {
   ASSERT_TRUE(document.Parse(ReadText(kData / "Start.XML"))) << document.ErrorText();
   const core::PackArchive pack((kData / "levelpack.ezd").string());
   ASSERT_GT(pack.EntryCount(), 0);
-  int roomCount = 0, lightCount = 0, meshCount = 0;
+  int roomCount = 0, lightCount = 0, meshCount = 0, growPlaceCount = 0;
   std::set<std::string> lightTypes;
   Walk(document.Root(), [&](const platform::XmlNode& element) {
     if (element.Name() == "room") ++roomCount;
     if (element.Name() == "lod3") {
       ++meshCount;
+      EXPECT_TRUE(fs::exists(FromGamePath(element.Attribute("meatname")))) << element.Attribute("meatname");
+    }
+    if (element.Name() == "grow_place") {
+      ++growPlaceCount;
       EXPECT_TRUE(fs::exists(FromGamePath(element.Attribute("meatname")))) << element.Attribute("meatname");
     }
     if (element.Name() == "light_source") {
@@ -79,7 +83,8 @@ TEST(SampleGameTest, LevelNamesOnlyFilesThatExist) {
       EXPECT_TRUE(fs::exists(FromGamePath(element.Attribute("path"))));
     }
   });
-  EXPECT_EQ(roomCount, 4) << "the hall, the gallery, the yard and the bay";
+  EXPECT_EQ(roomCount, 5) << "the hall, the gallery, the yard, the bay and the garden";
+  EXPECT_EQ(growPlaceCount, 2) << "the garden's grass and stones";
   EXPECT_GE(meshCount, 10);
   EXPECT_EQ(lightTypes, (std::set<std::string>{"0", "1", "3"})) << "a directional, an omni and a spot light";
 }
@@ -87,7 +92,7 @@ TEST(SampleGameTest, LevelNamesOnlyFilesThatExist) {
 TEST(SampleGameTest, EveryMeshFindsItsMaterialsAndEveryMaterialItsTextures) {
   const core::PackArchive pack((kData / "levelpack.ezd").string());
   int meshCount = 0;
-  for (const char* folder : {"meshes", "sky"}) {
+  for (const char* folder : {"meshes", "sky", "trash"}) {
     for (const fs::directory_entry& file : fs::directory_iterator(kData / folder)) {
       if (file.path().extension() != ".meat3") continue;
       ++meshCount;

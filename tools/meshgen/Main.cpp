@@ -7,6 +7,8 @@
 //   cylinder out=... radius=R height=H sides=N material=NAME
 //   panel    out=... width=W height=H material=NAME [twosided=1]
 //   face     out=... width=W height=H material=NAME   (in the x-y plane, facing +z)
+//   crossed  out=... width=W height=H material=NAME   (two upright quads crossing)
+//   rock     out=... radius=R height=H sides=N rings=N material=NAME
 //   skydome  out=... radius=R rings=N sides=N material=NAME
 //   clouds   out=... size=S z=Z cells=N repeat=R material=NAME
 //   bar      out=... length=L width=W bones=N segments=N material=NAME
@@ -43,6 +45,16 @@ bool BuildMesh(const content::Entry& entry, Mesh& mesh) {
                         material);
   } else if (entry.kind == "face") {
     meshgen::BuildFacePanel(mesh, entry.Float("width", 64), entry.Float("height", 64), material);
+  } else if (entry.kind == "crossed") {
+    meshgen::BuildCrossedQuads(mesh, entry.Float("width", 4), entry.Float("height", 4), material);
+  } else if (entry.kind == "rock") {
+    const int sides = entry.Int("sides", 8);
+    const int rings = entry.Int("rings", 3);
+    if (sides < 3 || rings < 1) {
+      std::fprintf(stderr, "line %d: a rock needs three sides and a ring\n", entry.line);
+      return false;
+    }
+    meshgen::BuildRock(mesh, entry.Float("radius", 4), entry.Float("height", 2), sides, rings, material);
   } else if (entry.kind == "skydome") {
     meshgen::BuildSkyDome(mesh, entry.Float("radius", 4000), entry.Int("rings", 8), entry.Int("sides", 16), material);
   } else if (entry.kind == "clouds") {

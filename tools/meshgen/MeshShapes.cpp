@@ -228,6 +228,44 @@ void BuildFacePanel(Mesh& mesh, float width, float height, const std::string& ma
   }
 }
 
+void BuildCrossedQuads(Mesh& mesh, float width, float height, const std::string& material) {
+  MeshBuilder builder(mesh, width);
+  builder.UseMaterial(material);
+  const float w = width / 2;
+  builder.Quad({-w, 0, 0}, {w, 0, 0}, {w, 0, height}, {-w, 0, height});
+  builder.Quad({0, -w, 0}, {0, w, 0}, {0, w, height}, {0, -w, height});
+  for (Vertex& vertex : mesh.vertices) {
+    vertex.uv[0][0] = vertex.uv[1][0] = ((vertex.position.x + vertex.position.y) / width + 0.5f) * 0.5f;
+    vertex.uv[0][1] = vertex.uv[1][1] = vertex.position.z / height;
+  }
+}
+
+void BuildRock(Mesh& mesh, float radius, float height, int sideCount, int ringCount, const std::string& material) {
+  MeshBuilder builder(mesh, radius);
+  builder.UseMaterial(material);
+  // Ring r (0 the base, ringCount the top point) at side i.
+  auto point = [&](int ring, int side) {
+    const float angle = 2 * kPi * static_cast<float>(side % sideCount) / static_cast<float>(sideCount);
+    const float bump = 1.0f + 0.18f * std::sin(3 * angle) + 0.08f * std::cos(5 * angle + 1.0f);
+    const float rise = 0.5f * kPi * static_cast<float>(ring) / static_cast<float>(ringCount);
+    const float r = radius * bump * std::cos(rise);
+    return vec3_t(r * std::cos(angle), r * std::sin(angle), height * std::sin(rise));
+  };
+  for (int ring = 0; ring < ringCount; ++ring) {
+    for (int side = 0; side < sideCount; ++side) {
+      if (ring + 1 == ringCount) {
+        builder.Triangle(point(ring, side), point(ring, side + 1), point(ring + 1, side));
+      } else {
+        builder.Quad(point(ring, side), point(ring, side + 1), point(ring + 1, side + 1), point(ring + 1, side));
+      }
+    }
+  }
+  for (Vertex& vertex : mesh.vertices) {
+    vertex.uv[0][0] = vertex.uv[1][0] = 0.75f + 0.25f * std::sin(std::atan2(vertex.position.y, vertex.position.x));
+    vertex.uv[0][1] = vertex.uv[1][1] = vertex.position.z / height;
+  }
+}
+
 void BuildSkyDome(Mesh& mesh, float radius, int ringCount, int sideCount, const std::string& material) {
   mesh.vectorCount = 0;
   mesh.coordSetCount = 1;

@@ -64,6 +64,14 @@ void BuildPanel(Mesh& mesh, float width, float height, bool isTwoSided, const st
 // facing +z, the axis the box's mirror plane takes from its bone.
 void BuildFacePanel(Mesh& mesh, float width, float height, const std::string& material);
 // The sky: a half sphere seen from inside, no vectors and one coordinate set.
+// A tuft: two upright quads of width x height crossing on the z axis (along x and along
+// y), standing on z = 0; one-sided (the plants are drawn without culling). The plants
+// share one atlas: a tuft shows its left half once, a rock (below) its right half.
+void BuildCrossedQuads(Mesh& mesh, float width, float height, const std::string& material);
+// A low rock: a dome of `rings` bands over `sides` sectors, its outline bumped by a fixed
+// pattern so it is no round cap, standing on z = 0, faces outward; texture u in the
+// atlas's right half, going round and back without a seam, v up.
+void BuildRock(Mesh& mesh, float radius, float height, int sideCount, int ringCount, const std::string& material);
 void BuildSkyDome(Mesh& mesh, float radius, int ringCount, int sideCount, const std::string& material);
 // The cloud layer: a grid at height z seen from below; set 0 spans the texture once,
 // set 1 repeats it `detailRepeat` times. No vectors.

@@ -43,6 +43,7 @@ bool MakePicture(const content::Entry& entry, const std::string& kind, int w, in
   else if (kind == "noise") image = texgen::Noise(w, h, entry.Int("cells", 4), color, color2, seed);
   else if (kind == "waves") image = texgen::Waves(w, h, entry.Int("count", 3));
   else if (kind == "glow") image = texgen::Glow(w, h, color, entry.Float("falloff", 2));
+  else if (kind == "leaves") image = texgen::LeafAtlas(w, h, color, color2, seed);
   else if (kind == "mark") image = texgen::Mark(w, h, color, entry.Float("falloff", 2));
   else if (kind == "gradient") image = texgen::Gradient(w, h, color, color2);
   else if (kind == "bands") {

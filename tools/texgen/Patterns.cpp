@@ -165,6 +165,35 @@ Image Glow(int width, int height, Rgba color, float falloff) {
   return image;
 }
 
+Image LeafAtlas(int width, int height, Rgba leaf, Rgba stone, uint32_t seed) {
+  core::SeedRandom(seed);
+  Image image(width, height);
+  const int half = width / 2;
+  constexpr int kBladeStep = 5;
+  for (int centre = kBladeStep / 2; centre < half; centre += kBladeStep) {
+    const float top = height * (0.55f + 0.45f * RandomUnit());
+    const float halfWidth = kBladeStep * (0.45f + 0.3f * RandomUnit());
+    const float lean = (RandomUnit() - 0.5f) * kBladeStep;
+    for (int y = 0; y < static_cast<int>(top) && y < height; ++y) {
+      const float rise = static_cast<float>(y) / top;
+      const float middle = static_cast<float>(centre) + lean * rise * rise;
+      const float reach = halfWidth * (1.0f - rise);
+      const float shade = 0.55f + 0.45f * rise;
+      for (int x = 0; x < half; ++x) {
+        if (std::fabs(static_cast<float>(x) + 0.5f - middle) > reach) continue;
+        image.Set(x, y, {ToByte(leaf[0] * shade), ToByte(leaf[1] * shade), ToByte(leaf[2] * shade), 255});
+      }
+    }
+  }
+  for (int y = 0; y < height; ++y) {
+    for (int x = half; x < width; ++x) {
+      const float speckle = 0.8f + 0.35f * RandomUnit();
+      image.Set(x, y, {ToByte(stone[0] * speckle), ToByte(stone[1] * speckle), ToByte(stone[2] * speckle), 255});
+    }
+  }
+  return image;
+}
+
 Image Mark(int width, int height, Rgba color, float falloff) {
   const Image glow = Glow(width, height, color, falloff);
   Image image(width, height);

@@ -30,6 +30,11 @@ Image Glow(int width, int height, Rgba color, float falloff);
 // A round mark for modulating decals (the surface times the texture): white at the rim,
 // `color` at the centre, mixed by the glow's intensity; alpha the intensity.
 Image Mark(int width, int height, Rgba color, float falloff);
+// The vegetation's atlas, not tiling: its left half grass blades in `leaf` on a
+// transparent ground (alpha 255 in a blade, 0 between, so alpha tests cut them out),
+// tapering from the bottom row up to random heights, darker at the root; its right half
+// opaque speckled `stone` for the rocks.
+Image LeafAtlas(int width, int height, Rgba leaf, Rgba stone, uint32_t seed);
 // Bottom row `bottom`, top row `top`, linear between them.
 Image Gradient(int width, int height, Rgba bottom, Rgba top);
 // Upright bands of equal width, left to right, one per colour (at least one).
