@@ -38,6 +38,7 @@
 #include "objects/AviPlane.h"
 #include "objects/CursorPicker.h"
 #include "objects/EnvPoint.h"
+#include "objects/Flare.h"
 #include "objects/Font.h"
 #include "objects/Fotorobot.h"
 #include "objects/GrowManager.h"
@@ -45,6 +46,7 @@
 #include "objects/HitEffects.h"
 #include "objects/InterfacePlane.h"
 #include "objects/LevelLightmap.h"
+#include "objects/LightSource.h"
 #include "objects/ObjectContext.h"
 #include "objects/Occluder.h"
 #include "objects/ParticleEmitter.h"
@@ -296,6 +298,8 @@ int main(int argc, char** argv) {
     objects::EnvPoints().BindNearest(position);
   };
   objects::RegisterParticleEmitterKind(nodeServices);
+  objects::RegisterLightSourceKind(nodeServices);
+  objects::RegisterFlareKind(nodeServices);
   objects::RegisterSoundEmitterKind(nodeServices);
   // "avi_plane" elements and the scene's video windows.
   objects::RegisterAviPlaneKind(nodeServices);
