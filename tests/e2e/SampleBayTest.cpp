@@ -30,7 +30,7 @@ constexpr const char* kMisplacedMaterial = "Неверно назначен ин
 
 // The walker's way from its start to the wall, and the wall, below the rows the open
 // console covers: the door and the pool, which move on, are outside it.
-constexpr int kWalkerLeft = 440, kWalkerTop = 400, kWalkerWidth = 130, kWalkerHeight = 368;
+constexpr int kWalkerLeft = 452, kWalkerTop = 400, kWalkerWidth = 118, kWalkerHeight = 368;
 // Where the walker stops: the wall's face at y 882 plus the walker's half size of 4.
 constexpr float kWalkerStopY = 886.1f;
 
