@@ -22,8 +22,8 @@ namespace {
 
 constexpr size_t kNameLength = 63;
 constexpr float kByteToUnit = 0.003921569f;  // 1 / 255
-// No image id, no colour map, type 2 (uncompressed true colour), colour map spec and
-// origin zero.
+// No image id, no colour map, type 2 (uncompressed true colour), the colour map's
+// fields and the origin zero.
 constexpr uint8_t kHeader[12] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 uint16_t LittleEndian16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
