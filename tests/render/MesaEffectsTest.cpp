@@ -152,18 +152,6 @@ class MesaEffectsTest : public MesaRenderTest {
     gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
     return name;
   }
-  GLuint WhiteCube() {
-    const GLuint name = NewTexture();
-    const std::vector<uint8_t> texels(4 * 4 * 4, 255);
-    gl.BindTexture(GL_TEXTURE_CUBE_MAP_ARB, name);
-    gl.TexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl.TexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    for (GLenum face = 0; face < 6; ++face) {
-      gl.TexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + face, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                    texels.data());
-    }
-    return name;
-  }
   // A white "noise01" in the game folder, where the texture manager finds it.
   void WriteNoise() {
     texfix::Bytes bytes = texfix::MakeTga({.width = 4, .height = 4, .bits = 32});

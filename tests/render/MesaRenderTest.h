@@ -7,11 +7,13 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "FileText.h"
 #include "TestFolder.h"
@@ -102,6 +104,20 @@ class MesaRenderTest : public ::testing::Test {
   GLuint NewTexture() {
     GLuint name = 0;
     render::gl.GenTextures(1, &name);
+    return name;
+  }
+
+  // A 4 x 4 cube map white on every face.
+  GLuint WhiteCube() {
+    const GLuint name = NewTexture();
+    const std::vector<uint8_t> texels(4 * 4 * 4, 255);
+    render::gl.BindTexture(GL_TEXTURE_CUBE_MAP_ARB, name);
+    render::gl.TexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    render::gl.TexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    for (GLenum face = 0; face < 6; ++face) {
+      render::gl.TexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + face, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                            texels.data());
+    }
     return name;
   }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "MesaRenderTest.h"
 #include "core/HandleTable.h"
 #include "platform/Xml.h"
+#include "render/Culling.h"
 #include "render/GlTable.h"
 #include "render/Material.h"
 #include "render/Meat.h"
@@ -25,6 +27,7 @@
 #include "scene/GameObject.h"
 #include "scene/NodeServices.h"
 #include "scene/Scene.h"
+#include "tools/meshgen/MeshShapes.h"
 
 namespace mesascene {
 
@@ -51,6 +54,37 @@ inline void APIENTRY RangeDraw(GLenum mode, GLuint start, GLuint end, GLsizei co
   realRangeDraw(mode, start, end, count, type, indices);
 }
 }  // namespace recorded
+
+// A floor of cells x cells quads in the x-y plane, centred on the origin, facing +z, with
+// the tangent frame of an unrotated normal map. Setups that work per vertex (the shadow
+// fade by the distance from the caster) need its vertices near what they light.
+inline meshgen::Mesh GridFloor(float size, int cells, const std::string& material) {
+  meshgen::Mesh mesh;
+  const float step = size / float(cells);
+  for (int row = 0; row <= cells; ++row) {
+    for (int column = 0; column <= cells; ++column) {
+      meshgen::Vertex vertex;
+      vertex.position = vec3_t(-size / 2 + step * float(column), -size / 2 + step * float(row), 0.0f);
+      vertex.normal = vec3_t(0, 0, 1);
+      vertex.tangent = vec3_t(1, 0, 0);
+      vertex.binormal = vec3_t(0, 1, 0);
+      mesh.vertices.push_back(vertex);
+    }
+  }
+  meshgen::SubMesh subMesh;
+  subMesh.material = material;
+  for (int row = 0; row < cells; ++row) {
+    for (int column = 0; column < cells; ++column) {
+      const uint16_t corner = uint16_t(row * (cells + 1) + column);
+      const uint16_t above = uint16_t(corner + cells + 1);
+      for (const uint16_t index : {corner, uint16_t(corner + 1), uint16_t(above + 1), corner, uint16_t(above + 1), above}) {
+        subMesh.indices.push_back(index);
+      }
+    }
+  }
+  mesh.subMeshes.push_back(subMesh);
+  return mesh;
+}
 
 class MesaSceneTest : public MesaRenderTest {
  protected:
@@ -133,6 +167,18 @@ class MesaSceneTest : public MesaRenderTest {
   }
   static render::RtBox* BoxOf(const scene::LINK* object) { return Find<render::RtBox>(object, render::kLinkTypeRtBox); }
   static render::ZLod3* MeshOf(const scene::LINK* object) { return Find<render::ZLod3>(object, scene::kLinkTypeMesh); }
+
+  // The main picture's red channel where a world point shows.
+  int RedAt(const vec3_t& point) {
+    const render::RenderTarget& view = main();
+    const auto clip = render::TransformVec4(point.x, point.y, point.z, 1.0f, view.viewProjectionMatrix);
+    const int x = int((clip[0] / clip[3] + 1.0f) * 0.5f * float(view.pbuffer->width));
+    const int y = int((clip[1] / clip[3] + 1.0f) * 0.5f * float(view.pbuffer->height));
+    view.pbuffer->MakeCurrent();
+    std::array<uint8_t, 4> pixel{};
+    gl.ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    return pixel[0];
+  }
 
   // A frame of the scene at game time timeMs (the clock the box pictures go by).
   void FrameAt(uint32_t timeMs) {
