@@ -9,7 +9,8 @@
 // and the pacer pushing one are seen from their own spots.
 // No run may miss a shader or a post-process effect. Every path's picture must also agree
 // with path 4's reference within a looser bound: the paths draw one level (but for the
-// rooms lit by the level's lights on the paths whose light passes differ; see below).
+// rooms lit by the level's lights on the R200 path, whose light pass has no fade; see
+// below).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -90,12 +91,10 @@ TEST_F(SampleLevelPicturesTest, EveryCameraSpotOnEveryPathMatchesItsReference) {
     if (row.path == 4 || isUpdate) continue;  // an update must not rewrite path 4's references
     // The hall and the portal view are lit by the hall lamp and the gallery's spot, and a
     // light's pass is the path's own program: the R200 pass has no room for the fade
-    // towards the light's radius, so its rooms are lit further. Paths 0 and 2 draw these
-    // lit rooms far darker than every other path, a fault of their light passes still to
-    // be mended. Their own references hold these pictures; the yard (the sun only) is
-    // still held to path 4.
+    // towards the light's radius, so its rooms are lit further. Its own references hold
+    // these pictures; its yard (the sun only) is still held to path 4.
     const bool isLitRoom = std::string(row.spot) != "camera_spot_yard";
-    if (isLitRoom && (row.path == 0 || row.path == 2 || row.path == 3)) continue;
+    if (isLitRoom && row.path == 3) continue;
     const std::string path4 = std::string("SampleLevel_path4_") + row.spot;
     const PictureMatch agreement = CompareWithReference(*picture, path4, acrossPaths, {}, name + "_vs_path4");
     EXPECT_TRUE(agreement.isMatch) << name << " against path 4: " << agreement.report;

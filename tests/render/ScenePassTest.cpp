@@ -330,7 +330,7 @@ TEST_F(MeshDrawOnPath0Test, ALitMeshDrawsItsStepsWithoutAGlError) {
   pass.AddLight(Light({2.5f, 0, 0}, 2));
   ASSERT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
   pass.DrawLod(*node);
-  EXPECT_EQ(recorded::rangeDraws.size(), 2u) << "the ambient step and one omni step";
+  EXPECT_EQ(recorded::rangeDraws.size(), 3u) << "the ambient step and the omni step's two passes (fade, light)";
   EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
 }
 
