@@ -1,6 +1,8 @@
 !!NVts1.0
 # A projecting light: diffuse from the normal map (unit 1) and the normalised light
 # vector (unit 2) times the projected picture (unit 3); c0 the light's colour.
+# No fade towards the light's radius here: the pass before this one wrote it into the
+# alpha, and the setup adds this pass's light times that alpha.
 StartPrelimPass;
 SampleMap t0, 2D;
 SampleMap t1, 2D;

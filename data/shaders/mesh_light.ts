@@ -1,6 +1,8 @@
 !!NVts1.0
 # One omni light: the normal map (unit 1) against the light and half vectors normalised
 # by the normalisation cube (units 2 and 3); c0 the light's colour, c1 the specular.
+# No fade towards the light's radius here: the pass before this one wrote it into the
+# alpha, and the setup adds this pass's light times that alpha.
 StartPrelimPass;
 SampleMap t0, 2D;
 SampleMap t1, 2D;
