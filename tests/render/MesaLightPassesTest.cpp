@@ -1,8 +1,8 @@
 // A light's pass on Mesa with the sample game's shader setups, on the ARB path and on the
 // two paths whose fragment stage is the texture shader and register combiners (run on
 // our emulation): a flat white floor with a flat normal map, no ambient light and no
-// specular colour, lit by one omni light, or one spot light projecting a white picture,
-// above it. Every path must draw the light as the ARB programs compute it: the light's
+// specular colour (drawn as it is and skinned on the card), lit by one omni light, or one
+// spot light projecting a white picture, above it. Every path must draw the light as the ARB programs compute it: the light's
 // colour times N.L times the fade towards the light's radius, 1 - (d / radius)^2.
 #include <gtest/gtest.h>
 
@@ -40,11 +40,21 @@ class MesaLightPassesTest : public MesaSceneTest, public ::testing::WithParamInt
                            [](const char* name) { return render::FindShaderIndex(name); }});
     WriteText(folder.path / "lit.MAT.TXT",
               "shader bump\ndiffuse_map white\nlight_map white\nnormal_map flat\nspecular_color 0 0 0\n");
+    WriteText(folder.path / "soft.MAT.TXT",
+              "shader skinned\ndiffuse_map white\nlight_map white\nnormal_map flat\nspecular_color 0 0 0\n");
     WriteText(folder.path / "floor.meat3", MeatBytes(mesascene::GridFloor(800, 40, "lit")));
+    // The same floor skinned on the card, all of it on its one bone.
+    meshgen::Mesh skinned = mesascene::GridFloor(800, 40, "soft");
+    skinned.bindMatrices.assign(1, core::Matrix4x4());
+    WriteText(folder.path / "skinned.meat3", MeatBytes(skinned));
     theScene->ambientColour = vec3_t(0, 0, 0);
     FrameAt(1000);
     floor = Object("floor", vec3_t(0, 0, 0), vec3_t(400, 400, 1), "<lod3 meatname=\"floor.meat3\"/>");
     ASSERT_NE(MeshOf(floor), nullptr) << Log();
+    skinnedFloor = Object("skinned", vec3_t(0, 0, 0), vec3_t(400, 400, 1), "<lod3 meatname=\"skinned.meat3\"/>",
+                          scene::kListDynamic);
+    ASSERT_NE(MeshOf(skinnedFloor), nullptr) << Log();
+    ASSERT_EQ(MeshOf(skinnedFloor)->skinType, render::kMeatHardwareSkin);
 
     lamp.lightType = render::kLightOmni;
     lamp.localPosition = kLamp;
@@ -54,20 +64,21 @@ class MesaLightPassesTest : public MesaSceneTest, public ::testing::WithParamInt
     device.eyePosition = kEye;
   }
 
-  // One frame of the main target with the floor visible and the lamp added.
-  void DrawFrame() {
+  // One frame of the main target with one floor visible and the lamp added.
+  void DrawFrame(scene::GAME_OBJECT* object) {
     FrameAt(clockMs + 33);
     render::RenderTarget& view = main();
     view.BeginScene(theScene->GetTime());
-    scene::LINK::UpdateTree(floor, theScene->GetTime());
+    scene::LINK::UpdateTree(object, theScene->GetTime());
     view.visibleCount = 0;
-    view.visibleNodes[view.visibleCount++] = floor;
+    view.visibleNodes[view.visibleCount++] = object;
     view.AddLight(&lamp);
     view.RenderScene();
   }
 
   GLuint flat = 0;
   scene::GAME_OBJECT* floor = nullptr;
+  scene::GAME_OBJECT* skinnedFloor = nullptr;
   render::LIGHT_SOURCE lamp;
 };
 
@@ -81,19 +92,24 @@ double ExpectedLight(const vec3_t& point) {
 }
 
 TEST_P(MesaLightPassesTest, OmniAndSpotLightsLightTheFloorAsTheArbProgramsDo) {
+  struct Row {
+    int type;
+    bool isSkinned;  // the omni light's setup has a twin for meshes skinned on the card
+  };
   const GLuint picture = WhiteCube();
-  for (const int type : {render::kLightOmni, render::kLightSpot}) {
-    lamp.lightType = type;
-    lamp.projectedTexture = type == render::kLightSpot ? picture : 0;
-    DrawFrame();
+  for (const Row row : {Row{render::kLightOmni, false}, Row{render::kLightSpot, false}, Row{render::kLightOmni, true}}) {
+    lamp.lightType = row.type;
+    lamp.projectedTexture = row.type == render::kLightSpot ? picture : 0;
+    DrawFrame(row.isSkinned ? skinnedFloor : floor);
     ASSERT_EQ(gl.GetError(), GLenum(GL_NO_ERROR)) << Log();
     // Under the lamp, and out towards its radius, where the fade takes most of the light,
     // and beyond it, where the light gives nothing.
     const vec3_t probes[] = {{0, 0, 0}, {0, 90, 0}, {150, 0, 0}, {0, -200, 0}, {240, 0, 0}, {330, 0, 0}};
     for (const vec3_t& probe : probes) {
       const double expected = ExpectedLight(probe);
-      EXPECT_NEAR(RedAt(probe), expected, 6.0) << "path " << renderPath << ", light type " << type << " at ("
-                                               << probe.x << ", " << probe.y << "): N.L times fade gives " << expected;
+      EXPECT_NEAR(RedAt(probe), expected, 6.0)
+          << "path " << renderPath << ", light type " << row.type << (row.isSkinned ? ", skinned" : "") << " at ("
+          << probe.x << ", " << probe.y << "): N.L times fade gives " << expected;
     }
   }
 }
