@@ -287,8 +287,8 @@ int main(int argc, char** argv) {
   // Environment points draw their cube maps through the renderer; reflective passes
   // bind the nearest point's map ("sky_cube" without one).
   const objects::EnvironmentServices environmentServices{
-      .renderCubeMap = [&](const char*, const core::vec3_t& eye) {
-        return render::RenderEnvironmentCubeMap(eye, scene->GetTime());
+      .renderCubeMap = [&](const char* name, const core::vec3_t& eye) {
+        return render::RenderEnvironmentCubeMap(name, eye, scene->GetTime());
       },
       .bindCubeMap = render::BindEnvironmentCubeMap,
       .bindDefault = [] { render::BindEnvironmentCubeMap(0); },

@@ -9,6 +9,7 @@
 #include "render/Pbuffer.h"
 #include "render/RenderDevice.h"
 #include "render/RenderTarget.h"
+#include "render/TextureManager.h"
 
 namespace render {
 
@@ -51,7 +52,7 @@ void MakeCurrentAgain(RenderTarget* previous, RenderDevice& device) {
 
 }  // namespace
 
-uint32_t RenderEnvironmentCubeMap(const core::vec3_t& eye, uint32_t timeMs) {
+uint32_t RenderEnvironmentCubeMap(const char* textureName, const core::vec3_t& eye, uint32_t timeMs) {
   RenderDevice* device = Targets().device;
   if (!device || !gl.GenTextures) return 0;
   RenderTarget* const previous = CurrentTarget();
@@ -61,7 +62,11 @@ uint32_t RenderEnvironmentCubeMap(const core::vec3_t& eye, uint32_t timeMs) {
     return 0;
   }
   GLuint texture = 0;
-  gl.GenTextures(1, &texture);
+  if (TextureManager* textures = Targets().textures) {
+    texture = textures->CreateNamedTextureSlot(textureName);
+  } else {
+    gl.GenTextures(1, &texture);
+  }
   gl.BindTexture(GL_TEXTURE_CUBE_MAP, texture);
   gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -69,11 +74,16 @@ uint32_t RenderEnvironmentCubeMap(const core::vec3_t& eye, uint32_t timeMs) {
   gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
   std::vector<uint8_t> pixels(size_t(4) * kEnvironmentMapSize * kEnvironmentMapSize);
+  // A walk updates a node only at a time later than its last update, and the clock still
+  // reads 0 when the first level's maps are drawn: at 0 no light would be gathered and
+  // every face would show ambient light only. The scene's own walk after a load takes 1
+  // for 0 too.
+  const uint32_t walkTimeMs = timeMs != 0 ? timeMs : 1;
   for (int face = 0; face < 6; ++face) {
     core::vec3_t target3;
     eye.Add(target3, kFaces[face].direction);
     target->viewMatrix.LookAt(eye, target3, kFaces[face].up);
-    target->BeginScene(timeMs);
+    target->BeginScene(walkTimeMs);
     target->RenderScene();
     gl.Finish();
     gl.ReadBuffer(target->pbuffer->BufferAttribute(kPbufferFront));
@@ -97,7 +107,12 @@ void BindEnvironmentCubeMap(uint32_t texture) {
 }
 
 void DeleteEnvironmentCubeMap(uint32_t texture) {
-  if (texture && gl.DeleteTextures) gl.DeleteTextures(1, &texture);
+  if (texture == 0) return;
+  if (TextureManager* textures = Targets().textures) {
+    (void)textures->ReleaseTexture(texture, true);
+  } else if (gl.DeleteTextures) {
+    gl.DeleteTextures(1, &texture);
+  }
 }
 
 void SquareTexels(uint8_t* rgba, int pixelCount) {
