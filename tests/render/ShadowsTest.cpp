@@ -12,7 +12,6 @@
 
 #include "MesaSceneTest.h"
 #include "core/ConsoleVars.h"
-#include "render/Culling.h"
 #include "render/LightNodes.h"
 #include "tools/meshgen/MeshShapes.h"
 
@@ -117,16 +116,7 @@ class ShadowsTest : public MesaSceneTest {
   }
 
   // The main picture's red channel where a world point shows.
-  int RedAt(const vec3_t& point) {
-    const render::RenderTarget& view = main();
-    const auto clip = render::TransformVec4(point.x, point.y, point.z, 1.0f, view.viewProjectionMatrix);
-    const int x = int((clip[0] / clip[3] + 1.0f) * 0.5f * float(view.pbuffer->width));
-    const int y = int((clip[1] / clip[3] + 1.0f) * 0.5f * float(view.pbuffer->height));
-    view.pbuffer->MakeCurrent();
-    std::array<uint8_t, 4> pixel{};
-    gl.ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-    return pixel[0];
-  }
+  int RedAt(const vec3_t& point) { return MainPixelAt(point)[0]; }
 
   scene::GAME_OBJECT* floor = nullptr;
   scene::GAME_OBJECT* plate = nullptr;
