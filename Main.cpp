@@ -394,7 +394,11 @@ int main(int argc, char** argv) {
   sceneHooks.postLoad = [&] {
     render::SkinPrecachedMeshes({scene->StaticObjects().begin(), scene->StaticObjects().end()});
     if (growManager) growManager->Update(0);
-    objects::EnvPoints().RenderAll();
+    // A walk updates a node only at a time later than its last update, so while the
+    // clock still reads 0 (the first level, before any frame) the faces' walks would
+    // gather no light and every map would show the room unlit, for good. The points are
+    // then drawn at their first use instead, in a frame, when the clock runs.
+    if (scene->GetTime() != 0) objects::EnvPoints().RenderAll();
   };
   sceneHooks.purgeLevelResources = [&](int clType) {
     const bool isReleaseAll = ((clType >> 8) & 0xFF) != 0;

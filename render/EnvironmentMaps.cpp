@@ -74,16 +74,11 @@ uint32_t RenderEnvironmentCubeMap(const char* textureName, const core::vec3_t& e
   gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
   std::vector<uint8_t> pixels(size_t(4) * kEnvironmentMapSize * kEnvironmentMapSize);
-  // A walk updates a node only at a time later than its last update, and the clock still
-  // reads 0 when the first level's maps are drawn: at 0 no light would be gathered and
-  // every face would show ambient light only. The scene's own walk after a load takes 1
-  // for 0 too.
-  const uint32_t walkTimeMs = timeMs != 0 ? timeMs : 1;
   for (int face = 0; face < 6; ++face) {
     core::vec3_t target3;
     eye.Add(target3, kFaces[face].direction);
     target->viewMatrix.LookAt(eye, target3, kFaces[face].up);
-    target->BeginScene(walkTimeMs);
+    target->BeginScene(timeMs);
     target->RenderScene();
     gl.Finish();
     gl.ReadBuffer(target->pbuffer->BufferAttribute(kPbufferFront));

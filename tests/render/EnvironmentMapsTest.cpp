@@ -98,28 +98,6 @@ TEST_F(EnvironmentMapsTest, ARedObjectAtPlusXTurnsThePlusXFaceRedAndNotTheOthers
   EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
 }
 
-// Counts the updates the walks give its object.
-class UpdateCounter : public scene::ANILINK {
- public:
-  explicit UpdateCounter(int& counter) : count(counter) {}
-  void Update(uint32_t) override { ++count; }
-  int& count;
-};
-
-// The first level's maps are drawn while the clock still reads 0, and a walk at 0
-// updates nothing (a node updates only at a time later than its last): no light would
-// be gathered and the faces would show ambient light only. The faces' walks take 1.
-TEST_F(EnvironmentMapsTest, AMapDrawnAtTimeZeroStillUpdatesWhatItsFacesSee) {
-  LoadRoom();
-  scene::GAME_OBJECT* watched = Object("watched", vec3_t(50, 0, 0), vec3_t(10, 10, 10), "", scene::kListDynamic);
-  int updates = 0;
-  watched->AppendAniLink(new UpdateCounter(updates));
-  const uint32_t texture = render::RenderEnvironmentCubeMap("emwatch", vec3_t(0, 0, 0), 0);
-  ASSERT_NE(texture, 0u) << Log();
-  EXPECT_GE(updates, 1) << "the +x face's walk updates the object it sees";
-  render::DeleteEnvironmentCubeMap(texture);
-}
-
 // Every texture deleted while a test records them.
 std::vector<GLuint> deletedTextures;
 decltype(gl.DeleteTextures) realDeleteTextures = nullptr;
