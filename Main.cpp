@@ -287,8 +287,8 @@ int main(int argc, char** argv) {
   // Environment points draw their cube maps through the renderer; reflective passes
   // bind the nearest point's map ("sky_cube" without one).
   const objects::EnvironmentServices environmentServices{
-      .renderCubeMap = [&](const char*, const core::vec3_t& eye) {
-        return render::RenderEnvironmentCubeMap(eye, scene->GetTime());
+      .renderCubeMap = [&](const char* name, const core::vec3_t& eye) {
+        return render::RenderEnvironmentCubeMap(name, eye, scene->GetTime());
       },
       .bindCubeMap = render::BindEnvironmentCubeMap,
       .bindDefault = [] { render::BindEnvironmentCubeMap(0); },
@@ -394,7 +394,11 @@ int main(int argc, char** argv) {
   sceneHooks.postLoad = [&] {
     render::SkinPrecachedMeshes({scene->StaticObjects().begin(), scene->StaticObjects().end()});
     if (growManager) growManager->Update(0);
-    objects::EnvPoints().RenderAll();
+    // A walk updates a node only at a time later than its last update, so while the
+    // clock still reads 0 (the first level, before any frame) the faces' walks would
+    // gather no light and every map would show the room unlit, for good. The points are
+    // then drawn at their first use instead, in a frame, when the clock runs.
+    if (scene->GetTime() != 0) objects::EnvPoints().RenderAll();
   };
   sceneHooks.purgeLevelResources = [&](int clType) {
     const bool isReleaseAll = ((clType >> 8) & 0xFF) != 0;

@@ -9,6 +9,7 @@
 #include "render/Pbuffer.h"
 #include "render/RenderDevice.h"
 #include "render/RenderTarget.h"
+#include "render/TextureManager.h"
 
 namespace render {
 
@@ -51,7 +52,7 @@ void MakeCurrentAgain(RenderTarget* previous, RenderDevice& device) {
 
 }  // namespace
 
-uint32_t RenderEnvironmentCubeMap(const core::vec3_t& eye, uint32_t timeMs) {
+uint32_t RenderEnvironmentCubeMap(const char* textureName, const core::vec3_t& eye, uint32_t timeMs) {
   RenderDevice* device = Targets().device;
   if (!device || !gl.GenTextures) return 0;
   RenderTarget* const previous = CurrentTarget();
@@ -61,7 +62,11 @@ uint32_t RenderEnvironmentCubeMap(const core::vec3_t& eye, uint32_t timeMs) {
     return 0;
   }
   GLuint texture = 0;
-  gl.GenTextures(1, &texture);
+  if (TextureManager* textures = Targets().textures) {
+    texture = textures->CreateNamedTextureSlot(textureName);
+  } else {
+    gl.GenTextures(1, &texture);
+  }
   gl.BindTexture(GL_TEXTURE_CUBE_MAP, texture);
   gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -97,7 +102,12 @@ void BindEnvironmentCubeMap(uint32_t texture) {
 }
 
 void DeleteEnvironmentCubeMap(uint32_t texture) {
-  if (texture && gl.DeleteTextures) gl.DeleteTextures(1, &texture);
+  if (texture == 0) return;
+  if (TextureManager* textures = Targets().textures) {
+    (void)textures->ReleaseTexture(texture, true);
+  } else if (gl.DeleteTextures) {
+    gl.DeleteTextures(1, &texture);
+  }
 }
 
 void SquareTexels(uint8_t* rgba, int pixelCount) {

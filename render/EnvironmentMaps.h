@@ -14,12 +14,16 @@ constexpr int kEnvironmentMapSize = 64;  // texels along a cube face
 
 // Draws the scene six times from eye (faces +x, -x, +y, -y, +z, -z) into a new cube
 // map and returns its GL name, 0 without a device or when the target cannot be made.
-// The target is made at the first call and kept by the device; the current target is
-// current again afterwards. Six small scene renders and read-backs: at level load or a
-// point's first use, never per frame.
-uint32_t RenderEnvironmentCubeMap(const core::vec3_t& eye, uint32_t timeMs);
+// The map is a texture of the texture manager named textureName ("em" + the object's
+// name), in a slot of its own: two objects of one name (a clone and its original) each
+// keep their own picture. The target is made at the first call and kept by the device;
+// the current target is current again afterwards. Six small scene renders and
+// read-backs: at level load or a point's first use, never per frame.
+uint32_t RenderEnvironmentCubeMap(const char* textureName, const core::vec3_t& eye, uint32_t timeMs);
 // Binds a cube map to the active unit; 0 binds the device's "sky_cube".
 void BindEnvironmentCubeMap(uint32_t texture);
+// Empties the map's slot and deletes the texture. A slot the manager has forgotten
+// already (its context went away) is left alone.
 void DeleteEnvironmentCubeMap(uint32_t texture);
 
 // A read-back face, in place: every byte b of the RGBA picture becomes

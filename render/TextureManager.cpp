@@ -153,10 +153,14 @@ uint32_t TextureManager::CreateNamedTexture(const char* path) {
     ++slots[found].referenceCount;
     return slots[found].glName;
   }
+  return CreateNamedTextureSlot(path);
+}
+
+uint32_t TextureManager::CreateNamedTextureSlot(const char* path) {
   TextureSlot& slot = slots[FreeSlot()];
   slot.glName = GenerateTexture();
   slot.referenceCount = 1;
-  slot.name = name.substr(0, kMaxSlotName);
+  slot.name = BaseName(path).substr(0, kMaxSlotName);
   return slot.glName;
 }
 

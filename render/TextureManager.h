@@ -60,6 +60,10 @@ class TextureManager {
   // Gets or creates an empty texture known by the base name of path; the caller uploads
   // into it.
   uint32_t CreateNamedTexture(const char* path);
+  // An empty texture in a slot of its own under the base name of path, even when another
+  // slot has that name: for a picture its owner draws and deletes itself (an environment
+  // map), which a second owner of the same name must neither overwrite nor lose.
+  uint32_t CreateNamedTextureSlot(const char* path);
 
   // A texture of this size with undefined content (24 bits: RGB, else RGBA): mipmapped
   // and repeating when repeat is non-zero, else clamped without mipmaps. Keeps no name,

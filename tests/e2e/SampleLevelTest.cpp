@@ -65,10 +65,10 @@ TEST_F(SampleLevelTest, StartXmlLoadsThroughTheSceneLoaderAndFramesRunAfterIt) {
   EXPECT_NE(settling, std::string::npos) << log;
   EXPECT_NE(loadTime, std::string::npos) << log;
   EXPECT_LT(settling, loadTime) << log;
-  // The sample level's four rooms (the bay apart from the three in a row), and objects
-  // in the lists.
-  EXPECT_NE(log.find("LoadLevel(Start.XML): 5 rooms; objects: "), std::string::npos) << log;
-  EXPECT_EQ(log.find("LoadLevel(Start.XML): 5 rooms; objects: 0 static"), std::string::npos) << log;
+  // The sample level's six rooms (the bay, the garden and the showroom apart from the
+  // three in a row), and objects in the lists.
+  EXPECT_NE(log.find("LoadLevel(Start.XML): 6 rooms; objects: "), std::string::npos) << log;
+  EXPECT_EQ(log.find("LoadLevel(Start.XML): 6 rooms; objects: 0 static"), std::string::npos) << log;
   for (const char* refusal : {"refused", "skipped", "not read", "dropped", "ignored", "placed as room", "cut."}) {
     EXPECT_EQ(log.find(refusal), std::string::npos) << "the sample level has bad data: " << refusal << "\n" << log;
   }

@@ -2,6 +2,7 @@
 // target, cleaned and loaded, read back with glGetTexImage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "MesaSceneTest.h"
 #include "render/EnvironmentMaps.h"
 #include "render/RenderDevice.h"
+#include "render/TextureManager.h"
 
 namespace {
 
@@ -72,7 +74,7 @@ TEST_F(EnvironmentMapsTest, ARedObjectAtPlusXTurnsThePlusXFaceRedAndNotTheOthers
   scene::GAME_OBJECT* painted = Object("painted", vec3_t(50, 0, 0), vec3_t(10, 10, 10), "", scene::kListDynamic);
   painted->AppendAniLink(new RedSquare(vec3_t(50, 0, 0)));
   render::RenderTarget* before = render::CurrentTarget();
-  const uint32_t texture = render::RenderEnvironmentCubeMap(vec3_t(0, 0, 0), theScene->GetTime());
+  const uint32_t texture = render::RenderEnvironmentCubeMap("empainted", vec3_t(0, 0, 0), theScene->GetTime());
   ASSERT_NE(texture, 0u) << Log();
   ASSERT_NE(device.environmentTarget, nullptr);
   EXPECT_EQ(device.environmentTarget->pbuffer->width, 64);
@@ -87,12 +89,64 @@ TEST_F(EnvironmentMapsTest, ARedObjectAtPlusXTurnsThePlusXFaceRedAndNotTheOthers
   gl.GetTexLevelParameteriv(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
   EXPECT_EQ(format, GL_RGB5);
   // A second map reuses the target and is a texture of its own.
-  const uint32_t second = render::RenderEnvironmentCubeMap(vec3_t(100, 0, 0), theScene->GetTime());
+  const uint32_t second = render::RenderEnvironmentCubeMap("empainted", vec3_t(100, 0, 0), theScene->GetTime());
   EXPECT_NE(second, texture);
   EXPECT_GT(FaceMean(second, 1)[0], 200.0) << "seen from +100 the square lies at -x";
   EXPECT_LT(FaceMean(second, 0)[0], 10.0);
   render::DeleteEnvironmentCubeMap(texture);
   render::DeleteEnvironmentCubeMap(second);
+  EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
+}
+
+// Every texture deleted while a test records them.
+std::vector<GLuint> deletedTextures;
+decltype(gl.DeleteTextures) realDeleteTextures = nullptr;
+void APIENTRY RecordDeleteTextures(GLsizei count, const GLuint* names) {
+  deletedTextures.insert(deletedTextures.end(), names, names + count);
+  realDeleteTextures(count, names);
+}
+
+bool IsDeleted(GLuint name) {
+  return std::find(deletedTextures.begin(), deletedTextures.end(), name) != deletedTextures.end();
+}
+
+// The map is a texture of the manager, named "em" + the object's name, and each point's
+// map has a slot of its own: a clone keeps its original's name, and sharing one texture
+// would let the second map overwrite the first and the first one's end delete the
+// texture the other still binds.
+TEST_F(EnvironmentMapsTest, EachMapIsATextureOfTheManagerInASlotOfItsOwn) {
+  LoadRoom();
+  FrameAt(1000);
+  render::TextureManager textures;
+  textures.AttachDevice(&device);
+  targets.textures = &textures;
+  const uint32_t original = render::RenderEnvironmentCubeMap("emsphere", vec3_t(0, 0, 0), theScene->GetTime());
+  const uint32_t clone = render::RenderEnvironmentCubeMap("emsphere", vec3_t(100, 0, 0), theScene->GetTime());
+  ASSERT_NE(original, 0u) << Log();
+  EXPECT_NE(clone, original) << "one name, two maps";
+  for (const uint32_t map : {original, clone}) {
+    const render::TextureSlot& slot = textures.FindByHandle(map);
+    EXPECT_EQ(slot.name, "emsphere");
+    EXPECT_EQ(slot.referenceCount, 1);
+  }
+  realDeleteTextures = gl.DeleteTextures;
+  gl.DeleteTextures = RecordDeleteTextures;
+  deletedTextures.clear();
+  render::DeleteEnvironmentCubeMap(original);
+  EXPECT_TRUE(textures.FindByHandle(original).name.empty()) << "the slot is emptied";
+  EXPECT_TRUE(IsDeleted(original)) << "and the texture deleted";
+  EXPECT_EQ(textures.FindByHandle(clone).name, "emsphere");
+  EXPECT_FALSE(IsDeleted(clone)) << "the other map stays";
+  render::DeleteEnvironmentCubeMap(clone);
+  EXPECT_TRUE(IsDeleted(clone));
+  // A map whose slot the manager has forgotten (its context went) is not deleted again.
+  const uint32_t forgotten = render::RenderEnvironmentCubeMap("emlate", vec3_t(0, 0, 0), theScene->GetTime());
+  textures.Clear();
+  render::DeleteEnvironmentCubeMap(forgotten);
+  EXPECT_FALSE(IsDeleted(forgotten));
+  gl.DeleteTextures = realDeleteTextures;
+  gl.DeleteTextures(1, &forgotten);
+  targets.textures = nullptr;
   EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
 }
 

@@ -168,8 +168,8 @@ class MesaSceneTest : public MesaRenderTest {
   static render::RtBox* BoxOf(const scene::LINK* object) { return Find<render::RtBox>(object, render::kLinkTypeRtBox); }
   static render::ZLod3* MeshOf(const scene::LINK* object) { return Find<render::ZLod3>(object, scene::kLinkTypeMesh); }
 
-  // The main picture's red channel where a world point shows.
-  int RedAt(const vec3_t& point) {
+  // The main target's picture (RGBA) where a world point shows through its last view.
+  std::array<uint8_t, 4> MainPixelAt(const vec3_t& point) {
     const render::RenderTarget& view = main();
     const auto clip = render::TransformVec4(point.x, point.y, point.z, 1.0f, view.viewProjectionMatrix);
     const int x = int((clip[0] / clip[3] + 1.0f) * 0.5f * float(view.pbuffer->width));
@@ -177,8 +177,10 @@ class MesaSceneTest : public MesaRenderTest {
     view.pbuffer->MakeCurrent();
     std::array<uint8_t, 4> pixel{};
     gl.ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-    return pixel[0];
+    return pixel;
   }
+  // The main picture's red channel where a world point shows.
+  int RedAt(const vec3_t& point) { return MainPixelAt(point)[0]; }
 
   // A frame of the scene at game time timeMs (the clock the box pictures go by).
   void FrameAt(uint32_t timeMs) {

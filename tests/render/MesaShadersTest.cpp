@@ -213,6 +213,14 @@ TEST_F(MesaSampleShadersTest, SampleSetupsLoadWithoutErrorOnEveryPathMesaRuns) {
     EXPECT_EQ(Log().find("error"), std::string::npos) << Log();
     EXPECT_GE(device.FindShaderSetup("_sky"), 0);
     EXPECT_GE(device.FindShader("bump"), 0);
+    // The polished surfaces: their own reflection pass, the bump setups for the rest.
+    const int shiny = device.FindShader("shiny");
+    ASSERT_GE(shiny, 0);
+    const int32_t* setups = render::ShaderTable[shiny].setups[0];
+    EXPECT_EQ(setups[6], device.FindShaderSetup("shiny_env")) << "env";
+    EXPECT_GE(setups[6], 0);
+    EXPECT_EQ(setups[3], device.FindShaderSetup("bump_ambient")) << "ambient from bump";
+    EXPECT_EQ(render::ShaderSetupTable[setups[6]].passes[0].textureBindings[0], 4) << "the environment map";
     EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
     device.Shutdown();
   }

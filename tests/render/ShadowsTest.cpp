@@ -12,7 +12,6 @@
 
 #include "MesaSceneTest.h"
 #include "core/ConsoleVars.h"
-#include "render/Culling.h"
 #include "render/LightNodes.h"
 #include "tools/meshgen/MeshShapes.h"
 

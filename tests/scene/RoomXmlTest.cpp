@@ -284,12 +284,12 @@ TEST_F(RoomXmlTest, SampleLevelRoomsComeThroughTheReader) {
   const std::filesystem::path level = std::filesystem::path(KORVEL_SOURCE_DIR) / "data" / "Start.XML";
   if (!std::filesystem::exists(level)) GTEST_SKIP() << "the sample game is not built";
   ASSERT_TRUE(Read(ReadText(level)));
-  ASSERT_EQ(areas.RoomCount(), 5);
-  // The hall, the gallery, the yard in a row, and the bay and the garden that no portal
-  // joins.
-  const int soundEnvironments[5] = {2, 5, 0, 0, 0};
-  const int portalCounts[5] = {1, 2, 1, 0, 0};
-  for (int i = 0; i < 5; ++i) {
+  ASSERT_EQ(areas.RoomCount(), 6);
+  // The hall, the gallery, the yard in a row, and the bay, the garden and the showroom
+  // that no portal joins.
+  const int soundEnvironments[6] = {2, 5, 0, 0, 0, 0};
+  const int portalCounts[6] = {1, 2, 1, 0, 0, 0};
+  for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(areas.GetRoom(i).soundEnvironment, soundEnvironments[i]) << "room " << i + 1;
     EXPECT_EQ(areas.GetRoom(i).portalCount, portalCounts[i]) << "room " << i + 1;
   }

@@ -68,7 +68,9 @@ TEST_F(GeneratorToolTest, BrokenDescriptionsFailAndWriteNothingOfTheBadEntry) {
   };
   const Case cases[] = {
       {"meshgen", "box out=m/a size=8,8 material=x\n", "a size of two numbers"},
-      {"meshgen", "sphere out=m/a material=x\n", "an unknown shape"},
+      {"meshgen", "torus out=m/a material=x\n", "an unknown shape"},
+      {"meshgen", "sphere out=m/a rings=1 material=x\n", "a sphere of one ring"},
+      {"meshgen", "sphere out=m/a sides=256 material=x\n", "a sphere of more vertices than a mesh holds"},
       {"meshgen", "rock out=m/a sides=2 material=x\n", "a rock of two sides"},
       {"meshgen", "box out=m/a size=8,8,8 material=a-name-far-longer-than-thirty-one-characters\n", "a long material"},
       {"texgen", "checker out=t/a format=dxt1 size=512,512\n", "larger than 256"},

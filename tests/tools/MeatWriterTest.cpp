@@ -158,6 +158,7 @@ TEST(MeatWriterTest, ShapesAreWellFormed) {
       {"panel, two sides", [](Mesh& m) { meshgen::BuildPanel(m, 128, 160, true, "m"); }, 3, 1},
       {"crossed quads", [](Mesh& m) { meshgen::BuildCrossedQuads(m, 3, 4, "listiya"); }, 3, 1},
       {"rock", [](Mesh& m) { meshgen::BuildRock(m, 2, 1, 9, 3, "listiya"); }, 3, 1},
+      {"sphere", [](Mesh& m) { meshgen::BuildSphere(m, 64, 16, 32, "m"); }, 3, 1},
       {"sky dome: no vectors, one set", [](Mesh& m) { meshgen::BuildSkyDome(m, 6000, 8, 24, "sky"); }, 0, 1},
       {"cloud plane: no vectors, two sets", [](Mesh& m) { meshgen::BuildCloudPlane(m, 16000, 2000, 4, 6, "oblako"); }, 0, 2},
       {"strip past the R200 path's 58 bones", [](Mesh& m) { meshgen::BuildSkinnedBar(m, 320, 12, 64, 64, "m"); }, 3, 1},
@@ -209,6 +210,42 @@ TEST(MeatWriterTest, PlantsStandOnTheirOriginInTheirHalfOfTheAtlas) {
   for (const meshgen::Vertex& v : rock.vertices) {
     EXPECT_GT(Dot(v.normal, v.position), 0.0f) << "a rock face looks inward";
   }
+}
+
+// The shiny sphere: every vertex on the sphere about its origin, its normal pointing out
+// of it, its tangent and binormal along growing u and v, and every triangle wound
+// counter-clockwise seen from outside (GL's front face), so culling keeps the outside
+// and an environment point at the centre sees past the inside.
+TEST(MeatWriterTest, SphereIsCentredOnItsOriginAndFacesOutward) {
+  Mesh mesh;
+  meshgen::BuildSphere(mesh, 64, 16, 32, "m");
+  ASSERT_EQ(mesh.vertices.size(), 17u * 33u);
+  for (const meshgen::Vertex& v : mesh.vertices) {
+    EXPECT_NEAR(v.position.Len(), 64.0f, 1e-3f);
+    EXPECT_NEAR(Dot(v.normal, v.position), 64.0f, 1e-3f) << "the normal points out";
+    EXPECT_NEAR(Dot(v.binormal, v.tangent), 0.0f, 1e-4f);
+  }
+  const std::vector<uint16_t>& indices = mesh.subMeshes.at(0).indices;
+  ASSERT_EQ(indices.size(), 16u * 32u * 6u);
+  int outward = 0;
+  for (size_t i = 0; i < indices.size(); i += 3) {
+    const core::vec3_t& a = mesh.vertices[indices[i]].position;
+    const core::vec3_t& b = mesh.vertices[indices[i + 1]].position;
+    const core::vec3_t& c = mesh.vertices[indices[i + 2]].position;
+    core::vec3_t ab, ac, n, centre;
+    b.Sub(ab, a);
+    c.Sub(ac, a);
+    ab.Cross(n, ac);
+    if (n.Len() < 1e-3f) continue;  // the poles' collapsed halves
+    centre = core::vec3_t((a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3);
+    EXPECT_GT(Dot(n, centre), 0.0f) << "triangle " << i / 3 << " faces inward";
+    ++outward;
+  }
+  EXPECT_GT(outward, 16 * 32);
+  // u once round, v from the south pole (0) to the north (1).
+  EXPECT_NEAR(mesh.vertices.front().position.z, -64.0f, 1e-4f);
+  EXPECT_EQ(mesh.vertices.back().uv[0][1], 1.0f);
+  EXPECT_EQ(mesh.vertices[32].uv[0][0], 1.0f);
 }
 
 // A prop's box stands on its origin; a rigid body's box is centred on it (its bone sits

@@ -83,7 +83,7 @@ TEST(SampleGameTest, LevelNamesOnlyFilesThatExist) {
       EXPECT_TRUE(fs::exists(FromGamePath(element.Attribute("path"))));
     }
   });
-  EXPECT_EQ(roomCount, 5) << "the hall, the gallery, the yard, the bay and the garden";
+  EXPECT_EQ(roomCount, 6) << "the hall, the gallery, the yard, the bay, the garden and the showroom";
   EXPECT_EQ(growPlaceCount, 2) << "the garden's grass and stones";
   EXPECT_GE(meshCount, 10);
   EXPECT_EQ(lightTypes, (std::set<std::string>{"0", "1", "3"})) << "a directional, an omni and a spot light";

@@ -9,6 +9,7 @@
 //   face     out=... width=W height=H material=NAME   (in the x-y plane, facing +z)
 //   crossed  out=... width=W height=H material=NAME   (two upright quads crossing)
 //   rock     out=... radius=R height=H sides=N rings=N material=NAME
+//   sphere   out=... radius=R rings=N sides=N material=NAME   (centred on the origin)
 //   skydome  out=... radius=R rings=N sides=N material=NAME
 //   clouds   out=... size=S z=Z cells=N repeat=R material=NAME
 //   bar      out=... length=L width=W bones=N segments=N material=NAME
@@ -55,6 +56,15 @@ bool BuildMesh(const content::Entry& entry, Mesh& mesh) {
       return false;
     }
     meshgen::BuildRock(mesh, entry.Float("radius", 4), entry.Float("height", 2), sides, rings, material);
+  } else if (entry.kind == "sphere") {
+    const int sides = entry.Int("sides", 16);
+    const int rings = entry.Int("rings", 8);
+    // (rings + 1) x (sides + 1) vertices must stay within the format's 65536.
+    if (sides < 3 || rings < 2 || sides > 255 || rings > 255) {
+      std::fprintf(stderr, "line %d: a sphere needs 3 to 255 sides and 2 to 255 rings\n", entry.line);
+      return false;
+    }
+    meshgen::BuildSphere(mesh, entry.Float("radius", 32), rings, sides, material);
   } else if (entry.kind == "skydome") {
     meshgen::BuildSkyDome(mesh, entry.Float("radius", 4000), entry.Int("rings", 8), entry.Int("sides", 16), material);
   } else if (entry.kind == "clouds") {

@@ -294,6 +294,37 @@ void BuildSkyDome(Mesh& mesh, float radius, int ringCount, int sideCount, const 
   }
 }
 
+void BuildSphere(Mesh& mesh, float radius, int ringCount, int sideCount, const std::string& material) {
+  mesh.subMeshes.push_back({material, {}});
+  SubMesh& sphere = mesh.subMeshes.back();
+  // A row of sideCount + 1 vertices a ring, the last on the first's place with u = 1, so
+  // the texture goes round without a seam.
+  for (int ring = 0; ring <= ringCount; ++ring) {
+    const float latitude = kPi * static_cast<float>(ring) / static_cast<float>(ringCount) - 0.5f * kPi;
+    for (int side = 0; side <= sideCount; ++side) {
+      const float longitude = 2 * kPi * static_cast<float>(side) / static_cast<float>(sideCount);
+      Vertex vertex;
+      vertex.normal = vec3_t(std::cos(latitude) * std::cos(longitude), std::cos(latitude) * std::sin(longitude),
+                             std::sin(latitude));
+      vertex.position = vec3_t(vertex.normal.x * radius, vertex.normal.y * radius, vertex.normal.z * radius);
+      // East along the ring; north, which is normal x east, along the meridian.
+      vertex.tangent = vec3_t(-std::sin(longitude), std::cos(longitude), 0);
+      vertex.binormal = CrossOf(vertex.normal, vertex.tangent);
+      vertex.uv[0][0] = vertex.uv[1][0] = static_cast<float>(side) / static_cast<float>(sideCount);
+      vertex.uv[0][1] = vertex.uv[1][1] = static_cast<float>(ring) / static_cast<float>(ringCount);
+      mesh.vertices.push_back(vertex);
+    }
+  }
+  const int row = sideCount + 1;
+  for (int ring = 0; ring < ringCount; ++ring) {
+    for (int side = 0; side < sideCount; ++side) {
+      const int a = ring * row + side, b = a + 1, c = b + row, d = a + row;
+      // East then north: counter-clockwise seen from outside.
+      for (const int index : {a, b, c, a, c, d}) sphere.indices.push_back(static_cast<uint16_t>(index));
+    }
+  }
+}
+
 void BuildCloudPlane(Mesh& mesh, float size, float z, int cells, float detailRepeat, const std::string& material) {
   mesh.vectorCount = 0;
   mesh.coordSetCount = 2;

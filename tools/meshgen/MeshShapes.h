@@ -73,6 +73,10 @@ void BuildCrossedQuads(Mesh& mesh, float width, float height, const std::string&
 // atlas's right half, going round and back without a seam, v up.
 void BuildRock(Mesh& mesh, float radius, float height, int sideCount, int ringCount, const std::string& material);
 void BuildSkyDome(Mesh& mesh, float radius, int ringCount, int sideCount, const std::string& material);
+// A smooth sphere centred on the origin (its bone sits at the centre, where an
+// environment point under it looks from), faces outward: `rings` bands from the south
+// pole to the north, `sides` sectors; u goes once round eastward, v from pole to pole.
+void BuildSphere(Mesh& mesh, float radius, int ringCount, int sideCount, const std::string& material);
 // The cloud layer: a grid at height z seen from below; set 0 spans the texture once,
 // set 1 repeats it `detailRepeat` times. No vectors.
 void BuildCloudPlane(Mesh& mesh, float size, float z, int cells, float detailRepeat, const std::string& material);
