@@ -1,11 +1,13 @@
 // A fixture for drawing small scenes on Mesa with the sample game's shader setups on
 // path 4 unless a test sets renderPath: the device started, meshes and materials from the test folder, mesh nodes and
 // render-target boxes read by their tags, a scene whose clock the test sets, the main
-// target as the view, and every ranged draw counted with the draw mode it ran in.
+// target as the view (its red channel read at world points), and every ranged draw
+// counted with the draw mode it ran in.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@
 #include "MesaRenderTest.h"
 #include "core/HandleTable.h"
 #include "platform/Xml.h"
+#include "render/Culling.h"
 #include "render/GlTable.h"
 #include "render/Material.h"
 #include "render/Meat.h"
@@ -133,6 +136,18 @@ class MesaSceneTest : public MesaRenderTest {
   }
   static render::RtBox* BoxOf(const scene::LINK* object) { return Find<render::RtBox>(object, render::kLinkTypeRtBox); }
   static render::ZLod3* MeshOf(const scene::LINK* object) { return Find<render::ZLod3>(object, scene::kLinkTypeMesh); }
+
+  // The main picture's red channel where a world point shows.
+  int RedAt(const vec3_t& point) {
+    const render::RenderTarget& view = main();
+    const auto clip = render::TransformVec4(point.x, point.y, point.z, 1.0f, view.viewProjectionMatrix);
+    const int x = int((clip[0] / clip[3] + 1.0f) * 0.5f * float(view.pbuffer->width));
+    const int y = int((clip[1] / clip[3] + 1.0f) * 0.5f * float(view.pbuffer->height));
+    view.pbuffer->MakeCurrent();
+    std::array<uint8_t, 4> pixel{};
+    gl.ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    return pixel[0];
+  }
 
   // A frame of the scene at game time timeMs (the clock the box pictures go by).
   void FrameAt(uint32_t timeMs) {

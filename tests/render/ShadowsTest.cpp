@@ -25,37 +25,6 @@ namespace recorded = mesascene::recorded;
 
 constexpr vec3_t kEye{0, -200, 6};
 
-// A floor of cells x cells quads in the x-y plane, centred on the origin, facing +z. The
-// shadow setups fade the picture by the distance of each vertex from the caster, so a
-// receiver needs vertices near it.
-meshgen::Mesh GridFloor(float size, int cells, const std::string& material) {
-  meshgen::Mesh mesh;
-  const float step = size / float(cells);
-  for (int row = 0; row <= cells; ++row) {
-    for (int column = 0; column <= cells; ++column) {
-      meshgen::Vertex vertex;
-      vertex.position = vec3_t(-size / 2 + step * float(column), -size / 2 + step * float(row), 0.0f);
-      vertex.normal = vec3_t(0, 0, 1);
-      vertex.tangent = vec3_t(1, 0, 0);
-      vertex.binormal = vec3_t(0, 1, 0);
-      mesh.vertices.push_back(vertex);
-    }
-  }
-  meshgen::SubMesh subMesh;
-  subMesh.material = material;
-  for (int row = 0; row < cells; ++row) {
-    for (int column = 0; column < cells; ++column) {
-      const uint16_t corner = uint16_t(row * (cells + 1) + column);
-      const uint16_t above = uint16_t(corner + cells + 1);
-      for (const uint16_t index : {corner, uint16_t(corner + 1), uint16_t(above + 1), corner, uint16_t(above + 1), above}) {
-        subMesh.indices.push_back(index);
-      }
-    }
-  }
-  mesh.subMeshes.push_back(subMesh);
-  return mesh;
-}
-
 class ShadowsTest : public MesaSceneTest {
  protected:
   void SetUp() override {
@@ -114,18 +83,6 @@ class ShadowsTest : public MesaSceneTest {
     int count = 0;
     for (DrawMode drawn : recorded::drawModes) count += drawn == mode;
     return count;
-  }
-
-  // The main picture's red channel where a world point shows.
-  int RedAt(const vec3_t& point) {
-    const render::RenderTarget& view = main();
-    const auto clip = render::TransformVec4(point.x, point.y, point.z, 1.0f, view.viewProjectionMatrix);
-    const int x = int((clip[0] / clip[3] + 1.0f) * 0.5f * float(view.pbuffer->width));
-    const int y = int((clip[1] / clip[3] + 1.0f) * 0.5f * float(view.pbuffer->height));
-    view.pbuffer->MakeCurrent();
-    std::array<uint8_t, 4> pixel{};
-    gl.ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-    return pixel[0];
   }
 
   scene::GAME_OBJECT* floor = nullptr;
