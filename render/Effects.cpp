@@ -327,6 +327,10 @@ void RenderTarget::DrawLightShaft(const LIGHT_SOURCE& light) {
       const float* m = light.matrix.m + 4 * column;
       gl.ProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 1 + column, m[0], m[1], m[2], 0.0f);
     }
+    // The slices are world points, and the projected cube is looked up along the way
+    // from a point back to the light: the matrix's columns only turn that way, so the
+    // program also takes the light's place.
+    gl.ProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 4, p.x, p.y, p.z, 1.0f);
     gl.ProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, 15, shaftScroll);
     if (services.scene) {
       const uint32_t clockMs = services.scene->GetTime();

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "FileText.h"
 #include "Picture.h"
 #include "SampleGameFolder.h"
 
@@ -101,16 +102,18 @@ TEST_F(SampleLevelPicturesTest, EveryCameraSpotOnEveryPathMatchesItsReference) {
   }
 }
 
-// The level's lights on the two paths that draw each light in a pass of its own: the
-// gallery's spot lights the floor under it, its flare shows under the ceiling, and the
-// hall lamp (a point light) lights the hall (the hall spot's pictures). Each picture is
-// held to its reference, and the lit floor must be clearly brighter than the floor beside
-// it.
-double MeanBrightness(const Picture& picture, ProbePoint centre) {
+// The gallery's spot light on the two paths that draw each light in a pass of its own.
+// From camera_spot_gallery (looking along the gallery at the cone on the floor) the floor
+// inside the cone is lit and everything outside it stays dark; from
+// camera_spot_gallery_flare (below the light, looking up into the cone) its flare shows.
+// Both views are held to their references, and grabbed once more from a copy of the
+// level whose spot has neither shaft nor flare: the shaft must brighten the air inside
+// the cone and nothing outside it, the flare the ceiling round the light.
+double MeanBrightness(const Picture& picture, ProbePoint centre, int reach = 8) {
   double sum = 0;
   int count = 0;
-  for (int y = centre.y - 8; y <= centre.y + 8; ++y) {
-    for (int x = centre.x - 8; x <= centre.x + 8; ++x) {
+  for (int y = centre.y - reach; y <= centre.y + reach; ++y) {
+    for (int x = centre.x - reach; x <= centre.x + reach; ++x) {
       const uint8_t* p = picture.At(x, y);
       sum += p[0] + p[1] + p[2];
       ++count;
@@ -119,29 +122,73 @@ double MeanBrightness(const Picture& picture, ProbePoint centre) {
   return sum / (3.0 * count);
 }
 
-TEST_F(SampleLevelPicturesTest, TheSpotLightsItsConeOnTheFloorAndTheLampTheHall) {
-  struct Row {
-    int path;
-    const char* spot;
-    ProbePoint lit;
-    ProbePoint dark;
+TEST_F(SampleLevelPicturesTest, TheGallerySpotLightsOnlyItsConeAndShowsItsShaftAndFlare) {
+  constexpr ProbePoint kConeFloor{520, 620};
+  struct Outside {
+    ProbePoint at;
+    const char* what;
   };
-  const Row rows[] = {
-      {4, "camera_spot_gallery", {512, 520}, {120, 700}},
-      {3, "camera_spot_gallery", {512, 520}, {120, 700}},
+  const Outside outside[] = {
+      {{120, 700}, "the floor beside the cone, near the eye"},
+      {{900, 700}, "the floor on the other side"},
+      {{280, 540}, "the floor between the cone and the far wall"},
+      {{120, 400}, "the left wall"},
+      {{920, 400}, "the right wall"},
   };
-  for (const Row& row : rows) {
-    const std::string name = "SampleLevel_path" + std::to_string(row.path) + "_" + row.spot;
-    const std::optional<std::string> run = RunToGrab(row.path, row.spot, 3, name);
-    ASSERT_TRUE(run);
-    EXPECT_EQ(run->find("refused"), std::string::npos) << name << "\n" << *run;
-    const std::optional<Picture> picture = ReadTga(game / "grab.tga");
-    ASSERT_TRUE(picture) << name << ": no TGA written\n" << *run;
-    const PictureMatch match = CompareWithReference(*picture, name, PictureTolerance{}, {row.lit, row.dark}, name);
-    EXPECT_TRUE(match.isMatch) << name << ": " << match.report;
-    const double lit = MeanBrightness(*picture, row.lit);
-    const double dark = MeanBrightness(*picture, row.dark);
-    EXPECT_GT(lit, dark + 30.0) << name << ": inside the cone " << lit << ", outside " << dark;
+  constexpr ProbePoint kShaft{520, 500};  // the air under the caster, inside the cone
+  constexpr ProbePoint kFlare{520, 345};  // the ceiling round the light, above the caster
+  constexpr ProbePoint kCeiling{660, 250};
+  const std::string level = ReadText(game / "Start.XML");
+  const std::string lit = "draw_shaft=\"1\" flare_size=\"120.0000\"";
+  const size_t litAt = level.find(lit);
+  ASSERT_NE(litAt, std::string::npos) << "the gallery spot's shaft and flare";
+  std::string bare = level;
+  bare.replace(litAt, lit.size(), "draw_shaft=\"0\" flare_size=\"0.0000\"");
+
+  for (const int path : {4, 3}) {
+    const std::string prefix = "SampleLevel_path" + std::to_string(path) + "_";
+    const auto grab = [&](const char* spot, const std::string& name) -> std::optional<Picture> {
+      const std::optional<std::string> run = RunToGrab(path, spot, 3, name);
+      if (!run) return std::nullopt;
+      EXPECT_EQ(run->find("refused"), std::string::npos) << name << "\n" << *run;
+      EXPECT_EQ(run->find("not found"), std::string::npos) << name << "\n" << *run;
+      std::optional<Picture> picture = ReadTga(game / "grab.tga");
+      EXPECT_TRUE(picture) << name << ": no TGA written\n" << *run;
+      return picture;
+    };
+    WriteText(game / "Start.XML", level);
+    const std::string floorName = prefix + "camera_spot_gallery";
+    const std::optional<Picture> floor = grab("camera_spot_gallery", floorName);
+    const std::string flareName = prefix + "camera_spot_gallery_flare";
+    const std::optional<Picture> flare = grab("camera_spot_gallery_flare", flareName);
+    WriteText(game / "Start.XML", bare);
+    const std::optional<Picture> floorBare = grab("camera_spot_gallery", floorName + "_bare");
+    const std::optional<Picture> flareBare = grab("camera_spot_gallery_flare", flareName + "_bare");
+    WriteText(game / "Start.XML", level);
+    ASSERT_TRUE(floor && flare && floorBare && flareBare);
+
+    std::vector<ProbePoint> probes = {kConeFloor, kShaft};
+    for (const Outside& point : outside) probes.push_back(point.at);
+    const PictureMatch floorMatch = CompareWithReference(*floor, floorName, PictureTolerance{}, probes, floorName);
+    EXPECT_TRUE(floorMatch.isMatch) << floorName << ": " << floorMatch.report;
+    const PictureMatch flareMatch =
+        CompareWithReference(*flare, flareName, PictureTolerance{}, {kFlare, kCeiling}, flareName);
+    EXPECT_TRUE(flareMatch.isMatch) << flareName << ": " << flareMatch.report;
+
+    const double cone = MeanBrightness(*floor, kConeFloor);
+    for (const Outside& point : outside) {
+      const double dark = MeanBrightness(*floor, point.at);
+      EXPECT_GT(cone, dark + 100.0) << floorName << ": inside the cone " << cone << ", " << point.what << " " << dark;
+      EXPECT_LT(dark, 70.0) << floorName << ": " << point.what << " is lit";
+      EXPECT_NEAR(dark, MeanBrightness(*floorBare, point.at), 2.0)
+          << floorName << ": the shaft reaches " << point.what;
+    }
+    const double shaft = MeanBrightness(*floor, kShaft) - MeanBrightness(*floorBare, kShaft);
+    EXPECT_GT(shaft, 40.0) << floorName << ": the shaft adds " << shaft << " inside the cone";
+    const double glow = MeanBrightness(*flare, kFlare, 3) - MeanBrightness(*flareBare, kFlare, 3);
+    EXPECT_GT(glow, 30.0) << flareName << ": the flare adds " << glow << " round the light";
+    EXPECT_NEAR(MeanBrightness(*flare, kCeiling), MeanBrightness(*flareBare, kCeiling), 2.0)
+        << flareName << ": the flare reaches the far ceiling";
   }
 }
 

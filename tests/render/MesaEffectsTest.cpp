@@ -25,6 +25,7 @@
 #include "render/GlTable.h"
 #include "render/Material.h"
 #include "render/ShaderSetup.h"
+#include "render/TextureFiles.h"
 #include "render/TextureManager.h"
 #include "scene/GameObject.h"
 #include "scene/NodeServices.h"
@@ -290,7 +291,9 @@ class MesaEffectsTest : public MesaRenderTest {
     return flare;
   }
 
-  // A spot light at p shining down -z with a cone of 60 degrees, shaft and no flare.
+  // A spot light at p shining down -z with a cone of 60 degrees, shaft and no flare. Its
+  // projected picture is loaded as a spot loads it: "spot" with the cube flag, a white
+  // disc on face +y and five black faces.
   render::LIGHT_SOURCE* Spot(vec3_t p) {
     auto* light = Own(new render::LIGHT_SOURCE(owner));
     light->lightType = render::kLightSpot;
@@ -298,7 +301,9 @@ class MesaEffectsTest : public MesaRenderTest {
     light->radius = 200.0f;
     light->drawShaft = 1;
     light->shaftColour[0] = light->shaftColour[1] = light->shaftColour[2] = 0.2f;
-    light->projectedTexture = WhiteCube();
+    const texfix::Bytes picture = texfix::SpotDiscTga(16);
+    WriteText(folder.path / "spot.tga", std::string(picture.begin(), picture.end()));
+    light->projectedTexture = textures.LoadTexture("spot", render::kTextureCube);
     // Columns: x, then z (the axis is column 1 turned to -y), then -y.
     float* m = light->matrix.m;
     std::fill(m, m + 16, 0.0f);
@@ -635,20 +640,22 @@ TEST_F(MesaEffectsTest, AHiddenFlareComesBackOnceTheWallIsRemoved) {
   EXPECT_NEAR(PixelAt(vec3_t(0, 500, 0))[0], 255, 2) << "the centre shows whole";
 }
 
-// A spot light above the floor, seen from the side: its slices light the cone below it
-// and nothing outside the cone or above the light.
+// A spot light above the floor, away from the world's origin, seen from the side: its
+// slices light the cone below it and nothing outside the cone or above the light. The
+// slices look the projected picture up along the way back to the light: looked up by
+// their world places, they would read the picture's black faces.
 TEST_F(MesaEffectsTest, AShaftLightsTheConeBelowItsSpotLight) {
   WriteNoise();
   Tick(1040);
-  render::LIGHT_SOURCE* spot = Spot(vec3_t(0, 0, 200));
-  BeginView(vec3_t(0, -600, 100), vec3_t(0, 0, 100));
+  render::LIGHT_SOURCE* spot = Spot(vec3_t(300, 0, 200));
+  BeginView(vec3_t(300, -600, 100), vec3_t(300, 0, 100));
   main->DrawLightShaft(*spot);
   EXPECT_EQ(drawn::fans.size(), 100u) << "every slice reaches into the cone near the floor";
-  const Rgba inside = PixelAt(vec3_t(0, 0, 100));
+  const Rgba inside = PixelAt(vec3_t(300, 0, 100));
   EXPECT_GT(inside[0], 40) << "inside the cone, 100 below the light";
   EXPECT_GT(inside[2], 128 + 40);
-  EXPECT_TRUE(IsBackground(PixelAt(vec3_t(150, 0, 100)))) << "beside the cone";
-  EXPECT_TRUE(IsBackground(PixelAt(vec3_t(0, 0, 300)))) << "above the light";
+  EXPECT_TRUE(IsBackground(PixelAt(vec3_t(450, 0, 100)))) << "beside the cone";
+  EXPECT_TRUE(IsBackground(PixelAt(vec3_t(300, 0, 300)))) << "above the light";
   EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
 }
 

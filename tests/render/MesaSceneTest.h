@@ -1,7 +1,8 @@
 // A fixture for drawing small scenes on Mesa with the sample game's shader setups on
 // path 4 unless a test sets renderPath: the device started, meshes and materials from the test folder, mesh nodes and
 // render-target boxes read by their tags, a scene whose clock the test sets, the main
-// target as the view, and every ranged draw counted with the draw mode it ran in.
+// target as the view (its red channel read at world points), and every ranged draw
+// counted with the draw mode it ran in.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -66,6 +66,37 @@ inline meshgen::Mesh QuadRow(const std::vector<std::string>& materials, int quad
   return mesh;
 }
 
+// A floor of cells x cells quads in the x-y plane, centred on the origin, facing +z. The
+// shadow setups fade the picture by the distance of each vertex from the caster, so a
+// receiver needs vertices near it; a lit floor shows each light's falloff vertex by vertex.
+inline meshgen::Mesh GridFloor(float size, int cells, const std::string& material) {
+  meshgen::Mesh mesh;
+  const float step = size / float(cells);
+  for (int row = 0; row <= cells; ++row) {
+    for (int column = 0; column <= cells; ++column) {
+      meshgen::Vertex vertex;
+      vertex.position = core::vec3_t(-size / 2 + step * float(column), -size / 2 + step * float(row), 0.0f);
+      vertex.normal = core::vec3_t(0, 0, 1);
+      vertex.tangent = core::vec3_t(1, 0, 0);
+      vertex.binormal = core::vec3_t(0, 1, 0);
+      mesh.vertices.push_back(vertex);
+    }
+  }
+  meshgen::SubMesh subMesh;
+  subMesh.material = material;
+  for (int row = 0; row < cells; ++row) {
+    for (int column = 0; column < cells; ++column) {
+      const uint16_t corner = uint16_t(row * (cells + 1) + column);
+      const uint16_t above = uint16_t(corner + cells + 1);
+      for (const uint16_t index : {corner, uint16_t(corner + 1), uint16_t(above + 1), corner, uint16_t(above + 1), above}) {
+        subMesh.indices.push_back(index);
+      }
+    }
+  }
+  mesh.subMeshes.push_back(subMesh);
+  return mesh;
+}
+
 inline std::string MeatBytes(const meshgen::Mesh& mesh) {
   std::vector<uint8_t> bytes;
   EXPECT_TRUE(meshgen::WriteMeat(mesh, bytes));

@@ -2,6 +2,7 @@
 // field by field, little-endian, with the pixel bytes after them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -128,6 +129,22 @@ inline Bytes MakeTga(const TgaLayout& layout) {
   const size_t size = static_cast<size_t>(layout.width) * layout.height * (layout.bits / 8);
   for (size_t i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(i + 1));
   bytes.resize(bytes.size() - static_cast<size_t>(layout.truncateBy));
+  return bytes;
+}
+
+// A spot light's picture: a white disc filling a black square of side x side, 32-bit.
+// Loaded with the cube flag it becomes face +y of a cube map, the other faces black.
+inline Bytes SpotDiscTga(uint16_t side) {
+  Bytes bytes = MakeTga({.width = side, .height = side, .bits = 32});
+  const float half = float(side) * 0.5f;
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      const float dx = (float(x) + 0.5f) / half - 1.0f;
+      const float dy = (float(y) + 0.5f) / half - 1.0f;
+      const uint8_t value = dx * dx + dy * dy < 1.0f ? 255 : 0;
+      std::fill_n(bytes.begin() + 18 + 4 * (side * y + x), 4, value);
+    }
+  }
   return bytes;
 }
 
