@@ -42,9 +42,9 @@ class MesaLightPassesTest : public MesaSceneTest, public ::testing::WithParamInt
               "shader bump\ndiffuse_map white\nlight_map white\nnormal_map flat\nspecular_color 0 0 0\n");
     WriteText(folder.path / "soft.MAT.TXT",
               "shader skinned\ndiffuse_map white\nlight_map white\nnormal_map flat\nspecular_color 0 0 0\n");
-    WriteText(folder.path / "floor.meat3", MeatBytes(mesascene::GridFloor(800, 40, "lit")));
+    WriteText(folder.path / "floor.meat3", MeatBytes(GridFloor(800, 40, "lit")));
     // The same floor skinned on the card, all of it on its one bone.
-    meshgen::Mesh skinned = mesascene::GridFloor(800, 40, "soft");
+    meshgen::Mesh skinned = GridFloor(800, 40, "soft");
     skinned.bindMatrices.assign(1, core::Matrix4x4());
     WriteText(folder.path / "skinned.meat3", MeatBytes(skinned));
     theScene->ambientColour = vec3_t(0, 0, 0);

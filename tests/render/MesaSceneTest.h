@@ -56,37 +56,6 @@ inline void APIENTRY RangeDraw(GLenum mode, GLuint start, GLuint end, GLsizei co
 }
 }  // namespace recorded
 
-// A floor of cells x cells quads in the x-y plane, centred on the origin, facing +z, with
-// the tangent frame of an unrotated normal map. Setups that work per vertex (the shadow
-// fade by the distance from the caster) need its vertices near what they light.
-inline meshgen::Mesh GridFloor(float size, int cells, const std::string& material) {
-  meshgen::Mesh mesh;
-  const float step = size / float(cells);
-  for (int row = 0; row <= cells; ++row) {
-    for (int column = 0; column <= cells; ++column) {
-      meshgen::Vertex vertex;
-      vertex.position = vec3_t(-size / 2 + step * float(column), -size / 2 + step * float(row), 0.0f);
-      vertex.normal = vec3_t(0, 0, 1);
-      vertex.tangent = vec3_t(1, 0, 0);
-      vertex.binormal = vec3_t(0, 1, 0);
-      mesh.vertices.push_back(vertex);
-    }
-  }
-  meshgen::SubMesh subMesh;
-  subMesh.material = material;
-  for (int row = 0; row < cells; ++row) {
-    for (int column = 0; column < cells; ++column) {
-      const uint16_t corner = uint16_t(row * (cells + 1) + column);
-      const uint16_t above = uint16_t(corner + cells + 1);
-      for (const uint16_t index : {corner, uint16_t(corner + 1), uint16_t(above + 1), corner, uint16_t(above + 1), above}) {
-        subMesh.indices.push_back(index);
-      }
-    }
-  }
-  mesh.subMeshes.push_back(subMesh);
-  return mesh;
-}
-
 class MesaSceneTest : public MesaRenderTest {
  protected:
   void SetUp() override {

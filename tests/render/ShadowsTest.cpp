@@ -29,7 +29,7 @@ class ShadowsTest : public MesaSceneTest {
   void SetUp() override {
     MesaSceneTest::SetUp();
     WriteText(folder.path / "plain.MAT.TXT", "shader bump\ndiffuse_map white\nlight_map white\nnormal_map white\n");
-    WriteText(folder.path / "floor.meat3", MeatBytes(mesascene::GridFloor(600, 30, "plain")));
+    WriteText(folder.path / "floor.meat3", MeatBytes(GridFloor(600, 30, "plain")));
     meshgen::Mesh plateMesh;
     meshgen::BuildBox(plateMesh, vec3_t(60, 60, 4), "plain", 64);
     WriteText(folder.path / "plate.meat3", MeatBytes(plateMesh));
