@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "MesaRenderTest.h"
 #include "core/HandleTable.h"
 #include "platform/Xml.h"
+#include "render/Culling.h"
 #include "render/GlTable.h"
 #include "render/Material.h"
 #include "render/Meat.h"
@@ -138,6 +141,33 @@ class MesaSceneTest : public MesaRenderTest {
   void FrameAt(uint32_t timeMs) {
     clockMs = timeMs;
     theScene->Frame();
+  }
+
+  // A frame 33 ms on, then the main target's picture of the given objects, visible in
+  // their order (there are no rooms to find them); beforeRender adds what the frame's
+  // light updates would.
+  void RenderVisible(const std::vector<scene::GAME_OBJECT*>& visible,
+                     const std::function<void(render::RenderTarget&)>& beforeRender = {}) {
+    FrameAt(clockMs + 33);
+    render::RenderTarget& view = main();
+    view.BeginScene(theScene->GetTime());
+    for (scene::GAME_OBJECT* object : visible) scene::LINK::UpdateTree(object, theScene->GetTime());
+    view.visibleCount = 0;
+    for (scene::GAME_OBJECT* object : visible) view.visibleNodes[view.visibleCount++] = object;
+    if (beforeRender) beforeRender(view);
+    view.RenderScene();
+  }
+
+  // The main picture's pixel (RGBA) where a world point shows.
+  std::array<uint8_t, 4> PixelAt(const vec3_t& point) {
+    const render::RenderTarget& view = main();
+    const auto clip = render::TransformVec4(point.x, point.y, point.z, 1.0f, view.viewProjectionMatrix);
+    const int x = int((clip[0] / clip[3] + 1.0f) * 0.5f * float(view.pbuffer->width));
+    const int y = int((clip[1] / clip[3] + 1.0f) * 0.5f * float(view.pbuffer->height));
+    view.pbuffer->MakeCurrent();
+    std::array<uint8_t, 4> pixel{};
+    gl.ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    return pixel;
   }
 
   GLuint white = 0;

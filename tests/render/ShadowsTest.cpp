@@ -95,19 +95,14 @@ class ShadowsTest : public MesaSceneTest {
     scene::ReadChildNodes(object, *document.Root(), listKind);
   }
 
-  // One frame of the main target with the given objects visible (there are no rooms to
-  // find them) and, with isLit, the sun added as its light update would.
+  // One frame of the main target with the given objects visible and, with isLit, the
+  // sun added as its light update would.
   void DrawFrame(std::vector<scene::GAME_OBJECT*> visible, bool isLit = true) {
-    FrameAt(clockMs + 33);
-    render::RenderTarget& view = main();
-    view.BeginScene(theScene->GetTime());
-    for (scene::GAME_OBJECT* object : visible) scene::LINK::UpdateTree(object, theScene->GetTime());
-    view.visibleCount = 0;
-    for (scene::GAME_OBJECT* object : visible) view.visibleNodes[view.visibleCount++] = object;
-    if (isLit) view.AddLight(&sun);
-    recorded::rangeDraws = 0;
-    recorded::drawModes.clear();
-    view.RenderScene();
+    RenderVisible(visible, [&](render::RenderTarget& view) {
+      if (isLit) view.AddLight(&sun);
+      recorded::rangeDraws = 0;
+      recorded::drawModes.clear();
+    });
   }
 
   int DrawsIn(DrawMode mode) const {
@@ -117,16 +112,7 @@ class ShadowsTest : public MesaSceneTest {
   }
 
   // The main picture's red channel where a world point shows.
-  int RedAt(const vec3_t& point) {
-    const render::RenderTarget& view = main();
-    const auto clip = render::TransformVec4(point.x, point.y, point.z, 1.0f, view.viewProjectionMatrix);
-    const int x = int((clip[0] / clip[3] + 1.0f) * 0.5f * float(view.pbuffer->width));
-    const int y = int((clip[1] / clip[3] + 1.0f) * 0.5f * float(view.pbuffer->height));
-    view.pbuffer->MakeCurrent();
-    std::array<uint8_t, 4> pixel{};
-    gl.ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-    return pixel[0];
-  }
+  int RedAt(const vec3_t& point) { return PixelAt(point)[0]; }
 
   scene::GAME_OBJECT* floor = nullptr;
   scene::GAME_OBJECT* plate = nullptr;
