@@ -22,6 +22,7 @@
 
 #include "core/ConsoleVars.h"
 #include "core/Log.h"
+#include "render/GlExtensions.h"
 #include "render/GlTable.h"
 #include "render/Material.h"
 #include "render/Meat.h"
@@ -67,6 +68,21 @@ struct Vec4 {
 
 Vec4 Scaled(const float* colour, float scale, float alpha) {
   return {{colour[0] * scale, colour[1] * scale, colour[2] * scale, alpha}};
+}
+
+// Mesa keeps the ATI shader's global constants it took at the shader's first draw for
+// every later draw with the same shader: setting them marks only the program changed,
+// and a program that stays bound is not looked at again. So one shader drawing mesh
+// after mesh (the ambient pass of a room's walls, floor and props) showed every mesh in
+// the first one's level light colour. Writing a fragment program environment parameter
+// marks the fragment constants themselves changed, and the driver then takes the new
+// ones; the value written back is the one there, so ARB programs see nothing. A driver
+// without ARB fragment programs (a real R200) takes the constants as they are set.
+void MarkFragmentConstantsChanged() {
+  if (!glExtensions.Has(GlExtension::ArbFragmentProgram)) return;
+  float value[4] = {};
+  gl.GetProgramEnvParameterfvARB(GL_FRAGMENT_PROGRAM_ARB, 0, value);
+  gl.ProgramEnvParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, 0, value);
 }
 
 }  // namespace
@@ -576,6 +592,7 @@ void RenderTarget::SetPassParameters(const ShaderPass& pass) {
   const float lightmap[3] = {lightmapColour.x, lightmapColour.y, lightmapColour.z};
   const bool isLightStep = currentMeshLight > 0 && currentMeshLight < meshLightCount;
   const bool isFirstLitByDirectional = meshLightCount > 0 && meshLights[0] == &directionalLight;
+  bool isAtiConstantSet = false;
   for (int slot = 0; slot < 8; ++slot) {
     Vec4 value = zero;
     switch (pass.fragmentParams[slot]) {
@@ -617,10 +634,12 @@ void RenderTarget::SetPassParameters(const ShaderPass& pass) {
       }
     } else if (device.renderPath == kPathR200) {
       gl.SetFragmentShaderConstantATI(GLuint(GL_CON_0_ATI + slot), value.v);
+      isAtiConstantSet = true;
     } else {
       gl.ProgramLocalParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, GLuint(slot), value.v);
     }
   }
+  if (isAtiConstantSet) MarkFragmentConstantsChanged();
 }
 
 void RenderTarget::BindPassPrograms(const ShaderSetup& setup) {

@@ -6,13 +6,15 @@
 // the portals drawn in the transparent pass, the two-bone bar skinned on the card and the
 // 64-bone strip skinned on the CPU (on the R200 path too many bones for the card), and
 // the yard's mirror, which shows the crate standing before it. The rigid-body crates
-// and the pacer pushing one are seen from their own spots.
+// and the pacer pushing one are seen from their own spots. The level lightmap tints the
+// hall's props red and the gallery's blue.
 // No run may miss a shader or a post-process effect. Every path's picture must also agree
 // with path 4's reference within a looser bound: the paths draw one level (but for the
 // rooms lit by the level's lights on the R200 path, whose light pass has no fade; see
 // below).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +34,36 @@ using namespace std::chrono_literals;
 
 // The yard spot's view of the crate in the mirror.
 constexpr ProbePoint kMirroredCrate{650, 425};
+// Props the level lightmap tints: the hall's pillar in the middle of the hall spot's
+// view (the map red there), the gallery's ramp on the right of the gallery spot's (blue).
+constexpr ProbePoint kHallPillar{512, 384};
+constexpr ProbePoint kGalleryRamp{860, 610};
+
+// The mean colour of the square of pixels reaching this far around a point (17 x 17).
+std::array<double, 3> MeanColour(const Picture& picture, ProbePoint centre, int reach = 8) {
+  std::array<double, 3> sum{};
+  int count = 0;
+  for (int y = centre.y - reach; y <= centre.y + reach; ++y) {
+    for (int x = centre.x - reach; x <= centre.x + reach; ++x) {
+      const uint8_t* p = picture.At(x, y);
+      for (int c = 0; c < 3; ++c) sum[size_t(c)] += p[c];
+      ++count;
+    }
+  }
+  for (double& channel : sum) channel /= count;
+  return sum;
+}
+
+// A surface tinted towards one channel (0 red, 2 blue) shows it at least twice as
+// strong as either other channel.
+void ExpectTinted(const Picture& picture, ProbePoint at, int channel, const std::string& what) {
+  const std::array<double, 3> colour = MeanColour(picture, at);
+  for (int other = 0; other < 3; ++other) {
+    if (other == channel) continue;
+    EXPECT_GT(colour[size_t(channel)], 2.0 * colour[size_t(other)])
+        << what << " at " << at.x << "," << at.y << ": " << colour[0] << ", " << colour[1] << ", " << colour[2];
+  }
+}
 
 class SampleLevelPicturesTest : public SampleGameFolder {
  protected:
@@ -81,6 +113,8 @@ TEST_F(SampleLevelPicturesTest, EveryCameraSpotOnEveryPathMatchesItsReference) {
     const PictureMatch match =
         CompareWithReference(*picture, name, PictureTolerance{}, probes, name);
     EXPECT_TRUE(match.isMatch) << name << ": " << match.report;
+    // The level lightmap is red over the hall's props: its pillar shows red on every path.
+    if (std::string(row.spot) == "camera_spot_hall") ExpectTinted(*picture, kHallPillar, 0, name + ": the pillar");
     if (std::string(row.spot) == "camera_spot_yard") {
       // Inside the mirror, where the reflected crate shows: the crate's brown (red over
       // green over blue), not the grey floor or the red bricks the mirror shows around
@@ -108,18 +142,12 @@ TEST_F(SampleLevelPicturesTest, EveryCameraSpotOnEveryPathMatchesItsReference) {
 // camera_spot_gallery_flare (below the light, looking up into the cone) its flare shows.
 // Both views are held to their references, and grabbed once more from a copy of the
 // level whose spot has neither shaft nor flare: the shaft must brighten the air inside
-// the cone and nothing outside it, the flare the ceiling round the light.
+// the cone and nothing outside it, the flare the ceiling round the light. The level
+// lightmap tints the gallery's ramp blue (the hall's props are red in the hall spot's
+// pictures, where the hall lamp, a point light, lights the hall).
 double MeanBrightness(const Picture& picture, ProbePoint centre, int reach = 8) {
-  double sum = 0;
-  int count = 0;
-  for (int y = centre.y - reach; y <= centre.y + reach; ++y) {
-    for (int x = centre.x - reach; x <= centre.x + reach; ++x) {
-      const uint8_t* p = picture.At(x, y);
-      sum += p[0] + p[1] + p[2];
-      ++count;
-    }
-  }
-  return sum / (3.0 * count);
+  const std::array<double, 3> colour = MeanColour(picture, centre, reach);
+  return (colour[0] + colour[1] + colour[2]) / 3.0;
 }
 
 TEST_F(SampleLevelPicturesTest, TheGallerySpotLightsOnlyItsConeAndShowsItsShaftAndFlare) {
@@ -189,6 +217,9 @@ TEST_F(SampleLevelPicturesTest, TheGallerySpotLightsOnlyItsConeAndShowsItsShaftA
     EXPECT_GT(glow, 30.0) << flareName << ": the flare adds " << glow << " round the light";
     EXPECT_NEAR(MeanBrightness(*flare, kCeiling), MeanBrightness(*flareBare, kCeiling), 2.0)
         << flareName << ": the flare reaches the far ceiling";
+    // The level lightmap is blue over the gallery's props (the floor, the room's own
+    // shell, stays untinted).
+    ExpectTinted(*floor, kGalleryRamp, 2, floorName + ": the ramp");
   }
 }
 

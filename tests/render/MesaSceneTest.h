@@ -9,6 +9,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,6 +157,21 @@ class MesaSceneTest : public MesaRenderTest {
   void FrameAt(uint32_t timeMs) {
     clockMs = timeMs;
     theScene->Frame();
+  }
+
+  // A frame 33 ms on, then the main target's picture of the given objects, visible in
+  // their order (there are no rooms to find them); beforeRender adds what the frame's
+  // light updates would.
+  void RenderVisible(const std::vector<scene::GAME_OBJECT*>& visible,
+                     const std::function<void(render::RenderTarget&)>& beforeRender = {}) {
+    FrameAt(clockMs + 33);
+    render::RenderTarget& view = main();
+    view.BeginScene(theScene->GetTime());
+    for (scene::GAME_OBJECT* object : visible) scene::LINK::UpdateTree(object, theScene->GetTime());
+    view.visibleCount = 0;
+    for (scene::GAME_OBJECT* object : visible) view.visibleNodes[view.visibleCount++] = object;
+    if (beforeRender) beforeRender(view);
+    view.RenderScene();
   }
 
   GLuint white = 0;

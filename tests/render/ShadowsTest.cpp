@@ -63,19 +63,14 @@ class ShadowsTest : public MesaSceneTest {
     scene::ReadChildNodes(object, *document.Root(), listKind);
   }
 
-  // One frame of the main target with the given objects visible (there are no rooms to
-  // find them) and, with isLit, the sun added as its light update would.
+  // One frame of the main target with the given objects visible and, with isLit, the
+  // sun added as its light update would.
   void DrawFrame(std::vector<scene::GAME_OBJECT*> visible, bool isLit = true) {
-    FrameAt(clockMs + 33);
-    render::RenderTarget& view = main();
-    view.BeginScene(theScene->GetTime());
-    for (scene::GAME_OBJECT* object : visible) scene::LINK::UpdateTree(object, theScene->GetTime());
-    view.visibleCount = 0;
-    for (scene::GAME_OBJECT* object : visible) view.visibleNodes[view.visibleCount++] = object;
-    if (isLit) view.AddLight(&sun);
-    recorded::rangeDraws = 0;
-    recorded::drawModes.clear();
-    view.RenderScene();
+    RenderVisible(visible, [&](render::RenderTarget& view) {
+      if (isLit) view.AddLight(&sun);
+      recorded::rangeDraws = 0;
+      recorded::drawModes.clear();
+    });
   }
 
   int DrawsIn(DrawMode mode) const {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <squish.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -67,6 +68,28 @@ const DdsCase kDdsCases[] = {
 size_t LevelBytes(const DdsCase& c, int w, int h) {
   if (c.fourCc) return static_cast<size_t>(std::max(w, 4) / 4) * (std::max(h, 4) / 4) * c.blockBytes;
   return static_cast<size_t>(w) * h * c.blockBytes;
+}
+
+// The level lightmap's pattern: its columns run along x, and its edge rows (one unless
+// more are asked for) are what the map gives beyond its rectangle.
+TEST(TextureFilesTest, BandsRunUprightAndTheOutsideColourTakesTheEdgeRows) {
+  const Rgba red{255, 0, 0, 255}, blue{0, 0, 255, 255}, white{255, 255, 255, 255};
+  struct Row {
+    bool hasOutside;
+    int edgeRows;
+  };
+  for (const Row row : {Row{false, 1}, Row{true, 1}, Row{true, 2}}) {
+    const Image image = row.hasOutside ? Bands(8, 6, {red, blue}, white, row.edgeRows) : Bands(8, 6, {red, blue});
+    for (int y = 0; y < 6; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const bool isEdge = row.hasOutside && (y < row.edgeRows || y >= 6 - row.edgeRows);
+        const Rgba want = isEdge ? white : x < 4 ? red : blue;
+        const uint8_t* got = image.At(x, y);
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), got))
+            << x << "," << y << (row.hasOutside ? " with " : " without ") << row.edgeRows;
+      }
+    }
+  }
 }
 
 TEST(TextureFilesTest, DdsHeaderDescribesEveryLevel) {

@@ -6,7 +6,7 @@
 //   noise cells= color= color2= seed=   normals source=bricks|noise|waves strength= (rows=, cells=, seed=, count=)
 //   waves count=                        glow color= falloff=   mark color= falloff=
 //   gradient color= color2=             cube (six faces; dds24 or dds32 only)
-//   bands color= color2= (color3= color4=)
+//   bands color= color2= (color3= color4= outside= outside_rows=)
 //   lightpools seed=                    emptyslot
 // Colours are r,g,b,a in 0..255. Formats: tga8 (grey, from red), tga24, tga32; dxt1,
 // dxt3, dxt5 (always with mips); dds24, dds32 (mips unless mips=0); pal8 (a paletted DDS
@@ -51,7 +51,9 @@ bool MakePicture(const content::Entry& entry, const std::string& kind, int w, in
     for (const char* name : {"color3", "color4"}) {
       if (!entry.Text(name).empty()) colors.push_back(ColorOf(entry, name, color));
     }
-    image = texgen::Bands(w, h, colors);
+    image = texgen::Bands(w, h, colors,
+                          entry.Text("outside").empty() ? std::nullopt : std::optional(ColorOf(entry, "outside", color)),
+                          entry.Int("outside_rows", 1));
   }
   else if (kind == "lightpools") image = texgen::LightPools(w, h, seed);
   else if (kind == "emptyslot") image = texgen::EmptySlot(w, h);

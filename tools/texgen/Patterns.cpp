@@ -217,11 +217,12 @@ Image Gradient(int width, int height, Rgba bottom, Rgba top) {
   return image;
 }
 
-Image Bands(int width, int height, const std::vector<Rgba>& colors) {
+Image Bands(int width, int height, const std::vector<Rgba>& colors, std::optional<Rgba> outside, int edgeRows) {
   Image image(width, height);
   const int count = static_cast<int>(colors.size());
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) image.Set(x, y, colors[static_cast<size_t>(x * count / width)]);
+    const bool isEdgeRow = outside && (y < edgeRows || y >= height - edgeRows);
+    for (int x = 0; x < width; ++x) image.Set(x, y, isEdgeRow ? *outside : colors[static_cast<size_t>(x * count / width)]);
   }
   return image;
 }

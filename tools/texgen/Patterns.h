@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,12 @@ Image Mark(int width, int height, Rgba color, float falloff);
 Image LeafAtlas(int width, int height, Rgba leaf, Rgba stone, uint32_t seed);
 // Bottom row `bottom`, top row `top`, linear between them.
 Image Gradient(int width, int height, Rgba bottom, Rgba top);
-// Upright bands of equal width, left to right, one per colour (at least one).
-Image Bands(int width, int height, const std::vector<Rgba>& colors);
+// Upright bands of equal width, left to right, one per colour (at least one). With
+// `outside`, the first and last `edgeRows` rows are that colour across the whole width:
+// a level lightmap gives everything beyond its rectangle along y the colour of its edge
+// rows, and the strips along its two long sides are lit alike.
+Image Bands(int width, int height, const std::vector<Rgba>& colors, std::optional<Rgba> outside = {},
+            int edgeRows = 1);
 // Six faces of one size, each its own colour, for cube maps (GL face order).
 std::vector<Image> CubeFaces(int size);
 // Soft light pools on a dark ground: the level's small lightmap.
