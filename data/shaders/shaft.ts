@@ -1,5 +1,6 @@
 !!NVts1.0
-# Shaft slices: the projected cube (unit 0) through the noise (unit 1) in the shaft colour.
+# Shaft slices: the projected cube (unit 0) tinted by the noise (unit 1) in the shaft
+# colour. The noise leaves the alpha alone, as shaft.fp does.
 StartPrelimPass;
 SampleMap t0, CUBE;
 SampleMap t1, 2D;
@@ -8,7 +9,7 @@ StartOutputPass;
 Combiner;
 input.a = t0;
 input.b = t1;
-input.a.a = t1.a;
+input.a.a = t0.a;
 input.b.a = color0.a;
 out = s0, discard, discard, none, none, false, false, false;
 out.a = s0, discard, discard, none, none, false, false, false;
