@@ -46,7 +46,7 @@ class SearchFolderTest : public TempFolderTest {
     TempFolderTest::SetUp();
     core::ResetResourceList(0);
     core::GetResourceList().SetGameFolder(root.string());
-    core::AddPath(root.string());
+    ASSERT_EQ(core::AddPath(root.string()), 0);
   }
   void TearDown() override { core::ResetResourceList(0); }
 };

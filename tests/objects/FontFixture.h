@@ -12,19 +12,15 @@
 
 namespace test {
 
-class FontTest : public TempFolderTest {
+class FontTest : public SearchFolderTest {
  protected:
   void SetUp() override {
-    TempFolderTest::SetUp();
-    core::GetResourceList().SetGameFolder(root.string());
-    core::ResetResourceList(0);
-    ASSERT_EQ(core::AddPath(root.string()), 0);
+    SearchFolderTest::SetUp();
     fonts.UseTextures(&draw);
   }
   void TearDown() override {
     fonts.Clear();
-    core::ResetResourceList(0);
-    TempFolderTest::TearDown();
+    SearchFolderTest::TearDown();
   }
 
   RecordingDraw draw;

@@ -53,20 +53,16 @@ inline std::string SquareSurface(float size, float x0 = 0.0f, float y0 = 0.0f) {
                       {0, 1, 2, 0, 2, 3});
 }
 
-class GrowTest : public TempFolderTest {
+class GrowTest : public SearchFolderTest {
  protected:
   void SetUp() override {
-    TempFolderTest::SetUp();
-    core::GetResourceList().SetGameFolder(root.string());
-    core::ResetResourceList(0);
-    ASSERT_EQ(core::AddPath(root.string()), 0);
+    SearchFolderTest::SetUp();
     noise->Build();
     objects::InstallNoiseTable(noise.get());
   }
   void TearDown() override {
     objects::InstallNoiseTable(nullptr);
-    core::ResetResourceList(0);
-    TempFolderTest::TearDown();
+    SearchFolderTest::TearDown();
   }
 
   void WriteSurface(const std::string& name, const std::string& bytes) { WriteFileBytes(root / name, bytes); }

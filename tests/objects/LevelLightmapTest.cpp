@@ -56,18 +56,8 @@ void ExpectNear(const vec3_t& a, const vec3_t& b, const std::string& why) {
   EXPECT_NEAR(a.z, b.z, 1e-5f) << why;
 }
 
-class LevelLightmapTest : public test::TempFolderTest {
+class LevelLightmapTest : public test::SearchFolderTest {
  protected:
-  void SetUp() override {
-    TempFolderTest::SetUp();
-    core::GetResourceList().SetGameFolder(root.string());
-    core::ResetResourceList(0);
-    ASSERT_EQ(core::AddPath(root.string()), 0);
-  }
-  void TearDown() override {
-    core::ResetResourceList(0);
-    TempFolderTest::TearDown();
-  }
   void Write(const std::string& name, const std::vector<uint8_t>& bytes) { test::WriteFileBytes(root / (name + ".tga"), bytes); }
 
   objects::LevelLightmap map;
