@@ -7,6 +7,7 @@
 #include "objects/LevelLightmap.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -21,7 +22,6 @@ namespace objects {
 namespace {
 
 constexpr size_t kNameLength = 63;
-constexpr float kByteToUnit = 0.003921569f;  // 1 / 255
 // No image id, no colour map, type 2 (uncompressed true colour), the colour map's
 // fields and the origin zero.
 constexpr uint8_t kHeader[12] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -68,17 +68,26 @@ bool LevelLightmap::ReadImage(const ByteSource& read, const std::string& imageNa
     return false;
   }
   const size_t pixelCount = static_cast<size_t>(newWidth) * static_cast<size_t>(newHeight);
-  std::vector<uint8_t> pixels(pixelCount * static_cast<size_t>(bytesPerPixel));
-  if (read(pixels.data(), pixels.size()) != pixels.size()) {
-    WriteLogParams("Level lightmap %s is cut short: %zu bytes of pixels expected", imageName.c_str(), pixels.size());
-    return false;
+  const size_t pixelBytes = pixelCount * static_cast<size_t>(bytesPerPixel);
+  // Read in pieces, so a short file whose header asks for a large image is refused
+  // without the whole image's memory being taken first.
+  constexpr size_t kPiece = size_t(1) << 20;
+  std::vector<uint8_t> pixels;
+  while (pixels.size() < pixelBytes) {
+    const size_t done = pixels.size();
+    const size_t piece = std::min(kPiece, pixelBytes - done);
+    pixels.resize(done + piece);
+    if (read(pixels.data() + done, piece) != piece) {
+      WriteLogParams("Level lightmap %s is cut short: %zu bytes of pixels expected", imageName.c_str(), pixelBytes);
+      return false;
+    }
   }
-  std::vector<float> newTexels(pixelCount * 3);
+  std::vector<uint8_t> newTexels(pixelCount * 3);
   for (size_t k = 0; k < pixelCount; ++k) {
     const uint8_t* pixel = &pixels[k * static_cast<size_t>(bytesPerPixel)];
-    newTexels[3 * k] = float(pixel[2]) * kByteToUnit;
-    newTexels[3 * k + 1] = float(pixel[1]) * kByteToUnit;
-    newTexels[3 * k + 2] = float(pixel[0]) * kByteToUnit;
+    newTexels[3 * k] = pixel[2];
+    newTexels[3 * k + 1] = pixel[1];
+    newTexels[3 * k + 2] = pixel[0];
   }
   texels = std::move(newTexels);
   width = newWidth;
@@ -88,8 +97,10 @@ bool LevelLightmap::ReadImage(const ByteSource& read, const std::string& imageNa
 
 core::vec3_t LevelLightmap::Sample(const core::vec3_t& point) const {
   if (texels.empty() || w == 0.0f || h == 0.0f) return core::vec3_t(1.0f, 1.0f, 1.0f);
-  const float u = std::clamp((point.x - x) / w, 0.0f, 1.0f);
-  const float v = std::clamp((point.y - y) / h, 0.0f, 1.0f);
+  // fmax before fmin: a position or rectangle that gives no number (not finite) lands
+  // on the first texel instead of an index nobody can know.
+  const float u = std::fmin(std::fmax((point.x - x) / w, 0.0f), 1.0f);
+  const float v = std::fmin(std::fmax((point.y - y) / h, 0.0f), 1.0f);
   const float fr = v * float(width - 1);
   const float fc = u * float(height - 1);
   const int r = static_cast<int>(fr);

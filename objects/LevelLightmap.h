@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,7 +53,10 @@ class LevelLightmap {
   int Height() const { return height; }
   const std::string& Name() const { return name; }
   // Texel k (0 .. width x height - 1), file order.
-  core::vec3_t Texel(int k) const { return core::vec3_t(texels[3 * k], texels[3 * k + 1], texels[3 * k + 2]); }
+  core::vec3_t Texel(int k) const {
+    return core::vec3_t(float(texels[3 * k]) * kByteToUnit, float(texels[3 * k + 1]) * kByteToUnit,
+                        float(texels[3 * k + 2]) * kByteToUnit);
+  }
 
   // The world rectangle the image covers.
   float x = 0.0f;
@@ -61,7 +65,8 @@ class LevelLightmap {
   float h = 0.0f;
 
  private:
-  std::vector<float> texels;  // r, g, b in 0 .. 1 per texel; empty: no map
+  static constexpr float kByteToUnit = 0.003921569f;  // 1 / 255
+  std::vector<uint8_t> texels;  // r, g, b bytes per texel; empty: no map
   int width = 0;              // from the header, 0 .. kMaxLightmapSide
   int height = 0;
   std::string name;           // without ".tga"; <= 63 characters, empty: none

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,8 @@ TEST_F(LevelLightmapTest, RefusedFilesLogTheirLineAndKeepTheEarlierMapWhole) {
       {"wide", Tga(8193, 1, 24, {}), "Level lightmap wide has invalid format", "8193 pixels wide, one past the limit"},
       {"tall", Tga(1, 65535, 24, {}), "Level lightmap tall has invalid format", "65535 rows are never allocated"},
       {"cut", cut, "Level lightmap cut is cut short: 48 bytes of pixels expected", "one pixel byte missing"},
+      {"huge", Tga(8192, 8192, 32, {}), "Level lightmap huge is cut short: 268435456 bytes of pixels expected",
+       "the largest image the header may ask for, with no pixels behind it"},
   };
   Write("good", Tga(2, 2, 24, small));
   for (const Case& c : cases) {
@@ -185,6 +188,31 @@ TEST_F(LevelLightmapTest, WhiteWithoutTexelsOrWithAnEmptyRectangle) {
   map.Free();
   EXPECT_FALSE(map.HasTexels());
   EXPECT_EQ(map.SaveXML(), "") << "freed: nothing to write";
+}
+
+TEST_F(LevelLightmapTest, APointOrRectangleWithoutANumberSamplesTheFirstTexel) {
+  const std::vector<Rgb> pixels = Ramp(3);
+  Write("ramp", Tga(3, 3, 24, pixels));
+  platform::XmlDocument document;
+  ASSERT_TRUE(document.Parse("<lightmap x=\"1e39\" y=\"0\" w=\"1e39\" h=\"100\" lightmap=\"ramp\"/>"));
+  map.LoadXml(*document.Root());
+  ASSERT_TRUE(map.HasTexels());
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  ExpectNear(map.Sample(vec3_t(5, 0, 0)), Unit(pixels[0]), "x and w infinite: (p - x) / w has no number");
+  map.x = 0.0f;
+  map.w = 100.0f;
+  struct Case {
+    vec3_t point;
+    vec3_t expected;
+    const char* reason;
+  } cases[] = {
+      {vec3_t(nan, 0, 0), Unit(pixels[0]), "x not a number"},
+      {vec3_t(0, nan, 0), Unit(pixels[0]), "y not a number"},
+      {vec3_t(inf, 0, 0), Unit(pixels[2]), "x infinite: the last column"},
+      {vec3_t(-inf, 100, 0), Unit(pixels[6]), "x minus infinite on the last row"},
+  };
+  for (const Case& c : cases) ExpectNear(map.Sample(c.point), c.expected, c.reason);
 }
 
 TEST_F(LevelLightmapTest, TheElementIsWrittenBackWithOneDecimal) {
