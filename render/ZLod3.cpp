@@ -85,10 +85,12 @@ MeshContext& Meshes() { return installedContext ? *installedContext : emptyConte
 
 ZLod3::ZLod3(LINK* parentNode) : LINK(parentNode) {}
 
-ZLod3::~ZLod3() {
+ZLod3::~ZLod3() { ReleaseMesh(meshSlot); }
+
+void ZLod3::ReleaseMesh(int32_t slot) {
   MeshContext& context = Meshes();
   if (context.device) context.device->DeleteBuffer(ownBuffer);
-  if (context.meshes) context.meshes->Release(meshSlot);
+  if (context.meshes) context.meshes->Release(slot);
 }
 
 Meat* ZLod3::Mesh() const {
@@ -123,7 +125,11 @@ bool ZLod3::LoadXML(const platform::XmlNode& element) {
   }
   MeatCache* meshes = Meshes().meshes;
   meatPath = meatName;
+  // A node read again (an interface mesh takes each of its lod3 children in turn) gives
+  // the mesh it held back, with its buffer.
+  const int32_t previousSlot = meshSlot;
   meshSlot = meshes ? meshes->LoadMeat(meatName, -1) : -1;
+  if (previousSlot >= 0) ReleaseMesh(previousSlot);
   if (meshSlot < 0) {
     WriteLogParams(kMeshNotFound, meatName);
     return false;

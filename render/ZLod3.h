@@ -95,6 +95,9 @@ class ZLod3 : public scene::LINK {
   int32_t receiverState = -1;
 
  private:
+  // Deletes the node's own buffer and gives mesh slot back to the cache.
+  void ReleaseMesh(int32_t slot);
+
   bool hasLoggedBoneCount = false;
 };
 

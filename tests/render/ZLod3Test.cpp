@@ -372,6 +372,30 @@ TEST_F(ZLod3Test, InterfaceMeshesReadWriteAndCloneToPlainMeshNodes) {
   }
 }
 
+// Each lod3 child of an interface mesh is read in turn and the last one wins: the meshes
+// read before it go back to the cache.
+TEST_F(ZLod3Test, AnInterfaceMeshReadingSeveralLodsKeepsOnlyTheLastMesh) {
+  Write("m/bar.meat3", MeatBytes(Bar("plain")));
+  Write("m/other.meat3", MeatBytes(Bar("plain", 3)));
+  render::RegisterInterfaceMeshKind(services);
+  platform::XmlDocument document;
+  ASSERT_TRUE(document.Parse("<object><interface_lod><lod3 meatname=\"m\\bar.meat3\"/>"
+                             "<lod3 meatname=\"m\\other.meat3\"/></interface_lod></object>"));
+  const int bar = cache.LoadMeat("m\\bar.meat3", -1);
+  ASSERT_GE(bar, 0);
+  ASSERT_EQ(cache.GetSlot(bar)->referenceCount, 1);
+  scene::ReadChildNodes(owner, *document.Root(), 2);
+  render::InterfaceLod* found = nullptr;
+  for (scene::LINK* node = owner.GetChild(); node; node = node->GetChild()) {
+    if (node->GetType() == render::kLinkTypeInterfaceMesh) found = static_cast<render::InterfaceLod*>(node);
+  }
+  ASSERT_NE(found, nullptr);
+  EXPECT_NE(found->meshSlot, bar);
+  EXPECT_EQ(cache.GetSlot(bar)->referenceCount, 1) << "the first lod3's mesh was given back";
+  found->Delete();
+  cache.Release(bar);
+}
+
 TEST_F(ZLod3Test, BoneCountMismatchIsLoggedOnceAndLeavesTheMeshAlone) {
   Write("m/strip.meat3", MeatBytes(Bar("plain", 3)));
   render::ZLod3* node = Read("<lod3 meatname=\"m\\strip.meat3\"/>", 1);
