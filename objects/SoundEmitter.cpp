@@ -3,6 +3,7 @@
 #include "objects/SoundEmitter.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/CLocale.h"
 #include "objects/ObjectContext.h"
@@ -42,7 +43,7 @@ bool SoundEmitter::LoadXml(const platform::XmlNode& element) {
   if (scene::ReadIntAttribute(element, "global", value)) isGlobal = value != 0;
   if (scene::ReadIntAttribute(element, "stream", value)) isStreamed = value != 0;
   if (scene::ReadIntAttribute(element, "group", value)) group = std::clamp(value, 0, 7);
-  if (scene::ReadFloatAttribute(element, "volume", volume) && !(volume >= 0.0f)) volume = 0.0f;
+  if (scene::ReadFloatAttribute(element, "volume", volume) && !(volume >= 0.0f && std::isfinite(volume))) volume = 0.0f;
   const char* const soundName = element.Attribute("sound");
   if (soundName && Sound()) {
     sourceOwner = parent;

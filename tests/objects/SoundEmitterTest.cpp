@@ -79,6 +79,7 @@ TEST_F(SoundEmitterTest, ElementSetsTheSourceItMakes) {
       {R"(<sound_emitter sound="hum" group="-3"/>)", -1, 0, 1.0f, false, true, 8 | 16, "a negative group is 0"},
       {R"(<sound_emitter sound="hum" volume="-1"/>)", -1, 0, 0.0f, false, true, 8 | 16, "a negative volume is 0"},
       {R"(<sound_emitter sound="hum" volume="0.25"/>)", -1, 0, 0.25f, false, true, 8 | 16, "volume kept"},
+      {R"(<sound_emitter sound="hum" volume="1e39"/>)", -1, 0, 0.0f, false, true, 8 | 16, "an endless volume is 0"},
       {R"(<sound_emitter sound="hum" global="0"/>)", -1, 0, 1.0f, false, false, 8 | 16 | 4,
        "not global plays at the listener"},
       {R"(<sound_emitter sound="hum" global="3" stream="1"/>)", -1, 0, 1.0f, false, true, 8 | 16 | 1,
