@@ -1,5 +1,5 @@
-// Environment points: their table, the choice of the nearest, and the clean-up of a
-// face read back from the environment target.
+// Environment points: their table and the choice of the nearest; their cube maps are
+// drawn through the environment services (render/EnvironmentMaps).
 #include "objects/EnvPoint.h"
 
 #include <string>

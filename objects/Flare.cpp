@@ -6,7 +6,6 @@
 #include "objects/ObjectContext.h"
 #include "platform/Xml.h"
 #include "render/RenderTarget.h"
-#include "render/TextureManager.h"
 #include "render/VariableValue.h"
 #include "scene/GameObject.h"
 #include "scene/NodeServices.h"
@@ -38,8 +37,7 @@ bool Flare::LoadXml(const platform::XmlNode& element) {
   textureName.clear();
   if (const char* name = element.Attribute("texture")) {
     textureName = std::string(name).substr(0, kTextureNameLength);
-    render::TextureManager* textures = Objects().textures;
-    texture = textures ? textures->LoadTexture(textureName.c_str(), 0) : 0;
+    texture = LoadObjectTexture(textureName.c_str(), 0);
   }
   size = kDefaultSize;
   (void)scene::ReadFloatAttribute(element, "size", size);

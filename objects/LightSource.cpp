@@ -12,11 +12,11 @@
 #include "core/Log.h"
 #include "core/Matrix.h"
 #include "core/Quaternion.h"
+#include "core/Trig.h"
 #include "objects/ObjectContext.h"
 #include "platform/Xml.h"
 #include "render/NodePlacement.h"
 #include "render/RenderTarget.h"
-#include "render/TextureManager.h"
 #include "scene/GameObject.h"
 #include "scene/NodeServices.h"
 #include "scene/Scene.h"
@@ -29,12 +29,6 @@ namespace {
 constexpr size_t kTextureNameLength = 31;  // the names files give are cut to this
 constexpr uint32_t kSpotTextureFlags = 8;  // a cube map, clamped
 constexpr uint32_t kFlareTextureFlags = 7;
-constexpr float kDegToRad = 0.01745328f;
-
-uint32_t LoadNamedTexture(const std::string& name, uint32_t flags) {
-  render::TextureManager* textures = Objects().textures;
-  return textures ? textures->LoadTexture(name.c_str(), flags) : 0;
-}
 
 scene::Color ColorOf(const float* rgba) { return scene::Color{rgba[0], rgba[1], rgba[2], rgba[3]}; }
 
@@ -93,13 +87,13 @@ bool LightSource::LoadXml(const platform::XmlNode& element) {
   if (const char* name = element.Attribute("texture")) {
     ReleaseObjectTexture(projectedTexture);
     textureName = std::string(name).substr(0, kTextureNameLength);
-    projectedTexture = LoadNamedTexture(textureName, lightType == render::kLightSpot ? kSpotTextureFlags : 0);
+    projectedTexture = LoadObjectTexture(textureName.c_str(), lightType == render::kLightSpot ? kSpotTextureFlags : 0);
   }
   flareSize = 0.0f;
   (void)scene::ReadFloatAttribute(element, "flare_size", flareSize);
   if (const char* name = element.Attribute("flare")) {
     flareTextureName = std::string(name).substr(0, kTextureNameLength);
-    flareTexture = LoadNamedTexture(flareTextureName, kFlareTextureFlags);
+    flareTexture = LoadObjectTexture(flareTextureName.c_str(), kFlareTextureFlags);
   }
   flag = 0;
   drawShaft = scene::ReadIntAttribute(element, "draw_shaft", flag) && flag != 0;
@@ -129,7 +123,7 @@ void LightSource::UpdateMatrix() {
   if (lightType == render::kLightSpot) {
     if (spreadAngle >= 180.0f) spreadAngle = 179.0f;
     if (spreadAngle <= 0.0f) spreadAngle = 1.0f;
-    const float t = std::tan((90.0f - spreadAngle * 0.5f) * kDegToRad);
+    const float t = std::tan((90.0f - spreadAngle * 0.5f) * core::kDegToRad);
     cone.m[0] = t;
     cone.m[10] = t;
   }

@@ -17,6 +17,11 @@ void InstallObjectContext(ObjectContext* context) {
 
 ObjectContext& Objects() { return *installedContext; }
 
+uint32_t LoadObjectTexture(const char* name, uint32_t flags) {
+  render::TextureManager* textures = Objects().textures;
+  return textures ? textures->LoadTexture(name, flags) : 0;
+}
+
 uint32_t ShareTexture(uint32_t glName, uint32_t flags) {
   render::TextureManager* textures = Objects().textures;
   if (!glName || !textures) return glName;

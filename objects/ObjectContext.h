@@ -51,7 +51,9 @@ ObjectContext& Objects();
 // none, names pass through unchanged and nothing is counted. ShareTexture gives a clone
 // one more reference on glName (loading a known name only counts it), or glName itself
 // when the manager holds it under no name. ReleaseObjectTexture gives one back without
-// forcing the texture out; 0 is no texture.
+// forcing the texture out; 0 is no texture. LoadObjectTexture loads (or counts) a
+// texture by name, 0 without a manager.
+uint32_t LoadObjectTexture(const char* name, uint32_t flags);
 uint32_t ShareTexture(uint32_t glName, uint32_t flags);
 void ReleaseObjectTexture(uint32_t glName);
 

@@ -413,9 +413,8 @@ bool PART_EMITTER::LoadXml(const platform::XmlNode& element) {
   (void)scene::ReadIntAttribute(element, "parent_bone_id", ownerBoneId);
   if (const char* name = element.Attribute("texture")) {
     ReleaseObjectTexture(record.texture);
-    ObjectContext& context = Objects();
     textureName = name;
-    record.texture = context.textures ? context.textures->LoadTexture(name, 0) : 0;
+    record.texture = LoadObjectTexture(name, 0);
   }
   (void)scene::ReadFloatAttribute(element, "grav_x", gravity.x);
   (void)scene::ReadFloatAttribute(element, "grav_y", gravity.y);

@@ -169,7 +169,7 @@ void WallMarks::Init() {
     // stopped (at exit) empties the pools and makes nothing.
     if (!context.device) continue;
     if (pool.vertexBuffer.name == 0) context.device->CreateBuffer(pool.vertexBuffer);
-    if (pool.texture == 0 && context.textures) pool.texture = context.textures->LoadTexture(kKinds[kind].texture, kTextureFlags);
+    if (pool.texture == 0) pool.texture = LoadObjectTexture(kKinds[kind].texture, kTextureFlags);
   }
 }
 
@@ -181,7 +181,7 @@ void WallMarks::Release() {
   ObjectContext& context = Objects();
   for (int kind = 0; kind < kWallMarkKinds; ++kind) {
     WallMarkPool& pool = pools[kind];
-    if (pool.texture && context.textures) (void)context.textures->ReleaseTexture(pool.texture, false);
+    ReleaseObjectTexture(pool.texture);
     pool.texture = 0;
     if (pool.vertexBuffer.name && context.device) context.device->DeleteBuffer(pool.vertexBuffer);
     pool.vertexBuffer.name = 0;

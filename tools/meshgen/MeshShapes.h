@@ -63,7 +63,6 @@ void BuildPanel(Mesh& mesh, float width, float height, bool isTwoSided, const st
 // The face of a render-target box: a panel in the x-y plane centred on the origin,
 // facing +z, the axis the box's mirror plane takes from its bone.
 void BuildFacePanel(Mesh& mesh, float width, float height, const std::string& material);
-// The sky: a half sphere seen from inside, no vectors and one coordinate set.
 // A tuft: two upright quads of width x height crossing on the z axis (along x and along
 // y), standing on z = 0; one-sided (the plants are drawn without culling). The plants
 // share one atlas: a tuft shows its left half once, a rock (below) its right half.
@@ -72,6 +71,7 @@ void BuildCrossedQuads(Mesh& mesh, float width, float height, const std::string&
 // pattern so it is no round cap, standing on z = 0, faces outward; texture u in the
 // atlas's right half, going round and back without a seam, v up.
 void BuildRock(Mesh& mesh, float radius, float height, int sideCount, int ringCount, const std::string& material);
+// The sky: a half sphere seen from inside, no vectors and one coordinate set.
 void BuildSkyDome(Mesh& mesh, float radius, int ringCount, int sideCount, const std::string& material);
 // A smooth sphere centred on the origin (its bone sits at the centre, where an
 // environment point under it looks from), faces outward: `rings` bands from the south
