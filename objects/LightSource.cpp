@@ -153,12 +153,8 @@ void LightSource::Update(uint32_t /*timeMs*/) {
   --lastUpdateMs;
   if (!isResolved && !objectNames.empty()) {
     isResolved = true;
-    const scene::Scene* scene = Objects().scene;
     objectHandles.assign(objectNames.size(), 0);
-    for (size_t i = 0; i < objectNames.size(); ++i) {
-      const scene::GAME_OBJECT* object = scene ? scene->FindObjectByName(objectNames[i].c_str()) : nullptr;
-      objectHandles[i] = object ? object->Handle() : 0;
-    }
+    if (const scene::Scene* scene = Objects().scene) scene->FindObjectHandles(objectNames, objectHandles.data());
   }
   if (lightType != render::kLightOmni) UpdateMatrix();
   if (lightType != render::kLightDirectional && !(radius > 0.0f)) return;

@@ -123,11 +123,7 @@ void RtBox::Update(uint32_t /*timeMs*/) {
   ComputePlane();
   if (isResolved || objectNames.empty()) return;
   isResolved = true;
-  const scene::Scene* scene = Targets().scene;
-  for (size_t i = 0; i < objectNames.size(); ++i) {
-    const scene::GAME_OBJECT* object = scene ? scene->FindObjectByName(objectNames[i].c_str()) : nullptr;
-    objectHandles[i] = object ? object->Handle() : 0;
-  }
+  if (const scene::Scene* scene = Targets().scene) scene->FindObjectHandles(objectNames, objectHandles);
 }
 
 int RtBox::ListedObjects(scene::GAME_OBJECT** out, int capacity) const {

@@ -320,6 +320,9 @@ class Scene {
   void FreeScene(int clType);
 
   GAME_OBJECT* FindObjectByName(const char* name) const;
+  // The handle of each named object in handles[i] (0 where none has the name): the
+  // lists of objects that lights and render-target boxes keep.
+  void FindObjectHandles(const std::vector<std::string>& names, uint32_t* handles) const;
   GAME_OBJECT* FindObjectByUID(uint32_t uid) const;
   bool IsValidDynamicObject(const GAME_OBJECT* object) const;
   bool IsValidObject(const LINK* node) const;

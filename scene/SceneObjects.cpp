@@ -149,6 +149,13 @@ GAME_OBJECT* Scene::FindObjectByName(const char* name) const {
   return nullptr;
 }
 
+void Scene::FindObjectHandles(const std::vector<std::string>& names, uint32_t* handles) const {
+  for (size_t i = 0; i < names.size(); ++i) {
+    const GAME_OBJECT* const object = FindObjectByName(names[i].c_str());
+    handles[i] = object ? object->Handle() : 0;
+  }
+}
+
 GAME_OBJECT* Scene::FindObjectByUID(uint32_t uid) const {
   for (const std::vector<GAME_OBJECT*>* list : {&staticObjects, &dynamicObjects, &interfaceObjects}) {
     for (GAME_OBJECT* root : *list) {
