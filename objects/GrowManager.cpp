@@ -109,11 +109,7 @@ GrowServices EngineGrowServices(render::RenderDevice& device, scene::Scene& scen
     if (slot >= 0) meshes.Release(slot);
     return shape;
   };
-  services.loadMaterial = [&materials](const char* name) {
-    const int id = materials.LoadMaterial(name, 255, false);
-    if (render::MATERIAL* material = id > 0 ? materials.GetMaterial(id) : nullptr) materials.LoadTextures(*material);
-    return id;
-  };
+  services.loadMaterial = [&materials](const char* name) { return materials.LoadMaterialWithTextures(name); };
   services.releaseMaterial = [&materials](int id) { (void)materials.Release(id); };
   services.baseDir = render::BaseDirCp1251();
   return services;

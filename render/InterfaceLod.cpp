@@ -9,6 +9,7 @@
 #include "platform/Xml.h"
 #include "render/GlTable.h"
 #include "render/Material.h"
+#include "render/NodePlacement.h"
 #include "render/RenderDevice.h"
 #include "render/RenderTarget.h"
 #include "scene/GameObject.h"
@@ -24,9 +25,8 @@ constexpr double kQuarterTurnRad = 1.5707963146269321;
 // Bone 0 of the parent object, or null: an object without bones is legal and has no
 // place in the layer to show the mesh at.
 const scene::Bone* ParentBoneZero(const scene::LINK& node) {
-  const scene::LINK* const parent = node.parent;
-  if (!parent || parent->GetType() != scene::kLinkTypeGameNode) return nullptr;
-  return static_cast<const scene::POSITION_NODE&>(*parent).FindBone(0);
+  const scene::POSITION_NODE* const owner = OwnerNode(node);
+  return owner ? owner->FindBone(0) : nullptr;
 }
 
 }  // namespace

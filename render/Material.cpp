@@ -309,6 +309,12 @@ void MaterialManager::Clear() {
   records.clear();
 }
 
+int MaterialManager::LoadMaterialWithTextures(const char* path) {
+  const int id = LoadMaterial(path, 255, false);
+  if (MATERIAL* material = id > 0 ? GetMaterial(id) : nullptr) LoadTextures(*material);
+  return id;
+}
+
 void MaterialManager::LoadTextures(MATERIAL& material) {
   if (material.areTexturesLoaded) return;
   material.areTexturesLoaded = 1;

@@ -107,6 +107,9 @@ class MaterialManager {
 
   // Loads the record's textures once and resolves its shader.
   void LoadTextures(MATERIAL& material);
+  // LoadMaterial of a drawn material (keep level 255, shared) with its textures loaded:
+  // the material a node asks for by name. 0 when it does not load.
+  [[nodiscard]] int LoadMaterialWithTextures(const char* path);
   // Releases the record's textures and returns it to its defaults; the id, reference
   // count and keep level stay.
   void ResetMaterial(MATERIAL& material);

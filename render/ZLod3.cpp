@@ -348,10 +348,7 @@ void ZLod3::SetMatID(int subMesh, int id) {
 
 int ZLod3::CreateMaterial(const char* name) {
   MaterialManager* materials = Meshes().materials;
-  if (!materials) return 0;
-  const int id = materials->LoadMaterial(name, 255, false);
-  if (MATERIAL* material = id > 0 ? materials->GetMaterial(id) : nullptr) materials->LoadTextures(*material);
-  return id;
+  return materials ? materials->LoadMaterialWithTextures(name) : 0;
 }
 
 void ZLod3::FreeMaterial(int id) {
