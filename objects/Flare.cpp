@@ -45,13 +45,7 @@ bool Flare::LoadXml(const platform::XmlNode& element) {
   noRotate = scene::ReadIntAttribute(element, "no_rotate", value) && value > 0 ? 1 : 0;
   for (const platform::XmlNode* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) {
     if (child->Name() == "position") localPosition = scene::ReadXmlVector(*child);
-    if (child->Name() == "color") {
-      const scene::Color c = scene::ReadXmlColor(*child);
-      colour[0] = c.r;
-      colour[1] = c.g;
-      colour[2] = c.b;
-      colour[3] = c.a;
-    }
+    if (child->Name() == "color") scene::StoreColor(colour, scene::ReadXmlColor(*child));
   }
   return true;
 }
@@ -77,7 +71,7 @@ std::string Flare::SaveXML() const {
   if (!textureName.empty()) text += "texture=\"" + platform::EscapeXml(textureName) + "\" ";
   text += ">";
   text += scene::WriteXmlVector("position", localPosition);
-  text += scene::WriteXmlColor("color", scene::Color{colour[0], colour[1], colour[2], colour[3]});
+  text += scene::WriteXmlColor("color", scene::ColorOf(colour));
   text += "</flare>\n\r";
   return text;
 }

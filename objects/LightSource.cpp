@@ -30,15 +30,6 @@ constexpr size_t kTextureNameLength = 31;  // the names files give are cut to th
 constexpr uint32_t kSpotTextureFlags = 8;  // a cube map, clamped
 constexpr uint32_t kFlareTextureFlags = 7;
 
-scene::Color ColorOf(const float* rgba) { return scene::Color{rgba[0], rgba[1], rgba[2], rgba[3]}; }
-
-void StoreColor(float* rgba, const scene::Color& colour) {
-  rgba[0] = colour.r;
-  rgba[1] = colour.g;
-  rgba[2] = colour.b;
-  rgba[3] = colour.a;
-}
-
 // The owner's name for log lines.
 const char* OwnerName(const scene::LINK& node) {
   const scene::POSITION_NODE* owner = render::OwnerNode(node);
@@ -102,8 +93,8 @@ bool LightSource::LoadXml(const platform::XmlNode& element) {
     const std::string& tag = child->Name();
     if (tag == "position") localPosition = scene::ReadXmlVector(*child);
     if (tag == "direction") direction = scene::ReadXmlVector(*child);
-    if (tag == "color") StoreColor(colour, scene::ReadXmlColor(*child));
-    if (tag == "shaft_color") StoreColor(shaftColour, scene::ReadXmlColor(*child));
+    if (tag == "color") scene::StoreColor(colour, scene::ReadXmlColor(*child));
+    if (tag == "shaft_color") scene::StoreColor(shaftColour, scene::ReadXmlColor(*child));
   }
 
   objectNames.clear();
@@ -182,8 +173,8 @@ std::string LightSource::SaveXML() const {
   text += ">";
   text += scene::WriteXmlVector("position", localPosition);
   text += scene::WriteXmlVector("direction", direction);
-  text += scene::WriteXmlColor("color", ColorOf(colour));
-  if (drawShaft) text += scene::WriteXmlColor("shaft_color", ColorOf(shaftColour));
+  text += scene::WriteXmlColor("color", scene::ColorOf(colour));
+  if (drawShaft) text += scene::WriteXmlColor("shaft_color", scene::ColorOf(shaftColour));
   if (!objectNames.empty()) {
     text += "<objects>\n\r";
     for (const std::string& name : objectNames) text += "<object name=\"" + platform::EscapeXml(name) + "\" />\n\r";

@@ -183,11 +183,7 @@ bool ParseMaterialXml(MATERIAL& material, std::string_view text, const char* fil
   CopyField(material.normalMap, attribute("normal_map"), fileName, "normal_map");
   for (const platform::XmlNode* colour = element->FirstChildElement("specular_color"); colour;
        colour = colour->NextSiblingElement("specular_color")) {
-    const scene::Color read = scene::ReadXmlColor(*colour);
-    material.specularColor[0] = read.r;
-    material.specularColor[1] = read.g;
-    material.specularColor[2] = read.b;
-    material.specularColor[3] = read.a;
+    scene::StoreColor(material.specularColor, scene::ReadXmlColor(*colour));
   }
   return true;
 }

@@ -21,6 +21,15 @@ struct Color {
   float a = 1.0f;
 };
 
+// The four floats of a record that keeps its colour as an array (r, g, b, a).
+inline Color ColorOf(const float* rgba) { return Color{rgba[0], rgba[1], rgba[2], rgba[3]}; }
+inline void StoreColor(float* rgba, const Color& color) {
+  rgba[0] = color.r;
+  rgba[1] = color.g;
+  rgba[2] = color.b;
+  rgba[3] = color.a;
+}
+
 // "<name r="1.0000" g="0.5000" b="0.0000" a="1.0000" />" and "\n\r": each value "%.4f"
 // in the C locale, each attribute followed by one blank.
 std::string WriteXmlColor(const char* name, const Color& color);
