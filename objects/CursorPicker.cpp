@@ -65,25 +65,20 @@ float CursorPicker::FieldOfView() const {
 void CursorPicker::Update() {
   // A quarter pixel per ms of real time, at least one pixel a frame.
   const int step = std::max(static_cast<int>(static_cast<float>(scene.RealFrameTime()) * 0.25f), 1);
-  if (hooks.input) {
-    const core::InputState& input = hooks.input();
-    const int x = cursorX;
-    const int y = cursorY;
-    cursorY += input.keys[core::kKeyControllerUp] * step;
-    cursorY -= input.keys[core::kKeyControllerDown] * step;
-    cursorX -= input.keys[core::kKeyControllerLeft] * step;
-    cursorX += input.keys[core::kKeyControllerRight] * step;
-    if (x != cursorX || y != cursorY) {
-      ClampCursor();
+  const core::InputState* const input = hooks.input ? &hooks.input() : nullptr;
+  if (input) {
+    const int dx = (input->keys[core::kKeyControllerRight] - input->keys[core::kKeyControllerLeft]) * step;
+    const int dy = (input->keys[core::kKeyControllerUp] - input->keys[core::kKeyControllerDown]) * step;
+    if (dx != 0 || dy != 0) {
+      MoveCursor(dx, dy);
       if (hooks.warpCursor) hooks.warpCursor(cursorX, Height() - cursorY);
     }
   }
   BuildRay(cursorX, cursorY);
   if (scene.GetCursorType() != scene::kCursorDisable) Pick(true);
-  if (hooks.input) {
-    const core::InputState& input = hooks.input();
-    const bool isDown = input.keys[core::kKeyController1] != 0;
-    const bool wasDown = input.prevkeys[core::kKeyController1] != 0;
+  if (input) {
+    const bool isDown = input->keys[core::kKeyController1] != 0;
+    const bool wasDown = input->prevkeys[core::kKeyController1] != 0;
     if (isDown && !wasDown) SendToHovered(scene::EM_LBUTTONDOWN);
     if (!isDown && wasDown) SendToHovered(scene::EM_LBUTTONUP);
   }
