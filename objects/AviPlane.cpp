@@ -10,6 +10,7 @@
 #include "core/MessageBox.h"
 #include "core/QuadDraw.h"
 #include "core/ResourceFile.h"
+#include "objects/InterfacePlane.h"
 #include "objects/ObjectContext.h"
 #include "platform/Video.h"
 #include "platform/Xml.h"
@@ -152,12 +153,8 @@ void AVIPlane::Render(uint32_t timeMs) {
   draw->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
   draw->PushTransform(scene::OwnerBoneMatrix(*this, "avi_plane", hasLoggedBadOwner));
   draw->BindTexture(texture);
-  const float x0 = position.x, y0 = position.y, z = position.z, w = size.x, h = size.y;
-  const float s = uvPosition.x, t = uvPosition.y, ds = uvSize.x, dt = uvSize.y;
-  const core::TexVertex quad[4] = {{x0 + w, y0, z, s + ds, t},
-                                   {x0, y0, z, s, t},
-                                   {x0, y0 + h, z, s, t + dt},
-                                   {x0 + w, y0 + h, z, s + ds, t + dt}};
+  core::TexVertex quad[4];
+  RectangleCorners(position, size, uvPosition, uvSize, quad);
   draw->DrawQuads(quad, 4);
   draw->SetTexturing(false);
   draw->SetBlending(false);
