@@ -199,15 +199,14 @@ bool ReadAviPlane(scene::LINK& node, const platform::XmlNode& element, int) {
   return static_cast<AVIPlane&>(node).LoadXml(element);
 }
 
-// SCENE.CreateAviWindow: the plane at the object's bone origin, the window's size.
+// SCENE.CreateAviWindow: CreateAVIPlane's plane at the object's bone origin, the
+// window's size, played once, on the window's object.
 scene::LINK* MakeSceneAviPlane(scene::GAME_OBJECT& parent, const scene::WindowSetup& setup) {
-  auto* plane = new AVIPlane(&parent);
-  plane->size = core::vec3_t(setup.width, setup.height, 0.0f);
-  plane->uvPosition = core::vec3_t(setup.uvX, setup.uvY, 0.0f);
-  plane->uvSize = core::vec3_t(setup.uvWidth, setup.uvHeight, 0.0f);
-  plane->isKeyed = setup.isKeyed;
-  plane->fileName = std::string(setup.aviName ? setup.aviName : "").substr(0, kMaxAviNameLength);
-  (void)plane->Open();
+  AVIPlane* const plane = CreateAVIPlane(core::vec3_t(), core::vec3_t(setup.width, setup.height, 0.0f),
+                                         core::vec3_t(setup.uvX, setup.uvY, 0.0f),
+                                         core::vec3_t(setup.uvWidth, setup.uvHeight, 0.0f), setup.isKeyed,
+                                         setup.aviName);
+  plane->parent = &parent;
   return plane;
 }
 
