@@ -82,7 +82,6 @@ bool AVIPlane::Refuse(const char* box, const char* why) {
 
 bool AVIPlane::Open() {
   isPlaying = false;
-  platform::SetVideoLog(LogVideoLine);
   auto input = std::make_unique<ResourceVideoInput>(fileName);
   if (!input->IsOpen()) return Refuse(kAviStreamFailedText, "not found");
   std::string error;
@@ -213,6 +212,7 @@ scene::LINK* MakeSceneAviPlane(scene::GAME_OBJECT& parent, const scene::WindowSe
 }  // namespace
 
 void RegisterAviPlaneKind(scene::NodeServices& services) {
+  platform::SetVideoLog(LogVideoLine);  // the decoder's errors go to the log from now on
   services.RegisterNodeKind("avi_plane", scene::NodeKind{ConstructAviPlane, ReadAviPlane});
   services.RegisterWindowKind("avi_plane", MakeSceneAviPlane);
 }
