@@ -38,6 +38,10 @@ void RectangleCorners(const core::vec3_t& o, const core::vec3_t& s, const core::
   corners[3] = {o.x + s.x, o.y + s.y, o.z, t.x + d.x, t.y + d.y};
 }
 
+uint32_t ReloadTexture(core::QuadDraw& draw, uint32_t texture) {
+  return draw.LoadTexture(draw.TextureName(texture).c_str());
+}
+
 IFPlane::IFPlane(scene::LINK* parentNode) : LINK(parentNode), record(nullptr) {
   recordAddress = scSmall_Alloc(sizeof(IFPlaneRecord));
   void* memory = nullptr;
@@ -131,12 +135,11 @@ scene::LINK* IFPlane::Clone() const {
   to.uvsize = record->uvsize;
   to.color = record->color;
   to.transparency = record->transparency;
-  // One more reference on the texture shown: the texture manager finds it by its name.
+  // One more reference on the texture shown, when the texture manager keeps it by a name.
   core::QuadDraw* const draw = Draw();
   const uint32_t texture = static_cast<uint32_t>(record->texture_id);
-  const std::string name = texture != 0 && draw ? draw->TextureName(texture) : std::string();
-  if (!name.empty()) {
-    copy->ownedTexture = draw->LoadTexture(name.c_str());
+  if (texture != 0 && draw && !draw->TextureName(texture).empty()) {
+    copy->ownedTexture = ReloadTexture(*draw, texture);
     to.texture_id = static_cast<int32_t>(copy->ownedTexture);
   } else {
     to.texture_id = record->texture_id;  // no texture of the manager's: nothing to hold

@@ -92,6 +92,9 @@ InterfaceContext* Interface();
 void RectangleCorners(const core::vec3_t& o, const core::vec3_t& s, const core::vec3_t& t, const core::vec3_t& d,
                       core::TexVertex (&corners)[4]);
 
+// One more reference on texture: the texture manager finds it again by its name.
+uint32_t ReloadTexture(core::QuadDraw& draw, uint32_t texture);
+
 class IFPlane : public scene::LINK {
  public:
   explicit IFPlane(scene::LINK* parentNode = nullptr);
