@@ -166,11 +166,7 @@ bool AVIPlane::LoadXml(const platform::XmlNode& element) {
   if (scene::ReadIntAttribute(element, "keying", value)) isKeyed = value != 0;
   (void)scene::ReadIntAttribute(element, "repeat", repeat);
   for (const platform::XmlNode* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) {
-    const std::string_view tag = child->Name();
-    if (tag == "position") position = scene::ReadXmlVector(*child);
-    else if (tag == "size") size = scene::ReadXmlVector(*child);
-    else if (tag == "uvposition") uvPosition = scene::ReadXmlVector(*child);
-    else if (tag == "uvsize") uvSize = scene::ReadXmlVector(*child);
+    (void)ReadRectangleChild(*child, position, size, uvPosition, uvSize);
   }
   (void)Open();
   return true;

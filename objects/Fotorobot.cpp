@@ -56,15 +56,8 @@ bool Fotorobot::LoadXml(const platform::XmlNode& element) {
   (void)scene::ReadIntAttribute(element, "parent_bone_id", ownerBoneId);
   for (const platform::XmlNode* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) {
     const std::string_view name = child->Name();
-    if (name == "position") {
-      origin = scene::ReadXmlVector(*child);
-    } else if (name == "size") {
-      size = scene::ReadXmlVector(*child);
-    } else if (name == "uvposition") {
-      uvorigin = scene::ReadXmlVector(*child);
-    } else if (name == "uvsize") {
-      uvsize = scene::ReadXmlVector(*child);
-    } else if (name == "element") {
+    if (ReadRectangleChild(*child, origin, size, uvorigin, uvsize)) continue;
+    if (name == "element") {
       int layer = 0;
       int id = 0;
       const char* const texture = child->Attribute("texturename");

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "DadU/Src/ScriptSpace.h"
 #include "DadU/Src/SmallBlocks.h"
@@ -36,6 +37,19 @@ void RectangleCorners(const core::vec3_t& o, const core::vec3_t& s, const core::
   corners[1] = {o.x, o.y, o.z, t.x, t.y};
   corners[2] = {o.x, o.y + s.y, o.z, t.x, t.y + d.y};
   corners[3] = {o.x + s.x, o.y + s.y, o.z, t.x + d.x, t.y + d.y};
+}
+
+bool ReadRectangleChild(const platform::XmlNode& child, core::vec3_t& position, core::vec3_t& size,
+                        core::vec3_t& uvPosition, core::vec3_t& uvSize) {
+  const std::string_view name = child.Name();
+  core::vec3_t* const target = name == "position"     ? &position
+                               : name == "size"       ? &size
+                               : name == "uvposition" ? &uvPosition
+                               : name == "uvsize"     ? &uvSize
+                                                      : nullptr;
+  if (!target) return false;
+  *target = scene::ReadXmlVector(child);
+  return true;
 }
 
 uint32_t ReloadTexture(core::QuadDraw& draw, uint32_t texture) {
@@ -85,15 +99,8 @@ bool IFPlane::LoadXml(const platform::XmlNode& element) {
   uint32_t flags = 0;
   for (const platform::XmlNode* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) {
     const std::string_view name = child->Name();
-    if (name == "position") {
-      record->origin = scene::ReadXmlVector(*child);
-    } else if (name == "size") {
-      record->size = scene::ReadXmlVector(*child);
-    } else if (name == "uvposition") {
-      record->uvorigin = scene::ReadXmlVector(*child);
-    } else if (name == "uvsize") {
-      record->uvsize = scene::ReadXmlVector(*child);
-    } else if (name == "clamp") {
+    if (ReadRectangleChild(*child, record->origin, record->size, record->uvorigin, record->uvsize)) continue;
+    if (name == "clamp") {
       record->clamp = scene::ReadXmlVector(*child);
       flags = 0;
       if (record->clamp.x == 0.0f) flags |= kPlaneRepeatS;
