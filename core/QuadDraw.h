@@ -31,7 +31,7 @@ class QuadDraw {
   // Textures by name through the texture manager (flags 0): always a usable GL name,
   // its default texture when the file is missing. Release drops one reference, never
   // forced. TextureName is the name the manager keeps the texture under ("" for none).
-  virtual uint32_t LoadTexture(const char* name) = 0;
+  uint32_t LoadTexture(const char* name) { return LoadTextureWithFlags(name, 0); }
   virtual void ReleaseTexture(uint32_t texture) = 0;
   virtual std::string TextureName(uint32_t texture) const = 0;
   virtual uint32_t DefaultTexture() const = 0;

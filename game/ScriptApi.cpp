@@ -61,8 +61,6 @@ constexpr const char* kKorvelHeader =
 
 }  // namespace
 
-const char* KorvelHeaderText() { return kKorvelHeader; }
-
 void RegisterScriptApi() {
   scInit();
   scRegister_Header("korvel", kKorvelHeader);

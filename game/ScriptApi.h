@@ -12,7 +12,4 @@ namespace game {
 
 void RegisterScriptApi();
 
-// The text registered under "korvel".
-const char* KorvelHeaderText();
-
 }  // namespace game

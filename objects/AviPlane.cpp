@@ -10,6 +10,7 @@
 #include "core/MessageBox.h"
 #include "core/QuadDraw.h"
 #include "core/ResourceFile.h"
+#include "objects/InterfacePlane.h"
 #include "objects/ObjectContext.h"
 #include "platform/Video.h"
 #include "platform/Xml.h"
@@ -81,7 +82,6 @@ bool AVIPlane::Refuse(const char* box, const char* why) {
 
 bool AVIPlane::Open() {
   isPlaying = false;
-  platform::SetVideoLog(LogVideoLine);
   auto input = std::make_unique<ResourceVideoInput>(fileName);
   if (!input->IsOpen()) return Refuse(kAviStreamFailedText, "not found");
   std::string error;
@@ -152,12 +152,8 @@ void AVIPlane::Render(uint32_t timeMs) {
   draw->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
   draw->PushTransform(scene::OwnerBoneMatrix(*this, "avi_plane", hasLoggedBadOwner));
   draw->BindTexture(texture);
-  const float x0 = position.x, y0 = position.y, z = position.z, w = size.x, h = size.y;
-  const float s = uvPosition.x, t = uvPosition.y, ds = uvSize.x, dt = uvSize.y;
-  const core::TexVertex quad[4] = {{x0 + w, y0, z, s + ds, t},
-                                   {x0, y0, z, s, t},
-                                   {x0, y0 + h, z, s, t + dt},
-                                   {x0 + w, y0 + h, z, s + ds, t + dt}};
+  core::TexVertex quad[4];
+  RectangleCorners(position, size, uvPosition, uvSize, quad);
   draw->DrawQuads(quad, 4);
   draw->SetTexturing(false);
   draw->SetBlending(false);
@@ -170,11 +166,7 @@ bool AVIPlane::LoadXml(const platform::XmlNode& element) {
   if (scene::ReadIntAttribute(element, "keying", value)) isKeyed = value != 0;
   (void)scene::ReadIntAttribute(element, "repeat", repeat);
   for (const platform::XmlNode* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) {
-    const std::string_view tag = child->Name();
-    if (tag == "position") position = scene::ReadXmlVector(*child);
-    else if (tag == "size") size = scene::ReadXmlVector(*child);
-    else if (tag == "uvposition") uvPosition = scene::ReadXmlVector(*child);
-    else if (tag == "uvsize") uvSize = scene::ReadXmlVector(*child);
+    (void)ReadRectangleChild(*child, position, size, uvPosition, uvSize);
   }
   (void)Open();
   return true;
@@ -202,21 +194,21 @@ bool ReadAviPlane(scene::LINK& node, const platform::XmlNode& element, int) {
   return static_cast<AVIPlane&>(node).LoadXml(element);
 }
 
-// SCENE.CreateAviWindow: the plane at the object's bone origin, the window's size.
+// SCENE.CreateAviWindow: CreateAVIPlane's plane at the object's bone origin, the
+// window's size, played once, on the window's object.
 scene::LINK* MakeSceneAviPlane(scene::GAME_OBJECT& parent, const scene::WindowSetup& setup) {
-  auto* plane = new AVIPlane(&parent);
-  plane->size = core::vec3_t(setup.width, setup.height, 0.0f);
-  plane->uvPosition = core::vec3_t(setup.uvX, setup.uvY, 0.0f);
-  plane->uvSize = core::vec3_t(setup.uvWidth, setup.uvHeight, 0.0f);
-  plane->isKeyed = setup.isKeyed;
-  plane->fileName = std::string(setup.aviName ? setup.aviName : "").substr(0, kMaxAviNameLength);
-  (void)plane->Open();
+  AVIPlane* const plane = CreateAVIPlane(core::vec3_t(), core::vec3_t(setup.width, setup.height, 0.0f),
+                                         core::vec3_t(setup.uvX, setup.uvY, 0.0f),
+                                         core::vec3_t(setup.uvWidth, setup.uvHeight, 0.0f), setup.isKeyed,
+                                         setup.aviName);
+  plane->parent = &parent;
   return plane;
 }
 
 }  // namespace
 
 void RegisterAviPlaneKind(scene::NodeServices& services) {
+  platform::SetVideoLog(LogVideoLine);  // the decoder's errors go to the log from now on
   services.RegisterNodeKind("avi_plane", scene::NodeKind{ConstructAviPlane, ReadAviPlane});
   services.RegisterWindowKind("avi_plane", MakeSceneAviPlane);
 }

@@ -98,7 +98,8 @@ class AVIPlane : public scene::LINK {
 AVIPlane* CreateAVIPlane(const core::vec3_t& pos, const core::vec3_t& size, const core::vec3_t& uvpos,
                          const core::vec3_t& uvsize, bool keying, const char* name, int rep = 1);
 
-// Registers "avi_plane" as a node kind and as the scene's window kind. Once at start.
+// Registers "avi_plane" as a node kind and as the scene's window kind, and sends the
+// video decoder's errors to the log. Once at start.
 void RegisterAviPlaneKind(scene::NodeServices& services);
 
 }  // namespace objects

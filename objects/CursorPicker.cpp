@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/Trig.h"
 #include "scene/Message.h"
 #include "scene/Scene.h"
 
@@ -17,23 +18,7 @@ namespace {
 constexpr float kInterfaceWidth = 1024.0f;
 constexpr float kInterfaceHeight = 768.0f;
 constexpr float kPickAspect = 4.0f / 3.0f;
-constexpr float kPickNear = 1.0f;
-constexpr float kPickFar = 30000.0f;
 constexpr float kDefaultFieldOfViewDeg = 55.0f;
-constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;
-
-// The perspective projection glu builds for these values.
-core::Matrix4x4 Perspective(float fovDeg, float aspect, float zNear, float zFar) {
-  core::Matrix4x4 p;
-  const float f = 1.0f / std::tan(fovDeg * kDegToRad * 0.5f);
-  std::memset(p.m, 0, sizeof p.m);
-  p.m[0] = f / aspect;
-  p.m[5] = f;
-  p.m[10] = (zFar + zNear) / (zNear - zFar);
-  p.m[11] = -1.0f;
-  p.m[14] = 2.0f * zFar * zNear / (zNear - zFar);
-  return p;
-}
 
 int32_t FloatBits(float value) { return std::bit_cast<int32_t>(value); }
 
@@ -80,25 +65,20 @@ float CursorPicker::FieldOfView() const {
 void CursorPicker::Update() {
   // A quarter pixel per ms of real time, at least one pixel a frame.
   const int step = std::max(static_cast<int>(static_cast<float>(scene.RealFrameTime()) * 0.25f), 1);
-  if (hooks.input) {
-    const core::InputState& input = hooks.input();
-    const int x = cursorX;
-    const int y = cursorY;
-    cursorY += input.keys[core::kKeyControllerUp] * step;
-    cursorY -= input.keys[core::kKeyControllerDown] * step;
-    cursorX -= input.keys[core::kKeyControllerLeft] * step;
-    cursorX += input.keys[core::kKeyControllerRight] * step;
-    if (x != cursorX || y != cursorY) {
-      ClampCursor();
+  const core::InputState* const input = hooks.input ? &hooks.input() : nullptr;
+  if (input) {
+    const int dx = (input->keys[core::kKeyControllerRight] - input->keys[core::kKeyControllerLeft]) * step;
+    const int dy = (input->keys[core::kKeyControllerUp] - input->keys[core::kKeyControllerDown]) * step;
+    if (dx != 0 || dy != 0) {
+      MoveCursor(dx, dy);
       if (hooks.warpCursor) hooks.warpCursor(cursorX, Height() - cursorY);
     }
   }
   BuildRay(cursorX, cursorY);
   if (scene.GetCursorType() != scene::kCursorDisable) Pick(true);
-  if (hooks.input) {
-    const core::InputState& input = hooks.input();
-    const bool isDown = input.keys[core::kKeyController1] != 0;
-    const bool wasDown = input.prevkeys[core::kKeyController1] != 0;
+  if (input) {
+    const bool isDown = input->keys[core::kKeyController1] != 0;
+    const bool wasDown = input->prevkeys[core::kKeyController1] != 0;
     if (isDown && !wasDown) SendToHovered(scene::EM_LBUTTONDOWN);
     if (!isDown && wasDown) SendToHovered(scene::EM_LBUTTONUP);
   }
@@ -112,13 +92,10 @@ void CursorPicker::BuildRay(int x, int y) {
                                        static_cast<float>(bottom - y) * kInterfaceHeight / h, 0.0f));
   const float fovDeg = FieldOfView();
   const core::Matrix4x4 view = hooks.viewMatrix ? hooks.viewMatrix() : core::Matrix4x4();
-  core::Matrix4x4 viewProjection;
-  Perspective(fovDeg, kPickAspect, kPickNear, kPickFar).Multiply(view, viewProjection);
-  pickFrustum.FromMatrix(viewProjection);
   const float nx = 2.0f * (static_cast<float>(x - left) - w / 2.0f) / w;
   const float ny = 2.0f * (static_cast<float>(y - top) - h / 2.0f) / h;
   // The near plane's half extents at distance 1 are aspect * t across and t up.
-  const float t = std::tan(fovDeg * kDegToRad * 0.5f);
+  const float t = std::tan(fovDeg * core::kDegToRad * 0.5f);
   const core::vec3_t q(2.0f * nx * kPickAspect * t, 2.0f * ny * t, -2.0f);
   view.InverseTransformPoint(nearPoint, q);
   view.InverseTransformPoint(eyePoint, 0.0f, 0.0f, 0.0f);

@@ -18,7 +18,6 @@
 #include "core/Input.h"
 #include "core/Matrix.h"
 #include "core/Vector.h"
-#include "scene/Frustum.h"
 
 namespace scene {
 class Scene;
@@ -93,7 +92,6 @@ class CursorPicker {
   bool hasViewport = false;
   core::vec3_t nearPoint;  // the world point under the cursor at twice the near distance
   core::vec3_t eyePoint;
-  scene::Frustum pickFrustum{};
 };
 
 }  // namespace objects

@@ -56,15 +56,8 @@ bool Fotorobot::LoadXml(const platform::XmlNode& element) {
   (void)scene::ReadIntAttribute(element, "parent_bone_id", ownerBoneId);
   for (const platform::XmlNode* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) {
     const std::string_view name = child->Name();
-    if (name == "position") {
-      origin = scene::ReadXmlVector(*child);
-    } else if (name == "size") {
-      size = scene::ReadXmlVector(*child);
-    } else if (name == "uvposition") {
-      uvorigin = scene::ReadXmlVector(*child);
-    } else if (name == "uvsize") {
-      uvsize = scene::ReadXmlVector(*child);
-    } else if (name == "element") {
+    if (ReadRectangleChild(*child, origin, size, uvorigin, uvsize)) continue;
+    if (name == "element") {
       int layer = 0;
       int id = 0;
       const char* const texture = child->Attribute("texturename");
@@ -115,13 +108,13 @@ scene::LINK* Fotorobot::Clone() const {
   for (int i = 0; i < 3; ++i) copy->colour[i] = colour[i];
   copy->transparency = transparency;
   for (int layer = 0; layer < kFaceLayerCount; ++layer) copy->faceCode[layer] = faceCode[layer];
-  // One more reference on each texture: the texture manager finds it by its name.
+  // One more reference on each texture.
   core::QuadDraw* const draw = Draw();
   if (!draw) return copy;
   for (int layer = 0; layer < kFaceLayerCount; ++layer) {
     for (int id = 0; id < kFaceImageCount; ++id) {
       if (textures[layer][id] == kNoFaceTexture) continue;
-      copy->textures[layer][id] = draw->LoadTexture(draw->TextureName(textures[layer][id]).c_str());
+      copy->textures[layer][id] = ReloadTexture(*draw, textures[layer][id]);
     }
   }
   return copy;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "DadU/Src/ScriptSpace.h"
 #include "DadU/Src/SmallBlocks.h"
@@ -36,6 +37,23 @@ void RectangleCorners(const core::vec3_t& o, const core::vec3_t& s, const core::
   corners[1] = {o.x, o.y, o.z, t.x, t.y};
   corners[2] = {o.x, o.y + s.y, o.z, t.x, t.y + d.y};
   corners[3] = {o.x + s.x, o.y + s.y, o.z, t.x + d.x, t.y + d.y};
+}
+
+bool ReadRectangleChild(const platform::XmlNode& child, core::vec3_t& position, core::vec3_t& size,
+                        core::vec3_t& uvPosition, core::vec3_t& uvSize) {
+  const std::string_view name = child.Name();
+  core::vec3_t* const target = name == "position"     ? &position
+                               : name == "size"       ? &size
+                               : name == "uvposition" ? &uvPosition
+                               : name == "uvsize"     ? &uvSize
+                                                      : nullptr;
+  if (!target) return false;
+  *target = scene::ReadXmlVector(child);
+  return true;
+}
+
+uint32_t ReloadTexture(core::QuadDraw& draw, uint32_t texture) {
+  return draw.LoadTexture(draw.TextureName(texture).c_str());
 }
 
 IFPlane::IFPlane(scene::LINK* parentNode) : LINK(parentNode), record(nullptr) {
@@ -81,15 +99,8 @@ bool IFPlane::LoadXml(const platform::XmlNode& element) {
   uint32_t flags = 0;
   for (const platform::XmlNode* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) {
     const std::string_view name = child->Name();
-    if (name == "position") {
-      record->origin = scene::ReadXmlVector(*child);
-    } else if (name == "size") {
-      record->size = scene::ReadXmlVector(*child);
-    } else if (name == "uvposition") {
-      record->uvorigin = scene::ReadXmlVector(*child);
-    } else if (name == "uvsize") {
-      record->uvsize = scene::ReadXmlVector(*child);
-    } else if (name == "clamp") {
+    if (ReadRectangleChild(*child, record->origin, record->size, record->uvorigin, record->uvsize)) continue;
+    if (name == "clamp") {
       record->clamp = scene::ReadXmlVector(*child);
       flags = 0;
       if (record->clamp.x == 0.0f) flags |= kPlaneRepeatS;
@@ -131,12 +142,11 @@ scene::LINK* IFPlane::Clone() const {
   to.uvsize = record->uvsize;
   to.color = record->color;
   to.transparency = record->transparency;
-  // One more reference on the texture shown: the texture manager finds it by its name.
+  // One more reference on the texture shown, when the texture manager keeps it by a name.
   core::QuadDraw* const draw = Draw();
   const uint32_t texture = static_cast<uint32_t>(record->texture_id);
-  const std::string name = texture != 0 && draw ? draw->TextureName(texture) : std::string();
-  if (!name.empty()) {
-    copy->ownedTexture = draw->LoadTexture(name.c_str());
+  if (texture != 0 && draw && !draw->TextureName(texture).empty()) {
+    copy->ownedTexture = ReloadTexture(*draw, texture);
     to.texture_id = static_cast<int32_t>(copy->ownedTexture);
   } else {
     to.texture_id = record->texture_id;  // no texture of the manager's: nothing to hold

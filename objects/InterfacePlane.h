@@ -92,6 +92,14 @@ InterfaceContext* Interface();
 void RectangleCorners(const core::vec3_t& o, const core::vec3_t& s, const core::vec3_t& t, const core::vec3_t& d,
                       core::TexVertex (&corners)[4]);
 
+// A rectangle's child element: "position", "size", "uvposition" or "uvsize" is read
+// into its vector and true returned; any other child is left alone (false).
+bool ReadRectangleChild(const platform::XmlNode& child, core::vec3_t& position, core::vec3_t& size,
+                        core::vec3_t& uvPosition, core::vec3_t& uvSize);
+
+// One more reference on texture: the texture manager finds it again by its name.
+uint32_t ReloadTexture(core::QuadDraw& draw, uint32_t texture);
+
 class IFPlane : public scene::LINK {
  public:
   explicit IFPlane(scene::LINK* parentNode = nullptr);

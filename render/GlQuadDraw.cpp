@@ -8,8 +8,6 @@
 
 namespace render {
 
-uint32_t GlQuadDraw::LoadTexture(const char* name) { return textures.LoadTexture(name, 0); }
-
 void GlQuadDraw::ReleaseTexture(uint32_t texture) { (void)textures.ReleaseTexture(texture, false); }
 
 std::string GlQuadDraw::TextureName(uint32_t texture) const { return textures.FindByHandle(texture).name; }

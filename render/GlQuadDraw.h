@@ -14,7 +14,6 @@ class GlQuadDraw : public core::QuadDraw {
  public:
   GlQuadDraw(RenderDevice& device, TextureManager& textures) : device(device), textures(textures) {}
 
-  uint32_t LoadTexture(const char* name) override;
   void ReleaseTexture(uint32_t texture) override;
   std::string TextureName(uint32_t texture) const override;
   uint32_t DefaultTexture() const override;

@@ -40,7 +40,6 @@ struct RecordedBatch {
 
 class RecordingDraw : public core::QuadDraw {
  public:
-  uint32_t LoadTexture(const char* name) override { return LoadTextureWithFlags(name, 0); }
   uint32_t LoadTextureWithFlags(const char* name, uint32_t flags) override {
     ++loadCount[name];
     loadFlags[name] = flags;

@@ -35,7 +35,6 @@ namespace {
 // Hands out one number per texture name and draws nothing; every vertex is read.
 class NamingDraw : public core::QuadDraw {
  public:
-  uint32_t LoadTexture(const char* name) override { return LoadTextureWithFlags(name, 0); }
   uint32_t LoadTextureWithFlags(const char* name, uint32_t) override {
     return ids.emplace(name, static_cast<uint32_t>(ids.size() + 2)).first->second;
   }

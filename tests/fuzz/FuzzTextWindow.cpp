@@ -28,7 +28,6 @@ namespace {
 // Draws nothing; counts what it was given and checks the counts add up.
 class CountingDraw : public core::QuadDraw {
  public:
-  uint32_t LoadTexture(const char*) override { return 2; }
   void ReleaseTexture(uint32_t) override {}
   std::string TextureName(uint32_t) const override { return "font"; }
   uint32_t DefaultTexture() const override { return 1; }
