@@ -39,11 +39,9 @@ float WrapShift(float value) {
   return value;
 }
 
+// The first mesh node after owner in its chain.
 scene::LINK* MeshNodeAfter(scene::LINK* owner) {
-  for (scene::LINK* node = owner ? owner->GetChild() : nullptr; node; node = node->GetChild()) {
-    if (node->GetType() == scene::kLinkTypeMesh) return node;
-  }
-  return nullptr;
+  return owner ? scene::FirstNodeOfType(owner->GetChild(), scene::kLinkTypeMesh) : nullptr;
 }
 
 bool IsTextureFound(const std::string& name) {
