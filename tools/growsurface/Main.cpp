@@ -30,7 +30,6 @@ bool MakeSurface(const content::Entry& entry, std::filesystem::path& path, std::
   std::vector<std::array<float, 3>> vertices;
   std::vector<uint16_t> indices;
   for (const content::Entry& line : lines) {
-    if (line.kind.empty()) continue;
     if (line.kind == "vertex" && line.Has("pos")) {
       vertices.push_back(line.Vec3("pos", {0, 0, 0}));
     } else if (line.kind == "triangle" && line.Has("corners")) {
