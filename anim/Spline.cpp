@@ -5,6 +5,7 @@
 // name. The path parameter is wrapped with one fmod, so a large step costs no loop.
 #include "anim/Spline.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "anim/AnimLocal.h"
@@ -56,7 +57,7 @@ bool Spline::Load(const std::string& path) {
   core::ResourceFile file;
   if (!file.Locate(path)) return false;
   file.Open(path);
-  std::vector<uint8_t> bytes(file.GetSize());
+  std::vector<uint8_t> bytes(std::min<size_t>(file.GetSize(), kSplineMaxBytes));
   if (bytes.empty() || file.Read(bytes.data(), bytes.size()) != bytes.size()) return false;
   return Parse(bytes, path.c_str());
 }
