@@ -29,13 +29,6 @@ constexpr float kMinMove = 0.001f;
 
 bool IsHeld(const core::InputState* input, int key) { return input && (input->keys[key] & core::kKeyDown); }
 
-const scene::LINK* FirstOccluder(const scene::GAME_OBJECT& object) {
-  for (const scene::LINK* node = &object; node; node = node->GetChild()) {
-    if (node->GetType() == scene::kLinkTypeOccluder) return node;
-  }
-  return nullptr;
-}
-
 // The shortest touch of a move from position along the world direction over length,
 // among the first occluders of the dynamic objects but the walker's own; the slide
 // comes back in world space.
@@ -48,7 +41,7 @@ scene::OccluderSweep SweepDynamicObjects(const scene::LINK* walker, const core::
   if (!geometry || !objects) return best;
   for (const scene::GAME_OBJECT* object : *objects) {
     if (!object || object == walker || object->bones.empty()) continue;
-    const scene::LINK* occluder = FirstOccluder(*object);
+    const scene::LINK* occluder = scene::FirstNodeOfType(object, scene::kLinkTypeOccluder);
     if (!occluder) continue;
     const core::Matrix4x4& frame = object->bones[0].world;
     core::vec3_t localStart, localDirection;

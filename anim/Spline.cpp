@@ -5,6 +5,7 @@
 // name. The path parameter is wrapped with one fmod, so a large step costs no loop.
 #include "anim/Spline.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "anim/AnimLocal.h"
@@ -25,8 +26,6 @@ void AddScaled(core::vec3_t& sum, const core::vec3_t& b, float s) {
   sum.y += b.y * s;
   sum.z += b.z * s;
 }
-
-core::vec3_t Minus(const core::vec3_t& a, const core::vec3_t& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 float Fraction(float u) { return u - std::trunc(u); }
 
@@ -58,7 +57,7 @@ bool Spline::Load(const std::string& path) {
   core::ResourceFile file;
   if (!file.Locate(path)) return false;
   file.Open(path);
-  std::vector<uint8_t> bytes(file.GetSize());
+  std::vector<uint8_t> bytes(std::min<size_t>(file.GetSize(), kSplineMaxBytes));
   if (bytes.empty() || file.Read(bytes.data(), bytes.size()) != bytes.size()) return false;
   return Parse(bytes, path.c_str());
 }
@@ -144,17 +143,17 @@ core::vec3_t Spline::SegmentPosition(const SplineSegment& segment, float u) cons
   core::vec3_t out;
   AddScaled(out, p0, h00);
   AddScaled(out, p1, h01);
-  AddScaled(out, Minus(segment.controlA, p0), 3 * h10);
-  AddScaled(out, Minus(p1, segment.controlB), 3 * h11);
+  AddScaled(out, segment.controlA.Minus(p0), 3 * h10);
+  AddScaled(out, p1.Minus(segment.controlB), 3 * h11);
   return out;
 }
 
 core::vec3_t Spline::SegmentUp(const SplineSegment& segment, float u) const {
   const float f = Fraction(u);
-  const core::vec3_t u0 = Minus(upPoints[size_t(segment.startUp)], Point(segment.startPoint));
-  const core::vec3_t u1 = Minus(upPoints[size_t(segment.endUp)], Point(segment.endPoint));
+  const core::vec3_t u0 = upPoints[size_t(segment.startUp)].Minus(Point(segment.startPoint));
+  const core::vec3_t u1 = upPoints[size_t(segment.endUp)].Minus(Point(segment.endPoint));
   core::vec3_t out = u0;
-  AddScaled(out, Minus(u1, u0), f);
+  AddScaled(out, u1.Minus(u0), f);
   return out;
 }
 

@@ -24,6 +24,11 @@ constexpr uint32_t kSplineVersion = 1;
 constexpr uint32_t kSplineMaxPoints = 1000;
 constexpr uint32_t kSplineMaxSegments = 1000;
 constexpr size_t kSplineSegmentBytes = 56;
+// The largest valid spline file: the header, the points and up points at the most, the
+// current segment and the segments at the most. Loading reads no more than this; bytes
+// after a spline's last segment are never used.
+constexpr size_t kSplineMaxBytes =
+    16 + 2 * 12 * size_t(kSplineMaxPoints) + 4 + kSplineMaxSegments * kSplineSegmentBytes;
 
 struct SplineSegment {
   uint32_t kind = 0;          // read and kept; the evaluation does not use it

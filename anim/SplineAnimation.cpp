@@ -23,7 +23,6 @@ constexpr float kRollFactor = 150.0f;  // radians of asin times 150 make the ban
 
 float ClampUnit(float value) { return std::clamp(value, -1.0f, 1.0f); }
 
-core::vec3_t Minus(const core::vec3_t& a, const core::vec3_t& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 core::vec3_t Normalised(core::vec3_t v) {
   v.normalize();
@@ -75,12 +74,12 @@ void SplineAnimation::Update(uint32_t timeMs) {
 
   core::vec3_t p, ahead, up;
   if (!path->Advance(position, p, ahead, up, speed)) return;
-  const core::vec3_t q = Minus(path->EvaluatePoint(position + 0.06f), p);
-  const core::vec3_t r = Normalised(Minus(path->EvaluatePoint(position + 0.2f), p));
+  const core::vec3_t q = path->EvaluatePoint(position + 0.06f).Minus(p);
+  const core::vec3_t r = Normalised(path->EvaluatePoint(position + 0.2f).Minus(p));
   // A spline file may hold any float: a path through infinities moves nobody.
   if (!IsFinite(p) || !IsFinite(ahead) || !IsFinite(q) || !IsFinite(r)) return;
 
-  core::vec3_t flat = Minus(ahead, p);
+  core::vec3_t flat = ahead.Minus(p);
   flat.z = 0.0f;
   flat.normalize();
   float yawDeg = float(std::acos(ClampUnit(flat.x)) * kDegPerRad);
@@ -90,7 +89,7 @@ void SplineAnimation::Update(uint32_t timeMs) {
   const core::vec3_t side = Normalised({q.y, -q.x, 0.0f});  // q x (0, 0, 1)
   const float rollDeg = kRollFactor * std::asin(ClampUnit(core::Dot(r, side)));
 
-  const core::vec3_t e = Normalised(Minus(ahead, p));
+  const core::vec3_t e = Normalised(ahead.Minus(p));
   const float pitchDeg = float(std::acos(ClampUnit(e.z)) * kDegPerRad) - 90.0f;
 
   scene::Bone& bone = node->bones[0];

@@ -29,8 +29,6 @@ constexpr const char* kMisplacedMaterial =
     "\xec\xe0\xf2\xe5\xf0\xe8\xe0\xeb\xe0 \xe2 \xf2\xe5\xea\xf1\xf2\xf3\xf0\xed\xee\xe9 "
     "\xe0\xed\xe8\xec\xe0\xf6\xe8\xe8 %s";
 
-float& Component(core::vec3_t& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
-
 // Into -1..1 by whole units, as often as needed; 1 itself stays. Constant time.
 float WrapShift(float value) {
   if (!std::isfinite(value)) return 0.0f;
@@ -39,11 +37,9 @@ float WrapShift(float value) {
   return value;
 }
 
+// The first mesh node after owner in its chain.
 scene::LINK* MeshNodeAfter(scene::LINK* owner) {
-  for (scene::LINK* node = owner ? owner->GetChild() : nullptr; node; node = node->GetChild()) {
-    if (node->GetType() == scene::kLinkTypeMesh) return node;
-  }
-  return nullptr;
+  return owner ? scene::FirstNodeOfType(owner->GetChild(), scene::kLinkTypeMesh) : nullptr;
 }
 
 bool IsTextureFound(const std::string& name) {

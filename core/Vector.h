@@ -26,6 +26,8 @@ struct vec3_t {
 
   vec3_t& Add(vec3_t& out, const vec3_t& b) const;   // out = this + b
   vec3_t& Sub(vec3_t& out, const vec3_t& b) const;   // out = this - b
+  // this - b as a value, for use inside expressions.
+  constexpr vec3_t Minus(const vec3_t& b) const { return {x - b.x, y - b.y, z - b.z}; }
   vec3_t& Negated(vec3_t& out) const;                // out = -this
   vec3_t& Scaled(vec3_t& out, float s) const;        // out = this * s
   // out = this * (1 / s): one reciprocal, three products. s = 0 gives infinities (or NaN
@@ -55,6 +57,10 @@ static_assert(std::is_standard_layout_v<vec3_t> && std::is_trivially_copyable_v<
 
 // a . b = a.x*b.x + a.y*b.y + a.z*b.z, summed in that order.
 inline float Dot(const vec3_t& a, const vec3_t& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// The component by number: 0 x, 1 y, anything else z.
+inline float Component(const vec3_t& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+inline float& Component(vec3_t& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
 // Defined here, so inner loops (collision, skinning, culling) pay no call for them. Each
 // operation reads its inputs before it writes out, so out may alias this or an argument.

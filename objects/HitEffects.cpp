@@ -17,10 +17,7 @@ constexpr int kSuperclassMonster = 2;
 
 // The first mesh node of object's chain, or null.
 const render::ZLod3* FirstMesh(const scene::GAME_OBJECT& object) {
-  for (const scene::LINK* node = &object; node; node = node->GetChild()) {
-    if (node->GetType() == scene::kLinkTypeMesh) return static_cast<const render::ZLod3*>(node);
-  }
-  return nullptr;
+  return static_cast<const render::ZLod3*>(scene::FirstNodeOfType(&object, scene::kLinkTypeMesh));
 }
 
 }  // namespace

@@ -90,13 +90,6 @@ class TriangleSink {
   float ownRadius;
 };
 
-const scene::LINK* FirstNodeOfType(const scene::GAME_OBJECT& object, int type) {
-  for (const scene::LINK* node = object.GetChild(); node; node = node->GetChild()) {
-    if (node->GetType() == type) return node;
-  }
-  return nullptr;
-}
-
 // Twelve triangles per box, placed by bone 0 of the object (whatever bone the box
 // names, and whether or not game logic switched it off: the physics always did so).
 void AddOccluderBoxes(const scene::ObjectGeometry& geometry, const scene::LINK& occluder,
@@ -198,9 +191,9 @@ void BuildCollisionCache(CollisionCache& cache, CacheBuilder builder, const core
     const bool isGeometry = object->superclass == scene::kSuperclassGeometry;
     if (isGeometry && object->objectClass == scene::kClassNotCollision) continue;
     const bool isLadder = builder == CacheBuilder::Player && isGeometry && object->objectClass == kClassLadder;
-    if (const scene::LINK* occluder = FirstNodeOfType(*object, scene::kLinkTypeOccluder)) {
+    if (const scene::LINK* occluder = scene::FirstNodeOfType(object->GetChild(), scene::kLinkTypeOccluder)) {
       AddOccluderBoxes(*geometry, *occluder, *object, s, isLadder, sink);
-    } else if (const scene::LINK* mesh = FirstNodeOfType(*object, scene::kLinkTypeMesh)) {
+    } else if (const scene::LINK* mesh = scene::FirstNodeOfType(object->GetChild(), scene::kLinkTypeMesh)) {
       AddMeshTriangles(*geometry, *mesh, *object, s, isLadder, sink);
     }
   }

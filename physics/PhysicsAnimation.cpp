@@ -159,20 +159,19 @@ void PhysicsAnimation::Update(uint32_t /*timeMs*/) {
   if (!bone) return;
   const PhysicsLinkContext& links = PhysicsLinks();
   if (state == kBodyStateSimulated) {
+    // Simulated from here on: the loader places every body this way before its
+    // settling steps, which must move them, or crates placed in the air would hang
+    // there until the first frame and fall in sight of the player. The first poses
+    // are still to come, so even a body that fell asleep while settling poses its bone.
+    body->isSimulating = 1;
     if (!body->bone) {
       node->UpdateBoneMatrix(0);
       body->PlaceAtBone(bone);
-      // Simulated from here on: the loader places every body this way before its
-      // settling steps, which must move them, or crates placed in the air would hang
-      // there until the first frame and fall in sight of the player. The first poses
-      // are still to come, so even a body that fell asleep while settling poses its bone.
-      body->isSimulating = 1;
       return;
     }
     body->bone = bone;  // the owner may have made its bones anew
     body->PoseBone(firstPoses > 0, links.world ? links.world->Interpolation() : 0.0f);
     if (firstPoses > 0) --firstPoses;
-    body->isSimulating = 1;
     if (body->isHit) NotifyCollision();
     return;
   }

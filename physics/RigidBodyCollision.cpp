@@ -26,7 +26,6 @@ constexpr float kPlayerReach = 200.0f;
 
 // a - b and a x s, as vec3_t's Sub and Scaled compute them, written out so that the
 // inner loops below need no call per vector.
-core::vec3_t Minus(const core::vec3_t& a, const core::vec3_t& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 core::vec3_t Times(const core::vec3_t& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
 
@@ -68,11 +67,11 @@ float LengthSquared(const core::vec3_t& v) { return Dot(v, v); }
 // A sliver (or a triangle with NaN corners) rounds its inside test badly: its box is
 // the whole space, and every segment takes the full test.
 TriangleBounds BoundsOfTriangle(const core::vec3_t& a, const core::vec3_t& b, const core::vec3_t& c) {
-  const core::vec3_t ab = Minus(b, a);
-  const core::vec3_t ac = Minus(c, a);
+  const core::vec3_t ab = b.Minus(a);
+  const core::vec3_t ac = c.Minus(a);
   core::vec3_t twiceArea;
   ab.Cross(twiceArea, ac);
-  const float longest = std::max({LengthSquared(ab), LengthSquared(ac), LengthSquared(Minus(c, b))});
+  const float longest = std::max({LengthSquared(ab), LengthSquared(ac), LengthSquared(c.Minus(b))});
   if (!(twiceArea.Len() > kSliverShare * longest)) {
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
     return {{-kInfinity, -kInfinity, -kInfinity}, {kInfinity, kInfinity, kInfinity}};
@@ -95,7 +94,7 @@ bool AreApart(const TriangleBounds& segment, const TriangleBounds& triangle) {
 // own formula in its own order, so the two agree bit for bit; inline, it spares the
 // full test's call for most pairs whose boxes meet.
 bool AreOnOneSide(const core::vec3_t& a, const core::vec3_t& n, const core::vec3_t& p0, const core::vec3_t& p1) {
-  return (Dot(Minus(p0, a), n) > 0.0f) == (Dot(Minus(p1, a), n) > 0.0f);
+  return (Dot(p0.Minus(a), n) > 0.0f) == (Dot(p1.Minus(a), n) > 0.0f);
 }
 
 core::vec3_t MeanPrevious(const std::vector<MassPoint>& points) {
@@ -129,10 +128,10 @@ void RigidBody::RecordBodyHit(const RigidBody& other) {
 
 void RigidBody::PushEdge(MassPoint& a, MassPoint& b, core::vec3_t normal, const core::vec3_t& reference,
                          const core::vec3_t& contact, float push, float blend) {
-  const float length = Minus(a.position, b.position).Len();
+  const float length = a.position.Minus(b.position).Len();
   if (length == 0.0f) return;  // an edge of a body of zero size has no direction
-  const float ratio = Minus(a.position, contact).Len() / length;
-  const core::vec3_t edge = Minus(a.position, b.position);
+  const float ratio = a.position.Minus(contact).Len() / length;
+  const core::vec3_t edge = a.position.Minus(b.position);
   core::vec3_t across;
   core::vec3_t side;
   edge.Cross(across, normal);
@@ -206,9 +205,9 @@ void RigidBody::CollideWorld() {
       const core::vec3_t* tri = triangles.triangles[t];
       const core::vec3_t& n = triangles.normals[t];
       if (!SphereTouchesTriangle(tri[0], tri[2], tri[1], n, c, radius)) continue;
-      const float depth = radius - std::fabs(Dot(Minus(c, tri[0]), n));
+      const float depth = radius - std::fabs(Dot(c.Minus(tri[0]), n));
       for (MassPoint& point : points) {
-        const float into = Dot(Minus(point.position, point.previous), n);
+        const float into = Dot(point.position.Minus(point.previous), n);
         point.position.SubAssign(Times(n, std::max(depth, into)));
         BlendPoint(point, kWorldBlend);
       }
@@ -252,7 +251,7 @@ void RigidBody::CollideWorld() {
         const core::vec3_t* tri = triangles.triangles[t];
         const core::vec3_t& n = triangles.normals[t];
         core::vec3_t crossing;
-        if (AreApart(span, level.boxes[static_cast<size_t>(t)]) || Dot(Minus(c, tri[0]), n) > 0.0f ||
+        if (AreApart(span, level.boxes[static_cast<size_t>(t)]) || Dot(c.Minus(tri[0]), n) > 0.0f ||
             AreOnOneSide(tri[0], n, a.position, b.position) ||
             !IntersectSegmentTriangle(tri[0], tri[2], tri[1], n, a.position, b.position, crossing)) {
           continue;
@@ -270,18 +269,18 @@ void RigidBody::CollideWorld() {
       const bool isLevel = normalSum.z <= -kVerticalNormal || normalSum.z >= kVerticalNormal;
       if (crossings == 1 || isLevel) {
         const core::vec3_t& corner = triangles.triangles[last][0];
-        MassPoint& end = Dot(Minus(a.position, corner), normalSum) > 0.0f ? a : b;
+        MassPoint& end = Dot(a.position.Minus(corner), normalSum) > 0.0f ? a : b;
         if (isLevel) {
           BlendPointXY(end, kWorldBlend);
           end.position.z = corner.z;
         } else {
-          const float distance = Dot(Minus(end.position, corner), normalSum);
+          const float distance = Dot(end.position.Minus(corner), normalSum);
           end.position.SubAssign(Times(normalSum, distance));
           BlendPointXY(end, kWorldBlend);
         }
       } else {
         const core::vec3_t contact = Times(crossingSum, 1.0f / static_cast<float>(crossings));
-        PushEdge(a, b, normalSum, Minus(contact, c), contact, speed, kWorldBlend);
+        PushEdge(a, b, normalSum, contact.Minus(c), contact, speed, kWorldBlend);
       }
       KeepWithinReach(a.position, count);
       KeepWithinReach(b.position, count);
@@ -300,7 +299,7 @@ void RigidBody::CollideWorld() {
       core::vec3_t crossing;
       if (AreOnOneSide(tri[0], n, point.position, point.previous) ||
           !IntersectSegmentTriangle(tri[0], tri[2], tri[1], n, point.position, point.previous, crossing)) continue;
-      const float into = Dot(Minus(point.position, point.previous), n);
+      const float into = Dot(point.position.Minus(point.previous), n);
       point.position.SubAssign(Times(n, into));
       BlendPoint(point, kWorldBlend);
       RecordWorldHit(t, Times(n, -1.0f), &crossing);
@@ -347,7 +346,7 @@ void RigidBody::RefreshHullBounds() const {
 
 bool RigidBody::IsInsideHull(const core::vec3_t& point) const {
   for (size_t f = 0; f < faces.size(); ++f) {
-    if (Dot(hull.normals[f], Minus(point, points[static_cast<size_t>(faces[f].i)].position)) > 0.0f) return false;
+    if (Dot(hull.normals[f], point.Minus(points[static_cast<size_t>(faces[f].i)].position)) > 0.0f) return false;
   }
   return true;
 }
@@ -374,7 +373,7 @@ bool RigidBody::PushPointFromHull(MassPoint& point, const core::vec3_t& otherCen
                                   bool respond) {
   if (!IsInsideHull(point.position)) return false;
   if (!respond) return true;
-  const core::vec3_t ray = Minus(point.position, otherCentre);
+  const core::vec3_t ray = point.position.Minus(otherCentre);
   int best = 0;
   float bestT = 0.0f;
   bool isFound = false;
@@ -402,7 +401,7 @@ bool RigidBody::PushPointFromHull(MassPoint& point, const core::vec3_t& otherCen
 }
 
 bool RigidBody::CollideBody(RigidBody& other, bool nested) {
-  if (Minus(other.centre, centre).Len() > BoneRadius() + other.BoneRadius()) return false;
+  if (other.centre.Minus(centre).Len() > BoneRadius() + other.BoneRadius()) return false;
   if (!nested) {
     // The nested call comes straight after, with no point moved: it finds both as they are.
     averageMotion = AverageMotion();
@@ -415,7 +414,7 @@ bool RigidBody::CollideBody(RigidBody& other, bool nested) {
   RefreshHull();
   RefreshHullBounds();
   int contactFace = -1;
-  const core::vec3_t apart = Minus(other.centre, centre);
+  const core::vec3_t apart = other.centre.Minus(centre);
   core::vec3_t probeEnd;
   for (int f = 0; f < static_cast<int>(faces.size()); ++f) {
     const core::vec3_t& n = hull.normals[static_cast<size_t>(f)];
@@ -439,7 +438,7 @@ bool RigidBody::CollideBody(RigidBody& other, bool nested) {
     for (MassPoint& point : other.points) {
       const float weights = point.inverseMass + first.inverseMass;
       if (weights <= 0.0f) continue;
-      const float depth = 2.0f * Dot(Minus(point.position, first.position), inward) / weights;
+      const float depth = 2.0f * Dot(point.position.Minus(first.position), inward) / weights;
       if (depth <= 0.0f) continue;
       point.position.SubAssign(Times(inward, depth * point.inverseMass));
       BlendPoint(point, kBodyBlend);
@@ -478,12 +477,12 @@ bool RigidBody::CollideBody(RigidBody& other, bool nested) {
           ++crossings;
           crossingSum.AddAssign(crossing);
           // Crossings through opposite faces must not cancel each other.
-          const core::vec3_t summed = Minus(normalSum, n);
+          const core::vec3_t summed = normalSum.Minus(n);
           if (summed.Len() > 0.5f) normalSum = summed;
         }
         if (crossings < 2) continue;
         const core::vec3_t contact = Times(crossingSum, 1.0f / static_cast<float>(crossings));
-        PushEdge(a, b, normalSum, Minus(centre, contact), contact, push, kBodyBlend);
+        PushEdge(a, b, normalSum, centre.Minus(contact), contact, push, kBodyBlend);
         isContact = true;
       }
     }
@@ -500,7 +499,7 @@ void RigidBody::CollidePlayer(PlayerBody& player, uint32_t hero, bool isNoClip) 
   MassPoint& body = player.point;
   const float r = static_cast<float>(player.radius);
   const float radius = BoneRadius();
-  if (Minus(centre, body.position).Len() > radius + kPlayerReach) return;
+  if (centre.Minus(body.position).Len() > radius + kPlayerReach) return;
   core::vec3_t push;
   const auto touch = [&]() {
     isAsleep = 0;
@@ -511,7 +510,7 @@ void RigidBody::CollidePlayer(PlayerBody& player, uint32_t hero, bool isNoClip) 
   // The part of from - head that pushes: all of it, or only its z when the player
   // stands on from. Zero length (from at the head itself): no direction, no contact.
   const auto reach = [&](const core::vec3_t& from, const core::vec3_t& head, core::vec3_t& d) {
-    d = Minus(from, head);
+    d = from.Minus(head);
     const float length = d.Len();
     if (length == 0.0f) return false;
     if ((head.z - from.z) / length > kStandingSlope) {
@@ -523,7 +522,7 @@ void RigidBody::CollidePlayer(PlayerBody& player, uint32_t hero, bool isNoClip) 
   };
   const core::vec3_t head(body.position.x, body.position.y, body.position.z + r);
   for (MassPoint& point : points) {
-    if (Minus(point.position, head).Len() >= 2.0f * r) continue;
+    if (point.position.Minus(head).Len() >= 2.0f * r) continue;
     core::vec3_t d;
     if (!reach(point.position, head, d)) continue;
     const float length = d.Len();
@@ -539,7 +538,7 @@ void RigidBody::CollidePlayer(PlayerBody& player, uint32_t hero, bool isNoClip) 
     player.CollideWorld(isNoClip);
   }
   core::vec3_t d;
-  if (!points.empty() && Minus(centre, head).Len() < 2.0f * r + radius * 2.0f / 3.0f && reach(centre, head, d)) {
+  if (!points.empty() && centre.Minus(head).Len() < 2.0f * r + radius * 2.0f / 3.0f && reach(centre, head, d)) {
     const float length = d.Len();
     if (length < r && length > 0.0f) {
       const float firstWeight = points[0].inverseMass;

@@ -330,6 +330,13 @@ void LINK::RenderTree(LINK* node, uint32_t timeMs) {
   ChainAccess::RenderTree(node, timeMs);
 }
 
+const LINK* FirstNodeOfType(const LINK* from, int type) {
+  for (const LINK* node = from; node; node = node->GetChild()) {
+    if (node->GetType() == type) return node;
+  }
+  return nullptr;
+}
+
 bool LINK::ValidateChain(const LINK* head) {
   if (!head || head->chainPrev || head->parent) return false;
   std::vector<const LINK*> seen;

@@ -171,6 +171,13 @@ class ANILINK {
   bool isDeleted;
 };
 
+// The first node of the chain from `from` on (from itself included) whose GetType is
+// type; null when there is none or from is null.
+const LINK* FirstNodeOfType(const LINK* from, int type);
+inline LINK* FirstNodeOfType(LINK* from, int type) {
+  return const_cast<LINK*>(FirstNodeOfType(static_cast<const LINK*>(from), type));
+}
+
 // The unique id of a new node: the first of a run packs the UTC clock, every later one
 // is the previous plus one (scene/NodeServices.h keeps the counter).
 uint32_t NewUID();

@@ -10,8 +10,6 @@ namespace scene {
 
 namespace {
 
-float Component(const core::vec3_t& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
-
 core::vec3_t AxisVector(int axis, float sign) {
   return {axis == 0 ? sign : 0.0f, axis == 1 ? sign : 0.0f, axis == 2 ? sign : 0.0f};
 }

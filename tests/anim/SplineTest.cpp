@@ -158,6 +158,30 @@ TEST_F(SplineTest, NextAtOrPastTheCountMeansNone) {
   EXPECT_EQ(spline.Segment(0).next, 1) << "the last valid index is kept";
 }
 
+// Loading reads at most the largest valid spline; what follows the last segment is
+// never used, so a file with bytes after it loads, the largest spline among them.
+TEST_F(SplineTest, BytesAfterTheLastSegmentAreIgnored) {
+  std::vector<uint8_t> trailing = Bytes("straight");
+  trailing.resize(trailing.size() + (size_t(1) << 20), 0xAB);
+  test::WriteFileBytes(root / "trailing.spl", trailing);
+  anim::Spline straight;
+  ASSERT_TRUE(straight.Load("trailing.spl"));
+  ExpectNear(straight.EvaluatePoint(0.5f), {15, 0, 0}, 1e-4f, "the straight fixture, its tail ignored");
+
+  // 1000 points and 1000 segments, all at the origin and naming point 0, then more bytes.
+  std::vector<uint8_t> largest(anim::kSplineMaxBytes + 4096, 0);
+  std::memcpy(largest.data(), "SPLN", 4);
+  PutU32(largest, 4, anim::kSplineVersion);
+  PutU32(largest, 8, anim::kSplineMaxPoints);
+  PutU32(largest, 12, anim::kSplineMaxSegments);
+  ASSERT_EQ(SegmentOffset(anim::kSplineMaxPoints, anim::kSplineMaxSegments), anim::kSplineMaxBytes);
+  test::WriteFileBytes(root / "largest.spl", largest);
+  anim::Spline spline;
+  ASSERT_TRUE(spline.Load("largest.spl"));
+  EXPECT_EQ(spline.PointCount(), 1000);
+  EXPECT_EQ(spline.SegmentCount(), 1000);
+}
+
 TEST_F(SplineTest, SixSplinesShareTheTableAndTheFirstEvaluates) {
   const char* const names[] = {"straight.spl", "diagonal.spl", "climb.spl", "vertical.spl", "loop.spl", "Loop.SPL"};
   int indices[6];

@@ -9,23 +9,14 @@
 // floats each), the indices (u16 each), all little-endian.
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <utility>
 
+#include "tools/content/ContentFile.h"
 #include "tools/content/Generator.h"
 
 namespace {
 
 constexpr uint32_t kSurfaceVersion = 49;
-
-void AppendU32(std::vector<uint8_t>& bytes, uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) bytes.push_back(uint8_t(value >> shift));
-}
-
-void AppendFloat(std::vector<uint8_t>& bytes, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  AppendU32(bytes, bits);
-}
 
 bool Refuse(const content::Entry& entry, const content::Entry& line, const char* what) {
   std::fprintf(stderr, "growsurface: %s, line %d: %s\n", entry.file.string().c_str(), line.line, what);
@@ -39,7 +30,6 @@ bool MakeSurface(const content::Entry& entry, std::filesystem::path& path, std::
   std::vector<std::array<float, 3>> vertices;
   std::vector<uint16_t> indices;
   for (const content::Entry& line : lines) {
-    if (line.kind.empty()) continue;
     if (line.kind == "vertex" && line.Has("pos")) {
       vertices.push_back(line.Vec3("pos", {0, 0, 0}));
     } else if (line.kind == "triangle" && line.Has("corners")) {
@@ -56,17 +46,16 @@ bool MakeSurface(const content::Entry& entry, std::filesystem::path& path, std::
   for (const uint16_t index : indices) {
     if (index >= vertices.size()) return Refuse(entry, entry, "a triangle names a vertex past the last");
   }
-  bytes = {'M', 'E', 'A', 'T'};
-  AppendU32(bytes, kSurfaceVersion);
-  AppendU32(bytes, uint32_t(vertices.size()));
-  AppendU32(bytes, uint32_t(indices.size()));
+  content::ByteWriter out;
+  out.Bytes("MEAT", 4);
+  out.U32(kSurfaceVersion);
+  out.U32(uint32_t(vertices.size()));
+  out.U32(uint32_t(indices.size()));
   for (const std::array<float, 3>& vertex : vertices) {
-    for (const float value : vertex) AppendFloat(bytes, value);
+    for (const float value : vertex) out.F32(value);
   }
-  for (const uint16_t index : indices) {
-    bytes.push_back(uint8_t(index & 255));
-    bytes.push_back(uint8_t(index >> 8));
-  }
+  for (const uint16_t index : indices) out.U16(index);
+  bytes = std::move(out.bytes);
   path = entry.Text("out");
   return true;
 }

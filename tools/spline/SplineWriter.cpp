@@ -1,8 +1,10 @@
 // Spline descriptions into spline files (see SplineWriter.h).
 #include "tools/spline/SplineWriter.h"
 
-#include <bit>
 #include <cstdio>
+#include <utility>
+
+#include "tools/content/ContentFile.h"
 
 namespace spline {
 
@@ -14,14 +16,10 @@ core::vec3_t Along(const core::vec3_t& p, const core::vec3_t& q, float t) {
   return {p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, p.z + (q.z - p.z) * t};
 }
 
-void PutU32(std::vector<uint8_t>& bytes, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void PutVec(std::vector<uint8_t>& bytes, const core::vec3_t& v) {
-  PutU32(bytes, std::bit_cast<uint32_t>(v.x));
-  PutU32(bytes, std::bit_cast<uint32_t>(v.y));
-  PutU32(bytes, std::bit_cast<uint32_t>(v.z));
+void PutVec(content::ByteWriter& out, const core::vec3_t& v) {
+  out.F32(v.x);
+  out.F32(v.y);
+  out.F32(v.z);
 }
 
 }  // namespace
@@ -74,26 +72,27 @@ bool BuildSpline(const content::Entry& entry, SplineFile& file) {
 }
 
 std::vector<uint8_t> WriteSpline(const SplineFile& file) {
-  std::vector<uint8_t> bytes = {'S', 'P', 'L', 'N'};
-  PutU32(bytes, file.version);
-  PutU32(bytes, static_cast<uint32_t>(file.points.size()));
-  PutU32(bytes, static_cast<uint32_t>(file.segments.size()));
-  for (const core::vec3_t& p : file.points) PutVec(bytes, p);
-  for (const core::vec3_t& p : file.ups) PutVec(bytes, p);
-  PutU32(bytes, 0);
+  content::ByteWriter out;
+  out.Bytes("SPLN", 4);
+  out.U32(file.version);
+  out.U32(static_cast<uint32_t>(file.points.size()));
+  out.U32(static_cast<uint32_t>(file.segments.size()));
+  for (const core::vec3_t& p : file.points) PutVec(out, p);
+  for (const core::vec3_t& p : file.ups) PutVec(out, p);
+  out.U32(0);
   for (const Segment& segment : file.segments) {
-    PutU32(bytes, 0);
-    PutVec(bytes, segment.a);
-    PutVec(bytes, segment.b);
-    PutU32(bytes, 16);
-    PutU32(bytes, segment.from);
-    PutU32(bytes, segment.to);
-    PutU32(bytes, segment.next);
-    PutU32(bytes, segment.previous);
-    PutU32(bytes, segment.from);
-    PutU32(bytes, segment.to);
+    out.U32(0);
+    PutVec(out, segment.a);
+    PutVec(out, segment.b);
+    out.U32(16);
+    out.U32(segment.from);
+    out.U32(segment.to);
+    out.U32(segment.next);
+    out.U32(segment.previous);
+    out.U32(segment.from);
+    out.U32(segment.to);
   }
-  return bytes;
+  return std::move(out.bytes);
 }
 
 }  // namespace spline
