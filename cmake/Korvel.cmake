@@ -1,13 +1,50 @@
-# korvel_library(name folder deps...): a static library of every .cpp directly in
-# the folder. New files are picked up on the next build without touching this file.
+# korvel_library(name folder [USES libs...] [WRAPS libs...]): a static library of
+# every .cpp directly in the folder. New files are picked up on the next build without
+# touching this file. USES names the folder libraries whose headers the folder's code
+# includes, and nothing else: they are its floors, linked PUBLIC. WRAPS names the
+# third-party libraries the folder hides behind its face, linked PRIVATE, so no folder
+# above sees their headers. The include check (korvel_include_check) holds each folder
+# to both lists.
 function(korvel_library name folder)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "USES;WRAPS")
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT sources)
     set(sources ${CMAKE_SOURCE_DIR}/cmake/Empty.cpp)
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${ARGN})
+  target_link_libraries(${name} PUBLIC ${arg_USES} PRIVATE ${arg_WRAPS})
+  set_property(GLOBAL PROPERTY KORVEL_FOLDER_${name} ${folder})
+  set(usedFolders "")
+  foreach(library IN LISTS arg_USES)
+    get_property(usedFolder GLOBAL PROPERTY KORVEL_FOLDER_${library})
+    if(NOT usedFolder)
+      message(FATAL_ERROR "korvel_library(${name}): ${library} is not a folder library made before it")
+    endif()
+    list(APPEND usedFolders ${usedFolder})
+  endforeach()
+  # "PkgConfig::SDL2" is SDL2 to the include check, "OpenGL::GLU" GLU.
+  set(wrapped "")
+  foreach(library IN LISTS arg_WRAPS)
+    string(REGEX REPLACE ".*::" "" library ${library})
+    list(APPEND wrapped ${library})
+  endforeach()
+  string(REPLACE ";" "," usedFolders "${usedFolders}")
+  string(REPLACE ";" "," wrapped "${wrapped}")
+  set_property(GLOBAL APPEND PROPERTY KORVEL_FLOORS "${folder}|${usedFolders}|${wrapped}")
+endfunction()
+
+# korvel_include_check(): the CTest check that every folder's includes keep to the
+# floors its korvel_library call gave it (cmake/CheckIncludes.cmake). Called once,
+# after every folder library is made.
+function(korvel_include_check)
+  get_property(floors GLOBAL PROPERTY KORVEL_FLOORS)
+  string(REPLACE ";" "\n" floors "${floors}")
+  file(WRITE ${CMAKE_BINARY_DIR}/floors.txt "${floors}\n")
+  add_test(NAME IncludeFloors
+           COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+                   -DFLOORS=${CMAKE_BINARY_DIR}/floors.txt -P ${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake)
+  set_tests_properties(IncludeFloors PROPERTIES LABELS "unit;build")
 endfunction()
 
 # korvel_tests(folder libs...): one GoogleTest binary for every *Test.cpp in
