@@ -13,6 +13,7 @@
 
 #include "anim/AnimLocal.h"
 #include "anim/FreeWalk.h"
+#include "core/Trig.h"
 #include "scene/Message.h"
 
 namespace anim {
@@ -27,7 +28,6 @@ constexpr int kMaxLoopsPerUpdate = 64;
 constexpr int kMaxIntegrationSteps = 4096;
 // A root displacement longer than this in one step is a jump in the data, dropped.
 constexpr float kMaxStepDisplacement = 1000.0f;
-constexpr float kDegPerRad = 57.295776f;
 
 const EzaAnimation* ClipAt(int index) {
   const EzaAnimationTable* table = Animations().clips;
@@ -286,7 +286,7 @@ void FreeWalkAnimation::SetTargetForward(core::vec3_t direction) {
     y /= length;
   }
   // Normalised in float, x can land a rounding past 1, where asin gives NaN.
-  float a = std::asin(std::clamp(x, -1.0f, 1.0f)) * kDegPerRad;
+  float a = std::asin(std::clamp(x, -1.0f, 1.0f)) * core::kRadToDeg;
   if (y > 0.0f) a = 180.0f - a;
   if (a > 180.0f) a -= 360.0f;
   if (a < -180.0f) a += 360.0f;

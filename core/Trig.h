@@ -10,6 +10,9 @@ namespace core {
 
 // pi / 180 rounded to a float, the factor stored levels and scripts were tuned with.
 constexpr float kDegToRad = 0.017453292f;
+// 180 / pi rounded to a float (57.2957763671875), the way back: scene files, cameras and
+// occluders turn radians into degrees with it.
+constexpr float kRadToDeg = 57.2957763671875f;
 
 // Sine and cosine of a float angle in radians, evaluated and returned at double precision;
 // callers round once when they store the result.

@@ -9,6 +9,7 @@
 #include "core/Random.h"
 #include "core/ResourceFile.h"
 #include "core/ResourceList.h"
+#include "core/Trig.h"
 #include "objects/GrowPlace.h"
 #include "render/Material.h"
 #include "render/Meat.h"
@@ -271,7 +272,6 @@ void GrowManager::BuildCell(GrowCell& cell) {
 }
 
 void GrowManager::AddInstances(GrowCell& cell, const GrowPlace& place, bool& isFull) {
-  constexpr float kDegToRad = 0.017453292f;
   for (const GrowInstance& instance : place.instances) {
     if (instance.plant < 0 || instance.plant >= kPlantRowCount) continue;
     const PlantShape& plant = plants[instance.plant];
@@ -293,7 +293,7 @@ void GrowManager::AddInstances(GrowCell& cell, const GrowPlace& place, bool& isF
       cell.plantIndices[cell.plantIndexCount + k] = static_cast<uint16_t>(plant.indices[k] + base);
     }
     cell.plantIndexCount += meshIndexCount;
-    const float angleRad = instance.angleDeg * kDegToRad;
+    const float angleRad = instance.angleDeg * core::kDegToRad;
     const float c = std::cos(angleRad);
     const float s = std::sin(angleRad);
     for (int32_t v = 0; v < meshVertexCount; ++v) {

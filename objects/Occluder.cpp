@@ -5,6 +5,7 @@
 #include "core/CLocale.h"
 #include "core/Matrix.h"
 #include "core/Quaternion.h"
+#include "core/Trig.h"
 #include "platform/Xml.h"
 #include "render/ZLod3.h"
 #include "scene/GameObject.h"
@@ -14,7 +15,6 @@ namespace objects {
 
 namespace {
 
-constexpr float kRadToDeg = 57.295776f;
 
 scene::OccluderBox ReadBox(const platform::XmlNode& element) {
   scene::OccluderBox box;  // all zero, bone 0, occluder id -1
@@ -69,7 +69,7 @@ core::vec3_t RotationDegrees(const scene::OccluderBox& box) {
   box.rotation.ToMatrix(rotation);
   core::vec3_t angles;
   (void)rotation.GetEulerAngles(angles);
-  angles.ScaleAssign(kRadToDeg);
+  angles.ScaleAssign(core::kRadToDeg);
   return angles;
 }
 

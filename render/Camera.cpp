@@ -3,6 +3,7 @@
 // camera fields themselves live in RenderDevice; the per-frame follow of the camera
 // object is the scene frame's.
 #include "core/Quaternion.h"
+#include "core/Trig.h"
 #include "render/GlTable.h"
 #include "render/RenderDevice.h"
 #include "scene/GameObject.h"
@@ -12,7 +13,6 @@ namespace render {
 
 namespace {
 
-constexpr float kRadToDeg = 57.295776f;
 
 }  // namespace
 
@@ -52,7 +52,7 @@ double RenderDevice::GetCamera(core::vec3_t& position, core::vec3_t& anglesDeg) 
   position = core::vec3_t(view.m[12], view.m[13], view.m[14]);
   core::vec3_t anglesRad;
   (void)view.GetEulerAngles(anglesRad);  // the fallback near +-90 degrees is good enough here
-  anglesRad.Scaled(anglesDeg, kRadToDeg);
+  anglesRad.Scaled(anglesDeg, core::kRadToDeg);
   return fieldOfViewDeg;
 }
 

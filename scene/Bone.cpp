@@ -28,8 +28,10 @@ core::vec3_t Bone::GetRotationEuler() const {
   rotation.ToMatrix(matrix);
   core::vec3_t angles;
   (void)matrix.GetEulerAngles(angles);  // near y = +-90 its z = 0 form is what is kept
-  constexpr float kRadToDeg = 57.29578f;
-  return core::vec3_t(angles.x * kRadToDeg, angles.y * kRadToDeg, angles.z * kRadToDeg);
+  // Not core::kRadToDeg: bone rotations in scene files and saves were written with this
+  // coarser float (57.29578f, one ulp above it), and reading them back must match.
+  constexpr float kBoneRadToDeg = 57.29578f;
+  return core::vec3_t(angles.x * kBoneRadToDeg, angles.y * kBoneRadToDeg, angles.z * kBoneRadToDeg);
 }
 
 void Bone::Update(int mode, const core::Matrix4x4& parentWorld) {

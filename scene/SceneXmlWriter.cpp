@@ -6,6 +6,7 @@
 // The text grows as it is written; the fixed 6,000,000-byte buffer it once went into
 // could be overrun by a big level.
 #include "core/ResourceList.h"
+#include "core/Trig.h"
 #include "platform/Xml.h"
 #include "scene/Scene.h"
 #include "scene/SceneLocal.h"
@@ -15,8 +16,6 @@ namespace scene {
 
 namespace {
 
-// The factor the game always turned radians into degrees with (a float's 180 / pi).
-constexpr float kRadToDeg = 57.2957763671875f;
 constexpr const char* kInvalidTexture = "_invalid";
 
 bool IsTextureNamed(const std::string& name) { return !name.empty() && name != kInvalidTexture; }
@@ -28,7 +27,7 @@ std::string WriteCameraXml(const SceneCamera& camera) {
   text += WriteXmlVector("position", core::vec3_t(m[12], m[13], m[14]));
   core::vec3_t angles;
   (void)camera.matrix.GetEulerAngles(angles);  // near the poles z folds into x: still the same turn
-  angles.ScaleAssign(kRadToDeg);
+  angles.ScaleAssign(core::kRadToDeg);
   text += WriteXmlVector("rotation", angles);
   text += "</camera>";
   return text;

@@ -6,6 +6,7 @@
 
 #include "ClipFixture.h"
 #include "core/ResourceFile.h"
+#include "core/Trig.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ struct Seen {
 };
 
 Seen Look(const PoseChannel& sample, float toX) {
-  return {sample.position.x / toX, 2.0f * std::atan2(sample.rotation.z, sample.rotation.w) * 57.29578f, sample.scale.x};
+  return {sample.position.x / toX, 2.0f * std::atan2(sample.rotation.z, sample.rotation.w) * core::kRadToDeg, sample.scale.x};
 }
 
 TEST_F(EzaAnimationTest, SamplerFollowsTheKeysAndWrapsAnyTime) {
@@ -191,7 +192,7 @@ TEST_F(EzaAnimationTest, BlendKeepsTheAccumulatorsShareOfTheWeights) {
   EXPECT_FLOAT_EQ(acc.weight, 4.0f);
   EXPECT_FLOAT_EQ(acc.position.x, 2.0f) << "a quarter of the accumulator";
   EXPECT_FLOAT_EQ(acc.position.y, 6.0f) << "three quarters of the sample";
-  EXPECT_NEAR(2.0f * std::atan2(acc.rotation.z, acc.rotation.w) * 57.29578f, 60.0f, 1e-3f);
+  EXPECT_NEAR(2.0f * std::atan2(acc.rotation.z, acc.rotation.w) * core::kRadToDeg, 60.0f, 1e-3f);
   EXPECT_FLOAT_EQ(acc.scale.x, 1.0f);
   EXPECT_EQ(acc.flags, 7u);
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/Trig.h"
 #include "FileText.h"
 #include "anim/Animation.h"
 #include "anim/EzaAnimation.h"
@@ -51,7 +52,7 @@ class SampleFanTest : public test::SceneFileTest {
   }
   float BladeTurnDeg() {
     const Quaternion& q = Find("fan")->bones[1].rotation;
-    return 2.0f * std::atan2(q.z, q.w) * 57.29578f;
+    return 2.0f * std::atan2(q.z, q.w) * core::kRadToDeg;
   }
   // A fresh scene and clip table on the search list of the game folder alone, reading
   // text as a saved game.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/Trig.h"
 #include "LinkFixture.h"
 #include "anim/SimpleAnimation.h"
 #include "platform/Xml.h"
@@ -64,7 +65,7 @@ TEST_F(SimpleAnimationTest, AClipOfTwoSecondsStandsAtHalfASecondAfter2500Ms) {
   Frame(2500);
   EXPECT_FLOAT_EQ(Link().TimeSec(), 0.5f);
   EXPECT_FLOAT_EQ(BoneAt(1).position.x, 10.0f);
-  EXPECT_NEAR(2.0f * std::atan2(BoneAt(2).rotation.z, BoneAt(2).rotation.w) * 57.29578f, 22.5f, 1e-3f);
+  EXPECT_NEAR(2.0f * std::atan2(BoneAt(2).rotation.z, BoneAt(2).rotation.w) * core::kRadToDeg, 22.5f, 1e-3f);
   EXPECT_EQ(BoneAt(0).position.x, 1.0f) << "no track drives bone 0";
 }
 

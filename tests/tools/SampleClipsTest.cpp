@@ -10,6 +10,7 @@
 #include "anim/EzaAnimation.h"
 #include "core/ResourceList.h"
 #include "core/TempFolder.h"
+#include "core/Trig.h"
 #include "platform/Xml.h"
 #include "tools/content/Figure.h"
 
@@ -41,7 +42,7 @@ class SampleClipsTest : public test::TempFolderTest {
   anim::EzaAnimationTable table;
 };
 
-float TurnAboutZDeg(const Quaternion& q) { return 2.0f * std::atan2(q.z, q.w) * 57.29578f; }
+float TurnAboutZDeg(const Quaternion& q) { return 2.0f * std::atan2(q.z, q.w) * core::kRadToDeg; }
 
 TEST_F(SampleClipsTest, TheWalkersClipsDriveEveryBoneInBoneOrder) {
   content::Figure walker;
