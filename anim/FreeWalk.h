@@ -145,7 +145,7 @@ class FreeWalkLayer {
 
 class FreeWalkAnimation : public scene::ANILINK {
  public:
-  static constexpr int kAnimationClass = 2;
+  static constexpr int kAnimationClass = scene::kAnimationClassFreeWalk;
   static constexpr float kGroundUnset = -1000000.0f;
   static constexpr uint32_t kNeverMs = 0xFFFFFFFFu;
 

@@ -1,8 +1,11 @@
 #include "game/ScriptApi.h"
 
+#include <string>
+
 #include "DadU/Src/Host.h"
 #include "DadU/Src/Native.h"
 #include "core/Log.h"
+#include "scene/Message.h"
 #include "scene/GameObject.h"
 #include "scene/NodeServices.h"
 
@@ -22,9 +25,10 @@ void ScriptWriteLog(scText text) {
 
 // Declarations in the order every name is declared before it is used. Scripts hold
 // pointers to engine objects and call their members; only vec3_t and message have
-// fields. "self" is exported so that every script including the header owns it and
-// the engine can store the script's object there.
-constexpr const char* kKorvelHeader =
+// fields. The message ids come between the records and the objects, generated from
+// the list of scene/Message.h. "self" is exported so that every script including the
+// header owns it and the engine can store the script's object there.
+constexpr const char* kHeaderRecords =
     "struct vec3_t { float x; float y; float z; };\n"
     "struct ANILINK { };\n"
     "struct LINK { };\n"
@@ -35,23 +39,9 @@ constexpr const char* kKorvelHeader =
     "  int lparam;\n"
     "  int rparam;\n"
     "  int i[14];\n"
-    "};\n"
-    "#define EM_COLLISION 1\n"
-    "#define EM_MOUSEOVER 2\n"
-    "#define EM_CREATE 3\n"
-    "#define EM_DESTROY 4\n"
-    "#define EM_TIME 5\n"
-    "#define EM_LMOUSEDOWN 6\n"
-    "#define EM_RESUME 7\n"
-    "#define EM_LBUTTONDOWN 8\n"
-    "#define EM_LBUTTONUP 9\n"
-    "#define EM_SETFOCUS 10\n"
-    "#define EM_KILLFOCUS 11\n"
-    "#define EM_NOTIFY 12\n"
-    "#define EM_SOUND 13\n"
-    "#define EM_DAMAGE 14\n"
-    "#define EN_ANIMATION 15\n"
-    "#define EM_AISOUND 13\n"
+    "};\n";
+
+constexpr const char* kHeaderObjects =
     "struct GAME_OBJECT {\n"
     "  import int CreateTimer(int interv, int repeatcount = 1);\n"
     "};\n"
@@ -61,9 +51,20 @@ constexpr const char* kKorvelHeader =
 
 }  // namespace
 
+std::string KorvelHeaderText() {
+  using scene::kScriptAiSound;
+  std::string text = kHeaderRecords;
+#define KORVEL_HEADER_DEFINE(name, engineId, scriptId) \
+  if ((scriptId) != 0) text += "#define " #name " " + std::to_string(scriptId) + "\n";
+  SCENE_MESSAGE_IDS(KORVEL_HEADER_DEFINE)
+#undef KORVEL_HEADER_DEFINE
+  text += kHeaderObjects;
+  return text;
+}
+
 void RegisterScriptApi() {
   scInit();
-  scRegister_Header("korvel", kKorvelHeader);
+  scRegister_Header("korvel", KorvelHeaderText().c_str());
   scRegister_Function<CreateTimer>("GAME_OBJECT.CreateTimer");
   scRegister_Function<ScriptWriteLog>("WriteLog");
 }

@@ -8,8 +8,14 @@
 // the name it is missing, never at the call.
 #pragma once
 
+#include <string>
+
 namespace game {
 
 void RegisterScriptApi();
+
+// The text of the "korvel" header as RegisterScriptApi registers it; its message ids
+// are generated from the list of scene/Message.h.
+std::string KorvelHeaderText();
 
 }  // namespace game

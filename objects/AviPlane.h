@@ -34,7 +34,7 @@ class NodeServices;
 
 namespace objects {
 
-constexpr int kLinkTypeAviPlane = 8;
+using scene::kLinkTypeAviPlane;
 constexpr int kVideoTextureSize = 1024;  // one texture a plane; frames larger are refused
 constexpr size_t kMaxAviNameLength = 63;
 

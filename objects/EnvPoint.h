@@ -23,7 +23,7 @@ class NodeServices;
 
 namespace objects {
 
-constexpr int kLinkTypeEnvPoint = 13;
+using scene::kLinkTypeEnvPoint;
 constexpr int kEnvPointSlots = 256;
 constexpr int kEnvMapSize = 64;  // texels along a cube face
 

@@ -21,7 +21,7 @@ class NodeServices;
 
 namespace objects {
 
-constexpr int kLinkTypeFotorobot = 16;
+using scene::kLinkTypeFotorobot;
 constexpr int kFaceLayerCount = 9;
 constexpr int kFaceImageCount = 10;
 constexpr uint32_t kNoFaceTexture = 0xFFFFFFFFu;  // all bits set: no image there

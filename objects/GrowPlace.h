@@ -30,7 +30,7 @@ namespace objects {
 
 struct NoiseTable;
 
-constexpr int kLinkTypeGrowPlace = 12;
+using scene::kLinkTypeGrowPlace;
 constexpr int kMeatNameSize = 64;           // with the terminator: names of 64 or more are refused
 constexpr uint32_t kSurfaceVersion = 49;
 // A dense place on a big surface would visit billions of grid points at load; past this

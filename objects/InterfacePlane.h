@@ -28,7 +28,7 @@ class NodeServices;
 
 namespace objects {
 
-constexpr int kLinkTypeInterfacePlane = 7;
+using scene::kLinkTypeInterfacePlane;
 
 // Texture flags of a plane's clamp element (the texture manager's repeat bits): x 0
 // repeats the texture along s, y 0 along t; 1 clamps it.

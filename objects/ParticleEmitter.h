@@ -28,7 +28,7 @@ class NodeServices;
 
 namespace objects {
 
-constexpr int kLinkTypeParticleEmitter = 2;
+using scene::kLinkTypeParticleEmitter;
 constexpr int kMaxParticles = 16384;  // 4 vertices each: the last index, 65535, fits 16 bits
 
 // Emitter type flags.

@@ -21,7 +21,7 @@ class NodeServices;
 
 namespace objects {
 
-constexpr int kLinkTypeSoundEmitter = 3;
+using scene::kLinkTypeSoundEmitter;
 
 class SoundEmitter : public scene::LINK {
  public:

@@ -27,7 +27,7 @@ namespace objects {
 
 class FontTable;
 
-constexpr int kLinkTypeTextWindow = 6;
+using scene::kLinkTypeTextWindow;
 
 enum class TextAlign : int32_t { Left = 0, Right = 1, Center = 2 };
 

@@ -32,7 +32,7 @@ class GibAnimation : public scene::ANILINK {
   // A link without ball: balls are never shared.
   ANILINK* Clone() const override { return new GibAnimation(); }
   void Update(uint32_t timeMs) override;
-  int GetType() const override { return 4; }
+  int GetType() const override { return scene::kAnimationClassBodyParts; }
 
   // Takes the ball into the world's first free gib slot: true. With every slot taken
   // (or no world) the ball is destroyed, and with it its object and this very link:

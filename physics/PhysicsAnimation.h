@@ -71,7 +71,7 @@ class PhysicsAnimation : public scene::ANILINK {
   // The same shape, masses and state; the new body is registered, its master this body.
   ANILINK* Clone() const override;
   void Update(uint32_t timeMs) override;
-  int GetType() const override { return 3; }
+  int GetType() const override { return scene::kAnimationClassRigidBody; }
 
   // The first rigid_body child: model_file, model_mass (its leading digits; none or 0
   // logs and takes inverse mass 1, as a missing one), state. Without one: no body.

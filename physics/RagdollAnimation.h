@@ -43,7 +43,7 @@ class RAGDOLL_ANI : public scene::ANILINK {
   // A link without owner with a registered clone of the ragdoll and the same text.
   ANILINK* Clone() const override;
   void Update(uint32_t timeMs) override;
-  int GetType() const override { return 4; }
+  int GetType() const override { return scene::kAnimationClassBodyParts; }
 
   // Builds the body from the element's children (see RagdollAnimation.cpp for what is
   // refused) and registers it. Always keeps the element.

@@ -122,7 +122,7 @@ scene::ANILINK* ZRigidBall::FindGibAnimation() const {
   const scene::GAME_OBJECT* const gibObject = Object();
   if (!gibObject) return nullptr;
   for (scene::ANILINK* link = gibObject->GetAniLink(); link; link = link->GetChild()) {
-    if (link->GetType() == 4) return link;
+    if (link->GetType() == scene::kAnimationClassBodyParts) return link;
   }
   return nullptr;
 }

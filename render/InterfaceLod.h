@@ -12,7 +12,7 @@
 
 namespace render {
 
-constexpr int kLinkTypeInterfaceMesh = 10;
+using scene::kLinkTypeInterfaceMesh;
 
 class InterfaceLod : public ZLod3 {
  public:

@@ -18,8 +18,8 @@ class GAME_OBJECT;
 
 namespace render {
 
-constexpr int kLinkTypeLight = 5;
-constexpr int kLinkTypeFlare = 15;
+using scene::kLinkTypeFlare;
+using scene::kLinkTypeLight;
 
 // Light types; any other value is lit as a cube-projected light.
 constexpr int32_t kLightDirectional = 0;

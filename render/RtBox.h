@@ -33,7 +33,7 @@ namespace render {
 
 class RenderTarget;
 
-constexpr int kLinkTypeRtBox = 14;
+using scene::kLinkTypeRtBox;
 // Names one box lists; further object entries are left out (logged once per element).
 constexpr int kMaxBoxObjects = 128;
 constexpr int kDefaultBoxSize = 256;

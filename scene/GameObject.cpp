@@ -2,7 +2,6 @@
 // CreateGameObject and the reading of an object's child nodes by tag.
 #include "scene/GameObject.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -14,17 +13,10 @@
 namespace scene {
 namespace {
 
-// The node kinds an object element may hold. A child with one of these tags whose
-// kind has not registered yet is kept as it is; any other child is no node.
-constexpr const char* kNodeTags[] = {
-    "particle_emitter", "sound_emitter", "light_source", "occluder",   "text_window",
-    "interface_plane",  "interface_lod", "avi_plane",    "flare",      "fotorobot",
-    "lod3",             "grow_place",    "env_point",    "rt_box",
-};
-
-bool IsNodeTag(const std::string& tag) {
-  return std::find(std::begin(kNodeTags), std::end(kNodeTags), tag) != std::end(kNodeTags);
-}
+// The node kinds an object element may hold are those of SCENE_NODE_KINDS. A child with
+// one of their tags whose kind has not registered yet is kept as it is; any other child
+// is no node.
+bool IsNodeTag(const std::string& tag) { return ListedNodeType(tag) != kLinkTypeBare; }
 
 // The name of an object made by a script: its script name without any ".scv".
 void NameFromScript(GAME_OBJECT& object, const char* scriptName) {

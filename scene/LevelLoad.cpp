@@ -26,7 +26,6 @@ namespace {
 constexpr int kSettlingSteps = 300;
 constexpr int kFadeSteps = 25;
 constexpr int kFadeStepMs = 16;
-constexpr int kRigidBodyAnimation = 3;  // ANILINK::GetType of a rigid body
 constexpr const char* kDefaultLoadingScreen = "loading_screen";
 constexpr const char* kSavedGameName = "saved game";  // what log lines call a save's document
 // "Время загрузки уровня: %.2f секунд, Объем текстур на уровне: %.1f M"
@@ -89,7 +88,7 @@ void Scene::RunLoad(const std::function<void()>& readDocument, const char* name,
     // Rigid bodies take their pose from the bones they were loaded with.
     for (GAME_OBJECT* object : dynamicObjects) {
       ANILINK* const link = object->GetAniLink();
-      if (link && link->GetType() == kRigidBodyAnimation) link->Update(0);
+      if (link && link->GetType() == kAnimationClassRigidBody) link->Update(0);
     }
   }
   if (isFresh) {

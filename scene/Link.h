@@ -37,8 +37,38 @@ class ANILINK;
 // LINK type ids, as GetType returns them and scripts read them (GetObjectClass).
 constexpr int kLinkTypeBare = -1;      // the base itself, and kept elements of unknown kinds
 constexpr int kLinkTypeGameNode = 0;   // position nodes and GAME_OBJECT
-constexpr int kLinkTypeOccluder = 4;
-constexpr int kLinkTypeMesh = 11;      // ZLod3
+
+// The node kinds an object element may hold: the one list of their type ids and tags,
+// X(constant, type id, tag). The folder that owns a kind registers it under its tag
+// (NodeServices::RegisterNodeKind refuses a tag not listed here); a child with a listed
+// tag whose kind has not registered is kept as it came. Ids and tags are unique
+// (checked where the list is read, scene/NodeServices.cpp).
+#define SCENE_NODE_KINDS(X)                                                          \
+  X(kLinkTypeParticleEmitter, 2, "particle_emitter")                                 \
+  X(kLinkTypeSoundEmitter, 3, "sound_emitter")                                       \
+  X(kLinkTypeOccluder, 4, "occluder")                                                \
+  X(kLinkTypeLight, 5, "light_source")                                               \
+  X(kLinkTypeTextWindow, 6, "text_window")                                           \
+  X(kLinkTypeInterfacePlane, 7, "interface_plane")                                   \
+  X(kLinkTypeAviPlane, 8, "avi_plane")                                               \
+  X(kLinkTypeInterfaceMesh, 10, "interface_lod")                                     \
+  X(kLinkTypeMesh, 11, "lod3") /* ZLod3 */                                           \
+  X(kLinkTypeGrowPlace, 12, "grow_place")                                            \
+  X(kLinkTypeEnvPoint, 13, "env_point")                                              \
+  X(kLinkTypeRtBox, 14, "rt_box")                                                    \
+  X(kLinkTypeFlare, 15, "flare")                                                     \
+  X(kLinkTypeFotorobot, 16, "fotorobot")
+
+#define SCENE_NODE_KIND_CONSTANT(constant, typeId, tag) constexpr int constant = typeId;
+SCENE_NODE_KINDS(SCENE_NODE_KIND_CONSTANT)
+#undef SCENE_NODE_KIND_CONSTANT
+
+// Animation classes, as ANILINK::GetType returns them and scripts read them
+// (GetAnimationClass).
+constexpr int kAnimationClassPlain = 0;      // every kind not listed below
+constexpr int kAnimationClassFreeWalk = 2;
+constexpr int kAnimationClassRigidBody = 3;
+constexpr int kAnimationClassBodyParts = 4;  // gibs and ragdolls
 
 class LINK {
  public:
@@ -137,8 +167,8 @@ class ANILINK {
   virtual void Update(uint32_t /*timeMs*/) {}
   // Releases what this link holds, never the links after it.
   virtual ~ANILINK();
-  // Animation class: 0 plain kinds, 2 FreeWalk, 3 rigid body, 4 gibs and ragdolls.
-  virtual int GetType() const { return 0; }
+  // The animation class (kAnimationClass...).
+  virtual int GetType() const { return kAnimationClassPlain; }
 
   // Script methods.
   // Appends link (and whatever follows it when it heads no node's chain) after the

@@ -24,27 +24,41 @@ static_assert(offsetof(message, p_target) == 32 && offsetof(message, message_id)
                   offsetof(message, lparam) == 40 && offsetof(message, rparam) == 44 && offsetof(message, i) == 48,
               "scripts read the fields at these offsets");
 
-// Message ids, under the names scripts declare.
-constexpr int32_t EM_COLLISION = 1;
-constexpr int32_t EM_MOUSEOVER = 2;
-constexpr int32_t EM_CREATE = 3;
-constexpr int32_t EM_DESTROY = 4;       // after delivery the dispatcher deletes the target
-constexpr int32_t EM_TIME = 5;
-constexpr int32_t EM_LMOUSEDOWN = 6;    // declared for scripts; never sent
-constexpr int32_t EM_RESUME = 7;        // declared for scripts; never sent
-constexpr int32_t EM_LBUTTONDOWN = 8;
-constexpr int32_t EM_LBUTTONUP = 9;
-constexpr int32_t EM_SETFOCUS = 10;
-constexpr int32_t EM_KILLFOCUS = 11;
-constexpr int32_t EM_NOTIFY = 12;
-constexpr int32_t EM_SOUND = 13;
-constexpr int32_t EM_DAMAGE = 14;
-constexpr int32_t EN_ANIMATION = 15;
-constexpr int32_t EM_AISOUND = 16;
-constexpr int32_t EM_RBUTTONDOWN = 17;
-constexpr int32_t EM_RBUTTONUP = 18;
-constexpr int32_t EM_LOADLEVEL = 0x800;    // lparam 1: the saved game of the active slot
-constexpr int32_t EM_DELETESCENE = 0x801;  // lparam: the class mask of SCENE.Delete
+// Message ids, under the names scripts declare: the one list of them. Each row is
+// X(name, engine id, id in the "korvel" header); a header id of 0 keeps the
+// name out of the header. The engine's constants below and the header's #define lines
+// (game/ScriptApi.cpp) are both generated from it.
+#define SCENE_MESSAGE_IDS(X)                                                        \
+  X(EM_COLLISION, 1, 1)                                                             \
+  X(EM_MOUSEOVER, 2, 2)                                                             \
+  X(EM_CREATE, 3, 3)                                                                \
+  X(EM_DESTROY, 4, 4) /* after delivery the dispatcher deletes the target */        \
+  X(EM_TIME, 5, 5)                                                                  \
+  X(EM_LMOUSEDOWN, 6, 6) /* declared for scripts; never sent */                     \
+  X(EM_RESUME, 7, 7) /* declared for scripts; never sent */                         \
+  X(EM_LBUTTONDOWN, 8, 8)                                                           \
+  X(EM_LBUTTONUP, 9, 9)                                                             \
+  X(EM_SETFOCUS, 10, 10)                                                            \
+  X(EM_KILLFOCUS, 11, 11)                                                           \
+  X(EM_NOTIFY, 12, 12)                                                              \
+  X(EM_SOUND, 13, 13)                                                               \
+  X(EM_DAMAGE, 14, 14)                                                              \
+  X(EN_ANIMATION, 15, 15)                                                           \
+  X(EM_AISOUND, 16, kScriptAiSound) /* the one id scripts see differently */        \
+  X(EM_RBUTTONDOWN, 17, 0)                                                          \
+  X(EM_RBUTTONUP, 18, 0)                                                            \
+  X(EM_LOADLEVEL, 0x800, 0) /* lparam 1: the saved game of the active slot */       \
+  X(EM_DELETESCENE, 0x801, 0) /* lparam: the class mask of SCENE.Delete */
+
+// The named exception of the list: the "korvel" header scripts were written against
+// defines EM_AISOUND as 13, the id of EM_SOUND, while the engine posts AI sounds as 16.
+// Scripts keep comparing with 13, so the header keeps 13; an AI sound reaches a
+// script's handler as 16 all the same.
+constexpr int32_t kScriptAiSound = 13;
+
+#define SCENE_MESSAGE_CONSTANT(name, engineId, scriptId) constexpr int32_t name = engineId;
+SCENE_MESSAGE_IDS(SCENE_MESSAGE_CONSTANT)
+#undef SCENE_MESSAGE_CONSTANT
 
 // Ids with this bit are addressed to the scene itself.
 constexpr int32_t kSystemMessageBit = 0x800;

@@ -2,6 +2,7 @@
 #include "scene/NodeServices.h"
 
 #include <ctime>
+#include <iterator>
 
 #include "core/Log.h"
 #include "scene/GameObject.h"
@@ -10,6 +11,28 @@ namespace scene {
 namespace {
 
 NodeServices* installed = nullptr;
+
+struct ListedNodeKind {
+  int typeId;
+  std::string_view tag;
+};
+
+#define SCENE_NODE_KIND_ROW(constant, typeId, tag) ListedNodeKind{typeId, tag},
+constexpr ListedNodeKind kListedNodeKinds[] = {SCENE_NODE_KINDS(SCENE_NODE_KIND_ROW)};
+#undef SCENE_NODE_KIND_ROW
+
+// Two kinds under one id would read back as each other from a script's GetObjectClass;
+// two under one tag would leave the second never made.
+constexpr bool AreListedKindsUnique() {
+  for (size_t i = 0; i < std::size(kListedNodeKinds); ++i) {
+    for (size_t j = i + 1; j < std::size(kListedNodeKinds); ++j) {
+      if (kListedNodeKinds[i].typeId == kListedNodeKinds[j].typeId) return false;
+      if (kListedNodeKinds[i].tag == kListedNodeKinds[j].tag) return false;
+    }
+  }
+  return true;
+}
+static_assert(AreListedKindsUnique(), "every node kind of SCENE_NODE_KINDS has its own id and tag");
 
 UtcTime SystemUtcNow() {
   const std::time_t now = std::time(nullptr);
@@ -31,7 +54,19 @@ void NodeServices::RegisterAniLinkKind(std::string_view tag, AniLinkKind kind) {
   aniLinkKinds.insert_or_assign(std::string(tag), kind);
 }
 
+int ListedNodeType(std::string_view tag) {
+  for (const ListedNodeKind& kind : kListedNodeKinds) {
+    if (kind.tag == tag) return kind.typeId;
+  }
+  return kLinkTypeBare;
+}
+
 void NodeServices::RegisterNodeKind(std::string_view tag, NodeKind kind) {
+  if (ListedNodeType(tag) == kLinkTypeBare) {
+    core::WriteLogParams("Node kind \"%.*s\" is not in the list of node kinds; not registered",
+                         static_cast<int>(tag.size()), tag.data());
+    return;
+  }
   nodeKinds.insert_or_assign(std::string(tag), kind);
 }
 

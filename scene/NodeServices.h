@@ -91,6 +91,10 @@ struct WindowSetup {
 // "avi_plane"): made on the object, set up and laid out (or opened) at once.
 using WindowKind = LINK* (*)(GAME_OBJECT& parent, const WindowSetup& setup);
 
+// The type id SCENE_NODE_KINDS (scene/Link.h) gives a node tag; kLinkTypeBare for a tag
+// not on the list. A walk of the short list: at load and registration, not per frame.
+int ListedNodeType(std::string_view tag);
+
 class NodeServices {
  public:
   // handles may be null (nothing gets a handle).
@@ -102,6 +106,7 @@ class NodeServices {
   // Once at start, by the folder that owns the kind; a later registration of a tag
   // replaces the earlier one.
   void RegisterAniLinkKind(std::string_view tag, AniLinkKind kind);
+  // The tag must be one of SCENE_NODE_KINDS (scene/Link.h); another is refused.
   void RegisterNodeKind(std::string_view tag, NodeKind kind);
   const AniLinkKind* FindAniLinkKind(std::string_view tag) const;
   const NodeKind* FindNodeKind(std::string_view tag) const;

@@ -244,4 +244,26 @@ TEST_F(PositionXmlTest, ChildNodesAreMadeByTagOrKept) {
   EXPECT_EQ(handles.LiveCount(), 4u) << "the dropped mesh gave its handle back";
 }
 
+TEST_F(PositionXmlTest, OnlyListedNodeKindsRegister) {
+  const scene::NodeKind kind{[](GAME_OBJECT& parent) -> LINK* { return new Marker(4, &parent); },
+                             [](LINK&, const platform::XmlNode&, int) { return true; }};
+  services.RegisterNodeKind("crate_kind", kind);
+  EXPECT_EQ(services.FindNodeKind("crate_kind"), nullptr) << "a tag outside the list is refused";
+  services.RegisterNodeKind("occluder", kind);
+  EXPECT_NE(services.FindNodeKind("occluder"), nullptr);
+  const struct {
+    const char* tag;
+    int typeId;
+    const char* why;
+  } rows[] = {
+      {"lod3", scene::kLinkTypeMesh, "a listed tag has its id"},
+      {"fotorobot", 16, "the last id of the list"},
+      {"particle_emitter", 2, "the first id of the list"},
+      {"LOD3", scene::kLinkTypeBare, "tags are matched as written"},
+      {"", scene::kLinkTypeBare, "no tag"},
+      {"simple_ani", scene::kLinkTypeBare, "an animation tag is no node tag"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(scene::ListedNodeType(row.tag), row.typeId) << row.why;
+}
+
 }  // namespace
