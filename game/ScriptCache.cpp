@@ -2,8 +2,7 @@
 
 #include <vector>
 
-#include "DadU/Src/Error.h"
-#include "DadU/Src/Host.h"
+#include "DadU/Src/HostCall.h"
 #include "core/Log.h"
 #include "core/ResourceFile.h"
 
@@ -25,11 +24,10 @@ bool LoadScriptFile(CompiledScript& record, const std::string& fileName) {
     WriteLog("Can't open script (*.scv) file.");
     return false;
   }
-  scError_Clear();
-  scScript* const image = scCompile_Text(text.data());
-  if (scError_Number != 0 || !image) {
-    scFree_Script(image);
-    WriteLogParams("%s\n> %s\n", scError_Message, scError_Line);
+  scScript* image = nullptr;
+  const scCallResult compiled = scRun_Compile(text.data(), &image);
+  if (!compiled.isOk) {
+    WriteLogParams("%s\n> %s\n", compiled.errorText.c_str(), compiled.errorLine.c_str());
     return false;
   }
   record.image = std::shared_ptr<scScript>(image, scFree_Script);

@@ -6,7 +6,6 @@
 #include <set>
 #include <string>
 
-#include "DadU/Src/Error.h"
 #include "DadU/Src/ScriptSpace.h"
 #include "DadU/Src/Vcpu.h"
 #include "core/Log.h"
@@ -69,21 +68,6 @@ void LogOnce(const std::string& key, const std::string& text) {
   if (logged.insert(key).second) WriteLog(text.c_str());
 }
 
-// The budget of the machine for the calls made while it lives; a call nested in a
-// host function keeps the outer one's.
-class BudgetScope {
- public:
-  BudgetScope() : saved(scVcpu_StepBudget) {
-    if (saved <= 0) scVcpu_StepBudget = kEventCallStepBudget;
-  }
-  ~BudgetScope() { scVcpu_StepBudget = saved; }
-  BudgetScope(const BudgetScope&) = delete;
-  BudgetScope& operator=(const BudgetScope&) = delete;
-
- private:
-  int64_t saved;
-};
-
 }  // namespace
 
 const char* EventFunctionName(int messageId) {
@@ -96,10 +80,7 @@ ScriptController::ScriptController() : Controller(kType), cacheIndex(-1), instan
 }
 
 ScriptController::~ScriptController() {
-  if (instance) {
-    const BudgetScope budget;  // the exit code runs too
-    scFree_Instance(instance);
-  }
+  if (instance) (void)scRun_FreeInstance(instance, kEventCallStepBudget);  // the exit code runs too
   if (ScriptCache* cache = ScriptCaches()) cache->Release(cacheIndex);
 }
 
@@ -116,20 +97,22 @@ bool ScriptController::SetScript(const char* scriptName) {
   cacheIndex = cache->GetOrLoad(scriptName, ScriptCache::kScriptKeepLevel);
   if (cacheIndex < 0) return false;
   image = cache->Slot(cacheIndex)->image;
-  if (!MakeInstance()) {
-    WriteLogParams("%s", scError_Message);
+  const scCallResult made = MakeInstance();
+  if (!instance) {
+    WriteLogParams("%s", made.errorText.c_str());
     return false;
   }
   LookUpHandlers();
   return true;
 }
 
-bool ScriptController::MakeInstance() {
-  if (!image) return false;
-  const BudgetScope budget;  // the init code runs
-  scError_Clear();
-  instance = scCreate_Instance(image.get(), "");
-  return instance != nullptr;
+scCallResult ScriptController::MakeInstance() {
+  if (!image) {
+    scCallResult none;
+    none.isOk = false;
+    return none;
+  }
+  return scRun_CreateInstance(image.get(), "", kEventCallStepBudget, &instance);  // the init code runs
 }
 
 void ScriptController::LookUpHandlers() {
@@ -153,13 +136,11 @@ bool ScriptController::SetSelf(uint32_t objectHandle) {
 }
 
 void ScriptController::CallScript(int32_t handle, const char* functionName, const scArgBlock& arguments) {
-  const BudgetScope budget;
-  scError_Clear();
-  (void)scCall_Instance(instance, handle, arguments);
-  if (scError_Number == 0) return;
+  const scCallResult result = scRun_Call(instance, handle, arguments, kEventCallStepBudget);
+  if (result.isOk) return;
   const std::string title = ScriptTitle();
   LogOnce("call " + title + " " + functionName,
-          "Script " + title + ", " + functionName + ": " + scError_Message);
+          "Script " + title + ", " + functionName + ": " + result.errorText);
 }
 
 void ScriptController::OnEvent(scene::message* m) {
@@ -176,8 +157,9 @@ scene::ObjectController* ScriptController::Clone() const {
   CompiledScript* record = cache ? cache->Slot(cacheIndex) : nullptr;
   auto* copy = new ScriptController;
   copy->image = image;
-  if (!copy->MakeInstance()) {
-    WriteLogParams("%s", scError_Message);
+  const scCallResult made = copy->MakeInstance();
+  if (!copy->instance) {
+    WriteLogParams("%s", made.errorText.c_str());
     delete copy;
     return nullptr;
   }

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "DadU/Src/Host.h"
+#include "DadU/Src/HostCall.h"
 #include "game/Controller.h"
 
 namespace scene {
@@ -63,7 +63,7 @@ class ScriptController : public Controller {
   int32_t handlers[kHandlerCount];  // script function handles by message id; -1 none
 
  private:
-  bool MakeInstance();
+  scCallResult MakeInstance();
   void LookUpHandlers();
   // Calls a function of the instance under the budget; logs a runtime error once.
   void CallScript(int32_t handle, const char* functionName, const scArgBlock& arguments);

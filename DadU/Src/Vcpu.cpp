@@ -46,6 +46,7 @@
 scDispatcher scDispatchers[kDispatcherCount] = {};
 scVcpuHooks scVcpu_Hooks = {nullptr, nullptr, nullptr, nullptr};
 int64_t scVcpu_StepBudget = 0;
+int64_t scVcpu_StepsUsed = 0;
 
 #if defined(__GNUC__) && !defined(KORVEL_VM_SWITCH)
 #define KORVEL_VM_COMPUTED_GOTO 1
@@ -658,6 +659,7 @@ int scVCPU_Execute(scInstance* instance, int32_t slice) {
   int64_t stepBudget = KORVEL_VCPU_STEP_BUDGET;
 #endif
   int64_t stepsLeft = scVcpu_StepBudget > 0 ? scVcpu_StepBudget : INT64_MAX;
+  const int64_t stepsAtStart = stepsLeft;
 
   // The fast variants check a 4- or 8-byte access with one compare: the address less
   // the null zone against these limits (the instance itself lies above the null zone,
@@ -1019,6 +1021,7 @@ dispatchSwitch:
     if (isEndMarker) {
       if (instance->parent && scVcpu_Hooks.freeFork) {
         scCurrent_Instance = nullptr;
+        scVcpu_StepsUsed += stepsAtStart - stepsLeft;
         scVcpu_Hooks.freeFork(instance);
         return kVcpuReturned;  // the instance is gone: touch nothing of it
       }
@@ -1222,6 +1225,7 @@ fail:
 stop:
   reg[R_IP] = ip;
   scCurrent_Instance = nullptr;
+  scVcpu_StepsUsed += stepsAtStart - stepsLeft;
   return result;
 #undef VM_SPACE_HOLDS
 #undef VM_SPACE_END_MOVED

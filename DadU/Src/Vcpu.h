@@ -44,6 +44,9 @@ constexpr uint32_t kStatementBoundary = 0x12345600u;
 // bound. Each run of scVCPU_Execute counts afresh, a script called from a host function
 // too. The host sets it around the calls it makes.
 extern int64_t scVcpu_StepBudget;
+// Steps run by every run of the machine so far, added at the end of each run; the
+// difference across a call is the steps it took (HostCall.h reads it).
+extern int64_t scVcpu_StepsUsed;
 
 // Results of scVCPU_Execute.
 constexpr int kVcpuReturned = 1;  // the outside call returned, or the instance ended itself
