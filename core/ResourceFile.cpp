@@ -1,6 +1,7 @@
 #include "core/ResourceFile.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 
 #include "core/Cp1251.h"
@@ -12,10 +13,15 @@ namespace {
 
 constexpr size_t kPathStreamBufferSize = 65536;
 
+void RefuseTooLarge(std::string_view name, uint32_t size, uint32_t maxSize) {
+  WriteLogParams("%.200s: %u bytes, more than the %u its reader takes; not read", std::string(name).c_str(), size,
+                 maxSize);
+}
+
 }  // namespace
 
 ResourceFile::ResourceFile()
-    : position(0), file(nullptr), size(0), listIndex(-1), mode(ResourceFileMode::Closed) {}
+    : identity(), position(0), file(nullptr), size(0), listIndex(-1), mode(ResourceFileMode::Closed) {}
 
 ResourceFile::~ResourceFile() { Close(); }
 
@@ -26,16 +32,22 @@ bool ResourceFile::Locate(std::string_view fileName) {
   return true;
 }
 
-void ResourceFile::Open(std::string_view fileName) {
+void ResourceFile::Open(std::string_view fileName, uint32_t maxSize) {
   Close();
+  identity.clear();
   ResourceSupplier supplier;
   if (!GetResourceList().FindSupplier(fileName, supplier)) return;
   listIndex = supplier.listIndex;
   if (supplier.kind == ResourceKind::PACKFILE) {
     // A listed entry that cannot be unpacked is missing; it is not looked for further
     // down the list, as the archive claims the name.
+    if (const uint32_t stated = supplier.archive->EntrySize(supplier.packIndex); stated > maxSize) {
+      RefuseTooLarge(fileName, stated, maxSize);
+      return;
+    }
     if (!supplier.archive->LoadPackEntry(supplier.packIndex, memory)) return;
     name = supplier.archive->EntryFileName(supplier.packIndex);
+    identity = supplier.archive->Path() + '#' + std::to_string(supplier.packIndex);
     size = static_cast<uint32_t>(memory.size());
     position = 0;
     mode = size ? ResourceFileMode::Memory : ResourceFileMode::Closed;
@@ -56,7 +68,15 @@ void ResourceFile::Open(std::string_view fileName) {
     Close();
     return;
   }
+  if (static_cast<unsigned long>(length) > maxSize) {
+    RefuseTooLarge(fileName, static_cast<uint32_t>(length), maxSize);
+    Close();
+    return;
+  }
   name = fileName;
+  std::error_code error;
+  identity = std::filesystem::weakly_canonical(supplier.diskPath, error).string();
+  if (error) identity = supplier.diskPath;
   size = static_cast<uint32_t>(length);
   position = 0;
   mode = supplier.kind == ResourceKind::PATH ? ResourceFileMode::PathFile : ResourceFileMode::DiskFile;

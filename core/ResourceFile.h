@@ -35,8 +35,10 @@ class ResourceFile {
 
   // Locate, then open from the entry found. On failure the file stays closed
   // (GetSize() == 0); nothing is logged for a name found nowhere, the caller decides.
-  // A pack entry that cannot be unpacked is missing too, and its reason is logged.
-  void Open(std::string_view name);
+  // A pack entry that cannot be unpacked is missing too, and its reason is logged. A
+  // file of more than maxSize bytes (a pack entry by the size it states, before it is
+  // unpacked) is refused with a log line: a reader passes the most its kind can need.
+  void Open(std::string_view name, uint32_t maxSize = UINT32_MAX);
 
   uint32_t GetSize() const { return size; }
 
@@ -59,9 +61,14 @@ class ResourceFile {
   const std::string& Name() const { return name; }
   int ListIndex() const { return listIndex; }
   ResourceFileMode Mode() const { return mode; }
+  // The file itself, whatever spelling opened it ("./a.xml", "A.XML", "sub//a.xml" and
+  // "sub\\a.xml" give one value each): the real path of a file on disk, or the pack's
+  // path with the entry's index. Empty until an Open succeeds; Close keeps it.
+  const std::string& Identity() const { return identity; }
 
  private:
   std::string name;
+  std::string identity;
   uint32_t position;            // Memory mode only
   FILE* file;                   // DiskFile and PathFile modes, owned
   std::vector<char> streamBuffer;  // PathFile mode: the stream's 64 KiB buffer

@@ -86,6 +86,12 @@ class AreaManager {
 
   int RoomCount() const { return roomCount; }
   bool IsRoomIndex(int roomIndex) const { return roomIndex >= 0 && roomIndex < roomCount; }
+  // The index of the room behind the portal, -1 when its "linkto" names no room: the
+  // number is the file's, so it is compared before it is counted from 0 (INT_MIN - 1
+  // would overflow).
+  int PortalRoomIndex(const Portal& portal) const {
+    return portal.target >= 1 && portal.target <= roomCount ? portal.target - 1 : -1;
+  }
   Room& GetRoom(int roomIndex) { return rooms[roomIndex]; }  // an index below RoomCount()
   const Room& GetRoom(int roomIndex) const { return rooms[roomIndex]; }
 

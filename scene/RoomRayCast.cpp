@@ -92,8 +92,8 @@ void AreaManager::CastThroughRoom(const core::vec3_t& start, const core::vec3_t&
   const float length = Distance(start, end);
   for (int p = 0; p < room.portalCount; ++p) {
     const Portal& portal = room.portals[p];
-    const int target = portal.target - 1;
-    if (!IsRoomIndex(target) || rooms[target].isOnWalkPath) continue;
+    const int target = PortalRoomIndex(portal);
+    if (target < 0 || rooms[target].isOnWalkPath) continue;
     if (!scene::PortalFacesPoint(portal, start)) continue;
     const core::vec3_t* q = portal.points;
     float t = 0.0f;

@@ -97,11 +97,12 @@ int AreaManager::CollectRoom(const Frustum& frustum, GAME_OBJECT** out, int capa
 
   for (int p = 0; p < room.portalCount && !isFull; ++p) {
     const Portal& portal = room.portals[p];
-    if (!IsRoomIndex(portal.target - 1) || rooms[portal.target - 1].isOnWalkPath) continue;
+    const int target = PortalRoomIndex(portal);
+    if (target < 0 || rooms[target].isOnWalkPath) continue;
     if (!scene::PortalFacesPoint(portal, frustum.apex)) continue;
     Frustum narrowed;
     if (!PortalFrustum(frustum, narrowed, portal.points)) continue;
-    output.count += CollectRoom(narrowed, out + output.count, capacity - output.count, portal.target - 1, dynamicCount,
+    output.count += CollectRoom(narrowed, out + output.count, capacity - output.count, target, dynamicCount,
                                 dynamicObjects, isFull);
   }
   return output.count;

@@ -437,6 +437,7 @@ class Scene {
   bool ParseDocument(const char* fileName, std::string_view text, platform::XmlDocument& document);
   void ReadDocument(const char* fileName, const platform::XmlDocument& document);
   void ReadSceneRoot(const char* fileName, const platform::XmlNode& root);
+  void StartDocumentBudget();  // a read of a level's own document begins
   void ReadIncludes(const platform::XmlNode* first);
   void ReadObjectList(const platform::XmlNode* first, const char* elementName, int listKind);
   void ReadCamera(const platform::XmlNode* first);
@@ -455,11 +456,13 @@ class Scene {
   int loadObjectCount = 0;     // child nodes of the list elements, counted in pass 1
   int loadObjectProgress = 0;  // of them handled in pass 2
   std::vector<std::string> openDocuments;  // the include chain being read, outermost first
-  // The files pass 1 of a fresh load parsed, by name and supplying entry of the search
-  // list, for pass 2 to read again; dropped when the load ends.
+  std::vector<std::string> openFiles;      // the chain's files (ResourceFile::Identity)
+  int documentsRead = 0;                   // files read in this read of a level
+  bool isBudgetLogged = false;             // the refusal past the budget was logged
+  // The files pass 1 of a fresh load parsed, by the file found (ResourceFile::Identity),
+  // for pass 2 to read again; dropped when the load ends.
   struct ParsedDocument {
-    std::string name;
-    int listIndex;
+    std::string identity;
     std::unique_ptr<platform::XmlDocument> document;
   };
   std::vector<ParsedDocument> passOneDocuments;

@@ -4,9 +4,10 @@
 // once is read each time it occurs.
 //
 // Includes are read where they stand, at once and under the same pass. The chain of
-// documents being read is kept: an include that names a document already open (itself
-// or one that includes it) is refused with a log line instead of recursing for ever,
-// and so is a chain deeper than kMaxIncludeDepth.
+// files being read is kept: an include that names a file already open (itself or one
+// that includes it, under any spelling) is refused with a log line instead of
+// recursing for ever, and so is a chain deeper than kMaxIncludeDepth and every
+// document past kMaxDocumentsRead in one read of a level.
 #include <strings.h>
 
 #include <cmath>
@@ -27,18 +28,11 @@ namespace {
 
 // Levels nest includes two or three deep; a chain past this is a mistake of the data.
 constexpr int kMaxIncludeDepth = 16;
+// Documents one read of a level may open, its includes' includes counted. Within the
+// depth limit, files that each include the next a few times would multiply the work
+// (eight includes a file, sixteen deep, are 8^16 documents); real levels read tens.
+constexpr int kMaxDocumentsRead = 256;
 constexpr float kNoFogDistance = 30000.0f;
-
-// Names of one document compare as the resolver matches them: any case, either slash.
-bool IsSameDocument(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const char x = a[i] == '\\' ? '/' : a[i];
-    const char y = b[i] == '\\' ? '/' : b[i];
-    if (core::LowerCp1251(x) != core::LowerCp1251(y)) return false;
-  }
-  return true;
-}
 
 // The first child element of that name, or null.
 const platform::XmlNode* Child(const platform::XmlNode& element, const char* name) {
@@ -74,40 +68,60 @@ void Scene::ReadSceneFile(const char* fileName) {
   const std::string name = fileName ? fileName : "";
   // Pass 2 meets the refusals of pass 1 again: one line per load is enough.
   const bool isLogged = readPass != ReadPass::Second;
-  for (const std::string& open : openDocuments) {
-    if (IsSameDocument(open, name)) {
+  if (openDocuments.empty()) StartDocumentBudget();  // the level's own document
+  if (static_cast<int>(openFiles.size()) >= kMaxIncludeDepth) {
+    if (isLogged) WriteLogParams("%s: includes \"%s\" past %d nested includes; skipped.", CurrentDocument(),
+                   name.c_str(), kMaxIncludeDepth);
+    return;
+  }
+  if (documentsRead >= kMaxDocumentsRead) {
+    if (isLogged && !isBudgetLogged) {
+      WriteLogParams("%s: includes \"%s\" after %d documents read; it and the rest are skipped.",
+                     CurrentDocument(), name.c_str(), kMaxDocumentsRead);
+    }
+    isBudgetLogged = true;
+    return;
+  }
+  core::ResourceFile file;
+  file.Open(name);
+  if (file.GetSize() == 0) {
+    if (isLogged && file.Locate(name)) WriteLogParams("%s: empty or unreadable; not read.", name.c_str());
+    return;
+  }
+  // Compared by the file found, not by spelling: "./a.xml", "A.XML" or "a//b.xml" name
+  // a document as well as its own name does.
+  for (const std::string& open : openFiles) {
+    if (open == file.Identity()) {
       if (isLogged) WriteLogParams("%s: includes \"%s\", which is being read already; skipped.", CurrentDocument(),
                      name.c_str());
       return;
     }
   }
-  if (static_cast<int>(openDocuments.size()) >= kMaxIncludeDepth) {
-    if (isLogged) WriteLogParams("%s: includes \"%s\" past %d nested includes; skipped.", CurrentDocument(),
-                   name.c_str(), kMaxIncludeDepth);
-    return;
-  }
-  core::ResourceFile file;
-  file.Open(name);
-  if (file.GetSize() == 0) return;
+  ++documentsRead;
+  const std::string identity = file.Identity();
+  const auto read = [&](const platform::XmlDocument& document) {
+    openFiles.push_back(identity);
+    ReadDocument(name.c_str(), document);
+    openFiles.pop_back();
+  };
   // Pass 2 takes pass 1's tree of a file that still comes from the same supplier (a
   // level's own resources may have put another one in front of it meanwhile).
   if (readPass == ReadPass::Second) {
     for (const ParsedDocument& parsed : passOneDocuments) {
-      if (parsed.listIndex == file.ListIndex() && parsed.name == name) {
-        ReadDocument(name.c_str(), *parsed.document);
+      if (parsed.identity == identity) {
+        read(*parsed.document);
         return;
       }
     }
   }
   std::string text(file.GetSize(), '\0');
   text.resize(file.Read(text.data(), text.size()));
-  const int listIndex = file.ListIndex();
   file.Close();
   auto document = std::make_unique<platform::XmlDocument>();
   // The text ends at its first zero byte, as it always did.
   if (!ParseDocument(name.c_str(), std::string_view(text.c_str()), *document)) return;
-  ReadDocument(name.c_str(), *document);
-  if (readPass == ReadPass::First) passOneDocuments.push_back({name, listIndex, std::move(document)});
+  read(*document);
+  if (readPass == ReadPass::First) passOneDocuments.push_back({identity, std::move(document)});
 }
 
 bool Scene::ParseDocument(const char* fileName, std::string_view text, platform::XmlDocument& document) {
@@ -117,7 +131,13 @@ bool Scene::ParseDocument(const char* fileName, std::string_view text, platform:
   return false;
 }
 
+void Scene::StartDocumentBudget() {
+  documentsRead = 0;
+  isBudgetLogged = false;
+}
+
 void Scene::ReadSceneXml(const char* fileName, std::string_view text) {
+  StartDocumentBudget();
   platform::XmlDocument document;
   if (ParseDocument(fileName, text, document)) ReadDocument(fileName, document);
 }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
+#include "PackBomb.h"
 #include "TempFolder.h"
 #include "core/Cp1251.h"
 #include "core/ResourceList.h"
@@ -345,6 +347,69 @@ TEST_F(ResourceFileTest, SavedListReadsBackWhateverThePathsHold) {
     EXPECT_EQ(node->Attribute("path"), core::GetResourceList().EntryPath(index++));
   }
   EXPECT_EQ(index, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A reader's cap on both sides, on a pack entry (by the size it states, before
+// unpacking) and on a disk file; a 1 GiB pack entry is refused without being unpacked.
+TEST_F(ResourceFileTest, AFileLargerThanItsReaderTakesIsRefusedBeforeItIsUnpacked) {
+  WritePack("p.ezd", {{"ten.bin", Bytes("0123456789"), true}});
+  test::WriteFileBytes(game / "PackBomb.ezd", test::PackBomb("bomb.bin"));
+  test::WriteFileBytes(game / "disk.bin", "0123456789");
+  core::AddPackFile("p.ezd");
+  core::AddPackFile("packbomb.ezd");
+  core::AddPath(".");
+  struct Case {
+    const char* name;
+    uint32_t maxSize;
+    uint32_t size;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"ten.bin", 10, 10, ""},
+      {"ten.bin", 9, 0, "ten.bin: 10 bytes, more than the 9 its reader takes; not read\n"},
+      {"disk.bin", 10, 10, ""},
+      {"disk.bin", 9, 0, "disk.bin: 10 bytes, more than the 9 its reader takes; not read\n"},
+      {"bomb.bin", 512u << 20, 0, "bomb.bin: 1073741824 bytes, more than the 536870912 its reader takes; not read\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " at most " + std::to_string(c.maxSize));
+    const size_t logSize = LogText().size();
+    const auto start = std::chrono::steady_clock::now();
+    core::ResourceFile file;
+    file.Open(c.name, c.maxSize);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "nothing unpacked";
+    EXPECT_EQ(file.GetSize(), c.size);
+    EXPECT_EQ(LogText().substr(logSize), c.log);
+  }
+}
+
+// Every spelling the resolver takes for one file gives one identity; another file,
+// another identity.
+TEST_F(ResourceFileTest, EverySpellingOfAFileHasOneIdentity) {
+  test::WriteFileBytes(game / "Levels" / "Start.xml", "level");
+  test::WriteFileBytes(game / "Levels" / "Other.xml", "other");
+  WritePack("p.ezd", {{"maps\\a.xml", Bytes("a"), false}, {"maps\\b.xml", Bytes("b"), false}});
+  core::AddPath(".");
+  core::AddPackFile("p.ezd");
+  const auto IdentityOf = [](const char* name) {
+    core::ResourceFile file;
+    file.Open(name);
+    return file.Identity();
+  };
+  const std::string level = IdentityOf("levels/start.xml");
+  ASSERT_FALSE(level.empty());
+  for (const char* spelling : {"Levels\\Start.xml", "./levels/START.XML", "levels//start.xml", ".\\levels\\.\\start.xml"})
+    EXPECT_EQ(IdentityOf(spelling), level) << spelling;
+  EXPECT_NE(IdentityOf("levels/other.xml"), level);
+  const std::string a = IdentityOf("maps\\a.xml");
+  ASSERT_FALSE(a.empty());
+  EXPECT_EQ(IdentityOf("MAPS/A.XML"), a);
+  EXPECT_NE(IdentityOf("maps/b.xml"), a);
+  EXPECT_EQ(IdentityOf("nothing.xml"), "") << "nothing found, no identity";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "SceneFileFixture.h"
 
@@ -156,6 +157,88 @@ TEST_F(LevelLoadTest, IncludeCyclesAndDeepChainsAreOneLogLineEach) {
     EXPECT_NE(at, std::string::npos) << line << log;
     EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "once per load, not once per pass: " << line;
   }
+}
+
+// Open files are known by the file the resolver finds, so every spelling the resolver
+// takes for an open document is "being read already".
+TEST_F(LevelLoadTest, AFileIncludingItselfUnderAnotherSpellingIsOneLogLine) {
+  for (const char* spelling :
+       {"./maps/self.xml", "MAPS/SELF.XML", "maps//self.xml", "maps\\self.xml", ".\\maps\\.\\Self.xml"}) {
+    SCOPED_TRACE(spelling);
+    WriteGameFile("maps/self.xml", std::string("<scene><includes><include name=\"") + spelling +
+                                       "\"/></includes><static_objects>" + ObjectXml("name=\"s\"") +
+                                       "</static_objects></scene>");
+    core::OpenLog(root.c_str());
+    Scene().LoadLevel("maps/self.xml");
+    EXPECT_EQ(Names(Scene().StaticObjects()), "s");
+    const std::string line =
+        std::string("maps/self.xml: includes \"") + spelling + "\", which is being read already; skipped.\n";
+    const std::string log = LogText();
+    const size_t at = log.find(line);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+    Scene().FreeScene(scene::kDeleteAll);
+    Scene().isLevelPresent = false;
+  }
+}
+
+// Files that each include the next eight times, six deep, are 37449 documents inside the
+// depth limit: the read stops at its budget of documents with one line, and the level
+// loads what it read.
+TEST_F(LevelLoadTest, IncludesThatFanOutStopAtTheBudgetOfDocumentsWithOneLine) {
+  constexpr int kDepth = 6;
+  for (int i = 0; i < kDepth; ++i) {
+    std::string text = "<scene><includes>";
+    for (int k = 0; i + 1 < kDepth && k < 8; ++k) text += "<include name=\"fan" + std::to_string(i + 1) + ".xml\"/>";
+    text += "</includes><static_objects>" + ObjectXml("name=\"o\"") + "</static_objects></scene>";
+    WriteGameFile(("fan" + std::to_string(i) + ".xml").c_str(), text);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  Scene().LoadLevel("fan0.xml");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_EQ(Scene().StaticObjects().size(), 256u) << "one object from each document read";
+  const std::string log = LogText();
+  const std::string line = "after 256 documents read; it and the rest are skipped.\n";
+  const size_t at = log.find(line);
+  EXPECT_NE(at, std::string::npos) << log.substr(0, 2000);
+  EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "one line for the rest, once per load";
+  EXPECT_TRUE(Scene().isLevelPresent);
+
+  // 256 documents are read, the 257th is not.
+  Scene().FreeScene(scene::kDeleteAll);
+  Scene().isLevelPresent = false;
+  std::string most = "<scene><includes>";
+  for (int k = 0; k < 255; ++k) most += "<include name=\"leaf.xml\"/>";
+  WriteGameFile("leaf.xml", "<scene><static_objects>" + ObjectXml("name=\"o\"") + "</static_objects></scene>");
+  WriteGameFile("most.xml", most + "</includes></scene>");
+  WriteGameFile("over.xml", most + "<include name=\"leaf.xml\"/></includes></scene>");
+  core::OpenLog(root.c_str());
+  Scene().LoadLevel("most.xml");
+  EXPECT_EQ(Scene().StaticObjects().size(), 255u) << "the level and 255 includes: 256 documents";
+  EXPECT_EQ(LogText().find(line), std::string::npos);
+  Scene().FreeScene(scene::kDeleteAll);
+  Scene().isLevelPresent = false;
+  Scene().LoadLevel("over.xml");
+  EXPECT_EQ(Scene().StaticObjects().size(), 255u);
+  EXPECT_NE(LogText().find("over.xml: includes \"leaf.xml\" " + line), std::string::npos) << LogText();
+}
+
+// A document of no bytes is named in the log (it reads as nothing at all); one found
+// nowhere stays silent.
+TEST_F(LevelLoadTest, AnEmptyDocumentIsOneLineNamingIt) {
+  WriteGameFile("empty.xml", "");
+  WriteGameFile("outer.xml", "<scene><includes><include name=\"empty.xml\"/></includes></scene>");
+  Scene().LoadLevel("empty.xml");
+  Scene().FreeScene(scene::kDeleteAll);
+  Scene().isLevelPresent = false;
+  Scene().LoadLevel("outer.xml");
+  const std::string log = LogText();
+  const std::string line = "empty.xml: empty or unreadable; not read.\n";
+  const size_t first = log.find(line);
+  ASSERT_NE(first, std::string::npos) << log;
+  const size_t second = log.find(line, first + 1);
+  EXPECT_NE(second, std::string::npos) << "the include as well: " << log;
+  EXPECT_EQ(log.find(line, second + 1), std::string::npos) << "once per load, not once per pass";
 }
 
 TEST_F(LevelLoadTest, AnUnparsableFileIsOneLineWithTheParsersTextAndTheLoadGoesOn) {

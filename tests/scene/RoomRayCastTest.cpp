@@ -3,6 +3,7 @@
 // a fake of the object geometry.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -241,6 +242,9 @@ TEST_F(RayCastTest, CyclicPortalsAndPortalsIntoNoRoomEnd) {
   AddPortal(0, 60, 1, {-1, 0, 0});   // room 0 into itself
   AddPortal(0, 70, 0, {-1, 0, 0});   // no room
   AddPortal(0, 80, 3, {-1, 0, 0});   // no room
+  AddPortal(0, 75, INT_MIN, {-1, 0, 0});  // no room; minus one would overflow
+  AddPortal(0, 85, INT_MAX, {-1, 0, 0});  // no room
+  AddPortal(0, 65, -1, {-1, 0, 0});       // no room, the rule of -1 elsewhere
   area.BuildIndexes(-1);
   EXPECT_EQ(Cast({10, 50, 50}, {190, 50, 50}, 0).object, nullptr);
   GAME_OBJECT* far = AddWall(1, {180, 50, 50});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -142,11 +143,14 @@ TEST_F(VisibilityTest, CyclicPortalDataEnds) {
   MakeRooms(2, false);
   AddFacePortal(0, 100, 2, 0, 100, {-1, 0, 0});
   // Room 1 looks back into room 0 through a face that also faces the eye, room 0 into
-  // itself, and two portals lead nowhere.
+  // itself, and five portals lead nowhere.
   AddFacePortal(1, 150, 1, 0, 100, {-1, 0, 0});
   AddFacePortal(0, 90, 1, 0, 100, {-1, 0, 0});
   AddFacePortal(0, 80, 0, 0, 100, {-1, 0, 0});
   AddFacePortal(0, 70, 3, 0, 100, {-1, 0, 0});
+  AddFacePortal(0, 75, INT_MIN, 0, 100, {-1, 0, 0});  // minus one would overflow
+  AddFacePortal(0, 85, INT_MAX, 0, 100, {-1, 0, 0});
+  AddFacePortal(0, 65, -1, 0, 100, {-1, 0, 0});
   GAME_OBJECT* a = AddStatic(0, {50, 50, 50});
   GAME_OBJECT* b = AddStatic(1, {180, 50, 50});
   area.BuildIndexes(-1);
