@@ -218,18 +218,6 @@ inline bool TakeUnsigned(uint32_t* reg) {
 
 }  // namespace
 
-// Takes the record of the instruction at ip: from the decoded code when ip is an
-// aligned offset inside it (one compare: an unaligned ip rotates past the count),
-// decoded on the spot otherwise. ip moves past the instruction; wordIp keeps its start.
-#define VM_FETCH()                                   \
-  do {                                               \
-    const uint32_t index = (ip >> 2) | (ip << 30);   \
-    if (index >= opCount) goto fetchElsewhere;       \
-    d = ops + index;                                 \
-    wordIp = ip;                                     \
-    ip = d->next;                                    \
-  } while (0)
-
 // Resolves an operand of a generic variant from its record fields: a register cell or
 // a temporary holding the immediate (writes to it are lost) and, for a memory operand,
 // a checked host address of size bytes. Size 0 is an operand whose address alone is
@@ -321,9 +309,13 @@ inline bool TakeUnsigned(uint32_t* reg) {
 #define VM_COUNT_STEP()
 #endif
 // Every step (a joined one counts once) spends one unit of the run's budget, so a
-// handler that never ends stops, whatever shape its loop was decoded into.
-#define VM_SPEND_STEP() \
-  if (--stepsLeft < 0) goto faultBudget;
+// handler that never ends stops, whatever shape its loop was decoded into. A straight
+// run of records (scDecode_IsInRun) is charged whole when the machine enters it: at a
+// jump, a call, a return, a fetch and the way on after a conditional jump; the records
+// inside it go on without a charge. The charge comes before the step moves on, so a
+// spent budget stops with R_IP at the run not entered.
+#define VM_CHARGE(record) \
+  if ((stepsLeft -= (record)->runSteps) < 0) goto faultBudget;
 
 // The fast variants never name R_IP, so only the generic ones sync it. They go on to
 // a record linked at decode time: the one after them, or the target of a static jump.
@@ -331,25 +323,38 @@ inline bool TakeUnsigned(uint32_t* reg) {
 #define VM_GO(record)    \
   do {                   \
     VM_COUNT_STEP()      \
-    VM_SPEND_STEP()      \
     wordIp = ip;         \
     d = (record);        \
     ip = d->next;        \
     VM_DISPATCH();       \
   } while (0)
-#define VM_NEXT_FAST VM_GO(d->nextOp)
-#define VM_JUMP_TO_TARGET() \
-  do {                      \
-    ip = d->target;         \
-    reg[R_IP] = ip;         \
-    VM_GO(d->targetOp);     \
+#define VM_GO_CHARGED(record)                 \
+  do {                                        \
+    const scDecodedOp* const entered = (record); \
+    VM_CHARGE(entered)                        \
+    VM_GO(entered);                           \
   } while (0)
-#define VM_NEXT_AT_IP    \
-  do {                   \
-    VM_COUNT_STEP()      \
-    VM_SPEND_STEP()      \
-    VM_FETCH();          \
-    VM_DISPATCH();       \
+// A record inside a run goes on uncharged; one that ends a run charges the next run.
+#define VM_NEXT_FAST VM_GO(d->nextOp)
+#define VM_NEXT_FAST_CHARGED VM_GO_CHARGED(d->nextOp)
+#define VM_JUMP_TO_TARGET()        \
+  do {                             \
+    ip = d->target;                \
+    reg[R_IP] = ip;                \
+    VM_GO_CHARGED(d->targetOp);    \
+  } while (0)
+// The record at ip: from the decoded code when ip is an aligned offset inside it (one
+// compare: an unaligned ip rotates past the count), decoded on the spot otherwise.
+#define VM_NEXT_AT_IP                              \
+  do {                                             \
+    VM_COUNT_STEP()                                \
+    const uint32_t index = (ip >> 2) | (ip << 30); \
+    if (index >= opCount) goto fetchElsewhere;     \
+    VM_CHARGE(ops + index)                         \
+    d = ops + index;                               \
+    wordIp = ip;                                   \
+    ip = d->next;                                  \
+    VM_DISPATCH();                                 \
   } while (0)
 
 #define VM_NEXT                         \
@@ -515,7 +520,7 @@ inline bool TakeUnsigned(uint32_t* reg) {
 #define VM_FUSED_JUMP(isTrue)                                                   \
   reg[d->a] = (isTrue);                                                         \
   if (((isTrue) != 0) == (d->jumpIfTrue != 0)) VM_JUMP_TO_TARGET();           \
-  VM_NEXT_FAST
+  VM_NEXT_FAST_CHARGED
 
 // A fault of the compare leaves R_IP past the compare: before the jump, which is always
 // two words (JTRUE or JFALSE on a register with an immediate).
@@ -719,6 +724,28 @@ int scVCPU_Execute(scInstance* instance, int32_t slice) {
     VM_JUMP(target);                                                       \
   } while (0)
 
+  // LEAVE, then RET: the two pops checked at once when both words lie in the stack and
+  // the space; else one by one, so a fault is that of the pop that failed.
+#define VM_LEAVE_RET()                                                     \
+  do {                                                                     \
+    const uint32_t frameSp = reg[R_FRAME] - reg[R_STACK];                  \
+    const uint32_t at = reg[R_STACK] + frameSp;                            \
+    if (frameSp <= stackSize && stackSize - frameSp >= 8 && VM_SPACE_HOLDS(at, 8)) { \
+      reg[R_SP] = frameSp + 4;                                             \
+      reg[R_FRAME] = Load32(space + at) + reg[R_STACK];                    \
+      if (reg[R_SP] == reg[R_BASESP]) {                                    \
+        result = kVcpuReturned;                                            \
+        goto stop;                                                         \
+      }                                                                    \
+      const uint32_t target = Load32(space + at + 4);                      \
+      reg[R_SP] = frameSp + 8;                                             \
+      VM_JUMP(target);                                                     \
+    } else {                                                               \
+      VM_LEAVE();                                                          \
+      VM_RET();                                                            \
+    }                                                                      \
+  } while (0)
+
   // CALLEX: a host function or another instance's; the host may allocate script memory.
 #define VM_CALL_OUT(slotOffset, descriptor)                                     \
   do {                                                                         \
@@ -760,11 +787,11 @@ int scVCPU_Execute(scInstance* instance, int32_t slice) {
   const scDecodedOp* d = nullptr;
   scDecodedOp elsewhere;  // the record of an instruction at an unaligned offset
 
-  VM_FETCH();
-  VM_DISPATCH();
+  VM_NEXT_AT_IP;
 
 fetchElsewhere:
   if (ip >= codeEnd4) goto faultCode;
+  if (--stepsLeft < 0) goto faultBudget;
   scDecode_At(code, instance->codeSize, ip, &elsewhere);
   scDecode_Link(*decodedHold, &elsewhere);
 #if KORVEL_VM_COMPUTED_GOTO
@@ -1138,6 +1165,25 @@ dispatchSwitch:
     VM_NEXT_AT_IP;
   }
   VM_VARIANT(PUSH_CALL_ENTER) {
+    {
+      // The three pushes (the register, the return offset, the caller's frame) checked
+      // at once: the stack has room for all three and they lie in the space. Else the
+      // pushes run one by one below, so a fault is the instruction's own.
+      const uint32_t sp = reg[R_SP];
+      const uint32_t at = reg[R_STACK] + sp - 12;
+      if (sp >= 12 && sp <= stackSize && VM_SPACE_HOLDS(at, 12)) {
+        Store32(space + at + 8, reg[d->a]);
+        Store32(space + at + 4, d->next);
+        Store32(space + at, reg[R_FRAME] - reg[R_STACK]);
+        reg[R_SP] = sp - 12;
+        reg[R_FRAME] = reg[R_STACK] + reg[R_SP];
+        ip = d->target;
+        reg[R_IP] = ip;
+        wordIp = ip;  // the ENTER word's own
+        ip += 4;
+        VM_NEXT_AT_IP;
+      }
+    }
     ip = d->afterA;  // a fault of the PUSH leaves R_IP at the CALL
     VM_PUSH(reg[d->a]);
     wordIp = ip;
@@ -1154,19 +1200,18 @@ dispatchSwitch:
   }
   VM_VARIANT(JTRUE_RI) {
     if (reg[d->a] != 0) VM_JUMP_TO_TARGET();
-    VM_NEXT_FAST;
+    VM_NEXT_FAST_CHARGED;
   }
   VM_VARIANT(JFALSE_RI) {
     if (reg[d->a] == 0) VM_JUMP_TO_TARGET();
-    VM_NEXT_FAST;
+    VM_NEXT_FAST_CHARGED;
   }
   VM_VARIANT(ENTER_ONLY) {
     VM_ENTER();
     VM_NEXT_FAST;
   }
   VM_VARIANT(LEAVE_RET) {
-    VM_LEAVE();
-    VM_RET();
+    VM_LEAVE_RET();
     VM_NEXT_AT_IP;
   }
   VM_VARIANT(CALLEX_II) {
@@ -1182,8 +1227,7 @@ dispatchSwitch:
     reg[d->a] = reg[d->b];
     wordIp = ip;  // the LEAVE, RET word's own
     ip += 4;
-    VM_LEAVE();
-    VM_RET();
+    VM_LEAVE_RET();
     VM_NEXT_AT_IP;
   }
   VM_VARIANT(MOV_RM_RET) {
@@ -1191,8 +1235,7 @@ dispatchSwitch:
     reg[d->a] = Load32(from);
     wordIp = ip;
     ip += 4;
-    VM_LEAVE();
-    VM_RET();
+    VM_LEAVE_RET();
     VM_NEXT_AT_IP;
   }
 
@@ -1235,4 +1278,5 @@ stop:
 #undef VM_ENTER
 #undef VM_LEAVE
 #undef VM_RET
+#undef VM_LEAVE_RET
 }

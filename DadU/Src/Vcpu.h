@@ -40,7 +40,8 @@ constexpr uint32_t kStatementBoundary = 0x12345600u;
 
 // Steps one run of the machine may take before it stops with a runtime error (a
 // handler that never ends would hang the game, since every call runs to its end); a
-// step is one instruction or one of the decoder's joined sequences. 0 or less: no
+// step is one instruction or one of the decoder's joined sequences; a straight run of
+// steps is charged whole when the machine enters it (VcpuDecode.h). 0 or less: no
 // bound. Each run of scVCPU_Execute counts afresh, a script called from a host function
 // too. The host sets it around the calls it makes.
 extern int64_t scVcpu_StepBudget;

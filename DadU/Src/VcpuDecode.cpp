@@ -407,6 +407,20 @@ void FuseReturn(const uint8_t* code, uint32_t size, scDecodedOp* op) {
 
 }  // namespace
 
+bool scDecode_IsInRun(uint16_t variant) {
+  // Int and double shapes, the loaded operations without a jump, the stored ones.
+  if (variant >= kVariant_MOV_RR && variant < kVariant_CMPE_RR_J) return true;
+  if (variant >= kVariant_MOV_L_RR && variant < kVariant_CMPE_L_RR_J) return true;
+  if (variant >= kVariant_MOV_RR_S && variant < kVariant_PUSH_R) return true;
+  switch (variant) {
+    case kVariant_PUSH_R: case kVariant_PUSH_I: case kVariant_PUSH_M: case kVariant_POP_R:
+    case kVariant_ENTER_ONLY: case kVariant_ADD_RI_MOVE: case kVariant_CALLEX_II: case kVariant_MARKER:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void scDecode_At(const uint8_t* code, uint32_t size, uint32_t ip, scDecodedOp* op) {
   DecodeOne(code, size, ip, op);
   FuseCompareJump(code, size, op);
@@ -414,9 +428,14 @@ void scDecode_At(const uint8_t* code, uint32_t size, uint32_t ip, scDecodedOp* o
   FuseStore(code, size, op);
   FuseMove(code, size, op);
   FuseReturn(code, size, op);
+  const uint32_t unthreaded = op->next;
   ThreadJump(code, size, op);
   FuseLoop(code, size, op);
+  // A jump back threaded into a record of a run would make a loop no charge reaches:
+  // only the counting loop's step, which charges, keeps one.
+  if (scDecode_IsInRun(op->variant) && op->next <= ip) op->next = unthreaded;
   FuseCallEnter(code, size, op);
+  op->runSteps = 1;
 }
 
 void scDecode_Code(const uint8_t* code, uint32_t size, scDecodedCode* decoded) {
@@ -424,7 +443,17 @@ void scDecode_Code(const uint8_t* code, uint32_t size, scDecodedCode* decoded) {
   decoded->ops.assign(wordCount + 1, scDecodedOp{});
   for (uint32_t i = 0; i < wordCount; ++i) scDecode_At(code, size, i * 4, &decoded->ops[i]);
   decoded->ops[wordCount].variant = kVariant_FETCH_ELSEWHERE;
+  decoded->ops[wordCount].runSteps = 1;
   for (scDecodedOp& op : decoded->ops) scDecode_Link(*decoded, &op);
+  // A record of a run goes on further into the code, so the runs are counted from the
+  // end back.
+  constexpr uint32_t kLongestCharge = 1u << 20;
+  for (uint32_t i = wordCount; i-- > 0;) {
+    scDecodedOp& op = decoded->ops[i];
+    if (!scDecode_IsInRun(op.variant)) continue;
+    const scDecodedOp& next = *op.nextOp;
+    op.runSteps = next.runSteps < kLongestCharge ? next.runSteps + 1 : kLongestCharge;
+  }
 }
 
 void scDecode_Link(const scDecodedCode& decoded, scDecodedOp* op) {

@@ -100,7 +100,10 @@ enum scVariant : uint16_t {
 // - ADD_RI_MOVE: ADD_RI, then MOV of register word to register store (a call's block
 //   popped, then its result taken);
 // - an operation that cannot fault after its operands are read, followed by JMP_I, has
-//   that jump's target as its next: the jump takes no step of its own.
+//   that jump's target as its next: the jump takes no step of its own (a jump back is
+//   taken so only into a counting loop's step);
+// - runSteps: the steps of the straight run this record starts, charged to the run's
+//   budget when the machine enters the run (scDecode_IsInRun).
 struct scDecodedOp {
   const void* handler;  // computed goto: the variant's label, set when the machine binds
   // The records at next and at target when those are aligned offsets inside the code;
@@ -121,8 +124,16 @@ struct scDecodedOp {
   uint32_t afterA;  // code offset past operand a's words
   uint32_t target;  // jumps: code offset jumped to; else the high word of a double immediate
   uint32_t store;
+  uint32_t runSteps;
 };
 static_assert(sizeof(scDecodedOp) == 64);
+
+// Whether a record of the variant always goes on to its nextOp (or stops): such records
+// form straight runs, each next further on in the code, that end in a record which
+// jumps, calls, returns or runs a generic variant. The machine charges a run's steps
+// when it enters the run (a jump, a call, a return, a fetch, the way on after a
+// conditional jump), not at each step.
+bool scDecode_IsInRun(uint16_t variant);
 
 struct scDecodedCode {
   // One per code word (ops[i] starts at offset 4 * i), then the FETCH_ELSEWHERE record.

@@ -1,15 +1,20 @@
 // A big level through the loader against merely reading its files: a generated level
-// of 100 rooms and 10,000 objects with bones (a tenth of them in an included file) is
-// loaded freshly with empty hooks (two passes, PostLoad, the room indexes, 300 empty
-// physics steps), then cleared; the other benchmark reads the same two files through
-// ResourceFile and parses each once. The loader parses each file twice (once per
-// pass), so about 2x the reading is its floor.
+// of 100 rooms and 10,000 objects with bones is loaded freshly with empty hooks (two
+// passes, PostLoad, the room indexes, 300 empty physics steps), then cleared; the other
+// benchmark reads the same two files through ResourceFile and parses each once. The
+// loader parses each file twice (once per pass), so about 2x the reading is its floor.
+//
+// The level includes a file with the rooms and a tenth of the objects, as a level
+// includes its shell: an included file is read where its include stands, before the
+// including file's own rooms, so objects that name rooms stand after the rooms they name.
+// One load before the timing checks the level whole and its log free of complaints.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "core/HandleTable.h"
@@ -70,11 +75,10 @@ class BigLevel {
  public:
   BigLevel() : folder(fs::temp_directory_path() / ("korvel-bench-level-" + std::to_string(::getpid()))) {
     fs::create_directories(folder);
-    std::string included = "<scene><static_objects>\n\r";
+    std::string included = "<scene>" + RoomsXml() + "<static_objects>\n\r";
     for (int i = 0; i < kIncludedCount; ++i) included += ObjectXml(i);
     std::ofstream(folder / "included.xml", std::ios::binary) << included << "</static_objects></scene>";
-    std::string level = "<scene><includes><include name=\"included.xml\"/></includes>" + RoomsXml() +
-                        "<static_objects>\n\r";
+    std::string level = "<scene><includes><include name=\"included.xml\"/></includes><static_objects>\n\r";
     for (int i = kIncludedCount; i < kObjectCount; ++i) level += ObjectXml(i);
     std::ofstream(folder / "level.xml", std::ios::binary) << level << "</static_objects></scene>";
     core::GetResourceList().SetGameFolder(folder.string());
@@ -89,6 +93,42 @@ class BigLevel {
   fs::path folder;
 };
 
+// The lines a fresh load logs of its own; any other line is a complaint about the level.
+bool IsLoadLine(const std::string& line) {
+  return line.empty() || line == "ProcessPhysics" || line.rfind("Время загрузки уровня", 0) == 0 ||
+         line.rfind("LoadLevel(", 0) == 0;
+}
+
+// Loads the level once with the log's copy on stderr caught: empty when the level came
+// whole and nothing was logged but the load's own lines, else what went wrong.
+std::string CheckedLoad(scene::Scene& scene) {
+  const fs::path caught = fs::temp_directory_path() / ("korvel-bench-level-log-" + std::to_string(::getpid()));
+  std::fflush(stderr);
+  const int saved = ::dup(STDERR_FILENO);
+  FILE* file = std::fopen(caught.c_str(), "w");
+  if (saved < 0 || !file) return "stderr cannot be caught";
+  ::dup2(::fileno(file), STDERR_FILENO);
+  scene.LoadLevel("level.xml");
+  std::fflush(stderr);
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  std::fclose(file);
+  std::ifstream lines(caught);
+  std::string line, complaint;
+  int complaintCount = 0;
+  while (std::getline(lines, line)) {
+    if (IsLoadLine(line)) continue;
+    if (complaintCount++ == 0) complaint = line;
+  }
+  fs::remove(caught);
+  const size_t objectCount = scene.StaticObjects().size();
+  scene.FreeScene(scene::kDeleteAll);
+  scene.isLevelPresent = false;
+  if (complaintCount > 0) return "the load logged " + std::to_string(complaintCount) + " lines, the first: " + complaint;
+  if (objectCount != kObjectCount) return "the level did not load whole";
+  return "";
+}
+
 void BM_LoadLevel(benchmark::State& state) {
   BigLevel level;
   HandleTable handles;
@@ -96,6 +136,7 @@ void BM_LoadLevel(benchmark::State& state) {
   scene::InstallNodeServices(&services);
   {
     scene::Scene scene;
+    if (const std::string error = CheckedLoad(scene); !error.empty()) state.SkipWithError(error.c_str());
     for (auto _ : state) {
       scene.LoadLevel("level.xml");
       state.PauseTiming();

@@ -7,11 +7,14 @@
 // through the rooms, the object updates, the sorts), RenderScene (every mesh's lights,
 // materials and passes, the sky, the transparent pass) and the post-process pass to the
 // window, then the swap. Every GL call goes through the entry-point table, whose hooks
-// time the calls; the counters give the frame rate and the engine's CPU time a frame
-// outside GL, and its share of the frame.
+// time the calls by the wall clock: the frame rate and the time a frame spends in GL.
 // RawGlReplay: each of the 60 frames recorded once through the same hooks (arguments,
 // context switches) and replayed straight to the driver: the same meshes, programs,
 // textures and passes without the engine in between.
+// EngineThenReplay: the two in turns, a frame each, with the hooks taken out. The
+// engine's CPU share is the main thread's CPU time of an engine frame less that of the
+// same frame replayed, over the engine frame's wall time: the driver's work on the
+// main thread is in both, so what is left is the engine's own.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -63,7 +66,10 @@ class SampleScene {
     scene::InstallNodeServices(&nodeServices);
     core::GetResourceList().SetGameFolder(Game().string());
     core::AddPath(Game().string());
-    if (platform::CreateGameWindow("bench", kWidth, kHeight) != platform::WindowError::None) return false;
+    if (platform::CreateGameWindow("bench", kWidth, kHeight) != platform::WindowError::None) {
+      error = "no window";
+      return false;
+    }
     textureManager.AttachDevice(&device);
     device.UseResources({.textures = &textureManager, .materials = &materials, .meshes = &meshes,
                          .postProcess = &postProcess});
@@ -94,14 +100,26 @@ class SampleScene {
       render::SkinPrecachedMeshes({scene->StaticObjects().begin(), scene->StaticObjects().end()});
     };
     scene->SetHooks(std::move(hooks));
-    if (!device.Init(core::ViewRect{0, 0, kWidth, kHeight})) return false;
+    if (!device.Init(core::ViewRect{0, 0, kWidth, kHeight})) {
+      error = "the render device did not start";
+      return false;
+    }
     device.SetViewport(core::ViewRect{0, 0, kWidth, kHeight});
     scene->LoadLevel("Start.XML");
     skyTextures.Follow(scene->fog);
     targetContext.skyTexture = skyTextures.sky;
     targetContext.cloudTexture = skyTextures.cloud;
-    return scene->areas.RoomCount() == 3;
+    // The camera's way runs through the shells of the hall, the gallery and the yard.
+    for (const char* shell : {"room1", "room2", "room3"}) {
+      if (!scene->FindObjectByName(shell)) {
+        error = std::string("Start.XML has no object \"") + shell + "\"";
+        return false;
+      }
+    }
+    return true;
   }
+
+  std::string error;  // why Start did not start
 
   void Stop() {
     meshes.Clear();
@@ -170,6 +188,9 @@ class SampleScene {
   uint32_t clockMs = 1000;
 };
 
+// Why the engine did not start, for the benchmarks' error.
+std::string engineError = "the sample level did not start";
+
 // One engine for the whole program: the window, the context and the level are made once.
 SampleScene* Engine() {
   static SampleScene* engine = [] {
@@ -182,8 +203,15 @@ SampleScene* Engine() {
     ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     platform::SetUnattended(true);
     core::OpenLog(SampleScene::Game().c_str());
+    if (!fs::exists(SampleScene::Game() / "Start.XML")) {
+      engineError = "the sample game is not built (no data/Start.XML)";
+      return static_cast<SampleScene*>(nullptr);
+    }
     auto* made = new SampleScene;
-    if (!made->Start()) return static_cast<SampleScene*>(nullptr);
+    if (!made->Start()) {
+      engineError = "the sample level did not start: " + made->error;
+      return static_cast<SampleScene*>(nullptr);
+    }
     glrec::Install();
     // The driver compiles its code for each program and state the first time they are
     // drawn with: one way along the path first, so neither benchmark pays for that.
@@ -193,39 +221,23 @@ SampleScene* Engine() {
   return engine;
 }
 
-// The frame rate by the wall clock; the engine's CPU time outside GL by this thread's
-// CPU clock: the thread's time a frame less its time inside the GL calls of the table
-// (the driver's own threads draw and are not counted; waiting costs no CPU time).
+// The frame rate and the time inside GL, by the wall clock.
 void EngineFrame(benchmark::State& state) {
   SampleScene* engine = Engine();
-  if (!engine) return state.SkipWithError("the sample level did not start");
+  if (!engine) return state.SkipWithError(engineError.c_str());
   int place = 0;
   glrec::state.glNanoseconds = 0;
-  glrec::state.isThreadClock = state.range(0) != 0;
   SampleScene::swapNanoseconds = 0;
-  const auto start = glrec::Clock::now();
-  const int64_t threadStart = glrec::Now();
   for (auto _ : state) {
     engine->DrawFrame(place);
     place = (place + 1) % kPathPlaces;
   }
   const double frames = double(state.iterations());
-  const int64_t wall = (glrec::Clock::now() - start).count();
   state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
   state.counters["swap_ms"] = double(SampleScene::swapNanoseconds) / frames * 1e-6;
-  if (glrec::state.isThreadClock) {
-    const int64_t outside = glrec::Now() - threadStart - glrec::state.glNanoseconds;
-    state.counters["engine_cpu_ms"] = double(outside) / frames * 1e-6;
-    state.counters["engine_cpu_share"] = double(outside) / double(wall);
-    state.counters["gl_cpu_ms"] = double(glrec::state.glNanoseconds) / frames * 1e-6;
-  } else {
-    state.counters["gl_ms"] = double(glrec::state.glNanoseconds) / frames * 1e-6;
-  }
-  glrec::state.isThreadClock = false;
+  state.counters["gl_ms"] = double(glrec::state.glNanoseconds) / frames * 1e-6;
 }
-// Argument 0: wall-clock hooks, for the frame rate; 1: the thread's CPU clock in the
-// hooks, for the engine's CPU time (the clock reads slow the frame a little).
-BENCHMARK(EngineFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EngineFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 using RecordedFrame = std::vector<std::function<void()>>;
 
@@ -250,7 +262,7 @@ void ReplayFrame(const RecordedFrame& frame) {
 
 void RawGlReplay(benchmark::State& state) {
   SampleScene* engine = Engine();
-  if (!engine) return state.SkipWithError("the sample level did not start");
+  if (!engine) return state.SkipWithError(engineError.c_str());
   const std::vector<RecordedFrame> frames = RecordPath(*engine);
   int place = 0;
   SampleScene::swapNanoseconds = 0;
@@ -270,27 +282,38 @@ void RawGlReplay(benchmark::State& state) {
 BENCHMARK(RawGlReplay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The two in turns, a frame each, so a load the machine takes on meanwhile falls on
-// both alike: the frame rates and the engine's share of the raw rate.
+// both alike: the frame rates, the engine's share of the raw rate, and the engine's CPU
+// time a frame and share of the frame (main-thread CPU of engine frames less that of
+// the replayed ones). The hooks are out meanwhile, so neither side pays for them.
 void EngineThenReplay(benchmark::State& state) {
   SampleScene* engine = Engine();
-  if (!engine) return state.SkipWithError("the sample level did not start");
+  if (!engine) return state.SkipWithError(engineError.c_str());
   const std::vector<RecordedFrame> frames = RecordPath(*engine);
-  int64_t engineNanoseconds = 0;
-  int64_t replayNanoseconds = 0;
+  glrec::Uninstall();
+  int64_t engineNanoseconds = 0, replayNanoseconds = 0;
+  int64_t engineCpuNanoseconds = 0, replayCpuNanoseconds = 0;
   int place = 0;
   for (auto _ : state) {
     const auto start = glrec::Clock::now();
+    const int64_t cpuStart = glrec::ThreadNow();
     engine->DrawFrame(place);
     const auto middle = glrec::Clock::now();
+    const int64_t cpuMiddle = glrec::ThreadNow();
     ReplayFrame(frames[size_t(place)]);
     engineNanoseconds += (middle - start).count();
     replayNanoseconds += (glrec::Clock::now() - middle).count();
+    engineCpuNanoseconds += cpuMiddle - cpuStart;
+    replayCpuNanoseconds += glrec::ThreadNow() - cpuMiddle;
     place = (place + 1) % kPathPlaces;
   }
+  glrec::Install();
   const double frameCount = double(state.iterations());
   state.counters["engine_fps"] = frameCount / (double(engineNanoseconds) * 1e-9);
   state.counters["replay_fps"] = frameCount / (double(replayNanoseconds) * 1e-9);
   state.counters["engine_share_of_raw"] = double(replayNanoseconds) / double(engineNanoseconds);
+  state.counters["engine_cpu_ms"] = double(engineCpuNanoseconds - replayCpuNanoseconds) / frameCount * 1e-6;
+  state.counters["engine_cpu_share"] =
+      double(engineCpuNanoseconds - replayCpuNanoseconds) / double(engineNanoseconds);
 }
 BENCHMARK(EngineThenReplay)->Unit(benchmark::kMillisecond)->UseRealTime();
 

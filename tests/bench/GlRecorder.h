@@ -26,19 +26,19 @@ using Clock = std::chrono::steady_clock;
 
 struct State {
   bool isRecording = false;
-  bool isThreadClock = false;  // time the calls in this thread's CPU time, not wall time
   platform::GLContextHandle recordedContext = nullptr;  // current when the last call was kept
   std::vector<std::function<void()>> calls;
-  int64_t glNanoseconds = 0;  // inside hooked calls, recording or not, by the clock chosen
+  int64_t glNanoseconds = 0;  // inside hooked calls, recording or not, by the wall clock
   int64_t callCount = 0;
 };
 inline State state;
 inline std::vector<unsigned char> scratch(1 << 24);
 
-// Nanoseconds of the chosen clock. The thread's CPU clock costs a system call a read, so
-// it is for measuring where the CPU goes, not for frame rates.
-inline int64_t Now() {
-  if (!state.isThreadClock) return Clock::now().time_since_epoch().count();
+inline int64_t Now() { return Clock::now().time_since_epoch().count(); }
+
+// Nanoseconds of CPU time of the calling thread (a system call: read it per frame, not
+// per GL call).
+inline int64_t ThreadNow() {
   timespec time{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
   return int64_t(time.tv_sec) * 1000000000 + time.tv_nsec;

@@ -644,6 +644,98 @@ TEST_F(VcpuTest, FaultInAJoinedStepNamesItsOwnInstruction) {
   }
 }
 
+// Runs the machine to a stack fault: the stack text (SC_TEXT_STACK_OVERFLOW or
+// SC_TEXT_STACK_UNDERFLOW) names faultingOffset, and R_IP stands at ipAfter.
+void ExpectStackFault(Machine& machine, const char* text, uint32_t faultingOffset, uint32_t ipAfter,
+                      const std::string& why) {
+  EXPECT_EQ(machine.Run(), kVcpuError) << why;
+  char expected[96];
+  std::snprintf(expected, sizeof(expected), text, static_cast<int>(faultingOffset));
+  EXPECT_EQ(std::string(scError_Message), std::string("Runtime error  in `Test':") + expected) << why;
+  EXPECT_EQ(machine.reg[R_IP], ipAfter) << why;
+}
+
+// A push of a register, the call after it and the ENTER it reaches are one step, whose
+// three pushes are checked at once; when the stack lacks room, the push that has none
+// faults as its own instruction. Every round of f takes 12 bytes, so the stack's size
+// picks which one: 264 leaves the PUSH (at 28) without room, 256 the CALL (at 32), 260
+// the ENTER (at 24).
+TEST_F(VcpuTest, StackOverflowInAPushCallAndEnterNamesThePushThatFailed) {
+  const struct Case {
+    uint32_t stackSize;
+    uint32_t faultingOffset;
+    uint32_t ipAfter;
+  } cases[] = {{264, 28, 32}, {256, 32, 40}, {260, 24, 28}};
+  for (const Case& c : cases) {
+    scError_Clear();
+    vcpuasm::ImageParts parts = Machine::Parts("MOV r2, 7; PUSH r2; CALL f; RET; f: ENTER; PUSH r2; CALL f");
+    parts.stackSize = c.stackSize;
+    Machine machine(parts);
+    ExpectStackFault(machine, SC_TEXT_STACK_OVERFLOW, c.faultingOffset, c.ipAfter,
+                     "a stack of " + std::to_string(c.stackSize));
+    EXPECT_EQ(machine.reg[R_SP], 0u) << "the pushes before the fault are made";
+  }
+}
+
+// LEAVE and RET pop two words checked at once; a frame with no room for them makes the
+// LEAVE's pop fault as its own, in each step that ends in LEAVE, RET.
+TEST_F(VcpuTest, StackUnderflowInALeaveAndRetNamesTheLeave) {
+  const struct Case {
+    const char* program;
+    uint32_t faultingOffset;
+    const char* why;
+  } cases[] = {
+      {"PUSH 5; CALL f; ADD r245, 4; RET; f: ENTER; MOV r246, r243; ADD r246, 254; LEAVE; RET", 44,
+       "LEAVE, RET on its own"},
+      {"PUSH 5; CALL f; ADD r245, 4; RET; f: ENTER; MOV r246, r243; ADD r246, 254; MOV r0, r2; LEAVE; RET", 48,
+       "a move between registers, then LEAVE and RET"},
+      {"PUSH 5; CALL f; ADD r245, 4; RET; f: ENTER; MOV r246, r243; ADD r246, 254; MOV r0, [data+0]; LEAVE; RET",
+       52, "a load, then LEAVE and RET"},
+      {"PUSH 5; CALL f; ADD r245, 4; RET; f: ENTER; MOV r246, r243; SUB r246, 8; LEAVE; RET", 44,
+       "a frame below the stack"},
+  };
+  for (const Case& c : cases) {
+    scError_Clear();
+    Machine machine(c.program);
+    ExpectStackFault(machine, SC_TEXT_STACK_UNDERFLOW, c.faultingOffset, c.faultingOffset + 4, c.why);
+  }
+}
+
+// The budget is charged a straight run of records at a time, when the machine enters
+// the run; every loop, whatever the decoder joined of it, passes such an entry. Each
+// loop below never ends: it stops with the budget's error, having counted at most one
+// round (r0) per step of the budget.
+TEST_F(VcpuTest, EveryLoopShapeStopsAtItsBudget) {
+  const struct Case {
+    const char* program;
+    const char* why;
+  } cases[] = {
+      {"loop: JMP loop", "a jump to itself"},
+      {"MOV r0, 0; loop: ADD r0, 1; JMP loop", "an operation and a jump back onto it"},
+      {"MOV r0, 0; loop: ADD r0, 1; MOV r2, r0; JMP loop", "a run of two, then a jump back"},
+      {"MOV r0, 0; loop: ADD r0, 1; MOV r2, 1; JTRUE r2, loop; RET", "a conditional jump back"},
+      {"MOV r0, 0; loop: MOV r2, 0; JTRUE r2, out; ADD r0, 1; JMP loop; out: RET",
+       "a conditional jump not taken, then a jump back"},
+      {"MOV r0, 0; loop: ADD r0, 1; MOV r2, 5; CMPL r2, 9; JTRUE r2, loop; RET", "a compare and jump back"},
+      {"MOV [data+0], 0; MOV r0, 0; JMP c; body: ADD r0, 1; ADD [data+0], 0; JMP c;"
+       "c: MOV r2, [data+0]; CMPL r2, 4; JTRUE r2, body; RET", "a counting loop whose counter stands still"},
+      {"MOV r0, 0; loop: ADD r0, 1; PUSH 1; CALL f; ADD r245, 4; JMP loop; f: ENTER; LEAVE; RET",
+       "a call in the loop"},
+  };
+  constexpr int64_t kBudget = 1000;
+  for (const Case& c : cases) {
+    scError_Clear();
+    Machine machine(c.program);
+    scVcpu_StepBudget = kBudget;
+    const int result = machine.Run();
+    scVcpu_StepBudget = 0;
+    EXPECT_EQ(result, kVcpuError) << c.why;
+    EXPECT_NE(std::string(scError_Message).find("ran past its budget of 1000 steps"), std::string::npos)
+        << c.why << ": " << scError_Message;
+    EXPECT_LE(machine.reg[0], uint32_t{kBudget}) << c.why;
+  }
+}
+
 TEST_F(VcpuTest, StackOverflowInTheEnterOfACallNamesTheEnter) {
   // Two words a round; the extra PUSH makes the ENTER's push the one that fails.
   Machine machine("PUSH 0; CALL f; RET; f: ENTER; CALL f");
