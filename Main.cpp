@@ -29,6 +29,7 @@
 #include "sound/Sound.h"
 #include "game/Controller.h"
 #include "game/GameLogic.h"
+#include "game/ai/InstallMonsterAI.h"
 #include "game/PictureGrab.h"
 #include "game/Placeholders.h"
 #include "game/SceneConsole.h"
@@ -413,6 +414,7 @@ int main(int argc, char** argv) {
     const render::Meat* mesh = static_cast<const render::ZLod3&>(node).Mesh();
     return mesh ? mesh->name.c_str() : "";
   };
+  game::ai::InstallMonsterAI(sceneHooks, *scene);
   scene->SetHooks(std::move(sceneHooks));
 
   core::ShellHooks hooks;

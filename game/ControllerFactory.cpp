@@ -208,6 +208,8 @@ void ReadSuffix(const TokenRow& row, std::string_view rest, ControllerChoice& ch
   }
 }
 
+ControllerConstructor constructors[static_cast<size_t>(ControllerType::Count)] = {};
+
 // Logs once per class that its rows build nothing yet.
 void LogNotBuilt(ControllerType type) {
   static std::set<ControllerType> logged;
@@ -227,6 +229,11 @@ scene::ObjectController* CreateScriptController(scene::GAME_OBJECT& object, cons
 }
 
 }  // namespace
+
+void SetControllerConstructor(ControllerType type, ControllerConstructor constructor) {
+  const int index = static_cast<int>(type);
+  if (index > 0 && index < static_cast<int>(ControllerType::Count)) constructors[index] = constructor;
+}
 
 ControllerChoice ChooseController(const char* scriptName) {
   ControllerChoice choice;
@@ -258,7 +265,7 @@ ControllerChoice ChooseController(const char* scriptName) {
 }
 
 scene::ObjectController* CreateController(scene::GAME_OBJECT& object, const char* scriptName,
-                                          const platform::XmlNode* /*element*/) {
+                                          const platform::XmlNode* element) {
   const ControllerChoice choice = ChooseController(scriptName);
   if (choice.objectClass >= 0) object.objectClass = choice.objectClass;
   switch (choice.type) {
@@ -266,10 +273,20 @@ scene::ObjectController* CreateController(scene::GAME_OBJECT& object, const char
       return nullptr;
     case ControllerType::Script:
       return CreateScriptController(object, choice.scriptName);
-    default:
+    default: {
       // The classes of the rows arrive one by one; until then the object has none.
-      LogNotBuilt(choice.type);
-      return nullptr;
+      const ControllerConstructor construct = constructors[static_cast<size_t>(choice.type)];
+      if (!construct) {
+        LogNotBuilt(choice.type);
+        return nullptr;
+      }
+      scene::ObjectController* controller = construct(object, choice, element);
+      if (controller) {
+        controller->SetOwner(&object);
+        controller->SetName(choice.scriptName.c_str());
+      }
+      return controller;
+    }
   }
 }
 

@@ -56,6 +56,15 @@ struct ControllerChoice {
 // ignored activator areas, one line each.
 ControllerChoice ChooseController(const char* scriptName);
 
+// Builds the controller of one class for object (the class's folder fills the table
+// at start: the monsters are game/ai's); the factory then gives it object as owner and
+// the scriptname as name. Null builds nothing.
+using ControllerConstructor = scene::ObjectController* (*)(scene::GAME_OBJECT& object, const ControllerChoice& choice,
+                                                          const platform::XmlNode* element);
+// Sets (null: clears) the row of type; a row without one logs "%s: controller not
+// built yet".
+void SetControllerConstructor(ControllerType type, ControllerConstructor constructor);
+
 // The controller for a new object, or null for none. A script that cannot be had logs
 // "Скрипт не найден: %s" (in Windows-1251) and gives null; so does a "_" name that
 // matches nothing (silently) and a class not built yet ("%s: controller not built

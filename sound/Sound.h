@@ -41,7 +41,15 @@ constexpr int kGroupCount = 8;
 constexpr int SND_ENV_DEFAULT = -1;   // SetEnvironment: back to the room's environment
 constexpr int kStartEnvironment = 16;  // "city", set once at start-up
 
-constexpr int kSlotCount = 1024;  // slot 0 is never handed out: handles are 1..1023
+constexpr int kSlotCount = 1024;  // slot 0 is never handed out
+// A handle is its slot (1..1023) in the low kSlotBits and the slot's generation
+// (1 .. kMaxGeneration) above them, as the engine's handle table makes them: never 0,
+// always positive. A one-shot frees its slot when it ends and the slot is soon taken
+// again, so a handle kept past that (a monster's voice, a loop, a script's) must not
+// reach the new sound: a stale handle is ignored like a free slot.
+constexpr int kSlotBits = 10;
+constexpr int kMaxGeneration = (1 << (31 - kSlotBits)) - 1;
+constexpr int HandleSlot(int handle) { return handle & (kSlotCount - 1); }
 
 // The header registered for scripts under the name "sound" (the script API registers
 // it, and binds the methods of struct SOUND to SoundManager's operations of the same
@@ -160,7 +168,8 @@ class SoundManager {
   void DeleteSourceOf(int handle, SoundOwner owner);
   void SetEnvironment(int environment);  // SND_ENV_DEFAULT: back to the room's
 
-  // Slot operations by handle; a handle outside 1..1023 or of a free slot is ignored.
+  // Slot operations by handle; 0, a negative handle, one of a free slot and a stale one
+  // (its slot taken again since) are ignored.
   bool IsSourcePlaying(int handle);
   void SetSourceVolume(int handle, float volume);
   void SetSourceOwner(int handle, SoundOwner owner);

@@ -135,7 +135,8 @@ struct SoundSource {
   float distanceFactor = 1.0f;
   ALuint alSource = 0;
   int group = 0;  // 0..7, checked on creation
-  int handle = 0;
+  int handle = 0;          // slot and generation, as CreateSource handed it out
+  int generation = 0;      // of the slot's latest sound, 1 .. kMaxGeneration
   bool isLooping = false;
   uint32_t loopDelayMs = 0;  // 0: seamless OpenAL looping
   bool isAutoRelease = false;

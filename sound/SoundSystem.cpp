@@ -127,8 +127,9 @@ void SoundSystem::Shutdown() {
 }
 
 SoundSource* SoundSystem::SlotOf(int handle) {
-  if (handle < 1 || handle >= kSlotCount || !sources[handle].isInUse) return nullptr;
-  return &sources[handle];
+  if (handle < 1) return nullptr;
+  SoundSource& source = sources[HandleSlot(handle)];
+  return source.isInUse && source.handle == handle ? &source : nullptr;
 }
 
 core::vec3_t SoundSystem::OwnerPosition(SoundOwner owner, core::vec3_t fallback) {
@@ -184,10 +185,11 @@ SoundSource* SoundSystem::AllocSource(const char* name, int group, bool isStream
   SoundSource& source = sources[slot];
   source.Release(*this);
   source.group = group;
-  source.handle = slot;
+  source.generation = source.generation % kMaxGeneration + 1;
+  source.handle = slot | (source.generation << kSlotBits);
   SoundBuffer* const buffer = FindBuffer(name, isStreamed);
   if (!buffer || !source.Attach(*this, buffer)) return nullptr;
-  lastHandle = slot;
+  lastHandle = source.handle;
   return &source;
 }
 

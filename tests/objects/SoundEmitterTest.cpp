@@ -44,7 +44,7 @@ class SoundEmitterTest : public ::testing::Test {
   }
   sound::SoundSource Slot(int handle) {
     std::lock_guard<std::mutex> lock(manager->Internals().busy);
-    return manager->Internals().sources[handle];
+    return manager->Internals().sources[sound::HandleSlot(handle)];
   }
   std::vector<float> Render(int frameCount) {
     std::vector<int16_t> stereo(static_cast<size_t>(frameCount) * 2);
@@ -181,7 +181,7 @@ TEST_F(SoundEmitterTest, DeletedEmitterFreesItsSlotButNotOneAnotherOwnerTookSinc
   manager->ReleaseByOwner(object.get());  // what the scene does before the object goes
   int other = 0;
   const int reused = manager->CreateSource(&other, "hum", 0, sound::SND_PERSISTENT, -1, {});
-  ASSERT_EQ(reused, released.source) << "the freed slot is taken again";
+  ASSERT_EQ(sound::HandleSlot(reused), sound::HandleSlot(released.source)) << "the freed slot is taken again";
   released.Delete();
   EXPECT_EQ(manager->SourceFileName(reused), "hum");
 }

@@ -3,6 +3,8 @@
 // source gives way when OpenAL runs out of sources.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <thread>
 
 #include "platform/Clock.h"
@@ -57,12 +59,14 @@ class LoopbackTest : public ::testing::Test {
   float AlGain(int handle) {
     return Inspect([handle](sound::SoundSystem& system) {
       ALfloat gain = -1.0f;
-      if (system.sources[handle].alSource != 0) alGetSourcef(system.sources[handle].alSource, AL_GAIN, &gain);
+      const sound::SoundSource& source = system.sources[sound::HandleSlot(handle)];
+      if (source.alSource != 0) alGetSourcef(source.alSource, AL_GAIN, &gain);
       return gain;
     });
   }
   bool HasAlSource(int handle) {
-    return Inspect([handle](sound::SoundSystem& system) { return system.sources[handle].alSource != 0; });
+    return Inspect(
+        [handle](sound::SoundSystem& system) { return system.sources[sound::HandleSlot(handle)].alSource != 0; });
   }
   // OpenAL Soft gives every context at least 256 sources; holding all but sourceCount of
   // them leaves the manager that many.
@@ -145,13 +149,13 @@ TEST_F(LoopbackTest, CacheGivesOneBufferPerNameInAnyCase) {
   const int other = Create("blip", 1, sound::SND_PERSISTENT);
   ASSERT_TRUE(first && upper && mixed && other);
   Inspect([&](sound::SoundSystem& system) {
-    const sound::SoundBuffer* buffer = system.sources[first].buffer;
-    EXPECT_EQ(system.sources[upper].buffer, buffer);
-    EXPECT_EQ(system.sources[mixed].buffer, buffer) << "a stream request shares the whole buffer";
+    const sound::SoundBuffer* buffer = system.sources[sound::HandleSlot(first)].buffer;
+    EXPECT_EQ(system.sources[sound::HandleSlot(upper)].buffer, buffer);
+    EXPECT_EQ(system.sources[sound::HandleSlot(mixed)].buffer, buffer) << "a stream request shares the whole buffer";
     EXPECT_FALSE(buffer->isStreamed);
     EXPECT_EQ(buffer->refCount, 3);
     EXPECT_EQ(buffer->dataSize, static_cast<uint32_t>(kRate / 2 * 2));
-    EXPECT_NE(system.sources[other].buffer, buffer);
+    EXPECT_NE(system.sources[sound::HandleSlot(other)].buffer, buffer);
     return 0;
   });
   EXPECT_EQ(files.openCounts["tone.ogg"], 1);
@@ -167,7 +171,7 @@ TEST_F(LoopbackTest, LongNamesAreCutAndNeverShared) {
   ASSERT_TRUE(first && second);
   EXPECT_EQ(manager->SourceFileName(first), name.substr(0, 63));
   Inspect([&](sound::SoundSystem& system) {
-    EXPECT_NE(system.sources[first].buffer, system.sources[second].buffer);
+    EXPECT_NE(system.sources[sound::HandleSlot(first)].buffer, system.sources[sound::HandleSlot(second)].buffer);
     return 0;
   });
 }
@@ -363,7 +367,7 @@ TEST_F(LoopbackTest, WholeMonoSoundIsOneBufferOfItsOwnSizeAndRate) {
   ASSERT_NE(handle, 0);
   manager->PlaySource(handle, false);
   Inspect([handle](sound::SoundSystem& system) {
-    const sound::SoundBuffer& buffer = *system.sources[handle].buffer;
+    const sound::SoundBuffer& buffer = *system.sources[sound::HandleSlot(handle)].buffer;
     EXPECT_EQ(buffer.dataSize, 2000u);
     EXPECT_EQ(buffer.alBufferCount, 1);
     ALint size = 0, frequency = 0, channels = 0;
@@ -384,13 +388,13 @@ TEST_F(LoopbackTest, WholeSoundRebuildsItsLostOpenAlBufferWithoutDecoding) {
   ASSERT_NE(handle, 0);
   manager->PlaySource(handle, false);
   const auto data = [&] {
-    return Inspect([handle](sound::SoundSystem& system) { return system.sources[handle].buffer->data.get(); });
+    return Inspect([handle](sound::SoundSystem& system) { return system.sources[sound::HandleSlot(handle)].buffer->data.get(); });
   };
   const uint8_t* const decoded = data();
   ASSERT_NE(decoded, nullptr);
   Render(kRate / 5);
   EXPECT_FALSE(manager->IsSourcePlaying(handle));
-  EXPECT_EQ(Inspect([handle](sound::SoundSystem& system) { return system.sources[handle].buffer->alBuffers[0]; }),
+  EXPECT_EQ(Inspect([handle](sound::SoundSystem& system) { return system.sources[sound::HandleSlot(handle)].buffer->alBuffers[0]; }),
             0u) << "its only player ended: the OpenAL buffer goes";
   EXPECT_EQ(data(), decoded);
   manager->PlaySource(handle, false);
@@ -449,7 +453,8 @@ TEST_F(LoopbackTest, ReleaseByOwnerAndReleaseAllFreeWhatTheyShould) {
 TEST_F(LoopbackTest, BadHandlesAndGroupsAreIgnored) {
   soundtest::LogFolder log;
   Open();
-  for (int handle : {0, -1, 1023 + 1, 5000, 7}) {
+  // 1024 and 5000 name slots 0 and 904 with generations 1 and 4, both free.
+  for (int handle : {0, -1, 1024, 5000, 7, INT32_MIN}) {
     manager->PlaySource(handle, true);
     manager->StopSource(handle);
     manager->DeleteSource(handle);
@@ -462,6 +467,31 @@ TEST_F(LoopbackTest, BadHandlesAndGroupsAreIgnored) {
   EXPECT_EQ(Create("missing", 1, 0), 0);
   EXPECT_NE(log.Text().find("group 8 is not one of 0..7"), std::string::npos);
   EXPECT_NE(log.Text().find("Звук не найден: missing.ogg"), std::string::npos);
+}
+
+// A one-shot's slot is taken again once it ends; whoever kept its handle (a voice, a
+// loop, a script) must not stop or free the sound that took the slot.
+TEST_F(LoopbackTest, AStaleHandleOfAReusedSlotLeavesTheNewSoundOn) {
+  Open();
+  const sound::SoundOwner owner = &volume;
+  const int old = Create("long", sound::SND_GRP_MONSTERS, sound::SND_PERSISTENT, {}, 1.0f, owner);
+  ASSERT_GT(old, 0);
+  manager->DeleteSource(old);
+  const int reused = Create("long", sound::SND_GRP_MONSTERS, sound::SND_RELATIVE, {}, 1.0f, owner);
+  ASSERT_EQ(sound::HandleSlot(reused), sound::HandleSlot(old)) << "the freed slot is taken again";
+  EXPECT_NE(reused, old);
+  EXPECT_GT(reused, 0);
+  manager->StopSource(old);
+  manager->PauseSource(old);
+  manager->DeleteSource(old);
+  manager->DeleteSourceOf(old, owner);
+  manager->SetSourceVolume(old, 0.0f);
+  EXPECT_FALSE(manager->IsSourcePlaying(old));
+  EXPECT_EQ(manager->SourceFileName(old), "");
+  EXPECT_TRUE(manager->IsSourcePlaying(reused));
+  EXPECT_GT(soundtest::Rms(Render(4096), 0, 4096), 0.01) << "the new sound plays on at its volume";
+  manager->DeleteSource(reused);
+  EXPECT_FALSE(manager->IsSourcePlaying(reused));
 }
 
 TEST_F(LoopbackTest, RoomEnvironmentAddsAReverbTailUnlessSwitchedOff) {

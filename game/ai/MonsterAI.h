@@ -1,0 +1,255 @@
+// The monster base: the controller every monster kind builds on (kind
+// ObjectController::kKindMonster, which GAME_OBJECT::GetAI recognises). It keeps what
+// monsters have in common: health and damage tuned per difficulty from the object's
+// "ai_params" elements, the enemy, the walker and ragdoll, the body-part damage table,
+// shrinking under the shrink ray, freezing far from the player, the common part of the
+// message handling, and the shared save layouts. Perception and movement
+// (MonsterPerception.cpp) and damage, shots and crowding (MonsterDamage.cpp) are the
+// base's too.
+//
+// A kind constructs the base with its ControllerType, sets its own defaults, calls
+// LoadAIParams with the object's element, binds its links when it is created, and
+// picks among the shared slot bodies below for its Stop, Shrink and Serialize.
+//
+// The count of live monsters: a monster is counted from its EM_CREATE (unless it was
+// loaded frozen) and while it is not frozen; freezing and destruction uncount it. So
+// after any path, and after a full clear, ActiveMonsterCount() equals the counted live
+// monsters.
+//
+// What this leaves to others: the kinds (each in its own file), the script binding of
+// the monster's handle and of the AI members, the scene (reached through the object
+// context, objects/ObjectContext.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Vector.h"
+#include "game/Controller.h"
+#include "game/ai/MonsterLinks.h"
+
+namespace platform {
+class XmlNode;
+}
+namespace scene {
+struct message;
+class SerialStream;
+}  // namespace scene
+
+namespace game::ai {
+
+// The handle kind of a monster controller in the one handle table (the script
+// binding hands it out through GAME_OBJECT.GetAI).
+constexpr uint8_t kHandleKindMonster = 4;
+
+constexpr int kMonsterSuperclass = 2;
+constexpr int kTentacleClass = 24;
+constexpr int kBodyPartCount = 30;
+constexpr int kMaxTrailPoints = 30;
+constexpr int kShrinkRayDamage = 12;
+constexpr int kDamageKindHeavyPush = 0x83;  // pushes with 750 instead of 150
+constexpr int kDamageKindNoImpulse = 0x84;  // kills without pushing the ragdoll
+
+// The script variable "gameDifficulty": 1 easy, 2 normal, 3 hard.
+uint32_t GameDifficulty();
+void SetGameDifficulty(uint32_t difficulty);
+// 0 easy, 1 normal, 2 hard: set by every monster's construction.
+int DifficultyIndex();
+int ActiveMonsterCount();
+
+struct BodyPartEntry {
+  int32_t boneId = 0;
+  float factor = 0.0f;
+};
+
+struct SensorRay {
+  core::vec3_t origin;
+  core::vec3_t end;
+  core::vec3_t hitPoint;
+  float length = 0.0f;
+  uint32_t hitObject = 0;  // node handle of the object the last cast hit, 0 when none
+  uint8_t isHit = 0;
+  int32_t hitTriangle = -1;
+  int32_t hitBone = -1;
+  core::vec3_t direction;
+  core::vec3_t positionAtHit;  // the owner's bone 0 when the hit was recorded
+};
+
+class MonsterAI : public Controller {
+ public:
+  explicit MonsterAI(ControllerType type);
+  // Releases the voice and uncounts a counted monster ("Monster cleaned. Monsters left
+  // %i").
+  ~MonsterAI() override;
+  MonsterAI(const MonsterAI&) = delete;
+  MonsterAI& operator=(const MonsterAI&) = delete;
+
+  // The common message handling; kinds call it first, then handle the message
+  // themselves (it may have changed the id to 0).
+  void OnEvent(scene::message* m) override;
+  // The base's null: kinds construct a fresh one and CopyFrom.
+  ObjectController* Clone() const override { return nullptr; }
+  // The base fields (58 bytes).
+  void Serialize(scene::SerialStream* stream) override;
+  void DescribeFields(std::string& line) const override;
+
+  // Slots.
+  virtual void Stop() { state = 0; }
+  virtual int Shrink(int restore);  // always 1
+  virtual void Resume() { stopped = 0; }
+
+  // Shared slot bodies the kinds pick.
+  void StopWalker();
+  void StopAndHold();
+  void StopIfAnimState1();
+  int ShrinkShared(int restore) {
+    (void)MonsterAI::Shrink(restore);
+    return 0;
+  }
+  // Base fields, then the 84-byte state block.
+  void SerializeMonsterState(scene::SerialStream* stream);
+  // The same with the kind's 4-byte mode right after state.
+  void SerializeMonsterStateMode(scene::SerialStream* stream, int32_t& mode);
+  // SerializeMonsterState, then the kind's one-byte flag.
+  void SerializeMonsterStateFlag(scene::SerialStream* stream, uint8_t& flag);
+
+  // Tuning from every child "ai_params" of element, in order, then the difficulty
+  // scaling; null reads nothing and scales nothing.
+  void LoadAIParams(const platform::XmlNode* element);
+  void CopyFrom(const MonsterAI* other);
+  void CheckOverkill();
+  // A clone of the pool object name in the dynamic list, dropped near the monster.
+  scene::GAME_OBJECT* DropItem(const char* name);
+  void SetEyeHeightFromBox(int axis);
+  void PlayVoice(const char* name, int group, float volume);
+  void StopVoice();
+  void DisableOccluderBox(int boxIndex);
+
+  // Perception and movement.
+  void BuildSensorRays();
+  void CastSensorRays(bool onlyTwoRays);
+  void Perceive(bool forceRepick, bool noTrail);
+  void OnAISound(const scene::message& m);
+  core::vec3_t MoveStep(bool onlyTwoRays, bool forceRepick);
+  core::vec3_t FlyStep(bool onlyTwoRays);
+  bool IsLineClear(core::vec3_t from, core::vec3_t to) const;
+
+  // Damage and shots.
+  void OnDamage(const scene::message& m, int ragdollDeath, int dropWalker);
+  void ShootRay(float range, core::vec3_t origin, core::vec3_t direction, int kind);
+
+  // Links: the kind binds them at its creation.
+  void BindWalker(std::unique_ptr<MonsterWalker> link) { walker = std::move(link); }
+  void BindRagdoll(std::unique_ptr<MonsterRagdoll> link) { ragdoll = std::move(link); }
+  MonsterWalker* Walker() const { return walker && walker->IsThere() ? walker.get() : nullptr; }
+  MonsterRagdoll* Ragdoll() const { return ragdoll && ragdoll->IsThere() ? ragdoll.get() : nullptr; }
+
+  scene::GAME_OBJECT* Enemy() const;
+  void SetEnemy(const scene::GAME_OBJECT* object);
+  bool IsFrozen() const { return freezeKillTime != -1; }
+  bool IsCounted() const { return isCounted; }
+  uint32_t Handle() const { return handle; }
+  // The body part of a hit, or null for a part outside the entries the kind filled
+  // (logged once per monster).
+  const BodyPartEntry* BodyPart(int part);
+
+  int32_t state = 0;
+  core::vec3_t homePosition;
+  float walkRadius = 0.0f;
+  int32_t aiActive = 0;
+  int32_t animState = 0;
+  int32_t health = 0;
+  int32_t groundOnly = 0;
+  int32_t healthBeforeShrink = 0;
+  int32_t dead = 0;
+  int32_t deathCountdown = 0;
+  float pushForce = 0.0f;
+  core::vec3_t upAxis;
+  core::vec3_t sideAxis;
+  core::vec3_t forwardAxis;
+  float side_attack_distance[2] = {0.0f, 0.0f};  // plus side, minus side
+  float front_attack_distance = 0.0f;
+  float rear_attack_distance = 0.0f;
+  float up_attack_distance = 0.0f;
+  int32_t forwardSign = 0;
+  int32_t sizeState = 1;
+  float eyeHeight = 0.0f;
+  int32_t fireBone = 0;
+  float attackValue = 0.0f;
+  float listen_distance = 0.0f;
+  int voice = 0;  // sound handle, 0 when none
+  uint8_t neverFreeze = 0;
+  float sensorRange = 0.0f;
+  float frustrum_distance = 0.0f;
+  float freeze_distance = 3500.0f;
+  float frustrum_angle = 0.0f;  // radians
+  int32_t seesEnemy = 0;
+  SensorRay frontRay;
+  SensorRay plusSideRay;
+  SensorRay minusSideRay;
+  SensorRay groundRay;
+  core::vec3_t spawnPosition;
+  float enemyBearing = 0.0f;
+  core::vec3_t heardPosition;
+  core::vec3_t auxPoint;
+  uint8_t shrunk = 0;
+  int32_t shrinkCountdown = 0;
+  uint8_t resizeAllowed = 1;
+  BodyPartEntry bodyParts[kBodyPartCount] = {};
+  int bodyPartCount = 0;  // entries the kind filled, from the first
+  int32_t stopped = 0;
+  float hard_factor = 1.0f;
+  float easy_factor = 1.0f;
+  int32_t primary_damage = 20;
+  int32_t secondary_damage = 10;
+  uint8_t is_resizeable = 0;
+  int32_t maxHealth = 0;
+  int32_t hitReactionTimer = 0;
+  int32_t enemyRepickTime = 0;
+  int32_t freezeKillTime = -1;  // game time of deletion while frozen; -1 not frozen
+  core::vec3_t goalPosition{-1.0f, -1.0f, -1.0f};
+  std::vector<core::vec3_t> trail;  // <= kMaxTrailPoints, capacity reserved once
+  int32_t lastTrailTime = -1;
+  float trailSpacing = 200.0f;
+  core::vec3_t lastSeenPosition;
+  core::vec3_t prevSeenPosition;
+  int32_t groundLostTicks = 300;
+
+ protected:
+  // The common EM_TIME handling; false when it deleted the owner (handling ends).
+  bool OnTimeEvent(scene::message& m);
+  void Freeze(uint32_t nowMs);
+  void Unfreeze();
+  void Count();
+  void Uncount();
+  // A wallmark of kind under the monster, then the owner's deletion.
+  void RemoveWithMark(int wallmarkKind);
+  void SerializeStateBlock(scene::SerialStream* stream, int32_t* mode);
+
+ private:
+  std::unique_ptr<MonsterWalker> walker;
+  std::unique_ptr<MonsterRagdoll> ragdoll;
+  uint32_t enemy = 0;  // node handle, 0 when none
+  std::string voiceName;  // what PlayVoice was asked for, beside voice
+  uint32_t handle = 0;
+  bool isCounted = false;
+  bool hasLoggedBadPart = false;
+};
+
+// value toward zero, held at the int's limits; NaN gives 0: tuning, damage amounts.
+int32_t SaturatedInt(double value);
+// Game time as the monsters' int32 fields keep it.
+uint32_t GameTimeMs();
+// Bone 0's centre through its world matrix, and bone 0's local position; the origin
+// for an object without bones.
+core::vec3_t BoneCentre(const scene::GAME_OBJECT& object, int boneId = 0);
+core::vec3_t BonePosition(const scene::GAME_OBJECT& object);
+// The angle between a and b in degrees (a zero vector counts as zero), negative when a
+// lies on the negative side of c; identical directions give 0.
+float SignedAngleDeg(core::vec3_t a, core::vec3_t b, core::vec3_t c);
+// The monster controller of object, or null.
+MonsterAI* MonsterOf(const scene::GAME_OBJECT* object);
+
+}  // namespace game::ai

@@ -1,0 +1,57 @@
+// What a monster asks of its walking animation and of its ragdoll, as two small
+// interfaces: the game's links answer through the handles of their link (resolved at
+// each use, so a link deleted by anything else simply stops answering); the tests'
+// kind answers with stubs that record each request.
+//
+// What this leaves to others: the animation and the physics themselves (anim/,
+// physics/), and which links a kind binds (the kinds, when they are created).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/Vector.h"
+
+namespace scene {
+class LINK;
+}  // namespace scene
+namespace anim {
+class FreeWalkAnimation;
+}
+namespace physics {
+class RAGDOLL_ANI;
+}
+
+namespace game::ai {
+
+class MonsterWalker {
+ public:
+  virtual ~MonsterWalker() = default;
+  // False once the link is gone; every other call then does nothing.
+  virtual bool IsThere() const = 0;
+  virtual int LayerCount() const = 0;
+  virtual int ForceTransition(int layer, int state, int startFrame, int frames) = 0;
+  virtual void SetLayerWeight(int layer, float weight) = 0;
+  virtual void SetGroundHeight(float z, const scene::LINK* receiver) = 0;
+  virtual void SetTargetForward(core::vec3_t direction) = 0;
+  // Unlinks the link from its owner and deletes it.
+  virtual void Delete() = 0;
+};
+
+class MonsterRagdoll {
+ public:
+  virtual ~MonsterRagdoll() = default;
+  virtual bool IsThere() const = 0;
+  // A push of the point along direction by strength.
+  virtual void Hit(core::vec3_t direction, int point, float strength) = 0;
+  // The ragdoll takes over the bones: its active state set, its body woken and its
+  // constraints refreshed.
+  virtual void SwitchOn() = 0;
+};
+
+// The walker of a FreeWalkAnimation link and the ragdoll of a RAGDOLL_ANI link, held
+// by the link's handle; null for a null link.
+std::unique_ptr<MonsterWalker> WalkerOfLink(anim::FreeWalkAnimation* link);
+std::unique_ptr<MonsterRagdoll> RagdollOfLink(physics::RAGDOLL_ANI* link);
+
+}  // namespace game::ai
