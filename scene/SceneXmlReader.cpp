@@ -10,7 +10,9 @@
 #include <strings.h>
 
 #include <cmath>
+#include <cstdio>
 
+#include "core/Console.h"
 #include "core/Cp1251.h"
 #include "core/Log.h"
 #include "core/ResourceFile.h"
@@ -69,7 +71,7 @@ core::Matrix4x4 CameraRotation(const core::vec3_t& rotationDeg) {
   return matrix;
 }
 
-// Missing files are no error: levels list includes and packs that a release leaves out.
+// Missing includes are no error: levels list includes and packs that a release leaves out.
 void Scene::ReadSceneFile(const char* fileName) {
   const std::string name = fileName ? fileName : "";
   // Pass 2 meets the refusals of pass 1 again: one line per load is enough.
@@ -88,7 +90,18 @@ void Scene::ReadSceneFile(const char* fileName) {
   }
   core::ResourceFile file;
   file.Open(name);
-  if (file.GetSize() == 0) return;
+  if (file.GetSize() == 0) {
+    // A level itself that cannot be read is worth a word: without it the screen stays
+    // black with nothing saying why. The console shows it too, as "map" was typed there.
+    if (isLogged && openDocuments.empty()) {
+      char line[400];
+      std::snprintf(line, sizeof line, "Level \"%s\" cannot be opened or is empty; the scene stays empty.",
+                    name.c_str());
+      WriteLog(line);
+      if (core::Console* console = core::Console::Current()) console->Printf("%s", line);
+    }
+    return;
+  }
   // Pass 2 takes pass 1's tree of a file that still comes from the same supplier (a
   // level's own resources may have put another one in front of it meanwhile).
   if (readPass == ReadPass::Second) {
