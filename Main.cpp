@@ -19,6 +19,7 @@
 #include "core/EngineObject.h"
 #include "core/Input.h"
 #include "core/KeyBindings.h"
+#include "core/ResourceList.h"
 #include "core/SettingsDialog.h"
 #include "core/Shell.h"
 #include "DadU/Src/Host.h"
@@ -30,7 +31,6 @@
 #include "game/Controller.h"
 #include "game/GameLogic.h"
 #include "game/PictureGrab.h"
-#include "game/Placeholders.h"
 #include "game/SceneConsole.h"
 #include "game/SceneSoundHost.h"
 #include "game/ScriptApi.h"
@@ -77,7 +77,6 @@
 namespace {
 
 using core::EngineObject;
-using game::PlaceholderObject;
 
 // The command line as one text, the way the settings switch "/s" is tested.
 std::string JoinArguments(int argc, char** argv) {
@@ -111,6 +110,10 @@ class ConsoleOwner {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The resource search list is there from the start (the console's config reading adds
+  // the game folder to it); it is destroyed in its own place below.
+  std::optional<core::ResourceList> searchList(std::in_place);
+  core::InstallResourceList(&*searchList);
   const std::string gameFolder = GameFolder();
   EngineObject<ConsoleOwner> consoleOwner("Console", gameFolder);
   core::Console& console = consoleOwner->console;
@@ -171,7 +174,7 @@ int main(int argc, char** argv) {
   physics::PhysicsLinkContext physicsLinks{.world = &physicsWorld, .scene = &*scene};
   physics::InstallPhysicsLinkContext(&physicsLinks);
   physics::RegisterPhysicsKinds(nodeServices);
-  EngineObject<PlaceholderObject> resourceList("Resource search list");
+  EngineObject<core::ResourceListOwner> resourceList("Resource search list", searchList);
   EngineObject<render::TextureManager> textureManager("Texture manager");
   EngineObject<render::MaterialManager> materialManager("Material manager");
   EngineObject<render::PostProcessManager> postProcessManager("Post-process manager");
