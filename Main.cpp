@@ -63,6 +63,7 @@
 #include "render/InterfaceLod.h"
 #include "render/PostProcess.h"
 #include "render/LevelResources.h"
+#include "render/LoadPictures.h"
 #include "render/RenderDevice.h"
 #include "render/RtBox.h"
 #include "render/SceneObjectServices.h"
@@ -412,6 +413,13 @@ int main(int argc, char** argv) {
     if (isReleaseAll) renderDevice.RestoreSystemResources();
   };
   sceneHooks.grabScreen = grabScreen;
+  // The loading screen, its bar and the merge fade; a save slot's picture.
+  render::LoadPictures loadPictures(renderDevice, quadDraw);
+  sceneHooks.drawLoadPicture = [&](scene::LoadPicture picture, const char* textureName, float fraction) {
+    loadPictures.Draw(picture, textureName, fraction);
+  };
+  sceneHooks.showSaveShot = [&](const std::vector<uint8_t>& pixels) { loadPictures.ShowSaveShot(pixels); };
+  sceneHooks.resetSaveShot = [&] { loadPictures.ResetSaveShot(); };
   sceneHooks.meshName = [&](const scene::LINK& node) -> const char* {
     const render::Meat* mesh = static_cast<const render::ZLod3&>(node).Mesh();
     return mesh ? mesh->name.c_str() : "";
