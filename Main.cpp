@@ -19,6 +19,7 @@
 #include "core/EngineObject.h"
 #include "core/Input.h"
 #include "core/KeyBindings.h"
+#include "core/ResourceList.h"
 #include "core/SettingsDialog.h"
 #include "core/Shell.h"
 #include "DadU/Src/Host.h"
@@ -31,7 +32,6 @@
 #include "game/GameLogic.h"
 #include "game/ai/InstallMonsterAI.h"
 #include "game/PictureGrab.h"
-#include "game/Placeholders.h"
 #include "game/SceneConsole.h"
 #include "game/SceneSoundHost.h"
 #include "game/ScriptApi.h"
@@ -64,6 +64,7 @@
 #include "render/InterfaceLod.h"
 #include "render/PostProcess.h"
 #include "render/LevelResources.h"
+#include "render/LoadPictures.h"
 #include "render/RenderDevice.h"
 #include "render/RtBox.h"
 #include "render/SceneObjectServices.h"
@@ -78,7 +79,6 @@
 namespace {
 
 using core::EngineObject;
-using game::PlaceholderObject;
 
 // The command line as one text, the way the settings switch "/s" is tested.
 std::string JoinArguments(int argc, char** argv) {
@@ -112,6 +112,10 @@ class ConsoleOwner {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The resource search list is there from the start (the console's config reading adds
+  // the game folder to it); it is destroyed in its own place below.
+  std::optional<core::ResourceList> searchList(std::in_place);
+  core::InstallResourceList(&*searchList);
   const std::string gameFolder = GameFolder();
   EngineObject<ConsoleOwner> consoleOwner("Console", gameFolder);
   core::Console& console = consoleOwner->console;
@@ -172,7 +176,7 @@ int main(int argc, char** argv) {
   physics::PhysicsLinkContext physicsLinks{.world = &physicsWorld, .scene = &*scene};
   physics::InstallPhysicsLinkContext(&physicsLinks);
   physics::RegisterPhysicsKinds(nodeServices);
-  EngineObject<PlaceholderObject> resourceList("Resource search list");
+  EngineObject<core::ResourceListOwner> resourceList("Resource search list", searchList);
   EngineObject<render::TextureManager> textureManager("Texture manager");
   EngineObject<render::MaterialManager> materialManager("Material manager");
   EngineObject<render::PostProcessManager> postProcessManager("Post-process manager");
@@ -410,6 +414,13 @@ int main(int argc, char** argv) {
     if (isReleaseAll) renderDevice.RestoreSystemResources();
   };
   sceneHooks.grabScreen = grabScreen;
+  // The loading screen, its bar and the merge fade; a save slot's picture.
+  render::LoadPictures loadPictures(renderDevice, quadDraw);
+  sceneHooks.drawLoadPicture = [&](scene::LoadPicture picture, const char* textureName, float fraction) {
+    loadPictures.Draw(picture, textureName, fraction);
+  };
+  sceneHooks.showSaveShot = [&](const std::vector<uint8_t>& pixels) { loadPictures.ShowSaveShot(pixels); };
+  sceneHooks.resetSaveShot = [&] { loadPictures.ResetSaveShot(); };
   sceneHooks.meshName = [&](const scene::LINK& node) -> const char* {
     const render::Meat* mesh = static_cast<const render::ZLod3&>(node).Mesh();
     return mesh ? mesh->name.c_str() : "";

@@ -66,9 +66,13 @@ function(korvel_tests folder)
   # added: the PROPERTIES of gtest_discover_tests split a list of labels apart.
   # Folders named in KORVEL_TSAN_FOLDERS run threads of their own: their tests also
   # run in the ThreadSanitizer build (label tsan).
+  # The programs behind each label are gathered too (KORVEL_UNIT_TARGETS and
+  # KORVEL_TSAN_TARGETS): a sanitizer build of test.sh builds those and nothing else.
   set(labels "unit;${folder}")
+  set_property(GLOBAL APPEND PROPERTY KORVEL_UNIT_TARGETS ${exe})
   if(folder IN_LIST KORVEL_TSAN_FOLDERS)
     list(APPEND labels tsan)
+    set_property(GLOBAL APPEND PROPERTY KORVEL_TSAN_TARGETS ${exe})
   endif()
   set(labelScript ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
   file(WRITE ${labelScript}

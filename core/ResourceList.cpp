@@ -1,5 +1,6 @@
 #include "core/ResourceList.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "core/Cp1251.h"
@@ -177,10 +178,21 @@ bool ResourceList::FindSupplier(std::string_view name, ResourceSupplier& supplie
   return false;
 }
 
+namespace {
+
+// Read from the sound thread too (its files open through the list); set by main before
+// that thread starts and cleared after the thread's last file.
+std::atomic<ResourceList*> installedList{nullptr};
+
+}  // namespace
+
 ResourceList& GetResourceList() {
-  static ResourceList list;
-  return list;
+  if (ResourceList* const list = installedList.load(std::memory_order_acquire)) return *list;
+  static ResourceList processList;
+  return processList;
 }
+
+void InstallResourceList(ResourceList* list) { installedList.store(list, std::memory_order_release); }
 
 int AddDiskFile(std::string_view path) { return GetResourceList().AddDiskFile(path); }
 int AddPackFile(std::string_view path) { return GetResourceList().AddPackFile(path); }

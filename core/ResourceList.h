@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -86,12 +87,36 @@ class ResourceList {
   std::vector<ResourceEntry> entries;
 };
 
-// The engine's one search list, and the operations of it by their usual names.
+// The engine's one search list, and the operations of it by their usual names. It is
+// the list main installs; a process that installs none (a test, a tool) gets one of its
+// own, made at its first use.
 ResourceList& GetResourceList();
+// Makes list the one search list; null goes back to the process's own.
+void InstallResourceList(ResourceList* list);
 int AddDiskFile(std::string_view path);
 int AddPackFile(std::string_view path);
 int AddPath(std::string_view path);
 void ResetResourceList(int count);
 std::string SaveResourceListXML();
+
+// The search list as main holds it. The list has no start work of its own and is used
+// before its place in the engine's start order comes: the console's config reading adds
+// the game folder to it right after the scene is made. So main makes the list (an empty
+// optional filled at once) and installs it first of all; this owner, made in the list's
+// own place among the engine objects, destroys it there, in the reverse order with the
+// others.
+class ResourceListOwner {
+ public:
+  explicit ResourceListOwner(std::optional<ResourceList>& list) : list(list) {}
+  ~ResourceListOwner() {
+    InstallResourceList(nullptr);
+    list.reset();
+  }
+  ResourceListOwner(const ResourceListOwner&) = delete;
+  ResourceListOwner& operator=(const ResourceListOwner&) = delete;
+
+ private:
+  std::optional<ResourceList>& list;
+};
 
 }  // namespace core

@@ -47,7 +47,10 @@ int Shell::Run(const char* commandLine) {
       platform::ClaimSingleInstance() == platform::InstanceClaim::Second) {
     return 0;  // the first instance was asked to show its window
   }
-  if (CallOr(1, hooks.runSettingsDialog, IsSettingsRequested(commandLine)) != 1) return 1;
+  // A dialog ended by SIGTERM or SIGINT ends the program as the signals do elsewhere.
+  if (CallOr(1, hooks.runSettingsDialog, IsSettingsRequested(commandLine)) != 1) {
+    return platform::IsCloseSignalPending() ? 0 : 1;
+  }
   if (!CallOr(true, hooks.switchToFullscreen, &settings.width, &settings.height)) return 1;
   OpenLog(settings.baseDir.c_str());
   savedGameSpeed = CallOr(1.0f, hooks.gameSpeed);

@@ -55,6 +55,7 @@ bool DumpState(core::Console& console) {
     console.Printf("dumpstate: cannot write %s", path.c_str());
     return false;
   }
+  console.Printf("dumpstate: wrote %s", path.c_str());
   return true;
 }
 

@@ -162,6 +162,8 @@ void SetEventListener(EventListener newListener, void* user) {
   listenerUser = user;
 }
 
+bool IsCloseSignalPending() { return closeSignalled != 0; }
+
 void InstallSignalHandlers() {
   struct sigaction action = {};
   sigemptyset(&action.sa_mask);

@@ -62,6 +62,10 @@ void SetEventListener(EventListener listener, void* user);
 // ShowRequest. Call once at start, before anything else may send them.
 void InstallSignalHandlers();
 
+// True while a SIGTERM or SIGINT waits for PollEvent. Loops of their own that run before
+// the event loop (the settings window) end on it; the signal stays pending.
+bool IsCloseSignalPending();
+
 // The engine's virtual-key code of an SDL scancode, 0 when it has none (Windows VK
 // numbering: letters 'A'..'Z', digits '0'..'9', 0x1B Escape, 0x25..0x28 arrows...).
 int VirtualKeyFromScancode(int scancode);

@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/Event.h"
+
 namespace platform {
 namespace {
 
 constexpr int kWindowWidth = 545;
 constexpr int kWindowHeight = 315;
 constexpr int kBannerHeight = 62;
+constexpr guint kSignalWatchMs = 50;  // how soon a SIGTERM or SIGINT ends the window
 
 constexpr const char* kStyle =
     "* { font-family: \"DejaVu Sans\"; font-size: 8pt; }"
@@ -313,7 +316,17 @@ SettingsResult RunSettingsWindow(SettingsPresenter& presenter, const char* utf8T
   controls.window = MakeWindow(&controls, utf8Title);
   ShowState(&controls);
   gtk_widget_show_all(controls.window);
+  // SIGTERM and SIGINT only set a flag, which GTK's loop never reads: the window looks
+  // for it and ends as Cancel does.
+  const guint signalWatch = g_timeout_add(
+      kSignalWatchMs,
+      +[](gpointer data) -> gboolean {
+        if (IsCloseSignalPending()) Finish(static_cast<Controls*>(data), SettingsResult::Cancelled);
+        return G_SOURCE_CONTINUE;
+      },
+      &controls);
   gtk_main();
+  g_source_remove(signalWatch);
 
   gtk_widget_destroy(controls.window);
   // The window must be gone from the screen before SDL opens the game window.

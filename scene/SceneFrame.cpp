@@ -269,6 +269,8 @@ void Scene::TakeScreenshot() {
     std::snprintf(text, sizeof text, "Error writing %s", name.c_str());
     Notify(text, kNotifyError);
   }
+  // The notify line fades; the console keeps the name of the file for the one who asked.
+  console->Printf("%s", text);
   ++screenshotNumber;
 }
 

@@ -11,7 +11,9 @@
 #include <strings.h>
 
 #include <cmath>
+#include <cstdio>
 
+#include "core/Console.h"
 #include "core/Cp1251.h"
 #include "core/Log.h"
 #include "core/ResourceFile.h"
@@ -63,7 +65,7 @@ core::Matrix4x4 CameraRotation(const core::vec3_t& rotationDeg) {
   return matrix;
 }
 
-// Missing files are no error: levels list includes and packs that a release leaves out.
+// Missing includes are no error: levels list includes and packs that a release leaves out.
 void Scene::ReadSceneFile(const char* fileName) {
   const std::string name = fileName ? fileName : "";
   // Pass 2 meets the refusals of pass 1 again: one line per load is enough.
@@ -85,7 +87,22 @@ void Scene::ReadSceneFile(const char* fileName) {
   core::ResourceFile file;
   file.Open(name);
   if (file.GetSize() == 0) {
-    if (isLogged && file.Locate(name)) WriteLogParams("%s: empty or unreadable; not read.", name.c_str());
+    if (!isLogged) return;
+    // A level itself that cannot be read is worth a word: without it the screen stays
+    // black with nothing saying why. The console shows it too, as "map" was typed there.
+    // A missing include stays silent: a release may leave one out.
+    const bool isLevel = openFiles.empty();
+    char line[400];
+    if (file.Locate(name)) {
+      std::snprintf(line, sizeof line, "%s: empty or unreadable; not read.", name.c_str());
+    } else if (isLevel) {
+      std::snprintf(line, sizeof line, "Level \"%s\" cannot be opened or is empty; the scene stays empty.",
+                    name.c_str());
+    } else {
+      return;
+    }
+    WriteLog(line);
+    if (core::Console* console = core::Console::Current(); console && isLevel) console->Printf("%s", line);
     return;
   }
   // Compared by the file found, not by spelling: "./a.xml", "A.XML" or "a//b.xml" name

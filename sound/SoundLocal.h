@@ -240,6 +240,10 @@ class SoundSystem {
   bool isStopping = false;  // guarded by watchdogMutex
 };
 
+// Silences ALSA's error printer and OpenAL Soft's log before a device is first opened
+// (QuietLibraries.cpp). Cheap after the first call.
+void QuietSoundLibraries();
+
 // Clears OpenAL's error state; the next alGetError then reports only what follows.
 inline void ClearAlError() { (void)alGetError(); }
 

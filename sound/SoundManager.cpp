@@ -89,6 +89,7 @@ void SoundManager::StopWatchdog() {
 bool SoundManager::InitDevice() {
   std::lock_guard<std::mutex> lock(system->busy);
   if (system->device) return true;
+  QuietSoundLibraries();
   const std::string name = ChooseDeviceName(system->settings.device);
   if (name.empty()) {
     WriteLog("Sound: using default device");
@@ -271,8 +272,8 @@ void SoundManager::ResumeSource(int handle) {
 
 void StartSound(SoundManager& manager,
                 const std::function<void(const char* text, const char* caption)>& showMessageBox) {
+  // The box is the one word about it: unattended, it goes to log.out and the terminal.
   if (!manager.InitDevice()) {
-    WriteLog(kNoSoundDeviceText);
     if (showMessageBox) showMessageBox(kNoSoundDeviceText, kNoSoundDeviceCaption);
   }
   manager.SetListenerPosition(core::vec3_t{});

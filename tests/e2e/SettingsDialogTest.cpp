@@ -1,7 +1,8 @@
 // The start-up settings dialog of the real program on its own Xvfb display: "/s" shows
 // it (its picture is compared with the stored one), keys typed with xdotool answer it,
-// Return starts the game with the dialog's values and Escape ends the program; an
-// unattended start or one without "/s" and with s_showconfigonstartup 0 shows nothing.
+// Return starts the game with the dialog's values, Escape, SIGTERM and SIGINT end the
+// program; an unattended start or one without "/s" and with s_showconfigonstartup 0
+// shows nothing.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -67,6 +68,36 @@ class SettingsDialogTest : public GameFixture {
     return false;
   }
 
+  // The screen against the stored picture pictures/<name>.png. A window may still be
+  // drawing when it gets the focus or opens: a few grabs.
+  PictureMatch MatchScreen(const std::string& name, const std::vector<ProbePoint>& probes) {
+    PictureMatch match;
+    for (int attempt = 0; attempt < 10 && !match.isMatch; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(300ms);
+      const fs::path shot = folder.path / "screen.rgb";
+      RunTool({"import", "-window", "root", "-depth", "8", "rgb:" + shot.string()});
+      const std::optional<Picture> screen = ReadRawRgb(shot, kScreenWidth, kScreenHeight);
+      if (!screen) {
+        match.report = "no screen grab";
+        continue;
+      }
+      match = ComparePicture(*screen, fs::path(KORVEL_SOURCE_DIR) / "tests/e2e/pictures" / (name + ".png"),
+                             PictureTolerance{}, probes, fs::path(KORVEL_BINARY_DIR) / "Testing/Temporary", name);
+    }
+    return match;
+  }
+
+  // The program ends from its dialog with this exit code, leaving no game window and
+  // no log (the log opens after the dialog).
+  void ExpectEndWithoutGame(int exitCode) {
+    const std::optional<int> status = WaitForExit(korvel, 30s);
+    ASSERT_TRUE(status) << "the program did not end";
+    korvel = -1;
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == exitCode) << Diagnostics();
+    EXPECT_FALSE(fs::exists(game / "log.out")) << "no game window, no log";
+    EXPECT_EQ(RunTool({"xdotool", "search", "--onlyvisible", "--name", "Korvel"}), "") << "a window is left";
+  }
+
   std::optional<int> StopGame() {
     ::kill(korvel, SIGTERM);
     const std::optional<int> status = WaitForExit(korvel, 30s);
@@ -84,18 +115,7 @@ TEST_F(SettingsDialogTest, SlashSShowsTheDialogAndReturnStartsTheGameWithItsValu
 
   // The texts, the lists with their first selections, the disabled group, centred on
   // the screen. Probes: the banner (drawn by us), the window's face and the screen beside.
-  // The window may still be drawing its first frame when it gets the focus: a few grabs.
-  PictureMatch match;
-  for (int attempt = 0; attempt < 10 && !match.isMatch; ++attempt) {
-    if (attempt > 0) std::this_thread::sleep_for(300ms);
-    const fs::path shot = folder.path / "screen.rgb";
-    RunTool({"import", "-window", "root", "-depth", "8", "rgb:" + shot.string()});
-    const std::optional<Picture> screen = ReadRawRgb(shot, kScreenWidth, kScreenHeight);
-    ASSERT_TRUE(screen) << "no screen grab";
-    match = ComparePicture(*screen, fs::path(KORVEL_SOURCE_DIR) / "tests/e2e/pictures/SettingsDialog.png",
-                           PictureTolerance{}, {{300, 240}, {600, 500}, {100, 100}},
-                           fs::path(KORVEL_BINARY_DIR) / "Testing/Temporary", "SettingsDialog");
-  }
+  const PictureMatch match = MatchScreen("SettingsDialog", {{300, 240}, {600, 500}, {100, 100}});
   EXPECT_TRUE(match.isMatch) << match.report;
 
   // "Показать fps" ticked with the mouse (the window sits centred at (239, 226)), then Return.
@@ -120,12 +140,36 @@ TEST_F(SettingsDialogTest, EscapeEndsWithCodeOneAndNoGameWindow) {
   ASSERT_GT(korvel, 0);
   ASSERT_TRUE(WaitForFocusedWindow("545x315")) << Diagnostics();
   RunTool({"xdotool", "key", "Escape"});
-  const std::optional<int> status = WaitForExit(korvel, 30s);
-  ASSERT_TRUE(status) << "Escape did not end the program";
-  korvel = -1;
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << Diagnostics();
-  EXPECT_FALSE(fs::exists(game / "log.out")) << "no game window, no log";
-  EXPECT_EQ(RunTool({"xdotool", "search", "--onlyvisible", "--name", "Korvel"}), "") << "a window is left";
+  ExpectEndWithoutGame(1);
+}
+
+// A drop-down list opened on a display without a window manager draws its entries: the
+// render-mode list, once "Advanced" is ticked, with the mouse. SIGTERM with the list
+// open still ends the program.
+TEST_F(SettingsDialogTest, AnOpenListDrawsItsEntriesWithoutAWindowManager) {
+  korvel = StartGame({"/s"}, "0");
+  ASSERT_GT(korvel, 0);
+  ASSERT_TRUE(WaitForFocusedWindow("545x315")) << Diagnostics();
+  RunTool({"xdotool", "mousemove", "437", "303", "click", "1", "sleep", "0.5", "mousemove", "680", "331", "click",
+           "1"});
+  // Probes: the chosen entry's highlight, a plain entry's face and the dialog beside.
+  const PictureMatch match = MatchScreen("SettingsDialog_list_open", {{750, 340}, {603, 446}, {300, 440}});
+  EXPECT_TRUE(match.isMatch) << match.report;
+  ::kill(korvel, SIGTERM);
+  ExpectEndWithoutGame(0);
+}
+
+// The window runs GTK's loop, not the game's: the signals still end the program, with
+// the code 0 they give elsewhere, before any game window.
+TEST_F(SettingsDialogTest, SigtermOrSigintEndsTheProgramWhileTheDialogIsOpen) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    korvel = StartGame({"/s"}, "0");
+    ASSERT_GT(korvel, 0);
+    ASSERT_TRUE(WaitForFocusedWindow("545x315")) << Diagnostics();
+    ::kill(korvel, signal);
+    ExpectEndWithoutGame(0);
+  }
 }
 
 TEST_F(SettingsDialogTest, NoDialogWithoutSlashSAndTheVariableOffOrUnattended) {

@@ -79,6 +79,7 @@ TEST_F(SceneConsoleTest, DumpStateWritesTheTimeAndEveryListedObject) {
                                " x=0.0000 y=0.0000 z=0.0000 name=\"item_gun\""
                                " class=0 superclass=0 controller=other timers=none\n";
   EXPECT_EQ(ReadText(root / "state.txt"), expected);
+  EXPECT_EQ(console->LastLine(), "dumpstate: wrote " + (root / "state.txt").string());
 }
 
 TEST_F(SceneConsoleTest, WithoutTheSceneConsoleTheCommandsSayTheyCannotActYet) {

@@ -251,11 +251,24 @@ TEST_F(LevelLoadTest, AnUnparsableFileIsOneLineWithTheParsersTextAndTheLoadGoesO
   EXPECT_TRUE(Scene().isLevelPresent);
 }
 
-TEST_F(LevelLoadTest, AMissingFileIsSkippedSilentlyAndLeavesAnEmptyScene) {
+TEST_F(LevelLoadTest, AMissingLevelIsOneLineNamingItAndLeavesAnEmptyScene) {
   Scene().LoadLevel("nowhere.xml");
   EXPECT_EQ(physicsSteps, 300);
   EXPECT_EQ(Scene().areas.RoomCount(), 0) << "no document was read, so no default room either";
-  EXPECT_EQ(LogText().find("nowhere.xml:"), std::string::npos);
+  const std::string line = "Level \"nowhere.xml\" cannot be opened or is empty; the scene stays empty.";
+  const std::string log = LogText();
+  const size_t first = log.find(line);
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "the second pass says nothing more";
+  EXPECT_EQ(console->LastLine(), line) << "the console, where \"map\" was typed, shows it too";
+}
+
+TEST_F(LevelLoadTest, AMissingIncludeIsSkippedSilently) {
+  WriteGameFile("level.xml", "<scene><includes><include name=\"gone.xml\"/></includes><static_objects>" +
+                                 ObjectXml("name=\"s\"") + "</static_objects></scene>");
+  Scene().LoadLevel("level.xml");
+  EXPECT_EQ(Names(Scene().StaticObjects()), "s");
+  EXPECT_EQ(LogText().find("gone.xml"), std::string::npos) << "a release may leave an include out";
 }
 
 }  // namespace

@@ -331,6 +331,7 @@ TEST_F(ScreenshotTest, TheFrameWritesTheGrabAsTgaNamedByLocalTimeAndNumber) {
   EXPECT_TRUE(std::filesystem::exists(root / "screen__2026-01-07__06-05-09__1.tga")) << "same second, next number";
   EXPECT_EQ(notes, (std::vector<std::string>{"0 Writing screen__2026-01-07__06-05-09__0.tga",
                                              "0 Writing screen__2026-01-07__06-05-09__1.tga"}));
+  EXPECT_EQ(console->LastLine(), "Writing screen__2026-01-07__06-05-09__1.tga") << "the console names the file";
 }
 
 TEST_F(ScreenshotTest, AFolderInTheWayIsReportedAndWithoutGrabNothingIsWritten) {
@@ -354,6 +355,7 @@ TEST_F(ScreenshotTest, AFolderInTheWayIsReportedAndWithoutGrabNothingIsWritten) 
   console->isScreenshotRequested = true;
   Frame(16);
   EXPECT_EQ(notes, (std::vector<std::string>{"2 Error writing " + name}));
+  EXPECT_EQ(console->LastLine(), "Error writing " + name);
   EXPECT_FALSE(std::filesystem::exists(root / name));
   EXPECT_EQ(Scene().ScreenshotNumber(), 1);
 }

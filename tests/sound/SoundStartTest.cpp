@@ -115,7 +115,9 @@ TEST(SoundStartTest, WithoutADeviceTheBoxIsShownAndTheGameGoesOnSilent) {
   EXPECT_EQ(RunChildTest("NoDevice", folder.path.string(), {{"ALSOFT_DRIVERS", "no-such-output"}}), 0);
   const std::string log = ReadText(folder.path / "log.out");
   EXPECT_NE(log.find("Sound: using "), std::string::npos) << log;
-  EXPECT_NE(log.find("В системе не найдено звуковой карты! Вывод звука невозможен."), std::string::npos) << log;
+  EXPECT_EQ(log.find("В системе не найдено звуковой карты!"), std::string::npos)
+      << "the box, shown by the child, is the one word about it; unattended it is the log line\n"
+      << log;
 }
 
 TEST(SoundStartTest, NullOutputStartsWithoutABox) {
