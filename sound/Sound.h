@@ -43,11 +43,6 @@ constexpr int kStartEnvironment = 16;  // "city", set once at start-up
 
 constexpr int kSlotCount = 1024;  // slot 0 is never handed out: handles are 1..1023
 
-// The header registered for scripts under the name "sound" (the script API registers
-// it, and binds the methods of struct SOUND to SoundManager's operations of the same
-// names, with the variable `sound` for the one manager).
-extern const char* const kSoundScriptHeader;
-
 // The text and caption of the box shown when no sound device can be opened
 // (Windows-1251).
 extern const char* const kNoSoundDeviceText;
