@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -13,7 +15,10 @@
 
 #include "GameFixture.h"
 #include "DadU/Src/Error.h"
+#include "core/KeyBindings.h"
 #include "game/ScriptApi.h"
+#include "game/ScriptVariables.h"
+#include "objects/InterfacePlane.h"
 
 namespace {
 
@@ -297,6 +302,79 @@ TEST_F(ScriptApiTest, AFunctionTheHeaderDoesNotDeclareFailsTheScriptByItsName) {
   Frame(16);
   EXPECT_EQ(ScriptOf("s"), nullptr);
   EXPECT_NE(LogText().find("Note"), std::string::npos) << LogText();
+}
+
+}  // namespace
+
+namespace {
+
+std::string SampleScript(const char* name) {
+  std::ifstream file(std::string(KORVEL_SOURCE_DIR) + "/data/scripts/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The log lines "api_test.scv" writes, in order, beginning with "api: ".
+std::vector<std::string> ApiLines(const std::string& log) {
+  std::vector<std::string> lines;
+  std::istringstream text(log);
+  for (std::string line; std::getline(text, line);)
+    if (line.rfind("api: ", 0) == 0) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(ScriptApiTest, TheApiSampleScriptLogsWhatEachGroupAnswers) {
+  WriteGameFile("api_test.scv", SampleScript("api_test.scv"));
+  LoadLevelText(Scripted("api_test", "api_test.scv") + Scripted("api_prop", ""));
+  for (int frame = 0; frame < 4; ++frame) Frame(16);
+  const std::vector<std::string> expected = {
+      "api: start",
+      "api: float 1.00",
+      "api: string 0.00",
+      "api: missing 0.00",
+      "api: toggle 2.5 0.00",
+      "api: toggle 0 1.00",
+      "api: toggle string 0.00",
+      "api: string into float 1.00",
+      "api: jump keys 18 -1",
+      "api: key name ESCAPE",
+      "api: vecdist 13.00",
+      "api: fmul 2.0 4.0 6.0 len 7.48",
+      "api: normalize 1.000",
+      "api: math 0.479 0.878 1.047 0.785 2.5 1.414",
+      "api: rand in range",
+      "api: sprintf abc-7 5",
+      "api: bone position 1.0 2.0 3.0",
+      "api: bone rotation 0.0 0.0 90.0",
+      "api: no bone 99",
+      "api: found api_prop",
+      "api: nobody found",
+      "api: timer made",
+      "api: plane 100.0 0.5 enabled 0 class 7",
+      "api: message posted",
+      "api: variables 1 1 0 77",
+      "api: notify 4242",
+      "api: timer fired",
+  };
+  EXPECT_EQ(ApiLines(LogText()), expected) << LogText();
+  // What the script wrote lies where the engine reads it.
+  scene::LINK* plane = scene::FirstNodeOfType(Find("api_test"), objects::kLinkTypeInterfacePlane);
+  ASSERT_NE(plane, nullptr);
+  EXPECT_EQ(static_cast<objects::IFPlane*>(plane)->Fields().transparency, 0.5f);
+  EXPECT_EQ(static_cast<objects::IFPlane*>(plane)->Fields().enabled, 0);
+  ASSERT_NE(game::Variables(), nullptr);
+  EXPECT_EQ(game::Variables()->saveEnabled, 1);
+  EXPECT_EQ(game::Variables()->playerHealth, 77);
+  EXPECT_EQ(core::KeyBinding(core::kKeyNameTable[17].code), static_cast<int>(core::Action::Jump)) << "E is bound";
+}
+
+TEST_F(ScriptApiTest, TheUnboundSampleFailsAtInstanceCreation) {
+  WriteGameFile("unbound.scv", SampleScript("unbound.scv"));
+  LoadLevelText(Scripted("u", "unbound.scv"));
+  Frame(16);
+  EXPECT_EQ(ScriptOf("u"), nullptr);
+  const std::string log = LogText();
+  EXPECT_NE(log.find("Unresolved reference to `PickupItem'"), std::string::npos) << log;
+  EXPECT_NE(log.find("Скрипт не найден: unbound.scv"), std::string::npos) << log;
 }
 
 }  // namespace
