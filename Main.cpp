@@ -3,8 +3,9 @@
 // in the reverse order (each says so in log.out), on every road out of Run.
 //
 // The order carries meaning: the console exists before the scene reads "config.cfg"
-// through it; the scene (with its sound manager and the script API) exists before any
-// window; the console goes last, so "config.cfg" is the last file written.
+// through it; the scene with its sound manager exists before any window; the script
+// API is registered once the sound manager and the camera exist, before any level
+// compiles; the console goes last, so "config.cfg" is the last file written.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,6 +37,7 @@
 #include "game/SceneSoundHost.h"
 #include "game/ScriptApi.h"
 #include "game/ScriptCache.h"
+#include "game/ScriptVariables.h"
 #include "objects/AviPlane.h"
 #include "objects/CursorPicker.h"
 #include "objects/EnvPoint.h"
@@ -131,10 +133,11 @@ int main(int argc, char** argv) {
   // space that compiled scripts and their instances live in is reserved with it.
   console.LoadConfig(gameFolder);
   if (!scSpace_Init()) WriteLog("The script space could not be reserved; scripts will not run.");
-  // Script instances take their handles from the engine's one table too.
+  // Script instances take their handles from the engine's one table too. The engine
+  // variables scripts read in place (the input state among them) move into the space
+  // now, before anything keeps their addresses.
   scSetHandleTable(&handleTable);
-  // What scripts see of the engine, registered before any script is compiled.
-  game::RegisterScriptApi();
+  (void)game::PlaceScriptVariables();
   // The scene's sound manager, with its device and watchdog thread; with no device the
   // box says so and the game goes on silent. It goes with the scene, before the console.
   game::SceneSoundHost soundHost(*scene);
@@ -181,6 +184,9 @@ int main(int argc, char** argv) {
   EngineObject<render::MaterialManager> materialManager("Material manager");
   EngineObject<render::PostProcessManager> postProcessManager("Post-process manager");
   render::RenderDevice renderDevice;
+  // What scripts see of the engine, registered once the sound manager and the camera
+  // (the render device's view) exist and before any script is compiled.
+  game::RegisterScriptApi({.scene = &*scene, .camera = &renderDevice, .sound = &*soundManager});
   textureManager->AttachDevice(&renderDevice);
   // On-screen text: the console, its text drawers and the text windows draw through it.
   render::GlQuadDraw quadDraw(renderDevice, *textureManager);
@@ -332,6 +338,7 @@ int main(int argc, char** argv) {
   sceneHooks.clockMs = platform::Milliseconds;
   sceneHooks.pollInput = core::PollInput;
   sceneHooks.isActionPressed = [](int action, bool prev) { return core::KeyPressed(action, prev); };
+  game::FillScriptVariableHooks(sceneHooks);
   sceneHooks.processPhysics = [&](bool isForced) { (void)physicsWorld.ProcessPhysics(isForced); };
   sceneHooks.setPhysicsInterpolation = [&](float factor) { physicsWorld.SetPhysicsInterpolation(factor); };
   sceneHooks.freeLevelResources = [&](int clType) {
@@ -491,8 +498,7 @@ int main(int argc, char** argv) {
   hooks.updateCursorPicker = [&] { cursorPicker->Update(); };
   hooks.sendToHovered = [&](int messageId) { cursorPicker->SendToHovered(messageId); };
   hooks.onEscape = [&](int keyCode) { cursorPicker->OnEscape(keyCode); };
-  // Not wired yet, so the shell skips it: the script registration of CloseApp and
-  // ShellExecute (core::CloseApp, core::ShellExecute).
+  hooks.registerScriptFunctions = game::RegisterShellScriptFunctions;
 
   core::ShellSettings settings;
   settings.baseDir = core::cvar::base_dir->String();

@@ -12,7 +12,9 @@
 namespace core {
 namespace {
 
-InputState state{};
+// The state lives where scripts read it once the script API has placed it there.
+InputState ownState{};
+InputState* current = &ownState;
 uint8_t mouseButtonMirror[kMouseButtonMirrorSize] = {};
 bool isReady = false;
 
@@ -42,7 +44,7 @@ struct ControllerInput {
 void ApplyController(const platform::ControllerReading& pad, uint32_t axisMask, int32_t& x,
                      int32_t& y) {
   for (int i = 0; i < kControllerKeyCount; ++i) {
-    state.keys[kKeyController1 + i] = (pad.buttons[i] & 0x80) ? 1 : 0;
+    current->keys[kKeyController1 + i] = (pad.buttons[i] & 0x80) ? 1 : 0;
   }
   if ((axisMask & platform::kAxisBitPov) && pad.pov != platform::kPovCentred) {
     // Hundredths of a degree clockwise from up; the 0.1 dead band keeps a pure up or
@@ -70,10 +72,10 @@ void ApplyController(const platform::ControllerReading& pad, uint32_t axisMask, 
   if ((axisMask & platform::kAxisBitRz) && pad.rz != platform::kAxisAtRest) {
     y = (pad.rz - platform::kAxisAtRest) / 1024;
   }
-  state.keys[kKeyControllerLeft] = uint8_t(stick.horizontal < 0 ? -stick.horizontal : 0);
-  state.keys[kKeyControllerRight] = uint8_t(stick.horizontal > 0 ? stick.horizontal : 0);
-  state.keys[kKeyControllerUp] = uint8_t(stick.vertical > 0 ? stick.vertical : 0);
-  state.keys[kKeyControllerDown] = uint8_t(stick.vertical < 0 ? -stick.vertical : 0);
+  current->keys[kKeyControllerLeft] = uint8_t(stick.horizontal < 0 ? -stick.horizontal : 0);
+  current->keys[kKeyControllerRight] = uint8_t(stick.horizontal > 0 ? stick.horizontal : 0);
+  current->keys[kKeyControllerUp] = uint8_t(stick.vertical > 0 ? stick.vertical : 0);
+  current->keys[kKeyControllerDown] = uint8_t(stick.vertical < 0 ? -stick.vertical : 0);
 }
 
 // mouse = trunc(0.5 * (m0 + 0.5 m1 + 0.25 m2 + 0.125 m3)): weights summing to 1.875, so
@@ -93,8 +95,8 @@ void Push(int32_t (&previous)[3], int32_t newest) {
 void ApplyMouseFilter(int32_t x, int32_t y) {
   const bool isFiltered = cvar::m_filter && cvar::m_filter->Float() != 0.0f;
   if (!isFiltered) {
-    state.mousex = x;
-    state.mousey = y;
+    current->mousex = x;
+    current->mousey = y;
     history.isFilled = false;
     return;
   }
@@ -105,8 +107,8 @@ void ApplyMouseFilter(int32_t x, int32_t y) {
     }
     history.isFilled = true;
   }
-  state.mousex = Smooth(x, history.x);
-  state.mousey = Smooth(y, history.y);
+  current->mousex = Smooth(x, history.x);
+  current->mousey = Smooth(y, history.y);
   Push(history.x, x);
   Push(history.y, y);
 }
@@ -115,24 +117,31 @@ void ApplyMouseKeys(const platform::MouseReading& mouse) {
   const auto held = [&mouse](int button) -> uint8_t {
     return (mouse.buttons[button] & 0x80) ? 1 : 0;
   };
-  state.keys[kKeyMouse0] = held(0);
-  state.keys[kKeyMouse1] = held(1);
-  state.keys[kKeyMouse2] = held(2);
-  state.keys[kKeyWheelUp] = mouse.wheel > 0 ? 1 : 0;
-  state.keys[kKeyWheelDown] = mouse.wheel < 0 ? 1 : 0;
+  current->keys[kKeyMouse0] = held(0);
+  current->keys[kKeyMouse1] = held(1);
+  current->keys[kKeyMouse2] = held(2);
+  current->keys[kKeyWheelUp] = mouse.wheel > 0 ? 1 : 0;
+  current->keys[kKeyWheelDown] = mouse.wheel < 0 ? 1 : 0;
   for (int button = 3; button < platform::kMouseButtonCount; ++button) {
-    state.keys[kKeyMouse3 + button - 3] = held(button);
+    current->keys[kKeyMouse3 + button - 3] = held(button);
   }
-  mouseButtonMirror[0] = state.keys[kKeyWheelDown];
-  mouseButtonMirror[1] = state.keys[kKeyWheelUp];
-  mouseButtonMirror[2] = state.keys[kKeyMouse2];
-  mouseButtonMirror[3] = state.keys[kKeyMouse0];
-  mouseButtonMirror[4] = state.keys[kKeyMouse1];
+  mouseButtonMirror[0] = current->keys[kKeyWheelDown];
+  mouseButtonMirror[1] = current->keys[kKeyWheelUp];
+  mouseButtonMirror[2] = current->keys[kKeyMouse2];
+  mouseButtonMirror[3] = current->keys[kKeyMouse0];
+  mouseButtonMirror[4] = current->keys[kKeyMouse1];
 }
 
 }  // namespace
 
-const InputState& Input() { return state; }
+const InputState& Input() { return *current; }
+
+void PlaceInputState(InputState* place) {
+  InputState* const next = place ? place : &ownState;
+  if (next == current) return;
+  std::memcpy(next, current, sizeof(InputState));
+  current = next;
+}
 
 const uint8_t* MouseButtonMirror() { return mouseButtonMirror; }
 
@@ -152,8 +161,8 @@ bool IsInputReady() { return isReady; }
 
 void PollInput() {
   if (!isReady) return;
-  std::memcpy(state.prevkeys, state.keys, kKeyCodeCount);
-  platform::ReadKeyboard(state.keys);
+  std::memcpy(current->prevkeys, current->keys, kKeyCodeCount);
+  platform::ReadKeyboard(current->keys);
   platform::MouseReading mouse{};
   platform::ReadMouse(mouse);
   int32_t x = mouse.x;

@@ -46,6 +46,10 @@ constexpr int kMouseButtonMirrorSize = 5;
 
 // The engine-wide state. Keeps its last contents while the devices are not ready.
 const InputState& Input();
+// Moves the state to place, contents included (null: back to the input's own), so
+// scripts read keys in place. Before anyone keeps the address of Input(): once at
+// start, right after the script space exists.
+void PlaceInputState(InputState* place);
 const uint8_t* MouseButtonMirror();
 
 // Opens the keyboard, the mouse (relative mode) and the first game controller that

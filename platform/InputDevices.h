@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace platform {
 
@@ -62,5 +63,13 @@ uint32_t ControllerAxisMask();
 
 // False when the controller has gone (unplugged); it is then closed and absent.
 bool ReadController(ControllerReading& reading);
+
+// A keyboard key by the name DirectInput gave its code (without "DIK_"): the "input"
+// script header declares each as DIK_<name>. In DirectInput code order.
+struct DirectInputKey {
+  const char* name;
+  int code;
+};
+std::span<const DirectInputKey> DirectInputKeys();
 
 }  // namespace platform

@@ -51,11 +51,6 @@ constexpr int kSlotBits = 10;
 constexpr int kMaxGeneration = (1 << (31 - kSlotBits)) - 1;
 constexpr int HandleSlot(int handle) { return handle & (kSlotCount - 1); }
 
-// The header registered for scripts under the name "sound" (the script API registers
-// it, and binds the methods of struct SOUND to SoundManager's operations of the same
-// names, with the variable `sound` for the one manager).
-extern const char* const kSoundScriptHeader;
-
 // The text and caption of the box shown when no sound device can be opened
 // (Windows-1251).
 extern const char* const kNoSoundDeviceText;

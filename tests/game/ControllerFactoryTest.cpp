@@ -142,7 +142,7 @@ TEST_F(ControllerFactoryLogTest, OverLongNamesAndTemplatesAreCutAndASixthAreaIgn
   // A script file of a 63- and of a 64-character name: found by the whole name, kept cut.
   const std::string name63 = std::string(59, 's') + ".scv";
   const std::string name64 = "x" + name63;
-  for (const std::string& name : {name63, name64}) WriteGameFile(name.c_str(), "#include korvel\nint a;\n");
+  for (const std::string& name : {name63, name64}) WriteGameFile(name.c_str(), "#include korvel\n#include journal\nint a;\n");
   scene::GAME_OBJECT* fits = scene::CreateGameObject(1, name63.c_str(), {}, {1, 1, 1});
   ASSERT_NE(fits->GetController(), nullptr);
   EXPECT_EQ(fits->GetController()->name, name63);
@@ -191,7 +191,7 @@ TEST_F(ControllerFactoryLogTest, TheFactoryWritesTheClassAndLogsAnUnbuiltClassOn
 }
 
 TEST_F(ControllerFactoryLogTest, AControllerOfAnotherClassIsLeftAloneLoggedOnce) {
-  WriteGameFile("quiet.scv", "#include korvel\nint a;\n");
+  WriteGameFile("quiet.scv", "#include korvel\n#include journal\nint a;\n");
   scene::GAME_OBJECT* object = scene::CreateGameObject(1, "quiet.scv", {}, {1, 1, 1});
   ASSERT_NE(game::ControllerCast<game::ScriptController>(object->GetController()), nullptr);
   const std::string before = LogText();

@@ -1,6 +1,7 @@
 // A game-logic test: a scene loaded from an XML text on the test's clock (no window),
-// the real controller factory, script cache and timers, and a stand-in script API
-// under the header name "korvel" whose functions write into one journal:
+// the real controller factory, script cache and timers, the real script API on the
+// test's scene (no camera, no sound manager), and beside it the header "journal",
+// included after "korvel", whose functions write into one journal:
 //   Note(text), NoteInt(text, int), NoteDouble(text, double): a journal line;
 //   TransferInt(stream, int*): one int through the save stream;
 //   CreateTimer(object, interval, count): GAME_OBJECT.CreateTimer.
@@ -17,6 +18,7 @@
 #include "DadU/Src/Native.h"
 #include "core/CLocale.h"
 #include "game/GameLogic.h"
+#include "game/ScriptApi.h"
 #include "game/ScriptCache.h"
 #include "game/ScriptController.h"
 #include "scene/SceneFileFixture.h"
@@ -47,14 +49,12 @@ inline int32_t CreateTimer(scObject<scene::LINK, scene::kHandleKindNode> node, i
   return static_cast<scene::GAME_OBJECT*>(node.object)->CreateTimer(intervalMs, count);
 }
 
-constexpr const char* kTestScriptApi =
-    "export self;\n"
-    "int self;\n"
+constexpr const char* kJournalHeader =
     "import void Note(char* text);\n"
     "import void NoteInt(char* text, int value);\n"
     "import void NoteDouble(char* text, double value);\n"
     "import void TransferInt(int stream, int* value);\n"
-    "import int CreateTimer(int object, int interval, int count);\n";
+    "import int CreateTimer(GAME_OBJECT* object, int interval, int count);\n";
 
 class GameTest : public SceneFileTest {
  protected:
@@ -69,7 +69,8 @@ class GameTest : public SceneFileTest {
     scriptJournal.clear();
     scInit();
     scSetHandleTable(&handles);
-    scRegister_Header("korvel", kTestScriptApi);
+    game::RegisterScriptApi({.scene = &Scene()});
+    scRegister_Header("journal", kJournalHeader);
     scRegister_Function<Note>("Note");
     scRegister_Function<NoteInt>("NoteInt");
     scRegister_Function<NoteDouble>("NoteDouble");

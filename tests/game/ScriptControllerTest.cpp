@@ -14,7 +14,7 @@ using game::ScriptController;
 
 // Counts its ON_CREATE calls in a variable of its own instance.
 constexpr const char* kCounterScript =
-    "#include korvel\n"
+    "#include korvel\n#include journal\n"
     "export ON_CREATE;\n"
     "int created;\n"
     "void ON_CREATE() { created++; NoteInt(\"created\", created); }\n";
@@ -40,8 +40,8 @@ TEST_F(ScriptControllerTest, NamesDifferingInCaseFolderOrExtensionShareOneRecord
 
 TEST_F(ScriptControllerTest, LongKeysStayWholeSoACommonPrefixSharesNothing) {
   const std::string prefix(31, 'k');
-  WriteGameFile((prefix + "_one.scv").c_str(), "#include korvel\nexport ON_CREATE;\nvoid ON_CREATE() { Note(\"one\"); }\n");
-  WriteGameFile((prefix + "_two.scv").c_str(), "#include korvel\nexport ON_CREATE;\nvoid ON_CREATE() { Note(\"two\"); }\n");
+  WriteGameFile((prefix + "_one.scv").c_str(), "#include korvel\n#include journal\nexport ON_CREATE;\nvoid ON_CREATE() { Note(\"one\"); }\n");
+  WriteGameFile((prefix + "_two.scv").c_str(), "#include korvel\n#include journal\nexport ON_CREATE;\nvoid ON_CREATE() { Note(\"two\"); }\n");
   LoadLevelText(Scripted("a", prefix + "_one.scv") + Scripted("b", prefix + "_two.scv"));
   Frame(16);
   EXPECT_EQ(TakeJournal(), "one|two");
@@ -52,10 +52,9 @@ int32_t FloatWord(float value) { return std::bit_cast<int32_t>(value); }
 
 TEST_F(ScriptControllerTest, EachEventGetsItsExactBlock) {
   WriteGameFile("events.scv",
-                "#include korvel\n"
+                "#include korvel\n#include journal\n"
                 "export ON_COLLISION;export ON_MOUSEOVER;export ON_CREATE;export ON_DESTROY;export ON_TIME;export ON_LBUTTONDOWN;export ON_LBUTTONUP;\n"
                 "export ON_SETFOCUS;export ON_KILLFOCUS;export ON_NOTIFY;export ON_SOUND;export ON_DAMAGE;export ON_ANIMATION;export ON_AISOUND;\n"
-                "struct vec3_t { float x; float y; float z; };\n"
                 "void V(vec3_t v) { NoteDouble(\"x\", v.x); NoteDouble(\"y\", v.y); NoteDouble(\"z\", v.z); }\n"
                 "void ON_COLLISION() { Note(\"collision\"); }\n"
                 "void ON_MOUSEOVER(vec3_t v) { Note(\"mouseover\"); V(v); }\n"
@@ -134,8 +133,8 @@ TEST_F(ScriptControllerTest, AScriptWithOnlyOnCreateIgnoresEverythingElse) {
 }
 
 TEST_F(ScriptControllerTest, FailuresLeaveTheObjectWithoutAControllerAndSaySo) {
-  WriteGameFile("broken.scv", "#include korvel\nexport ON_CREATE;\nvoid ON_CREATE() { Note(\"x\") }\n");
-  WriteGameFile("unresolved.scv", "#include korvel\nimport void Missing();\nexport ON_CREATE;\n"
+  WriteGameFile("broken.scv", "#include korvel\n#include journal\nexport ON_CREATE;\nvoid ON_CREATE() { Note(\"x\") }\n");
+  WriteGameFile("unresolved.scv", "#include korvel\n#include journal\nimport void Missing();\nexport ON_CREATE;\n"
                                   "void ON_CREATE() { Missing(); }\n");
   WriteGameFile("empty.scv", "");
   struct Row {
@@ -173,12 +172,12 @@ TEST_F(ScriptControllerTest, FailuresLeaveTheObjectWithoutAControllerAndSaySo) {
 
 TEST_F(ScriptControllerTest, SerializeWritesReadsIntoAFreshInstanceAndWritesTheSameBytes) {
   WriteGameFile("saver.scv",
-                "#include korvel\n"
+                "#include korvel\n#include journal\n"
                 "export ON_NOTIFY;export Serialize;\n"
                 "int a; int b;\n"
                 "void ON_NOTIFY(int code) { a = code; b = code * 3; }\n"
                 "void Serialize(int stream) { TransferInt(stream, &a); TransferInt(stream, &b); }\n");
-  WriteGameFile("quiet.scv", "#include korvel\nint a;\n");
+  WriteGameFile("quiet.scv", "#include korvel\n#include journal\nint a;\n");
   LoadLevelText(Scripted("s", "saver.scv") + Scripted("q", "quiet.scv"));
   Frame(16);
   scene::message m = scene::MakeMessage(scene::EM_NOTIFY, Find("s")->Handle());
@@ -206,7 +205,7 @@ TEST_F(ScriptControllerTest, SerializeWritesReadsIntoAFreshInstanceAndWritesTheS
 
 TEST_F(ScriptControllerTest, ClonesStartFreshAndAnswerTheRightButtonThroughTheLeft) {
   WriteGameFile("button.scv",
-                "#include korvel\n"
+                "#include korvel\n#include journal\n"
                 "export ON_CREATE;export ON_LBUTTONDOWN;export ON_LBUTTONUP;\n"
                 "int presses;\n"
                 "void ON_CREATE() { NoteInt(\"create, presses\", presses); }\n"
@@ -252,7 +251,7 @@ TEST_F(ScriptControllerTest, ARecordAtCountZeroIsFoundAgainWithoutCompiling) {
 }
 
 TEST_F(ScriptControllerTest, ADestroyedObjectHearsOnDestroyAndGivesItsRecordBack) {
-  WriteGameFile("mortal.scv", "#include korvel\nexport ON_DESTROY;\nvoid ON_DESTROY() { Note(\"destroy\"); }\n");
+  WriteGameFile("mortal.scv", "#include korvel\n#include journal\nexport ON_DESTROY;\nvoid ON_DESTROY() { Note(\"destroy\"); }\n");
   LoadLevelText(Scripted("a", "mortal.scv") + Scripted("b", "mortal.scv"));
   Frame(16);
   const scene::LINK* const objects[] = {Find("a"), Find("b")};
@@ -272,7 +271,7 @@ TEST_F(ScriptControllerTest, ADestroyedObjectHearsOnDestroyAndGivesItsRecordBack
 
 TEST_F(ScriptControllerTest, AnEndlessHandlerStopsWithOneLoggedErrorAndTheGameGoesOn) {
   WriteGameFile("loop.scv",
-                "#title \"loop\"\n#include korvel\n"
+                "#title \"loop\"\n#include korvel\n#include journal\n"
                 "export ON_NOTIFY;export ON_TIME;export ON_KILLFOCUS;\n"
                 "int x; int y;\n"
                 "void ON_NOTIFY(int code) { Note(\"before\"); while (code > 0) { code = code + 1; } Note(\"after\"); }\n"
@@ -301,7 +300,7 @@ TEST_F(ScriptControllerTest, AnEndlessHandlerStopsWithOneLoggedErrorAndTheGameGo
 
 TEST_F(ScriptControllerTest, SelfHoldsTheObjectAndAScriptWithoutItRunsLoggedOnce) {
   WriteGameFile("timer.scv",
-                "#include korvel\n"
+                "#include korvel\n#include journal\n"
                 "export ON_CREATE;export ON_TIME;\n"
                 "void ON_CREATE() { NoteInt(\"timer\", CreateTimer(self, 10, 1) != 0); }\n"
                 "void ON_TIME(int id) { Note(\"tick\"); }\n");

@@ -104,7 +104,7 @@ class SceneTimerTest : public test::GameTest {};
 
 TEST_F(SceneTimerTest, TwoTimersOnOneObjectPostTheirOwnIdsAndDumpStateListsThem) {
   WriteGameFile("two.scv",
-                "#include korvel\n"
+                "#include korvel\n#include journal\n"
                 "export ON_CREATE;\nexport ON_TIME;\n"
                 "int fast; int slow;\n"
                 "void ON_CREATE() { fast = CreateTimer(self, 20, 2); slow = CreateTimer(self, 50, 1); }\n"

@@ -4,11 +4,12 @@
 #include <map>
 #include <sstream>
 
+#include "game/ScriptApi.h"
 #include "sound/Sound.h"
 
 namespace {
 
-TEST(SoundScriptHeaderTest, DefinesMatchTheEngineConstants) {
+TEST(ScriptApiHeaderTest, SoundDefinesMatchTheEngineConstants) {
   const std::pair<const char*, int> engine[] = {
       {"SND_GRP_MUSIC", sound::SND_GRP_MUSIC},       {"SND_GRP_INTERFACE", sound::SND_GRP_INTERFACE},
       {"SND_GRP_AMBIENT", sound::SND_GRP_AMBIENT},   {"SND_GRP_PLAYER", sound::SND_GRP_PLAYER},
@@ -18,7 +19,7 @@ TEST(SoundScriptHeaderTest, DefinesMatchTheEngineConstants) {
       {"SND_ENV_DEFAULT", sound::SND_ENV_DEFAULT},   {"SND_INVALID_SOURCE", -1},
   };
   std::map<std::string, int> defined;
-  std::istringstream lines(sound::kSoundScriptHeader);
+  std::istringstream lines(game::ScriptHeaderText(game::ScriptHeader::Sound));
   for (std::string line; std::getline(lines, line);) {
     std::istringstream words(line);
     std::string directive, name;
@@ -28,7 +29,7 @@ TEST(SoundScriptHeaderTest, DefinesMatchTheEngineConstants) {
   EXPECT_EQ(defined.size(), std::size(engine));
   for (const auto& [name, value] : engine) EXPECT_EQ(defined[name], value) << name;
   EXPECT_EQ(defined.count("SND_NOFADEIN"), 0u) << "the engine's own flag stays out of scripts";
-  const std::string header = sound::kSoundScriptHeader;
+  const std::string header = game::ScriptHeaderText(game::ScriptHeader::Sound);
   const std::string end = "};\nimport SOUND sound;\n";
   EXPECT_EQ(header.substr(header.size() - end.size()), end);
 }
