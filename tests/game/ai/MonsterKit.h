@@ -27,7 +27,7 @@ using core::vec3_t;
 inline std::vector<std::string> linkJournal;
 inline bool isRecordingLinks = true;
 inline void RecordLink(std::string line) {
-  if (isRecordingLinks) RecordLink(std::move(line));
+  if (isRecordingLinks) linkJournal.push_back(std::move(line));
 }
 
 class StubWalker : public game::ai::MonsterWalker {
