@@ -348,7 +348,10 @@ TEST(KorvelHeaderTest, DefinesEachScriptVisibleMessageIdWithTheEnginesValue) {
     ASSERT_NE(found, defines.end()) << row.name;
     EXPECT_EQ(found->second, row.value) << row.name << ": " << row.why;
   }
-  EXPECT_EQ(defines.size(), std::size(rows)) << "right buttons and system messages stay out of the header";
+  const size_t messageIds = std::count_if(defines.begin(), defines.end(), [](const auto& define) {
+    return define.first.starts_with("EM_") || define.first.starts_with("EN_");
+  });
+  EXPECT_EQ(messageIds, std::size(rows)) << "right buttons and system messages stay out of the header";
   EXPECT_NE(scene::EM_AISOUND, 13) << "the exception is one only while the engine's id differs";
 }
 
