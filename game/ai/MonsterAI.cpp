@@ -12,6 +12,7 @@
 #include "core/CLocale.h"
 #include "core/Log.h"
 #include "core/Random.h"
+#include "game/ScriptVariables.h"
 #include "objects/HitEffects.h"
 #include "objects/ObjectContext.h"
 #include "objects/Occluder.h"
@@ -25,7 +26,6 @@ namespace game::ai {
 
 namespace {
 
-uint32_t gameDifficulty = 2;
 int difficultyIndex = 1;
 int activeMonsterCount = 0;
 
@@ -71,8 +71,6 @@ int32_t SaturatedInt(double value) {
   return static_cast<int32_t>(std::clamp(std::trunc(value), double{INT_MIN}, double{INT_MAX}));
 }
 
-uint32_t GameDifficulty() { return gameDifficulty; }
-void SetGameDifficulty(uint32_t difficulty) { gameDifficulty = difficulty; }
 int DifficultyIndex() { return difficultyIndex; }
 int ActiveMonsterCount() { return activeMonsterCount; }
 
@@ -103,6 +101,9 @@ MonsterAI::MonsterAI(ControllerType type) : Controller(type) {
   kind = kKindMonster;
   trail.reserve(kMaxTrailPoints);
   handle = scene::Services().AddHandle(this, kHandleKindMonster);
+  // The difficulty scripts and saves set; 0 (no script has set it) is no difficulty.
+  const ScriptVariables* variables = Variables();
+  const uint32_t gameDifficulty = variables ? variables->gameDifficulty : 0;
   switch (gameDifficulty) {
     case 1:
       difficultyIndex = 0;

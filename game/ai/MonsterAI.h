@@ -52,10 +52,8 @@ constexpr int kShrinkRayDamage = 12;
 constexpr int kDamageKindHeavyPush = 0x83;  // pushes with 750 instead of 150
 constexpr int kDamageKindNoImpulse = 0x84;  // kills without pushing the ragdoll
 
-// The script variable "gameDifficulty": 1 easy, 2 normal, 3 hard.
-uint32_t GameDifficulty();
-void SetGameDifficulty(uint32_t difficulty);
-// 0 easy, 1 normal, 2 hard: set by every monster's construction.
+// 0 easy, 1 normal, 2 hard: set by every monster's construction from the script
+// variable gameDifficulty (game/ScriptVariables.h: 1 easy, 2 normal, 3 hard).
 int DifficultyIndex();
 int ActiveMonsterCount();
 

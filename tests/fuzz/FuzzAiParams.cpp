@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/ScriptVariables.h"
 #include "game/ai/MonsterAI.h"
 #include "platform/Xml.h"
 
@@ -21,7 +22,8 @@ class Monster : public game::ai::MonsterAI {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   // The first byte picks gameDifficulty 0..4 (0 and 4 are no difficulty).
-  game::ai::SetGameDifficulty(data[0] % 5);
+  if (!game::PlaceScriptVariables()) return 0;
+  game::Variables()->gameDifficulty = data[0] % 5;
   const std::string text =
       "<object>" + std::string(reinterpret_cast<const char*>(data + 1), size - 1) + "</object>";
   platform::XmlDocument document;

@@ -41,7 +41,7 @@ TEST_F(MonsterAITest, DifficultyScalesHealthAndDamageOnce) {
       {1, R"(max_health="-45" easy_factor="1e30")", INT_MIN, INT_MAX, INT_MIN, false, "negative ones too"},
   };
   for (const Row& row : rows) {
-    game::ai::SetGameDifficulty(row.difficulty);
+    game::Variables()->gameDifficulty = row.difficulty;
     const size_t mark = LogText().size();
     MonsterAI* monster = SpawnMonster("m", vec3_t(0, 0, 40), std::string("<ai_params ") + row.params + "/>");
     ASSERT_NE(monster, nullptr) << row.reason;
@@ -54,6 +54,17 @@ TEST_F(MonsterAITest, DifficultyScalesHealthAndDamageOnce) {
     EXPECT_EQ(game::ai::DifficultyIndex(), row.difficulty == 1 ? 0 : row.difficulty == 3 ? 2 : 1) << row.reason;
     Scene().DeleteObjectNow(monster->owner);
   }
+}
+
+TEST_F(MonsterAITest, TheDifficultyALoadedSaveSetsIsTheOneMonstersRead) {
+  scene::SceneHooks saveHooks;
+  game::FillScriptVariableHooks(saveHooks);
+  saveHooks.setGameDifficulty(3);  // as a loaded save sets it
+  EXPECT_EQ(game::Variables()->gameDifficulty, 3u) << "one variable for scripts, saves and monsters";
+  MonsterAI* monster = SpawnMonster("m", vec3_t(0, 0, 40), R"(<ai_params max_health="45" hard_factor="2"/>)");
+  ASSERT_NE(monster, nullptr);
+  EXPECT_EQ(monster->health, 90);
+  EXPECT_EQ(game::ai::DifficultyIndex(), 2);
 }
 
 TEST_F(MonsterAITest, EveryAiParamsElementIsReadInOrderAndBadValuesKeepTheField) {
@@ -80,7 +91,7 @@ TEST_F(MonsterAITest, EveryAiParamsElementIsReadInOrderAndBadValuesKeepTheField)
 }
 
 TEST_F(MonsterAITest, WithoutAnElementNothingIsReadAndNothingScaled) {
-  game::ai::SetGameDifficulty(1);
+  game::Variables()->gameDifficulty = 1;
   test::TestMonster monster(nullptr, nullptr);
   EXPECT_EQ(monster.health, 100);
   EXPECT_EQ(monster.maxHealth, 0) << "left for CopyFrom";

@@ -13,6 +13,7 @@
 #include "game/GameFixture.h"
 #include "core/Random.h"
 #include "game/ControllerFactory.h"
+#include "game/ScriptVariables.h"
 #include "game/ai/InstallMonsterAI.h"
 #include "game/ai/MonsterAI.h"
 #include "objects/ObjectContext.h"
@@ -31,7 +32,7 @@ class MonsterTest : public GameTest {
     TestMonster::variant = SaveVariant::State;
     TestMonster::walkerLayers = 2;
     TestMonster::isThinking = false;
-    game::ai::SetGameDifficulty(2);
+    game::Variables()->gameDifficulty = 2;  // normal, as the menu sets it
     core::SeedRandom(135);
     isRecordingLinks = true;
     game::SetControllerConstructor(game::ControllerType::Zombie, MakeTestMonster);
