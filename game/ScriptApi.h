@@ -44,7 +44,6 @@ enum class RowBinding : uint8_t {
   Bound,         // registered by RegisterScriptApi
   DeclaredOnly,  // never bound
   Shell,         // registered by the application shell (RegisterShellScriptFunctions)
-  MonsterAi,     // bound once the monster AI registers its members; unbound until then
 };
 
 struct ScriptApiRow {

@@ -42,10 +42,6 @@ constexpr ScriptApiRow DeclaredOnly(ScriptHeader header, const char* declaration
 constexpr ScriptApiRow Shell(ScriptHeader header, const char* declaration, const char* name) {
   return {header, RowBinding::Shell, declaration, name, 0, nullptr};
 }
-// The monster AI's members keep their place in the order; the AI binds them.
-constexpr ScriptApiRow MonsterAi(ScriptHeader header, const char* declaration, const char* name, int order) {
-  return {header, RowBinding::MonsterAi, declaration, name, order, nullptr};
-}
 
 // Registrars of the three kinds of bound rows.
 template <auto F>
@@ -126,12 +122,18 @@ constexpr ScriptApiRow kRows[] = {
           "LINK.SetVisible", 75, &Fn<bind::LinkSetVisible>),
     Text(ScriptHeader::Korvel, "};\n"),
     Text(ScriptHeader::Korvel, "struct AI {\n"),
-    MonsterAi(ScriptHeader::Korvel, "  import void SetMonsterPos(vec3_t pos);\n", "AI.SetMonsterPos", 15),
-    MonsterAi(ScriptHeader::Korvel, "  import void SetMonsterRot(float angle);\n", "AI.SetMonsterRot", 16),
-    MonsterAi(ScriptHeader::Korvel, "  import void SetMonsterWalkRadius(float radius);\n", "AI.SetMonsterWalkRadius", 17),
-    MonsterAi(ScriptHeader::Korvel, "  import void SwitchMonsterAI(int on);\n", "AI.SwitchMonsterAI", 18),
-    MonsterAi(ScriptHeader::Korvel, "  import void SetMonsterState(int state);\n", "AI.SetMonsterState", 19),
-    MonsterAi(ScriptHeader::Korvel, "  import int GetMonsterState();\n", "AI.GetMonsterState", 20),
+    Bound(ScriptHeader::Korvel, "  import void SetMonsterPos(vec3_t pos);\n",
+          "AI.SetMonsterPos", 15, &Fn<bind::AiSetMonsterPos>),
+    Bound(ScriptHeader::Korvel, "  import void SetMonsterRot(float angle);\n",
+          "AI.SetMonsterRot", 16, &Fn<bind::AiSetMonsterRot>),
+    Bound(ScriptHeader::Korvel, "  import void SetMonsterWalkRadius(float radius);\n",
+          "AI.SetMonsterWalkRadius", 17, &Fn<bind::AiSetMonsterWalkRadius>),
+    Bound(ScriptHeader::Korvel, "  import void SwitchMonsterAI(int on);\n",
+          "AI.SwitchMonsterAI", 18, &Fn<bind::AiSwitchMonsterAI>),
+    Bound(ScriptHeader::Korvel, "  import void SetMonsterState(int state);\n",
+          "AI.SetMonsterState", 19, &Fn<bind::AiSetMonsterState>),
+    Bound(ScriptHeader::Korvel, "  import int GetMonsterState();\n",
+          "AI.GetMonsterState", 20, &Fn<bind::AiGetMonsterState>),
     Text(ScriptHeader::Korvel, "};\n"),
     Text(ScriptHeader::Korvel, "struct message {\n  char targetname[32];\n  LINK* p_target;\n  int message_id;\n  int lparam;\n  int rparam;\n  int i[14];\n};\n"),
     MessageIds(ScriptHeader::Korvel),
@@ -166,7 +168,8 @@ constexpr ScriptApiRow kRows[] = {
           "GAME_OBJECT.AttachAnimation", 34, &Fn<bind::AttachAnimation>),
     Bound(ScriptHeader::Korvel, "  import void Align(GAME_OBJECT* object);\n",
           "GAME_OBJECT.Align", 35, &Fn<bind::Align>),
-    MonsterAi(ScriptHeader::Korvel, "  import AI* GetAI();\n", "GAME_OBJECT.GetAI", 36),
+    Bound(ScriptHeader::Korvel, "  import AI* GetAI();\n",
+          "GAME_OBJECT.GetAI", 36, &Fn<bind::GetAI>),
     Bound(ScriptHeader::Korvel, "  import char* GetObjectName();\n",
           "GAME_OBJECT.GetObjectName", 37, &Fn<bind::GetObjectName>),
     Bound(ScriptHeader::Korvel, "  import void GetBoneVector(int bone_id, int param, vec3_t& res);\n",

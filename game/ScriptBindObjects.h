@@ -13,6 +13,7 @@
 #include "DadU/Src/Native.h"
 #include "DadU/Src/ScriptSpace.h"
 #include "anim/FreeWalk.h"
+#include "game/MonsterScript.h"
 #include "game/ScriptController.h"
 #include "game/ScriptObjects.h"
 #include "game/ScriptVariables.h"
@@ -43,6 +44,7 @@ using Light = ScriptNode<objects::LightSource, render::kLinkTypeLight>;
 using FlareNode = ScriptNode<objects::Flare, render::kLinkTypeFlare>;
 using TextWindow = ScriptNode<objects::TEXT_WINDOW, objects::kLinkTypeTextWindow>;
 using Stream = ScriptEngineObject<scene::SerialStream, kHandleKindSerialStream>;
+using Monster = ScriptEngineObject<ScriptMonster, kHandleKindMonster>;
 
 // vec3_t -------------------------------------------------------------------------------
 
@@ -120,6 +122,12 @@ inline void AttachAnimation(Object self, AniLink link) {
 inline void Align(Object self, Object other) {
   if (self.node && other.node) self.node->Align(other.node);
 }
+// The monster controller's handle, for a controller of kind 1 only.
+inline uint32_t GetAI(Object self) {
+  const MonsterScriptOps* ops = MonsterScript();
+  const scene::ObjectController* controller = self.node ? self.node->GetAI() : nullptr;
+  return ops && controller ? ops->handleOf(controller) : 0;
+}
 inline uint32_t GetObjectName(Object self) {
   return self.node ? CopyToResultText(ResultText::ObjectName, self.node->GetObjectName()) : 0;
 }
@@ -182,6 +190,27 @@ inline void AniLinkDelete(AniLink self) {
 }
 inline int32_t AniLinkGetAnimationClass(AniLink self) { return self.link ? self.link->GetAnimationClass() : 0; }
 inline uint32_t AniLinkGetChild(AniLink self) { return self.link ? WordOfAniLink(self.link->GetChild()) : 0; }
+
+// AI ----------------------------------------------------------------------------------
+// A monster handle comes only from GetAI, so the operations are installed whenever a
+// script holds one.
+
+inline void AiSetMonsterPos(Monster self, vec3_t position) {
+  if (self.object) MonsterScript()->setPosition(self.object, position);
+}
+inline void AiSetMonsterRot(Monster self, float angle) {
+  if (self.object) MonsterScript()->setSightAngle(self.object, angle);
+}
+inline void AiSetMonsterWalkRadius(Monster self, float radius) {
+  if (self.object) MonsterScript()->setWalkRadius(self.object, radius);
+}
+inline void AiSwitchMonsterAI(Monster self, int32_t isOn) {
+  if (self.object) MonsterScript()->switchAI(self.object, isOn);
+}
+inline void AiSetMonsterState(Monster self, int32_t state) {
+  if (self.object) MonsterScript()->setState(self.object, state);
+}
+inline int32_t AiGetMonsterState(Monster self) { return self.object ? MonsterScript()->getState(self.object) : 0; }
 
 // PART_EMITTER, LIGHT_SOURCE, FLARE ----------------------------------------------------
 

@@ -28,6 +28,7 @@
 
 #include "core/Vector.h"
 #include "game/Controller.h"
+#include "game/MonsterScript.h"
 #include "game/ai/MonsterLinks.h"
 
 namespace platform {
@@ -42,7 +43,7 @@ namespace game::ai {
 
 // The handle kind of a monster controller in the one handle table (the script
 // binding hands it out through GAME_OBJECT.GetAI).
-constexpr uint8_t kHandleKindMonster = 4;
+using game::kHandleKindMonster;
 
 constexpr int kMonsterSuperclass = 2;
 constexpr int kTentacleClass = 24;

@@ -53,6 +53,12 @@ TEST_F(ScriptApiBoundaryTest, ScriptChosenRangesAndObjectsAreRefusedOrAnsweredWi
        "names no node of this type", true, "a plane record is no game object"},
       {"  GAME_OBJECT* g; g = 0;\n  g->Selectable(1);\n  if (g->CreateTimer(10) == 0) WriteLog(\"none\");\n",
        "none", false, "a null object is answered with 0"},
+      {"  AI* ai; GAME_OBJECT* g; g = self; ai = g;\n  ai->SetMonsterState(3);\n",
+       "names no engine object of this kind", true, "an object's handle is no monster's"},
+      {"  AI* ai; ai = 0;\n  ai->SwitchMonsterAI(1);\n  if (ai->GetMonsterState() == 0) WriteLog(\"no state\");\n",
+       "no state", false, "a null monster is answered with 0"},
+      {"  if (self->GetAI() == 0) WriteLog(\"a script's object has no AI\");\n", "a script's object has no AI",
+       false, "GetAI hands out a controller of kind 1 only"},
   };
   // One object a case, each with a script of its own, in one level.
   std::string objects;

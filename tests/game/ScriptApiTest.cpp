@@ -16,10 +16,12 @@
 #include "GameFixture.h"
 #include "DadU/Src/Error.h"
 #include "core/KeyBindings.h"
+#include "game/MonsterScript.h"
 #include "game/ScriptApi.h"
 #include "game/ScriptVariables.h"
 #include "objects/InterfacePlane.h"
 #include "scene/Message.h"
+#include "scene/NodeServices.h"
 
 namespace {
 
@@ -65,22 +67,17 @@ const char* const kRegistrationOrder[] = {
 };
 static_assert(std::size(kRegistrationOrder) == 155);
 
-TEST(ScriptApiTableTest, RegistrationsKeepTheFixedOrderAndOnlyTheMonsterAiWaits) {
+TEST(ScriptApiTableTest, RegistrationsKeepTheFixedOrderAndEveryOneIsBound) {
   std::vector<const ScriptApiRow*> ordered;
   for (const ScriptApiRow& row : game::ScriptApiRows())
     if (row.order != 0) ordered.push_back(&row);
   std::sort(ordered.begin(), ordered.end(), [](auto* a, auto* b) { return a->order < b->order; });
   ASSERT_EQ(ordered.size(), std::size(kRegistrationOrder));
-  std::set<std::string> waiting;
   for (size_t i = 0; i < ordered.size(); ++i) {
     EXPECT_EQ(ordered[i]->order, static_cast<int>(i + 1));
     EXPECT_STREQ(ordered[i]->name, kRegistrationOrder[i]) << "place " << i + 1;
-    if (ordered[i]->binding == RowBinding::MonsterAi) waiting.insert(ordered[i]->name);
-    else EXPECT_EQ(ordered[i]->binding, RowBinding::Bound) << ordered[i]->name;
+    EXPECT_EQ(ordered[i]->binding, RowBinding::Bound) << ordered[i]->name;
   }
-  EXPECT_EQ(waiting, (std::set<std::string>{"AI.SetMonsterPos", "AI.SetMonsterRot", "AI.SetMonsterWalkRadius",
-                                            "AI.SwitchMonsterAI", "AI.SetMonsterState", "AI.GetMonsterState",
-                                            "GAME_OBJECT.GetAI"}));
   std::vector<std::string> shell;
   for (const ScriptApiRow& row : game::ScriptApiRows())
     if (row.binding == RowBinding::Shell) shell.push_back(row.name);
@@ -222,8 +219,7 @@ TEST_F(ScriptApiTest, AScriptUsingEveryBoundNameInstantiates) {
 
 TEST_F(ScriptApiTest, EachDeclaredOnlyNameFailsTheInstanceByItsName) {
   for (const ScriptApiRow& row : game::ScriptApiRows()) {
-    if (row.binding != RowBinding::DeclaredOnly && row.binding != RowBinding::MonsterAi &&
-        row.binding != RowBinding::Shell)
+    if (row.binding != RowBinding::DeclaredOnly && row.binding != RowBinding::Shell)
       continue;
     const std::string name = row.name;
     const size_t dot = name.find('.');
@@ -383,9 +379,46 @@ std::vector<std::string> ApiLines(const std::string& log) {
   return lines;
 }
 
+// A monster as the monster AI hands it to scripts: a controller of kind 1 with a
+// handle of the monster kind, and operations that act on its fields.
+struct StandInMonster : scene::ObjectController {
+  StandInMonster() {
+    kind = kKindMonster;
+    handle = scene::Services().AddHandle(this, game::kHandleKindMonster);
+  }
+  ~StandInMonster() override { scene::Services().RemoveHandle(handle); }
+  static StandInMonster* Of(const game::ScriptMonster* monster) {
+    return static_cast<StandInMonster*>(const_cast<void*>(static_cast<const void*>(monster)));
+  }
+  uint32_t handle = 0;
+  core::vec3_t home, goal;
+  float sightAngle = 0.0f, walkRadius = 0.0f;
+  int32_t aiActive = 0, state = 0;
+};
+const game::MonsterScriptOps kStandInOps = {
+    .handleOf = [](const scene::ObjectController* c) { return static_cast<const StandInMonster*>(c)->handle; },
+    .setPosition =
+        [](game::ScriptMonster* m, const core::vec3_t& p) {
+          StandInMonster::Of(m)->home = p;
+          StandInMonster::Of(m)->goal = p;
+        },
+    .setSightAngle = [](game::ScriptMonster* m, float angle) { StandInMonster::Of(m)->sightAngle = angle; },
+    .setWalkRadius = [](game::ScriptMonster* m, float radius) { StandInMonster::Of(m)->walkRadius = radius; },
+    .switchAI = [](game::ScriptMonster* m, int32_t isOn) { StandInMonster::Of(m)->aiActive = isOn; },
+    .setState = [](game::ScriptMonster* m, int32_t state) { StandInMonster::Of(m)->state = state; },
+    .getState = [](const game::ScriptMonster* m) { return StandInMonster::Of(m)->state; },
+};
+
 TEST_F(ScriptApiTest, TheApiSampleScriptLogsWhatEachGroupAnswers) {
   WriteGameFile("api_test.scv", SampleScript("api_test.scv"));
   LoadLevelText(Scripted("api_test", "api_test.scv") + Scripted("api_prop", ""));
+  game::InstallMonsterScriptOps(&kStandInOps);
+  auto* monsterObject = new scene::GAME_OBJECT;
+  monsterObject->SetName("api_monster");
+  auto* monster = new StandInMonster;
+  monster->SetOwner(monsterObject);
+  monsterObject->SetController(monster);
+  Scene().Add(monsterObject, scene::kListDynamic);
   for (int frame = 0; frame < 4; ++frame) Frame(16);
   const std::vector<std::string> expected = {
       "api: start",
@@ -410,6 +443,8 @@ TEST_F(ScriptApiTest, TheApiSampleScriptLogsWhatEachGroupAnswers) {
       "api: found api_prop",
       "api: nobody found",
       "api: timer made",
+      "api: prop has no AI",
+      "api: monster state 5",
       "api: plane 100.0 0.5 enabled 0 class 7",
       "api: message posted",
       "api: variables 1 1 0 77",
@@ -417,6 +452,13 @@ TEST_F(ScriptApiTest, TheApiSampleScriptLogsWhatEachGroupAnswers) {
       "api: timer fired",
   };
   EXPECT_EQ(ApiLines(LogText()), expected) << LogText();
+  // The AI members reached the monster's fields.
+  EXPECT_EQ(monster->home.x, 100.0f);
+  EXPECT_EQ(monster->goal.y, 200.0f);
+  EXPECT_EQ(monster->sightAngle, 1.5f) << "stored as given";
+  EXPECT_EQ(monster->walkRadius, 400.0f);
+  EXPECT_EQ(monster->aiActive, 1);
+  game::InstallMonsterScriptOps(nullptr);
   // What the script wrote lies where the engine reads it.
   scene::LINK* plane = scene::FirstNodeOfType(Find("api_test"), objects::kLinkTypeInterfacePlane);
   ASSERT_NE(plane, nullptr);
