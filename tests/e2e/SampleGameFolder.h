@@ -49,6 +49,15 @@ class SampleGameFolder : public ::testing::Test {
     ASSERT_GT(korvel, 0);
   }
 
+  // The environment that puts the game's sound on OpenAL Soft's wave writer: 16-bit
+  // stereo at 44100 Hz into wave, recorded in real time.
+  std::vector<std::string> WaveWriterEnvironment(const std::filesystem::path& wave) const {
+    const std::filesystem::path config = folder.path / "alsoft.conf";
+    WriteText(config, "[general]\ndrivers=wave\nchannels=stereo\nsample-type=int16\nfrequency=44100\n[wave]\nfile=" +
+                          wave.string() + "\n");
+    return {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + config.string()};
+  }
+
   // Runs the game on a render path until it has grabbed frame `frame` (the picture
   // switch's stepped clock) from the camera spot into grab.tga; returns log.out, or
   // nothing (a failure) when the game does not start or end by itself.

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,10 +39,7 @@ class SampleSoundTest : public SampleGameFolder {
 
 TEST_F(SampleSoundTest, LevelPlaysItsLoopAndItsMusicIntoTheWaveWriter) {
   const fs::path wave = folder.path / "out.wav";
-  const fs::path config = folder.path / "alsoft.conf";
-  std::ofstream(config) << "[general]\ndrivers=wave\nchannels=stereo\nsample-type=int16\nfrequency=44100\n"
-                        << "[wave]\nfile=" << wave.string() << "\n";
-  StartGame({"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + config.string()});
+  StartGame(WaveWriterEnvironment(wave));
   ASSERT_TRUE(WaitForLogLine("LoadLevel(Start.XML): ", 60s)) << Log();
   std::this_thread::sleep_for(4s);  // the writer records in real time
   ASSERT_EQ(::kill(korvel, SIGTERM), 0);
