@@ -38,7 +38,7 @@ constexpr size_t kMaxExpandedLine = 64 * 1024;
 // Every #if, #ifdef and #ifndef nests the block reader one call deeper (#elif and #else
 // go on in the same call). The include guards of 64 headers inside one another take 64
 // levels; 256 leave room for the headers' own conditionals and stay far inside the main
-// thread's 8 MiB stack under AddressSanitizer (a test compiles them on 4 MiB).
+// thread's 8 MiB stack under AddressSanitizer.
 constexpr int kMaxConditionalDepth = 256;
 
 }  // namespace

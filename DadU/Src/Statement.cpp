@@ -36,7 +36,7 @@ constexpr const char* kInternalScriptTag = "\"!!_internal_Script\"";
 // nests the reader one call deeper, and so does every "else if" of a chain. Some ten
 // thousand levels ran the 8 MiB main stack out in a plain build, a few thousand under
 // AddressSanitizer; 1000 (with a declarator and an expression at their limits inside)
-// compile on half that stack there, and are far more than any script nests.
+// take some 4.5 MiB there, and are far more than any script nests.
 constexpr int kMaxStatementDepth = 1000;
 
 void Emit(scOp opcode, scValue* a, scValue* b) { scEmit(static_cast<uint32_t>(opcode), a, b); }
