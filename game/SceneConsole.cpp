@@ -61,8 +61,16 @@ bool DumpState(core::Console& console) {
 
 }  // namespace
 
+StateLineWriter& StateLines() {
+  static StateLineWriter writer = nullptr;
+  return writer;
+}
+
+void SetStateLineWriter(StateLineWriter writer) { StateLines() = writer; }
+
 std::string DescribeState(const scene::Scene& scene) {
   std::string text = "time=" + std::to_string(scene.GetTime()) + "\n";
+  if (StateLines()) StateLines()(text);
   AppendObjects(text, "static", scene.StaticObjects());
   AppendObjects(text, "dynamic", scene.DynamicObjects());
   AppendObjects(text, "interface", scene.InterfaceObjects());

@@ -31,7 +31,12 @@ class SceneConsole {
   core::Console& console;
 };
 
-// The text "dumpstate" writes.
+// The text "dumpstate" writes: time=, the lines of the state-line writer, then the
+// objects.
 std::string DescribeState(const scene::Scene& scene);
+// Whole lines a folder above game/ adds after time= (game/ai: the live-monster count);
+// null writes none. Once at start.
+using StateLineWriter = void (*)(std::string& text);
+void SetStateLineWriter(StateLineWriter writer);
 
 }  // namespace game

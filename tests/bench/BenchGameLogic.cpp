@@ -1,6 +1,9 @@
 // Game logic's per-frame costs: 500 scripted objects each getting ON_TIME from a timer
 // of interval 0 (the tree update of their timers, the posted messages and the calls into
-// their instances), and a proximity sphere query over a dynamic list of 2,000 objects.
+// their instances), a proximity sphere query over a dynamic list of 2,000 objects, and
+// 200 monsters of the tests' kind thinking in the generated room every 16 ms frame (four
+// sensor rays, the sight ray and the trail's line tests, a shot when they see the hero,
+// the damage messages and the push apart).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -11,6 +14,11 @@
 #include <vector>
 
 #include "DadU/Src/Host.h"
+#include "game/GameLogic.h"
+#include "game/ai/InstallMonsterAI.h"
+#include "game/ai/MonsterKit.h"
+#include "objects/ObjectContext.h"
+#include "scene/Scene.h"
 #include "core/ResourceList.h"
 #include "game/ProximityController.h"
 #include "game/ScriptCache.h"
@@ -98,5 +106,85 @@ void QuerySphereOverTheDynamicList(benchmark::State& state) {
   game::ProximityController::SetDynamicList(nullptr);
 }
 BENCHMARK(QuerySphereOverTheDynamicList)->Unit(benchmark::kMicrosecond);
+
+constexpr int kMonsterCount = 200;
+
+// One iteration is one 16 ms frame of the scene: the push apart, the messages (each
+// monster's think tick and the shots' damage) and the update walk of the timers.
+void MonstersThinkInTheRoom(benchmark::State& state) {
+  HandleTable handles;
+  scene::NodeServices services(&handles);
+  scene::InstallNodeServices(&services);
+  uint32_t clockMs = 1000;
+  scene::SceneHooks hooks;
+  hooks.clockMs = [&clockMs] { return clockMs; };
+  {
+    scene::Scene scene(hooks);
+    hooks.renderFrame = [&scene] {
+      for (scene::GAME_OBJECT* object : scene.DynamicObjects()) scene::LINK::UpdateTree(object, scene.GetTime());
+    };
+    game::ai::InstallMonsterAI(hooks, scene);
+    scene.SetHooks(hooks);
+    game::ScriptCache cache;
+    game::GameLogic logic(scene, services, cache);
+    objects::ObjectContext context{.scene = &scene};
+    objects::InstallObjectContext(&context);
+    test::FakeGeometry geometry;
+    scene::InstallObjectGeometry(&geometry);
+    test::BuildMonsterRoom(scene, geometry);
+    test::isRecordingLinks = false;
+    test::TestMonster::isThinking = true;
+    game::SetControllerConstructor(game::ControllerType::Zombie, test::MakeTestMonster);
+    std::vector<std::string> hits;
+    auto* hero = new scene::GAME_OBJECT;
+    hero->SetName("hero");
+    (void)hero->MakeBones(3);
+    for (int bone = 0; bone < 3; ++bone) {
+      (void)hero->SetBonePosition(bone, core::vec3_t(0, -1500, 40.0f + 30.0f * bone));
+      (void)hero->SetBoneBBox(bone, 40.0, core::vec3_t(20, 20, 20));
+    }
+    hero->UpdateBones(1);
+    hero->objectClass = scene::kPlayerClass;
+    hero->superclass = game::ai::kMonsterSuperclass;
+    auto* recorder = new test::HeroRecorder(hits);
+    recorder->SetOwner(hero);
+    hero->SetController(recorder);
+    scene.Add(hero, scene::kListDynamic);
+    scene.SetCamObject(hero);
+    // A grid of 20 x 10, 250 apart in x and 200 in y, the pillar among them; every
+    // monster within its freeze distance of the hero.
+    for (int i = 0; i < kMonsterCount; ++i) {
+      auto* object = new scene::GAME_OBJECT;
+      object->SetName("monster");
+      (void)object->MakeBones(1);
+      (void)object->SetBonePosition(0, core::vec3_t(-2400.0f + 250.0f * (i % 20), -900.0f + 200.0f * (i / 20), 40));
+      (void)object->SetBoneBBox(0, 69.0, core::vec3_t(40, 40, 40));
+      object->UpdateBones(1);
+      object->objectClass = 7;
+      object->superclass = game::ai::kMonsterSuperclass;
+      scene.Add(object, scene::kListDynamic);
+      object->CreateController("_zombie", nullptr);
+      scene::message created = scene::MakeMessage(scene::EM_CREATE, object->Handle());
+      (void)scene.PostMessage(created);
+    }
+    for (int frame = 0; frame < 10; ++frame) {
+      clockMs += 16;
+      scene.Frame();
+    }
+    for (auto _ : state) {
+      clockMs += 16;
+      scene.Frame();
+      hits.clear();
+    }
+    state.counters["monsters"] = game::ai::ActiveMonsterCount();
+    game::SetControllerConstructor(game::ControllerType::Zombie, nullptr);
+    test::TestMonster::isThinking = false;
+    test::isRecordingLinks = true;
+    scene::InstallObjectGeometry(nullptr);
+    objects::InstallObjectContext(nullptr);
+  }
+  scene::InstallNodeServices(nullptr);
+}
+BENCHMARK(MonstersThinkInTheRoom)->Unit(benchmark::kMillisecond);
 
 }  // namespace

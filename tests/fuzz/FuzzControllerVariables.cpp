@@ -1,12 +1,14 @@
 // Random bytes as a controller's saved `variables`, read through its Serialize as a
 // level load reads them, then written again: every controller class that saves state
-// takes any bytes (short, long, garbage) without a fault. Now the script controller, on
-// a script that transfers three ints and uses one as an index; the classes to come add
-// theirs here.
+// takes any bytes (short, long, garbage) without a fault: the script controller, on a
+// script that transfers three ints and uses one as an index, and the monster base with
+// each of its four saved layouts (the first byte picks one), whose written size never
+// changes and whose bytes read back write the same again.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,6 +18,7 @@
 #include "core/ResourceList.h"
 #include "game/ScriptCache.h"
 #include "game/ScriptController.h"
+#include "game/ai/MonsterAI.h"
 #include "scene/SerialStream.h"
 
 namespace {
@@ -55,20 +58,73 @@ game::ScriptCache& Cache() {
   return cache;
 }
 
-}  // namespace
+// A monster kind saving with one of the shared layouts.
+class Monster : public game::ai::MonsterAI {
+ public:
+  explicit Monster(int layoutIndex) : MonsterAI(game::ControllerType::Zombie), layout(layoutIndex) {}
+  void Serialize(scene::SerialStream* stream) override {
+    switch (layout) {
+      case 0:
+        MonsterAI::Serialize(stream);
+        break;
+      case 1:
+        SerializeMonsterState(stream);
+        break;
+      case 2:
+        SerializeMonsterStateMode(stream, mode);
+        break;
+      default:
+        SerializeMonsterStateFlag(stream, flag);
+        break;
+    }
+  }
+  int layout;
+  int32_t mode = 0;
+  uint8_t flag = 0;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  (void)Cache();
-  game::ScriptController controller;
-  if (!controller.SetScript("saver.scv")) __builtin_trap();
+std::string Hex(const uint8_t* data, size_t size) {
   static const char kDigits[] = "0123456789abcdef";
   std::string hex;
   for (size_t i = 0; i < size; ++i) {
     hex += kDigits[data[i] >> 4];
     hex += kDigits[data[i] & 15];
   }
+  return hex;
+}
+
+void FuzzMonster(const uint8_t* data, size_t size) {
+  if (size == 0) return;
+  constexpr int kSizes[] = {58, 142, 146, 143};
+  const int layout = data[0] & 3;
+  Monster read(layout);
   scene::SerialStream variables;
-  variables.FromHex(hex);
+  variables.FromHex(Hex(data + 1, size - 1));
+  scene::SetSerialDirection(scene::SerialDirection::Reading);
+  read.Serialize(&variables);
+  scene::SerialStream written;
+  read.Serialize(&written);
+  if (written.Size() != kSizes[layout]) __builtin_trap();
+  Monster again(layout);
+  scene::SetSerialDirection(scene::SerialDirection::Reading);
+  again.Serialize(&written);
+  scene::SerialStream rewritten;
+  again.Serialize(&rewritten);
+  if (rewritten.Size() != written.Size() ||
+      std::memcmp(rewritten.Data(), written.Data(), static_cast<size_t>(written.Size())) != 0) {
+    __builtin_trap();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzMonster(data, size);
+  (void)Cache();
+  game::ScriptController controller;
+  if (!controller.SetScript("saver.scv")) __builtin_trap();
+  scene::SerialStream variables;
+  variables.FromHex(Hex(data, size));
   scene::SetSerialDirection(scene::SerialDirection::Reading);
   controller.Serialize(&variables);
   scene::SerialStream written;

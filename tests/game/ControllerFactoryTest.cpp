@@ -5,6 +5,7 @@
 #include "GameFixture.h"
 #include "core/CLocale.h"
 #include "game/ControllerFactory.h"
+#include "platform/Xml.h"
 
 namespace {
 
@@ -188,6 +189,32 @@ TEST_F(ControllerFactoryLogTest, TheFactoryWritesTheClassAndLogsAnUnbuiltClassOn
             "RespawnController: controller not built yet\n"
             "ZombieAI: controller not built yet\n")
       << "once per class; a name of no row says nothing";
+}
+
+// A class's folder fills its row: the factory builds through it, gives the controller
+// its object and the whole scriptname, and writes the row's class first; a cleared row
+// builds nothing again.
+TEST_F(ControllerFactoryLogTest, ARowWithAConstructorBuildsItsClass) {
+  static const platform::XmlNode* seenElement = nullptr;
+  game::SetControllerConstructor(ControllerType::Rocket,
+                                 [](scene::GAME_OBJECT&, const ControllerChoice& choice,
+                                    const platform::XmlNode* element) -> scene::ObjectController* {
+                                   seenElement = element;
+                                   return new game::Controller(choice.type);
+                                 });
+  platform::XmlDocument document;
+  ASSERT_TRUE(document.Parse("<object/>"));
+  scene::GAME_OBJECT object;
+  scene::ObjectController* controller = game::CreateController(object, "_rocket_fast", document.Root());
+  ASSERT_NE(controller, nullptr);
+  EXPECT_EQ(game::TypeOf(controller), ControllerType::Rocket);
+  EXPECT_EQ(controller->owner, &object);
+  EXPECT_STREQ(controller->name, "_rocket_fast");
+  EXPECT_EQ(seenElement, document.Root()) << "the element reaches the class";
+  delete controller;
+  game::SetControllerConstructor(ControllerType::Rocket, nullptr);
+  EXPECT_EQ(game::CreateController(object, "_rocket", nullptr), nullptr);
+  EXPECT_NE(LogText().find("RocketController: controller not built yet"), std::string::npos);
 }
 
 TEST_F(ControllerFactoryLogTest, AControllerOfAnotherClassIsLeftAloneLoggedOnce) {

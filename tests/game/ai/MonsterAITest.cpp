@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "MonsterFixture.h"
+#include "game/SceneConsole.h"
 
 namespace {
 
@@ -386,6 +387,10 @@ TEST_F(MonsterAITest, TheHookAndDumpstateShowTheMonster) {
   monster->DescribeFields(line);
   EXPECT_EQ(line, " health=100 state=0 dead=0 aiActive=0 frozen=0 shrunk=0 enemy=none goal=-1,-1,-1");
   EXPECT_EQ(monster->owner->GetAI(), monster);
+  const std::string state = game::DescribeState(Scene());
+  EXPECT_NE(state.find("\nActiveMonsterCount=1\n"), std::string::npos) << state;
+  EXPECT_NE(state.find("name=\"m\" class=7 superclass=2 controller=ZombieAI health=100 state=0"), std::string::npos)
+      << state;
   EXPECT_EQ(scene::Services().AniLinkFromHandle(monster->Handle()), nullptr) << "a handle of its own kind";
 }
 
