@@ -50,6 +50,8 @@ korvel_generate(surfaces growsurface ${CMAKE_CURRENT_SOURCE_DIR}/growsurface/Sur
 korvel_generate(menu levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Menu.txt)
 # The sample menu's interface planes, meshes and face composer, reached by "map menu".
 korvel_generate(menulevel levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/MenuLevel.txt)
+# The level the sample scripts play on, reached by "map play".
+korvel_generate(playlevel levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/PlayLevel.txt)
 korvel_generate(clips eza ${CMAKE_CURRENT_SOURCE_DIR}/eza/Clips.txt)
 korvel_generate(faces facetrack ${CMAKE_CURRENT_SOURCE_DIR}/facetrack/Tracks.txt)
 korvel_generate(videos video ${CMAKE_CURRENT_SOURCE_DIR}/video/Videos.txt)

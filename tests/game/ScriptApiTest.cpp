@@ -436,3 +436,35 @@ TEST_F(ScriptApiTest, TheUnboundSampleFailsAtInstanceCreation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptApiTest, TheOtherSampleScriptsCompileAndInstantiate) {
+  game::RegisterShellScriptFunctions();  // quit.scv's CloseApp
+  for (const char* name : {"level.scv", "quit.scv", "menu.scv"}) {
+    const std::string text = SampleScript(name);
+    ASSERT_FALSE(text.empty()) << name;
+    scScript* image = scCompile_Text(text.c_str());
+    ASSERT_NE(image, nullptr) << name << ": " << scError_Message << "\n" << scError_Line;
+    scInstance* instance = scCreate_Instance(image, name);
+    EXPECT_NE(instance, nullptr) << name << ": " << scError_Message;
+    scFree_Instance(instance);
+    scFree_Script(image);
+  }
+}
+
+TEST_F(ScriptApiTest, TheLevelSampleTicksFiveTimes) {
+  WriteGameFile("level.scv", SampleScript("level.scv"));
+  LoadLevelText(Scripted("level", "level.scv"));
+  for (int frame = 0; frame < 50; ++frame) Frame(16);
+  const std::string log = LogText();
+  size_t at = log.find("level script started\n");
+  ASSERT_NE(at, std::string::npos) << log;
+  for (int tick = 1; tick <= 5; ++tick) {
+    at = log.find("tick " + std::to_string(tick) + "\n", at);
+    ASSERT_NE(at, std::string::npos) << tick << "\n" << log;
+  }
+  EXPECT_EQ(log.find("tick 6"), std::string::npos) << log;
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// The play level's scripts in the running game, typed at its console: "map play"
+// starts the level script, which logs its start and five ticks; "spawn quit" copies the
+// pool's item_quit, whose script closes the game, which ends with exit code 0.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "ChildProcess.h"
+#include "ConsoleDriver.h"
+#include "SampleGameFolder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class SamplePlayGameTest : public SampleGameFolder {
+ protected:
+  SamplePlayGameTest() : SampleGameFolder("korvel-sample-play") {}
+};
+
+TEST_F(SamplePlayGameTest, TheLevelScriptTicksAndSpawnQuitEndsTheGame) {
+  StartGame();
+  ConsoleDriver driver(xvfb->Display(), game, korvel, folder.path);
+  ASSERT_TRUE(driver.WaitForLogLine("LoadLevel(Start.XML): ")) << Log();
+  ASSERT_TRUE(driver.WaitForGameWindow()) << Log();
+
+  const size_t logged = driver.LogText().size();
+  ASSERT_TRUE(driver.EnterConsoleLine("map play")) << Log();
+  ASSERT_TRUE(driver.WaitForLogLine("level script started", logged)) << Log();
+  ASSERT_TRUE(driver.WaitForLogLine("tick 5\n", logged)) << Log();
+  const std::string log = driver.LogText();
+  size_t at = log.find("level script started", logged);
+  for (int tick = 1; tick <= 5; ++tick) {
+    const size_t next = log.find("tick " + std::to_string(tick) + "\n", at);
+    ASSERT_NE(next, std::string::npos) << "tick " << tick << " in order\n" << Log();
+    at = next;
+  }
+
+  ASSERT_TRUE(driver.EnterConsoleLine("spawn quit")) << Log();
+  const std::optional<int> status = WaitForExit(korvel, 60s);
+  ASSERT_TRUE(status.has_value()) << "the game did not end\n" << Log();
+  korvel = -1;
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Log();
+  EXPECT_NE(Log().find("quit: closing the game"), std::string::npos) << Log();
+}
+
+}  // namespace
