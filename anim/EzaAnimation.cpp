@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "anim/AnimLocal.h"
+#include "core/Finite.h"
 #include "core/Log.h"
 #include "core/ResourceFile.h"
 
@@ -134,8 +135,13 @@ bool EzaAnimation::Load(const std::string& path) {
     WriteLogParams("%s: the keys cannot be read", name);
     return false;
   }
-  keyData.resize(floatTotal);
-  for (uint64_t i = 0; i < floatTotal; ++i) keyData[i] = DecodeF32(keyBytes.data() + 4 * i);
+  std::vector<float> readKeys(floatTotal);
+  for (uint64_t i = 0; i < floatTotal; ++i) readKeys[i] = DecodeF32(keyBytes.data() + 4 * i);
+  if (const size_t at = core::FirstNonFinite(readKeys.data(), readKeys.size()); at < readKeys.size()) {
+    WriteLogParams("%s: key number %llu is not finite", name, (unsigned long long)at);
+    return false;
+  }
+  keyData = std::move(readKeys);
   uint64_t offset = 0;
   for (EzaTrack& track : readTracks) {
     track.keys = keyData.data() + offset;

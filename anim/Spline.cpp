@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "anim/AnimLocal.h"
+#include "core/Finite.h"
 #include "core/Log.h"
 #include "core/ResourceFile.h"
 
@@ -28,6 +29,8 @@ void AddScaled(core::vec3_t& sum, const core::vec3_t& b, float s) {
 }
 
 float Fraction(float u) { return u - std::trunc(u); }
+
+bool IsFinite(const core::vec3_t& v) { return core::AreFinite(&v.x, 3); }
 
 }  // namespace
 
@@ -89,6 +92,12 @@ bool Spline::Parse(std::span<const uint8_t> bytes, const char* name) {
   at += pointBytes;
   for (uint32_t i = 0; i < pointCount; ++i) readUps[i] = Vec3At(at + 12 * i);
   at += pointBytes;
+  for (uint32_t i = 0; i < pointCount; ++i) {
+    if (!IsFinite(readPoints[i]) || !IsFinite(readUps[i])) {
+      WriteLogParams("Spline %s: point %u is not finite", name, i);
+      return false;
+    }
+  }
   const uint32_t readCurrent = DecodeU32(at);
   at += 4;
   if (readCurrent >= segmentCount) {
@@ -111,6 +120,10 @@ bool Spline::Parse(std::span<const uint8_t> bytes, const char* name) {
     if (startPoint >= pointCount || endPoint >= pointCount || startUp >= pointCount || endUp >= pointCount) {
       WriteLogParams("Spline %s: segment %u names points %u, %u and up points %u, %u of %u", name, i, startPoint,
                      endPoint, startUp, endUp, pointCount);
+      return false;
+    }
+    if (!IsFinite(segment.controlA) || !IsFinite(segment.controlB)) {
+      WriteLogParams("Spline %s: segment %u has a control point that is not finite", name, i);
       return false;
     }
     segment.startPoint = int32_t(startPoint);

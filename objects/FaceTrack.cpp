@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/Finite.h"
 #include "core/Log.h"
 #include "core/ResourceFile.h"
 
@@ -57,6 +58,10 @@ bool ReadTrackInto(const char* name, const std::vector<uint8_t>& file, FACE_ANI&
     for (float& value : channel.values) {
       value = F32At(at);
       at += 4;
+    }
+    if (const size_t frame = core::FirstNonFinite(channel.values.data(), frameCount); frame < frameCount) {
+      WriteLogParams("Face track %s: channel %s, frame %zu is not finite", name, channel.name, frame);
+      return false;
     }
   }
   player.rate = rate;

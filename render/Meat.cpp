@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "core/Cp1251.h"
+#include "core/Finite.h"
 #include "core/Log.h"
 #include "render/Material.h"
 #include "render/ResourceBytes.h"
@@ -139,13 +140,35 @@ bool Meat::Parse(std::string_view bytes, const char* name,
     }
   }
 
+  std::vector<float> readVertices(vertexTotal * floatsPerVertex);
+  if (!readVertices.empty()) ReadFloats(data + vertexOffset, readVertices.data(), readVertices.size());
+  std::vector<core::Matrix4x4> readMatrices(bones);
+  for (uint64_t b = 0; b < bones; ++b) ReadFloats(data + matrixOffset + 64 * b, readMatrices[b].m, 16);
+  if (const size_t at = core::FirstNonFinite(readVertices.data(), readVertices.size()); at < readVertices.size()) {
+    WriteLogParams("%s: vertex %llu holds a number that is not finite", name,
+                   (unsigned long long)(at / floatsPerVertex));
+    return false;
+  }
+  for (uint64_t b = 0; b < bones; ++b) {
+    if (!core::AreFinite(readMatrices[b].m, 16)) {
+      WriteLogParams("%s: the bind matrix of bone %llu holds a number that is not finite", name, (unsigned long long)b);
+      return false;
+    }
+  }
+  for (uint64_t v = 0; v < vertexTotal && bones > 0; ++v) {
+    if (!core::AreFinite(readSkin[v].weights, 4)) {
+      WriteLogParams("%s: the bone weights of vertex %llu hold a number that is not finite", name,
+                     (unsigned long long)v);
+      return false;
+    }
+  }
+
   // The file is sound: take it over.
   vertexCount = int32_t(vertexTotal);
   vectorCount = int32_t(vectors);
   textureSets = int32_t(sets);
   stride = int32_t(floatsPerVertex);
-  vertices.resize(vertexTotal * floatsPerVertex);
-  if (!vertices.empty()) ReadFloats(data + vertexOffset, vertices.data(), vertices.size());
+  vertices = std::move(readVertices);
   indices = std::move(readIndices);
   subMeshes = std::move(runs);
   skin = std::move(readSkin);
@@ -159,8 +182,7 @@ bool Meat::Parse(std::string_view bytes, const char* name,
   }
   if (bones > 0) {
     boneCount = int32_t(bones);
-    boneMatrices.resize(bones);
-    for (uint64_t b = 0; b < bones; ++b) ReadFloats(data + matrixOffset + 64 * b, boneMatrices[b].m, 16);
+    boneMatrices = std::move(readMatrices);
   } else {
     boneCount = 1;
     boneMatrices.assign(1, core::Matrix4x4());

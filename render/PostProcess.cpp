@@ -185,14 +185,17 @@ PostProcessManager::ReadResult PostProcessManager::ReadEffect(const XmlNode& ele
     const char* passes = recipe->Attribute("num_passes");
     if (recipe->AttributeCount() == 0 || !passes) return ReadResult::Failed;
     // A negative count would keep an effect with no passes to draw: it counts as none.
-    effect.passCount = std::max(DecimalOf(passes), 0);
+    effect.passCount = PassCountOf(passes, "effect", effect.name);
     if (effect.passCount > kMaxShaderPasses) return ReadResult::Failed;
+    bool isRead[kMaxShaderPasses] = {};
     for (const XmlNode* pass = recipe->FirstChildElement(); pass; pass = pass->NextSiblingElement()) {
       if (pass->Name().compare(0, 4, "pass") != 0) continue;
       const int passIndex = DecimalOf(pass->Name().c_str() + 4);
       if (passIndex < 0 || passIndex >= effect.passCount) continue;
       if (const ReadResult result = ReadPass(*pass, effect, passIndex); result != ReadResult::Read) return result;
+      isRead[passIndex] = true;
     }
+    LogMissingPasses("effect", effect.name, isRead, effect.passCount);
   }
   return ReadResult::Read;
 }

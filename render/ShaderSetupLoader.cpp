@@ -152,17 +152,20 @@ bool SetupReader::ReadRecipe(const XmlNode& element, ShaderSetup& setup) {
   const char* passes = element.Attribute("num_passes");
   if (!passes) return Error("Shader setup %s have no passes!", setup.name);
   // A negative count would keep a setup with no passes to draw: it counts as none.
-  setup.passCount = std::max(DecimalOf(passes), 0);
+  setup.passCount = PassCountOf(passes, "setup", setup.name);
   if (setup.passCount > kMaxShaderPasses) {
     SetShaderErrorText("Shader setup %s more than %d passes!", setup.name, kMaxShaderPasses);
     return false;
   }
+  bool isRead[kMaxShaderPasses] = {};
   for (const XmlNode* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) {
     if (child->Name().compare(0, 4, "pass") != 0) continue;
     const int passIndex = DecimalOf(child->Name().c_str() + 4);
     if (passIndex < 0 || passIndex >= setup.passCount) continue;
     if (!ReadPass(*child, setup.name, passIndex, setup.passes[passIndex])) return false;
+    isRead[passIndex] = true;
   }
+  LogMissingPasses("setup", setup.name, isRead, setup.passCount);
   return true;
 }
 

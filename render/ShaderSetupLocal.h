@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/Log.h"
 #include "platform/Xml.h"
 #include "render/RenderDevice.h"
 #include "render/ShaderSetup.h"
@@ -32,6 +33,27 @@ inline int32_t DecimalOf(const char* text) {
   if (value > INT32_MAX) return INT32_MAX;
   if (value < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(value);
+}
+
+// A recipe's "num_passes": below 0 it reads as none, with a log line naming the setup
+// or effect (kind is "setup" or "effect").
+inline int32_t PassCountOf(const char* text, const char* kind, const char* name) {
+  const int32_t count = DecimalOf(text);
+  if (count >= 0) return count;
+  WriteLogParams("shader_setup.xml: %s \"%s\" has num_passes %d; read as no passes.", kind, name, count);
+  return 0;
+}
+
+// After a recipe's passes are read: a pass of the count that no "passN" element filled
+// has no programs and draws nothing (a black frame); one line for each.
+inline void LogMissingPasses(const char* kind, const char* name, const bool (&isRead)[kMaxShaderPasses],
+                             int32_t passCount) {
+  for (int32_t i = 0; i < passCount; ++i) {
+    if (!isRead[i]) {
+      WriteLogParams("shader_setup.xml: %s \"%s\" has %d passes but no <pass%d>; that pass draws nothing.", kind,
+                     name, passCount, i);
+    }
+  }
 }
 
 template <size_t size>

@@ -21,9 +21,14 @@ constexpr int kSlotGrowth = 10;
 constexpr const char* kTextureNotFound =
     "\xd2\xe5\xea\xf1\xf2\xf3\xf0\xe0 \xed\xe5 \xed\xe0\xe9\xe4\xe5\xed\xe0: %s";
 
+// The most a texture file can need: a cube map of six 4096 x 4096 faces of 32 bits with
+// their mip levels (6 * 64 MiB * 4/3), or one 8192 x 8192 picture with its levels. A pack
+// entry that says it unpacks to more is refused before a byte is unpacked.
+constexpr uint32_t kMaxTextureFileBytes = 512u << 20;
+
 void ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes) {
   core::ResourceFile file;
-  file.Open(name);
+  file.Open(name, kMaxTextureFileBytes);
   bytes.resize(file.GetSize());
   bytes.resize(file.Read(bytes.data(), bytes.size()));
 }
@@ -75,14 +80,18 @@ uint32_t TextureManager::LoadTexture(const char* path, uint32_t flags) {
     ++slots[found].referenceCount;
     return slots[found].glName;
   }
-  const int index = FreeSlot();
-  TextureSlot& slot = slots[index];
-  slot.glName = GenerateTexture();
-  if (LoadSlot(slot, path ? path : "", flags)) {
-    slot.referenceCount = 1;
-    return slot.glName;
+  const std::string lowered = core::LowerCp1251(path ? path : "");
+  if (!failedPaths.contains(lowered)) {
+    const int index = FreeSlot();
+    TextureSlot& slot = slots[index];
+    slot.glName = GenerateTexture();
+    if (LoadSlot(slot, lowered, flags)) {
+      slot.referenceCount = 1;
+      return slot.glName;
+    }
+    ResetSlot(slot);
+    failedPaths.insert(lowered);
   }
-  ResetSlot(slot);
   for (int i = 1; i < Count(); ++i) {
     if (defaultTexture != 0 && slots[i].glName == defaultTexture) {
       ++slots[i].referenceCount;
@@ -92,9 +101,8 @@ uint32_t TextureManager::LoadTexture(const char* path, uint32_t flags) {
   return defaultTexture;
 }
 
-bool TextureManager::LoadSlot(TextureSlot& slot, const char* path, uint32_t flags) {
+bool TextureManager::LoadSlot(TextureSlot& slot, const std::string& lowered, uint32_t flags) {
   slot.loadFlags = flags;
-  const std::string lowered = core::LowerCp1251(path);
   const bool isDds = core::ResourceFile().Locate(lowered + ".dds");
   if (!isDds && !core::ResourceFile().Locate(lowered + ".tga")) {
     WriteLogParams(kTextureNotFound, lowered.c_str());
@@ -199,12 +207,14 @@ const TextureSlot* TextureManager::GetSlot(int index) const {
 }
 
 void TextureManager::PurgeUnused() {
+  failedPaths.clear();
   for (int i = 1; i < Count(); ++i) {
     if (slots[i].referenceCount == 0) ResetSlot(slots[i]);
   }
 }
 
 void TextureManager::Clear() {
+  failedPaths.clear();
   slots.clear();
   slots.shrink_to_fit();
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace render {
@@ -49,7 +50,7 @@ class TextureManager {
 
   // Gets or loads the texture file path (".dds" before ".tga"). Always a usable GL name:
   // the default texture's (one more reference on it) when the file is missing or
-  // refused, with a log line saying which.
+  // refused, with a log line saying which, once per level.
   uint32_t LoadTexture(const char* path, uint32_t flags);
 
   // Without force the reference count drops by one (not below 0) and the texture stays;
@@ -76,7 +77,8 @@ class TextureManager {
   const TextureSlot* GetSlot(int index) const;
   int Count() const { return static_cast<int>(slots.size()); }
 
-  // Deletes every texture whose reference count is 0 (scene clearing).
+  // Deletes every texture whose reference count is 0 (scene clearing), and forgets which
+  // loads failed: the next level tries them again.
   void PurgeUnused();
 
   // Forgets every slot without deleting the textures (the context is gone, or going).
@@ -86,12 +88,16 @@ class TextureManager {
   int FindByName(const std::string& key) const;  // slot from the last one down to 1, or 0
   int FreeSlot();
   void ResetSlot(TextureSlot& slot);
-  bool LoadSlot(TextureSlot& slot, const char* path, uint32_t flags);
+  bool LoadSlot(TextureSlot& slot, const std::string& lowered, uint32_t flags);
   uint32_t GenerateTexture();
 
   RenderDevice* device = nullptr;
   uint32_t defaultTexture = 0;
   std::vector<TextureSlot> slots;  // slot 0 is never handed out
+  // Lower-cased paths whose load failed (and was logged) since the last purge: asked for
+  // again in the same level they give the default texture at once, so a broken or huge
+  // file is not read, unpacked and refused once per object that names it.
+  std::unordered_set<std::string> failedPaths;
   TextureSlot emptySlot;
 };
 

@@ -35,6 +35,11 @@ constexpr int32_t kFileLineSlots = 20;
 // held 4 KiB).
 constexpr int kMaxNestedExpansions = 1024;
 constexpr size_t kMaxExpandedLine = 64 * 1024;
+// Every #if, #ifdef and #ifndef nests the block reader one call deeper (#elif and #else
+// go on in the same call). The include guards of 64 headers inside one another take 64
+// levels; 256 leave room for the headers' own conditionals and stay far inside the main
+// thread's 8 MiB stack under AddressSanitizer.
+constexpr int kMaxConditionalDepth = 256;
 
 }  // namespace
 
@@ -317,18 +322,19 @@ void ReadLineTag(scLexer* lexer, int32_t hashLine) {
   }
 }
 
-// Runs the nested block of an if/ifdef/ifndef/elif and checks that it ended at endif.
-void RunNested(scLexer* lexer, const Block& outer, bool process, bool chainTaken,
-               std::string* lineBuffer, scDictionary* macros) {
+// Runs the nested block of an if/ifdef/ifndef and checks that it ended at endif.
+void RunNested(scLexer* lexer, const Block& outer, bool process, std::string* lineBuffer,
+               scDictionary* macros) {
+  const scNestingGuard<struct ConditionalTag> guard(kMaxConditionalDepth, kErrorParse,
+                                                    "Conditionals nested deeper than %d levels");
   const bool enclosingSkipped = outer.skipping;
   Block inner{true, enclosingSkipped || !process, enclosingSkipped,
-              chainTaken || (!enclosingSkipped && process)};
+              !enclosingSkipped && process};
   RunBlock(lexer, inner, lineBuffer, macros);
   if (!Is(lexer, "endif")) scFail(kErrorParse, "#endif missing after #if");
 }
 
-// Carries out one directive; returns true when the block ends here (endif, or an elif
-// that ran the rest of the chain).
+// Carries out one directive; returns true when the block ends here (at its endif).
 bool Directive(scLexer* lexer, Block* block, std::string* lineBuffer, scDictionary* macros) {
   const int32_t hashLine = lexer->line;
   const int32_t hashColumn = lexer->lexemeStart;
@@ -367,7 +373,7 @@ bool Directive(scLexer* lexer, Block* block, std::string* lineBuffer, scDictiona
     const bool wantDefined = Is(lexer, "ifdef");
     NeedLexeme(lexer);
     const bool process = !skipping && IsMacro(macros, lexer->lexeme) == wantDefined;
-    RunNested(lexer, *block, process, false, lineBuffer, macros);
+    RunNested(lexer, *block, process, lineBuffer, macros);
   } else if (Is(lexer, "if")) {
     NeedLexeme(lexer);
     const bool negate = Is(lexer, "!");
@@ -378,17 +384,16 @@ bool Directive(scLexer* lexer, Block* block, std::string* lineBuffer, scDictiona
       NeedLexeme(lexer);
       process = IsMacro(macros, lexer->lexeme) != negate;
     }
-    RunNested(lexer, *block, process, false, lineBuffer, macros);
+    RunNested(lexer, *block, process, lineBuffer, macros);
   } else if (Is(lexer, "elif")) {
     if (!block->inConditional) scFail(kErrorParse, "#elif without #if");
     NeedLexeme(lexer);
-    // As in C: an elif branch runs when no branch before it in the chain did.
+    // As in C: an elif branch runs when no branch before it in the chain did. It goes on
+    // in the same block, as else does, so a chain of any length nests nothing.
     const bool process =
         !block->enclosingSkipped && !block->chainTaken && IsMacro(macros, lexer->lexeme);
-    Block outer = *block;
-    outer.skipping = block->enclosingSkipped;
-    RunNested(lexer, outer, process, block->chainTaken, lineBuffer, macros);
-    return true;
+    block->skipping = !process;
+    block->chainTaken = block->chainTaken || process;
   } else if (Is(lexer, "else")) {
     if (!block->inConditional) scFail(kErrorParse, "#else without #if");
     block->skipping = block->enclosingSkipped || block->chainTaken;

@@ -32,6 +32,13 @@ namespace {
 
 constexpr const char* kInternalScriptTag = "\"!!_internal_Script\"";
 
+// A statement that holds statements (a block, if, else, a loop, switch, fork, secured)
+// nests the reader one call deeper, and so does every "else if" of a chain. Some ten
+// thousand levels ran the 8 MiB main stack out in a plain build, a few thousand under
+// AddressSanitizer; 1000 (with a declarator and an expression at their limits inside)
+// take some 4.5 MiB there, and are far more than any script nests.
+constexpr int kMaxStatementDepth = 1000;
+
 void Emit(scOp opcode, scValue* a, scValue* b) { scEmit(static_cast<uint32_t>(opcode), a, b); }
 
 [[noreturn]] void ParseErrorAt(const char* lexeme) { scFail(kErrorParse, "Parse error at %s", lexeme); }
@@ -467,6 +474,8 @@ void sciPatchJump(int32_t at, uint32_t opcode, scValue* condition, int32_t targe
 }
 
 void sciReadStatement(void* inside) {
+  const scNestingGuard<struct StatementTag> guard(kMaxStatementDepth, kErrorParse,
+                                                  "Statements nested deeper than %d levels");
   ReportProgress();
   const int32_t codeAt = scCode_Pos;
   const int32_t stackMark = scState.frame_offset;

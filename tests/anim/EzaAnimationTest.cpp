@@ -300,6 +300,9 @@ TEST_F(EzaAnimationTest, BrokenFilesAreRefusedWithOneLineNamingThem) {
       {patchF32(good, 13, std::numeric_limits<float>::quiet_NaN()), "is not a positive time", "a duration of NaN"},
       {patchF32(good, 13, std::numeric_limits<float>::infinity()), "duration inf is not a positive time",
        "an infinite duration"},
+      {patchF32(good, good.size() - 4, std::numeric_limits<float>::quiet_NaN()), "is not finite",
+       "a key of NaN would spread through every pose"},
+      {patchF32(good, good.size() - 8, -std::numeric_limits<float>::infinity()), "is not finite", "an infinite key"},
   };
   for (const auto& row : rows) {
     test::WriteFileBytes(root / "broken.eza", row.bytes);

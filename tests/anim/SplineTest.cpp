@@ -1,5 +1,6 @@
 // Splines: the evaluation of a segment, the walk along the path, the wrap of Advance,
 // the placeholder loop, every file the loader refuses, and the splines.
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -112,6 +113,13 @@ TEST_F(SplineTest, RefusedFilesAreLoggedAndLeaveNoSpline) {
   PutU32(upPast, SegmentOffset(2, 0) + 52, 0xFFFFFFFFu);
   std::vector<uint8_t> currentPast = Bytes("straight");
   PutU32(currentPast, 16 + 48, 1);
+  const auto withFloat = [this](size_t at, float value) {
+    std::vector<uint8_t> bytes = Bytes("straight");
+    PutU32(bytes, at, std::bit_cast<uint32_t>(value));
+    return bytes;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
   std::vector<uint8_t> truncated = Bytes("straight");
   truncated.pop_back();
   const Case cases[] = {
@@ -124,6 +132,9 @@ TEST_F(SplineTest, RefusedFilesAreLoggedAndLeaveNoSpline) {
       {"uppast", upPast, "up points 0, 4294967295"},
       {"currentpast", currentPast, "current segment 1"},
       {"truncated", truncated, "the file ends"},
+      {"nanpoint", withFloat(16 + 12 + 4, nan), "point 1 is not finite"},
+      {"infup", withFloat(16 + 24, inf), "point 0 is not finite"},
+      {"infcontrol", withFloat(SegmentOffset(2, 0) + 16, -inf), "segment 0 has a control point that is not finite"},
       {"header", {'S', 'P', 'L', 'N', 1, 0, 0}, "too short"},
   };
   for (const Case& c : cases) {

@@ -22,13 +22,30 @@ namespace {
 
 constexpr size_t kHeaderBytes = 131096;
 
-// One game folder for the whole run: saves/ gets the quick save of each input.
+void WriteFile(const std::string& path, const std::string& text) {
+  if (FILE* file = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+  }
+}
+
+// One game folder for the whole run: saves/ gets the quick save of each input. Inputs
+// that include its documents reach the include limits: "self.xml" includes itself under
+// another spelling, "fan0.xml" .. "fan5.xml" each include the next eight times (far
+// past the budget of documents one read may open), "empty.xml" has no bytes.
 const std::string& GameFolder() {
   static const std::string folder = [] {
     char name[] = "/tmp/korvel-fuzz-scene-XXXXXX";
     const char* made = mkdtemp(name);
     const std::string folder = made ? made : "/tmp";
     ::mkdir((folder + "/saves").c_str(), 0755);
+    WriteFile(folder + "/self.xml", "<scene><includes><include name=\".//SELF.XML\"/></includes></scene>");
+    WriteFile(folder + "/empty.xml", "");
+    for (int i = 0; i < 6; ++i) {
+      std::string text = "<scene><includes>";
+      for (int k = 0; i < 5 && k < 8; ++k) text += "<include name=\"fan" + std::to_string(i + 1) + ".xml\"/>";
+      WriteFile(folder + "/fan" + std::to_string(i) + ".xml", text + "</includes></scene>");
+    }
     return folder;
   }();
   return folder;
@@ -45,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   core::GetResourceList().SetGameFolder(GameFolder());
   core::ResetResourceList(0);
+  (void)core::AddPath(".");  // the game folder's documents, for includes
   HandleTable handles;
   scene::NodeServices services(&handles);
   scene::InstallNodeServices(&services);
@@ -58,11 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string save(kHeaderBytes, '\0');
     save.replace(0, 4, std::string("SAV\0", 4));
     save.append(text);
-    const std::string path = GameFolder() + "/saves/quicksave.sav";
-    if (FILE* file = std::fopen(path.c_str(), "wb")) {
-      std::fwrite(save.data(), 1, save.size(), file);
-      std::fclose(file);
-    }
+    WriteFile(GameFolder() + "/saves/quicksave.sav", save);
     scene.LoadGame(-1);
     WriteBack(scene);
   }

@@ -318,3 +318,21 @@ TEST_F(ScriptControllerTest, SelfHoldsTheObjectAndAScriptWithoutItRunsLoggedOnce
 }
 
 }  // namespace
+
+namespace {
+
+// A level script nested past the compiler's limit: the level loads, the compile error is
+// logged, and the level's other scripts run on.
+TEST_F(ScriptControllerTest, AScriptNestedPastTheLimitIsACompileErrorAndTheLevelRunsOn) {
+  WriteGameFile("deep.scv", "#include korvel\n#include journal\nexport ON_CREATE;\nvoid ON_CREATE() " +
+                                std::string(5000, '{') + "Note(\"deep\");" + std::string(5000, '}') + "\n");
+  WriteGameFile("counter.scv", kCounterScript);
+  LoadLevelText(Scripted("deep", "deep.scv") + Scripted("a", "counter.scv"));
+  Frame(16);
+  EXPECT_EQ(TakeJournal(), "created 1");
+  EXPECT_EQ(ScriptOf("deep"), nullptr);
+  EXPECT_NE(LogText().find("Statements nested deeper than 1000 levels"), std::string::npos) << LogText();
+  EXPECT_TRUE(Scene().isLevelPresent);
+}
+
+}  // namespace

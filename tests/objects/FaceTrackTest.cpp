@@ -105,6 +105,10 @@ TEST_F(FaceTrackTest, FilesThatAreNoTrackAreRefusedWithALineAndLeaveThePlayerEmp
       {withRate(std::numeric_limits<float>::quiet_NaN()), "rate nan", "no rate at all"},
       {withCount(9, 0xFFFFFFFFu), "channels of 4294967295 frames", "a huge frame count allocates nothing"},
       {withCount(13, 0xFFFFFFFFu), "4294967295 channels", "a huge channel count allocates nothing"},
+      {withCount(static_cast<int>(good.size()) - 4, std::bit_cast<uint32_t>(std::numeric_limits<float>::quiet_NaN())),
+       "frame 49 is not finite", "a value of NaN would reach the face's bones"},
+      {withCount(static_cast<int>(good.size()) - 8, std::bit_cast<uint32_t>(std::numeric_limits<float>::infinity())),
+       "frame 48 is not finite", "an infinite value"},
   };
   Write("good.fat", good);
   for (const Case& c : cases) {

@@ -159,6 +159,47 @@ TEST_F(LevelLightmapTest, SamplingTakesCentresClampsToTheRectangleAndBlendsNeigh
   for (const Case& c : cases) ExpectNear(map.Sample(c.point), c.expected, c.reason);
 }
 
+// Maps that are not square: rows run over v with width - 1 steps, columns over u with
+// height - 1 steps, and texel (row, column) is number row x height + column. A row
+// length taken from the other side reads other texels (or past the end) on both shapes.
+TEST_F(LevelLightmapTest, NonSquareMapsCountARowByTheHeight) {
+  std::vector<Rgb> pixels;
+  for (int k = 0; k < 8; ++k) pixels.push_back(Rgb{uint8_t(30 * k), uint8_t(200 - 20 * k), uint8_t(k)});
+  const auto mean = [](const std::vector<vec3_t>& texels) {
+    vec3_t sum(0, 0, 0);
+    for (const vec3_t& t : texels) sum = vec3_t(sum.x + t.x / 4, sum.y + t.y / 4, sum.z + t.z / 4);
+    return sum;
+  };
+  const auto t = [&](int index) { return Unit(pixels[size_t(index)]); };
+  struct Case {
+    int width, height;
+    vec3_t point;
+    vec3_t expected;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {4, 2, vec3_t(100, 0, 0), t(1), "4 wide: u = 1 is column 1 of row 0"},
+      {4, 2, vec3_t(0, 100, 0), t(6), "4 wide: v = 1 is row 3, texel 3 x 2"},
+      {4, 2, vec3_t(100, 100, 0), t(7), "4 wide: the last texel"},
+      {4, 2, vec3_t(0, 100.0f / 3, 0), t(2), "4 wide: row 1 starts at texel 2"},
+      {4, 2, vec3_t(50, 50, 0), mean({t(2), t(3), t(4), t(5)}), "4 wide: rows 1 and 2, columns 0 and 1"},
+      {2, 4, vec3_t(100, 0, 0), t(3), "4 high: u = 1 is column 3 of row 0"},
+      {2, 4, vec3_t(0, 100, 0), t(4), "4 high: v = 1 is row 1, texel 1 x 4"},
+      {2, 4, vec3_t(100.0f / 3, 100, 0), t(5), "4 high: column 1 of row 1"},
+      {2, 4, vec3_t(50, 50, 0), mean({t(1), t(2), t(5), t(6)}), "4 high: rows 0 and 1, columns 1 and 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const std::string name = "map" + std::to_string(c.width) + "x" + std::to_string(c.height);
+    Write(name, Tga(c.width, c.height, 24, pixels));
+    platform::XmlDocument document;
+    ASSERT_TRUE(document.Parse("<lightmap x=\"0\" y=\"0\" w=\"100\" h=\"100\" lightmap=\"" + name + "\"/>"));
+    map.LoadXml(*document.Root());
+    ASSERT_TRUE(map.HasTexels());
+    ExpectNear(map.Sample(c.point), c.expected, c.reason);
+  }
+}
+
 TEST_F(LevelLightmapTest, NeighboursAreHeldToTheImageNotToTheRectangle) {
   // A 4 x 4 map over a 2 x 2 rectangle: v = 0.9 gives row 2.7, whose neighbour is row 3
   // of the image (holding it to the rectangle's h - 1 = 1 would blend row 1 instead).

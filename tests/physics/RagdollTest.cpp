@@ -335,6 +335,24 @@ TEST_F(RagdollBodyTest, AHitOnARigidBodyWakesTheActiveRagdollsWithinReach) {
   }
 }
 
+// An eval_constraint read into a ragdoll of the world, where every other constraint of
+// the chain holds: one pass of the body's constraints moves only its four points, each a
+// quarter of the difference of |1 - 2| = 20 and |0 - 3| = 60, so both pairs end 40 apart.
+// Scaled by the other pair's length, the points would move a third as far.
+TEST_F(RagdollBodyTest, AnEvalConstraintOfAWorldRagdollMovesBothPairsToMeetHalfway) {
+  RagdollBody& body = ChainRagdoll({0, 0, 100}, "<eval_constraint bone_id1=\"1\" bone_id2=\"2\" bone_id3=\"0\" "
+                                                "bone_id4=\"3\"/>");
+  ASSERT_EQ(body.constraintCount, 6);
+  EXPECT_EQ(body.constraints[5].type, physics::kConstraintFourPoint);
+  body.SatisfyOnce();
+  const float expected[4] = {10, 10, 50, 50};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NEAR(body.points[static_cast<size_t>(k)].position.x, expected[k], 1e-4f) << "point " << k;
+    EXPECT_NEAR(body.points[static_cast<size_t>(k)].position.y, 0.0f, 1e-4f) << "point " << k;
+    EXPECT_NEAR(body.points[static_cast<size_t>(k)].position.z, 100.0f, 1e-4f) << "point " << k;
+  }
+}
+
 TEST_F(RagdollBodyTest, TheSavedTextIsRegeneratedAndReloadsToTheSameBody) {
   RagdollBody& body = ChainRagdoll({0, 0, 100},
                                    "<bone_mass bone_id=\"3\" value=\"50\"/><bone_fixator bone_id=\"0\"/>"

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,10 @@ TEST_F(MeatTest, BrokenFilesAreRefusedWithTheirReason) {
   const std::string good = MeatBytes(skinned);
   const size_t indexOffset = 32 + 36 + 4 * 14 * 4;
   const size_t skinOffset = indexOffset + 2 * 6;
+  const size_t vertexOffset = 32 + 36;  // 4 vertices of 14 floats
+  const size_t matrixOffset = skinOffset + 32 * 4;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
   struct Row {
     const char* name;
     std::string bytes;
@@ -177,6 +182,14 @@ TEST_F(MeatTest, BrokenFilesAreRefusedWithTheirReason) {
       {"submeshes", bent([&](std::string& b) { PutU32(b, kSubMeshes, 0xffffffff); }),
        "submeshes.meat3: the counts need 154618823144 bytes, the file has 560\n"},
       {"bones", bent([&](std::string& b) { PutU32(b, kBones, 5000); }), "bones.meat3: 5000 bones, at most 1024\n"},
+      {"nan_position", bent([&](std::string& b) { putFloat(b, vertexOffset + 4 * 14 * 2, nan); }),
+       "nan_position.meat3: vertex 2 holds a number that is not finite\n"},
+      {"inf_texcoord", bent([&](std::string& b) { putFloat(b, vertexOffset + 4 * 14 * 3 + 4 * 13, -inf); }),
+       "inf_texcoord.meat3: vertex 3 holds a number that is not finite\n"},
+      {"inf_bind", bent([&](std::string& b) { putFloat(b, matrixOffset + 64 + 4 * 5, inf); }),
+       "inf_bind.meat3: the bind matrix of bone 1 holds a number that is not finite\n"},
+      {"nan_weight", bent([&](std::string& b) { putFloat(b, skinOffset + 32 + 16, nan); }),
+       "nan_weight.meat3: the bone weights of vertex 1 hold a number that is not finite\n"},
       {"indices", bent([&](std::string& b) { PutU32(b, kIndices, 0xffffffff); }),
        "indices.meat3: the counts need 8589935138 bytes, the file has 560\n"},
   };

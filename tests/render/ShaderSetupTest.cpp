@@ -184,6 +184,40 @@ TEST_F(ShaderSetupTest, PassesTakeTheirAttributesAndIgnoreNumbersBeyondTheCount)
   EXPECT_EQ(ShaderSetupTable[1].passCount, 2);
 }
 
+// A pass counted but never described (renamed, misspelt) draws nothing, and a count
+// below 0 reads as none: each is a log line naming the setup.
+TEST_F(ShaderSetupTest, MissingPassesAndNegativeCountsAreLogged) {
+  struct Row {
+    std::string setup;
+    const char* log;
+    const char* why;
+  };
+  const Row rows[] = {
+      {SetupElement("s", Pass(""), "arb", 1), "", "every counted pass described"},
+      {SetupElement("s", Pass("", "pas0"), "arb", 1),
+       "shader_setup.xml: setup \"s\" has 1 passes but no <pass0>; that pass draws nothing.\n", "a renamed pass"},
+      {SetupElement("s", Pass("") + Pass("", "pass2"), "arb", 3),
+       "shader_setup.xml: setup \"s\" has 3 passes but no <pass1>; that pass draws nothing.\n", "a gap"},
+      {SetupElement("s", Pass(""), "arb", 0) + SetupElement("t", Pass("")), "", "no passes: nothing to miss"},
+      {SetupElement("s", Pass(""), "arb", -1) + SetupElement("t", Pass("")),
+       "shader_setup.xml: setup \"s\" has num_passes -1; read as no passes.\n", "below 0"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    render::ClearShaderTables();
+    WriteSetup(row.setup);
+    const size_t logSize = Log().size();
+    ASSERT_EQ(device.LoadShaderSetups(), ShaderSetupLoad::Loaded) << Log();
+    std::string lines;
+    std::istringstream in(Log().substr(logSize));
+    for (std::string line; std::getline(in, line);) {
+      if (line.starts_with("shader_setup.xml: ")) lines += line + "\n";
+    }
+    EXPECT_EQ(lines, row.log);
+    EXPECT_GE(ShaderSetupTable[0].passCount, 0);
+  }
+}
+
 TEST_F(ShaderSetupTest, PassesNamingOneFileShareOneProgramAndTheReleaseDeletesItOnce) {
   WriteSetup(SetupElement("s", Pass("") + "<pass1 vp=\"b\" fp=\"a\"/>" + "<pass5 vp=\"a\" fp=\"b\"/>", "arb", 6) +
              SetupElement("t", Pass("")));

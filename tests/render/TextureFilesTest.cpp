@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "FileText.h"
 #include "TestFolder.h"
@@ -129,6 +130,44 @@ TEST_F(TextureFilesTest, DdsLevelCountsAndDroppedLevels) {
   EXPECT_EQ(dxt1.bitsPerPixel, 24) << "DXT1 without the alpha-pixels flag";
   ASSERT_TRUE(render::LoadDDS(texfix::MakeDds({.kind = DdsKind::Dxt1, .hasAlphaFlag = true}), 0, 0, kMaxSize, dxt1));
   EXPECT_EQ(dxt1.bitsPerPixel, 32);
+}
+
+// Chains of images that are neither square nor of even sides: each level halves its
+// sides rounding up (13 gives 7, not 6), and its bytes start where the level before it
+// ended; the first byte of a level tells which level of the file it is.
+TEST_F(TextureFilesTest, OddSidedChainsHalveRoundingUpAtEveryLevel) {
+  struct Level {
+    int width, height;
+  };
+  struct Row {
+    DdsLayout layout;
+    int bytesPerPixel;
+    std::vector<Level> levels;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {{.kind = DdsKind::Bgr24, .width = 13, .height = 5, .mipCount = 4}, 3, {{13, 5}, {7, 3}, {4, 2}, {2, 1}},
+       "wider than high, both odd"},
+      {{.kind = DdsKind::Bgra32, .width = 6, .height = 11, .mipCount = 4}, 4, {{6, 11}, {3, 6}, {2, 3}, {1, 2}},
+       "higher than wide, one side odd"},
+      {{.kind = DdsKind::Bgra32, .width = 1, .height = 5, .mipCount = 9}, 4, {{1, 5}, {1, 3}, {1, 2}},
+       "a side of 1 stays 1; 9 levels claimed, 3 exist"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.reason);
+    TextureFileImages images;
+    ASSERT_TRUE(render::LoadDDS(texfix::MakeDds(row.layout), 0, 0.0f, kMaxSize, images));
+    ASSERT_EQ(images.images.size(), row.levels.size());
+    for (size_t i = 0; i < row.levels.size(); ++i) {
+      const render::TextureImage& image = images.images[i];
+      EXPECT_EQ(image.level, static_cast<int>(i));
+      EXPECT_EQ(image.width, row.levels[i].width) << "level " << i;
+      EXPECT_EQ(image.height, row.levels[i].height) << "level " << i;
+      EXPECT_EQ(image.dataSize, row.levels[i].width * row.levels[i].height * row.bytesPerPixel) << "level " << i;
+      EXPECT_EQ(static_cast<const uint8_t*>(image.pixels)[0], i + 1) << "level " << i << " starts at its own bytes";
+      EXPECT_EQ(static_cast<const uint8_t*>(image.pixels)[image.dataSize - 1], i + 1) << "and ends there";
+    }
+  }
 }
 
 TEST_F(TextureFilesTest, DdsCubesKeepTheFirstKeptLevelOfEachFace) {

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "MesaRenderTest.h"
+#include "PackBomb.h"
 #include "TextureFixtures.h"
 #include "render/TextureFiles.h"
 
@@ -91,9 +94,33 @@ TEST_F(TextureManagerTest, WhatCannotBeLoadedGivesTheDefaultTextureWithItsLine) 
     EXPECT_EQ(Log().substr(logSize), row.lines);
     EXPECT_EQ(CountOf(defaultTexture), ++expectedCount) << "each stand-in is a reference";
   }
+  // Within the level a failed load is remembered: no second read, no second line.
+  const size_t logSize = Log().size();
+  for (const Row& row : rows) {
+    EXPECT_EQ(textures.LoadTexture(row.name, 0), defaultTexture) << row.name;
+    EXPECT_EQ(CountOf(defaultTexture), ++expectedCount) << row.name;
+  }
+  EXPECT_EQ(Log().substr(logSize), "") << "asked again in the same level";
   EXPECT_TRUE(textures.ReleaseTexture(defaultTexture, false));
   EXPECT_EQ(CountOf(defaultTexture), expectedCount - 1);
   EXPECT_EQ(textures.Count(), 10) << "failed loads gave their slots back";
+  textures.PurgeUnused();
+  EXPECT_EQ(textures.LoadTexture("rle", 0), defaultTexture);
+  EXPECT_EQ(Log().substr(logSize), "Error loading TGA rle\n") << "the next level tries again";
+}
+
+// A pack entry that states a gigabyte is refused by that size, once per level: it is
+// never unpacked, however many objects ask for it.
+TEST_F(TextureManagerTest, APackEntryLargerThanATextureCanNeedIsNeverUnpacked) {
+  const std::vector<uint8_t> pack = test::PackBomb("textures\\bomb.dds");
+  WriteText(folder.path / "bomb.ezd", std::string(pack.begin(), pack.end()));
+  ASSERT_GE(core::AddPackFile("bomb.ezd"), 0);
+  const size_t logSize = Log().size();
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(textures.LoadTexture("Textures\\Bomb", 0), defaultTexture);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(Log().substr(logSize), "textures\\bomb.dds: 1073741824 bytes, more than the 536870912 its reader takes; not read\n"
+                                   "invalid dds header\nError loading DDS textures\\bomb\n");
 }
 
 TEST_F(TextureManagerTest, TextureLodDropsTopLevelsOfDdsFiles) {

@@ -1,5 +1,9 @@
-// dadu FILE FUNCTION: compiles a DadU script file, makes an instance of it and calls
-// its exported FUNCTION without arguments, printing the int result as the last line.
+// dadu [--steps N] FILE FUNCTION: compiles a DadU script file, makes an instance of it
+// and calls its exported FUNCTION without arguments, printing the int result as the last
+// line.
+//
+// The call runs under the game's step budget for one call into a script, or N steps
+// (0: no bound): a script that never ends stops with the budget's runtime error.
 //
 // FILE's folder becomes the game folder, so the script and its quoted includes are
 // found through the search list as the engine finds them. A compile error prints the
@@ -16,7 +20,9 @@
 // returned (a struct through the hidden pointer), a 4-byte struct result, the variadic
 // sprintf and WriteLogParams (its lines go to stderr: the tool opens no log), and an
 // engine object bound by address, `counter`, whose members count up.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -26,8 +32,10 @@
 #include "DadU/Src/Host.h"
 #include "DadU/Src/Native.h"
 #include "DadU/Src/ScriptSpace.h"
+#include "DadU/Src/Vcpu.h"
 #include "core/Cp1251.h"
 #include "core/ResourceList.h"
+#include "game/ScriptController.h"
 
 namespace {
 
@@ -122,11 +130,26 @@ bool RegisterTestHost() {
   return isPlaced && scRegister_ObjectVariable("counter", counterHandle, sizeof(Counter)) != 0;
 }
 
+// "--steps N" before the file: the budget of steps, a whole number of 0 or more.
+bool ReadStepsOption(int& argc, char**& argv) {
+  if (argc < 2 || std::strcmp(argv[1], "--steps") != 0) return true;
+  if (argc < 3) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long long steps = std::strtoll(argv[2], &end, 10);
+  if (end == argv[2] || *end != '\0' || errno != 0 || steps < 0) return false;
+  scVcpu_StepBudget = steps;
+  argc -= 2;
+  argv += 2;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: dadu FILE FUNCTION\n");
+  scVcpu_StepBudget = game::kEventCallStepBudget;
+  if (!ReadStepsOption(argc, argv) || argc != 3) {
+    std::fprintf(stderr, "usage: dadu [--steps N] FILE FUNCTION\n");
     return 1;
   }
   if (!scSpace_Init()) {

@@ -242,6 +242,45 @@ TEST_F(PreprocTest, MacrosNest1024ExpansionsDeepAndNoDeeper) {
   });
 }
 
+TEST_F(PreprocTest, ConditionalsNest256DeepAndNoDeeper) {
+  // depth conditionals of the kinds in turn, each around the next, the text inside.
+  const auto Nest = [](int depth) {
+    static const char* const kOpen[] = {"#ifdef DadU\n", "#ifndef NOTHING\n", "#if defined DadU\n"};
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += kOpen[i % 3];
+    text += "x = 1;\n";
+    for (int i = 0; i < depth; ++i) text += "#endif\n";
+    return text;
+  };
+  ExpectLimitCases({
+      {Nest(256), "", "[x = 1;]", "256 conditionals, the most"},
+      {Nest(257), "script(257) Error :Conditionals nested deeper than 256 levels", "", "one more"},
+      {Nest(256) + Nest(256), "", "[x = 1;]", "the count falls back at each #endif"},
+      {"#ifdef NOTHING\n" + Nest(256) + "#endif\n", "script(257) Error :Conditionals nested deeper than 256 levels",
+       "", "skipped text nests as deep: 257 with the one around it"},
+  });
+}
+
+TEST_F(PreprocTest, AnElifChainOfAnyLengthNestsNothing) {
+  // 10000 elif lines, of which the one naming a defined macro runs, or the else.
+  const auto Chain = [](int taken) {
+    std::string text = "#ifdef NOTHING\nx = 0;\n";
+    for (int i = 1; i <= 10000; ++i)
+      text += "#elif " + std::string(i == taken ? "DadU" : "NOTHING") + "\nx = " + std::to_string(i) + ";\n";
+    return text + "#else\nx = -1;\n#endif\ny = 2;";
+  };
+  ExpectLimitCases({
+      {Chain(1), "", "[x = 1;]", "the first elif"},
+      {Chain(10000), "", "[x = 10000;]", "the last elif"},
+      {Chain(0), "", "[x = -1;]", "none: the else"},
+      {Chain(5000), "", "[y = 2;]", "the text after the chain"},
+  });
+  std::string lines;
+  EXPECT_EQ(ErrorOf([&] { lines = Run(Chain(5000).c_str()); }), "");
+  EXPECT_EQ(lines.find("[x = 4999;]"), std::string::npos) << "branches before the taken one are skipped";
+  EXPECT_EQ(lines.find("[x = 5001;]"), std::string::npos) << "and after it";
+}
+
 TEST_F(PreprocTest, ExpandedLineHolds64KiBAndNoMore) {
   // W expands to 65535 characters; one or two parentheses before it make the line
   // 65536 or 65537 characters long.

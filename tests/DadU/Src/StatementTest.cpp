@@ -3,6 +3,10 @@
 // statements. Whole texts go through the host entry; behaviour is in the corpus too.
 #include "tests/DadU/Src/HostFixture.h"
 
+#include <pthread.h>
+
+#include <functional>
+
 #include "tests/DadU/Src/VcpuAsm.h"
 
 namespace {
@@ -22,7 +26,7 @@ std::string CodeOfF(HostTest* test, const std::string& text) {
 }
 
 class StatementTest : public HostTest {
- protected:
+ public:
   std::string Code(const std::string& text) { return CodeOfF(this, "export f;\n" + text); }
 
   // The compile error of the text, "" when it compiles.
@@ -191,6 +195,89 @@ TEST_F(StatementTest, PlacesOfNames) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Call(std::string("export f;\n") + c.text, "f"), c.result) << c.why;
+  }
+}
+
+// Each shape of statement nesting at the deepest the compiler reads and one level past
+// it. The function's definition is one level, a statement in its body two.
+TEST_F(StatementTest, StatementsNest1000DeepAndNoDeeper) {
+  const auto repeat = [](const std::string& piece, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += piece;
+    return text;
+  };
+  // depth counts the levels of the function body and everything in it.
+  const auto blocks = [&](int depth) {
+    return "int f(int x) {" + repeat("{", depth - 2) + "x = 1;" + repeat("}", depth - 2) + " return 0; }";
+  };
+  const auto ifs = [&](int depth) { return "int f(int x) {" + repeat("if (x) ", depth - 2) + "x = 1; return x; }"; };
+  const auto elses = [&](int depth) {
+    std::string text = "int f(int x) { if (x == 0) x = 0;";
+    for (int i = 1; i < depth - 2; ++i) text += " else if (x == " + std::to_string(i) + ") x = " + std::to_string(i) + ";";
+    return text + " return x; }";
+  };
+  const auto loops = [&](int depth) {
+    std::string text = "int f(int x) {";
+    for (int i = 0; i < depth - 2; ++i) text += i % 3 == 0 ? "while (x) " : i % 3 == 1 ? "for (;;) " : "secured ";
+    return text + "x = 0; return x; }";
+  };
+  struct Shape {
+    std::function<std::string(int)> text;
+    int deepest;  // depth of the deepest text that compiles
+    const char* name;
+  };
+  const Shape shapes[] = {
+      {blocks, 1000, "blocks in blocks"},
+      {ifs, 1000, "if in if"},
+      {elses, 1000, "a chain of else if"},
+      {loops, 1000, "while, for and secured"},
+  };
+  const std::string error = "Statements nested deeper than 1000 levels";
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    EXPECT_EQ(ErrorOf(shape.text(shape.deepest)), "");
+    const std::string past = ErrorOf(shape.text(shape.deepest + 1));
+    EXPECT_NE(past.find(error), std::string::npos) << past;
+    EXPECT_EQ(ErrorOf(shape.text(shape.deepest)), "") << "the count starts over after the error";
+  }
+}
+
+// The limits are chosen for the smallest stack the compiler runs on: the main thread's
+// 8 MiB, under AddressSanitizer too. The deepest text of every kind at once (statements,
+// a declarator and an expression inside them), and the deepest conditionals, compile
+// on a thread of three quarters of that stack (under AddressSanitizer they need some
+// 4.5 MiB).
+TEST_F(StatementTest, TheDeepestNestingOfEveryKindCompilesOnThreeQuartersOfTheMainStack) {
+  const std::string statements = "int f(int x) {" + std::string(998, '{') + "int " + std::string(255, '(') + "*a" +
+                                 std::string(255, ')') + "; x = " + std::string(140, '(') + "1" +
+                                 std::string(140, ')') + ";" + std::string(998, '}') + " return 0; }";
+  std::string conditionals;
+  for (int i = 0; i < 256; ++i) conditionals += "#ifdef DadU\n";
+  conditionals += "int y;\n";
+  for (int i = 0; i < 256; ++i) conditionals += "#endif\n";
+  struct Job {
+    StatementTest* test;
+    const std::string* text;
+    std::string error;
+  };
+  for (const std::string* text : {&statements, static_cast<const std::string*>(&conditionals)}) {
+    Job job{this, text, "not run"};
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 6u << 20), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attributes,
+                  [](void* argument) -> void* {
+                    auto* j = static_cast<Job*>(argument);
+                    j->error = j->test->ErrorOf(*j->text);
+                    return nullptr;
+                  },
+                  &job),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    EXPECT_EQ(job.error, "") << text->substr(0, 40);
   }
 }
 
