@@ -338,11 +338,7 @@ TEST(KorvelHeaderTest, DefinesEachScriptVisibleMessageIdWithTheEnginesValue) {
       {"EN_ANIMATION", scene::EN_ANIMATION, "the engine's id"},
       {"EM_AISOUND", 13, "the named exception: scripts compare with 13, the engine posts 16"},
   };
-  std::map<std::string, int> defines = HeaderDefines(game::ScriptHeaderText(game::ScriptHeader::Korvel));
-  // The header defines other constants as well; the message ids are those named EM_ and EN_.
-  std::erase_if(defines, [](const auto& define) {
-    return define.first.rfind("EM_", 0) != 0 && define.first.rfind("EN_", 0) != 0;
-  });
+  const std::map<std::string, int> defines = HeaderDefines(game::ScriptHeaderText(game::ScriptHeader::Korvel));
   for (const Row& row : rows) {
     const auto found = defines.find(row.name);
     ASSERT_NE(found, defines.end()) << row.name;
