@@ -48,7 +48,8 @@ TEST_F(ScriptApiBoundaryTest, ScriptChosenRangesAndObjectsAreRefusedOrAnsweredWi
       {"  GAME_OBJECT* g; g = CreateGameObject(1, \"\", v, v);\n  LINK* l; l = g;\n  l->Delete();\n"
        "  g->Selectable(1);\n",
        "names no node", true, "a handle of a deleted object is stale"},
-      {"  LINK* plane; plane = CreateIFPlane(v, v, v, v, \"x\");\n  GAME_OBJECT* g; g = plane;\n"
+      {"  LINK* plane; plane = CreateIFPlane(v, v, v, v, \"x\");\n  LINK* me; me = self;\n  me->Attach(plane);\n"
+       "  GAME_OBJECT* g; g = plane;\n"
        "  g->Selectable(1);\n",
        "names no node of this type", true, "a plane record is no game object"},
       {"  GAME_OBJECT* g; g = 0;\n  g->Selectable(1);\n  if (g->CreateTimer(10) == 0) WriteLog(\"none\");\n",

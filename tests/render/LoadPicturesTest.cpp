@@ -61,6 +61,17 @@ class LoadPicturesTest : public MesaRenderTest {
     MesaRenderTest::TearDown();
   }
 
+  // Under the sanitizers the fixture runs Mesa's softpipe, whose read of the front
+  // buffer fetches the whole window with XGetImage; the device's 1024 x 768 window
+  // reaches past the test screen's 640 x 480, which the X server refuses (BadMatch).
+  static bool CanReadFront() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#else
+    return true;
+#endif
+  }
+
   Rgba FrontPixel(int x, int y) {
     uint8_t pixel[4] = {};
     gl.ReadBuffer(GL_FRONT);
@@ -75,6 +86,7 @@ class LoadPicturesTest : public MesaRenderTest {
 };
 
 TEST_F(LoadPicturesTest, TheLoadingScreenAndItsBarGrowFromTheLeft) {
+  if (!CanReadFront()) GTEST_SKIP() << "softpipe cannot read a window larger than the screen";
   pictures.Draw(LoadPicture::BlackOut, nullptr, 0.0f);
   EXPECT_EQ(FrontPixel(320, 240), (Rgba{0, 0, 0, 255})) << "the black-out";
   pictures.Draw(LoadPicture::LoadingScreen, "loading", 0.0f);
@@ -100,6 +112,7 @@ TEST_F(LoadPicturesTest, TheLoadingScreenAndItsBarGrowFromTheLeft) {
 }
 
 TEST_F(LoadPicturesTest, EachFadeStepTakesATenthOfWhatStands) {
+  if (!CanReadFront()) GTEST_SKIP() << "softpipe cannot read a window larger than the screen";
   pictures.Draw(LoadPicture::LoadingScreen, "loading", 0.0f);
   pictures.Draw(LoadPicture::FadeStep, nullptr, 0.0f);
   EXPECT_NEAR(FrontPixel(320, 240)[0], 230, 1);

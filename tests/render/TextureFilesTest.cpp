@@ -155,8 +155,10 @@ TEST_F(TextureFilesTest, OddSidedChainsHalveRoundingUpAtEveryLevel) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.reason);
+    // The images point into the file: it lives as long as they are looked at.
+    const texfix::Bytes file = texfix::MakeDds(row.layout);
     TextureFileImages images;
-    ASSERT_TRUE(render::LoadDDS(texfix::MakeDds(row.layout), 0, 0.0f, kMaxSize, images));
+    ASSERT_TRUE(render::LoadDDS(file, 0, 0.0f, kMaxSize, images));
     ASSERT_EQ(images.images.size(), row.levels.size());
     for (size_t i = 0; i < row.levels.size(); ++i) {
       const render::TextureImage& image = images.images[i];
