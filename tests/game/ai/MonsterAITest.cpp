@@ -285,8 +285,8 @@ TEST_F(MonsterAITest, AMonsterSavedFrozenWakesOrGoesAfterTheTimeItHadLeft) {
   EXPECT_EQ(ActiveMonsterCount(), 0);
 }
 
-// Mend: a monster saved just past its deadline (not deleted yet) once wrote -1, "not
-// frozen", and never woke nor went; it now writes 0, due at once after loading.
+// A monster saved just past its deadline (not deleted yet) writes at least 0, never -1
+// ("not frozen"), so after loading it is due at once instead of staying frozen for good.
 TEST_F(MonsterAITest, AMonsterSavedPastItsDeadlineIsDueAtOnceAfterLoading) {
   MonsterAI* monster = SpawnMonster("late", vec3_t(0, 0, 40));
   Frame(16);
@@ -348,10 +348,9 @@ TEST_F(MonsterAITest, ADeadMonsterLoadedIsDeletedByItsCreation) {
   EXPECT_EQ(ActiveMonsterCount(), 0);
 }
 
-// Mend: the count once drifted (a step-on left +1, a dead monster removed by distance
-// -2, kinds that skip the base handling were subtracted but never counted, and a full
-// clear set 0 before the destructions took it below). It now counts exactly the
-// counted live monsters on every path.
+// The count holds exactly the counted live monsters on every path: step-on, a dead
+// monster removed by distance, kinds that skip the base handling, and the full clear
+// whose destructions come after it.
 TEST_F(MonsterAITest, TheLiveCountEqualsTheCountedMonstersOnEveryPath) {
   MonsterAI* a = SpawnMonster("a", vec3_t(0, 0, 40), R"(<ai_params is_resizeable="1"/>)");
   MonsterAI* b = SpawnMonster("b", vec3_t(0, 0, 40));
