@@ -1,7 +1,8 @@
 // The switch statement, read twice. The first pass writes one comparison and JTRUE
-// per case label, then the jump taken when nothing matches; the code of the bodies it
-// reads on the way is dropped, and whatever that reading changed (frame offset,
-// symbols, temporaries, the initialisation chain) is put back. The second pass writes
+// per case label, then the jump taken when nothing matches; it steps over the bodies
+// token by token, braces counted, so a switch nested n deep is compiled once and not
+// 2^n times, and whatever reading the case values changed (frame offset, symbols,
+// temporaries, the initialisation chain) is put back. The second pass writes
 // the bodies behind the comparisons and points the jumps at them. Case values keep
 // the code of the first pass, so a call in a case value is chained like any other.
 //
@@ -39,9 +40,9 @@ void ExpectColon() {
 
 // The statements of one label, up to its break, the next label or the closing "}"
 // (the label or "}" is left to be read). Declarations among them give their stack back
-// before the break's jump and before the next label. With a break in the second pass,
-// its jump is emitted and its position returned; kPatched otherwise.
-int32_t ReadLabelStatements(void* inside, bool isDefault, bool isSecondPass) {
+// before the break's jump and before the next label. With a break, its jump is emitted
+// and its position returned; kPatched otherwise.
+int32_t ReadLabelStatements(void* inside, bool isDefault) {
   scSymbolEntry* const head = scSymbolDict->head;
   const int32_t frameOffset = scState.frame_offset;
   bool isBreak = false;
@@ -56,17 +57,36 @@ int32_t ReadLabelStatements(void* inside, bool isDefault, bool isSecondPass) {
       break;
     }
     if (sciIs("case") || sciIs("default")) {
-      if (isDefault && isSecondPass) scFail(kErrorInternal, "Internal compiler error (switch/default)");
-      if (isDefault) scFail(kErrorParse, "default expected to be last in switch");
+      if (isDefault) scFail(kErrorInternal, "Internal compiler error (switch/default)");
       break;
     }
     sciReadStatement(inside);
   }
   sciCloseScope(head);
   SC_CHECK(scState.frame_offset == frameOffset, "sciReadSwitch:frame");
-  if (!isBreak || !isSecondPass) return kPatched;
+  if (!isBreak) return kPatched;
   scValue none{};
   return sciEmitJump(uint32_t(scOp::JMP), &none);
+}
+
+// First pass: steps over one label's statements up to the next label of this switch or
+// its closing "}" (left to be read). Labels of nested switches sit inside their braces.
+// What the bodies hold is checked when the second pass compiles them.
+void SkipLabelStatements(bool isDefault) {
+  int depth = 0;
+  for (;;) {
+    PeekNext();
+    if (depth == 0) {
+      if (sciIs("}")) return;
+      if (sciIs("case") || sciIs("default")) {
+        if (isDefault) scFail(kErrorParse, "default expected to be last in switch");
+        return;
+      }
+    }
+    sciNext();
+    if (sciIs("{")) ++depth;
+    if (sciIs("}")) --depth;
+  }
 }
 
 // The labels' jumps: entry k the JTRUE of case k in the first pass, the break of case
@@ -79,7 +99,7 @@ struct CaseTable {
 
 // First pass: the comparisons, one per case; the bodies are read only to find the
 // labels. Returns the position after the last comparison.
-int32_t ReadComparisons(void* inside, CaseTable* table, scValue* selector, scValue* const* registers) {
+int32_t ReadComparisons(CaseTable* table, scValue* selector, scValue* const* registers) {
   int32_t scanAt = scCode_Pos;
   bool hasDefault = false;
   for (;;) {
@@ -112,7 +132,7 @@ int32_t ReadComparisons(void* inside, CaseTable* table, scValue* selector, scVal
     } else {
       scFail(kErrorParse, "Parse error at %s", sciLexeme());
     }
-    ReadLabelStatements(inside, hasDefault, false);
+    SkipLabelStatements(hasDefault);
   }
 }
 
@@ -137,14 +157,14 @@ void ReadBodies(void* inside, CaseTable* table, int32_t* finalJump) {
       if (!sciIs(":")) scFail(kErrorParse, "`:' missing");
       scCode_Pos = scCode.length = bodyStart;
       sciPatchJump(table->jumps[caseIndex], uint32_t(scOp::JTRUE), &table->results[caseIndex], bodyStart);
-      table->jumps[caseIndex] = ReadLabelStatements(inside, false, true);
+      table->jumps[caseIndex] = ReadLabelStatements(inside, false);
       ++caseIndex;
     } else if (sciIs("default")) {
       ExpectColon();
       scValue none{};
       sciPatchJump(*finalJump, uint32_t(scOp::JMP), &none, bodyStart);
       *finalJump = kPatched;
-      defaultBreaks.push_back(ReadLabelStatements(inside, true, true));
+      defaultBreaks.push_back(ReadLabelStatements(inside, true));
     } else {
       scFail(kErrorParse, "Parse error at %s", sciLexeme());
     }
@@ -178,7 +198,7 @@ void sciReadSwitch(void* inside) {
   const scDiscardSnapshot snapshot = sciTakeSnapshot();
   ++scState.discard_depth;
   CaseTable table;
-  const int32_t scanAt = ReadComparisons(inside, &table, &selector, registers);
+  const int32_t scanAt = ReadComparisons(&table, &selector, registers);
   --scState.discard_depth;
   sciRestoreSnapshot(snapshot);
   scCode_Pos = scCode.length = scanAt;

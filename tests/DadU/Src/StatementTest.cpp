@@ -147,6 +147,60 @@ TEST_F(StatementTest, SwitchTakesAtMost999Cases) {
   EXPECT_EQ(ErrorOf(text(1000)), "script(1003) Error :Too many cases in switch (max:1000)");
 }
 
+// Labels belong to the innermost switch around them: the outer switch steps over the
+// inner one's labels, braces and breaks.
+TEST_F(StatementTest, NestedSwitchesKeepTheirOwnLabels) {
+  const std::string text =
+      "export f;\n"
+      "int f(int x, int y) {\n"
+      "  int r = 0;\n"
+      "  switch (x) {\n"
+      "    case 1: switch (y) { case 1: r = 11; break; default: r = 10; } r = r + 100; break;\n"
+      "    case 2: { char *s = \"}\"; char c = '{'; r = 2; } break;\n"
+      "    case 1 + 2: switch (y) { case 3: switch (r) { case 0: r = 33; } }\n"
+      "    default: r = r + 1000;\n"
+      "  }\n"
+      "  return r;\n"
+      "}\n";
+  scInstance* instance = Create(Compile(text));
+  ASSERT_NE(instance, nullptr) << scError_Message;
+  struct Case { int x, y, result; const char* why; };
+  const Case cases[] = {
+      {1, 1, 111, "the inner case, its break, then the outer label's statements"},
+      {1, 5, 110, "the inner default"},
+      {2, 0, 2, "braces inside texts are no braces"},
+      {3, 3, 1033, "two switches deep, then the fall-through into default"},
+      {3, 4, 1000, "no inner label taken"},
+      {9, 1, 1000, "the outer default"},
+  };
+  for (const Case& c : cases) {
+    scArgBlock args;
+    args.Int(c.x);
+    args.Int(c.y);
+    EXPECT_EQ(scCall_Instance(instance, scGet_Symbol(instance, "f"), args), c.result) << c.why;
+  }
+}
+
+TEST_F(StatementTest, SwitchErrors) {
+  struct Case { const char* statement; const char* message; const char* why; };
+  const Case cases[] = {
+      {"switch (x) { default: x = 1; case 2: x = 2; }", "default expected to be last in switch", "a case after default"},
+      {"switch (x) { case 1: switch (x) { default: x = 1; case 2: ; } break; }",
+       "default expected to be last in switch", "the same in a nested switch"},
+      {"switch (x) { case 1: break; x = 2; case 2: ; }", "Parse error at x", "a statement after break"},
+      {"switch (x) { x = 1; case 2: ; }", "Parse error at x", "a statement before the first label"},
+      {"switch (x) { case 1: { x = 2; break; } }", "Parse error at break", "break only directly under a label"},
+      {"switch (x) { case 1: if (x) case 2: x = 3; }", "Parse error at case", "a label under an if"},
+      {"switch (x) { case 1: x = ; }", "Invalid expression separator `;'", "the bodies are still compiled"},
+  };
+  for (const Case& c : cases) {
+    const std::string error = ErrorOf(std::string("int f(int x) {\n") + c.statement + "\nreturn x; }");
+    EXPECT_EQ(error, std::string("script(  2) Error :") + c.message) << c.why;
+  }
+  EXPECT_EQ(ErrorOf("int f(int x) {\nswitch (x) { case 1: x = 2;"), "script(  4) Error :Parse error")
+      << "the end of the text inside a switch";
+}
+
 TEST_F(StatementTest, StatementMarkersFollowStatementsWithCode) {
   scStatementMarkerOption = 1;
   EXPECT_EQ(Code("int f() { int x; x = 1; ; return x; }"),
@@ -221,6 +275,11 @@ TEST_F(StatementTest, StatementsNest1000DeepAndNoDeeper) {
     for (int i = 0; i < depth - 2; ++i) text += i % 3 == 0 ? "while (x) " : i % 3 == 1 ? "for (;;) " : "secured ";
     return text + "x = 0; return x; }";
   };
+  // Each switch reads its labels' statements twice: nested, that must not double.
+  const auto switches = [&](int depth) {
+    return "int f(int x) {" + repeat("switch (x) { case 1: ", depth - 2) + "x = 2;" + repeat("break; }", depth - 2) +
+           " return x; }";
+  };
   struct Shape {
     std::function<std::string(int)> text;
     int deepest;  // depth of the deepest text that compiles
@@ -231,6 +290,7 @@ TEST_F(StatementTest, StatementsNest1000DeepAndNoDeeper) {
       {ifs, 1000, "if in if"},
       {elses, 1000, "a chain of else if"},
       {loops, 1000, "while, for and secured"},
+      {switches, 1000, "switch in a case"},
   };
   const std::string error = "Statements nested deeper than 1000 levels";
   for (const Shape& shape : shapes) {
