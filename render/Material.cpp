@@ -238,6 +238,8 @@ int MaterialManager::LoadMaterial(const char* path, int keepLevel, bool force) {
       }
     }
   }
+  const std::string lowerPath = core::LowerCp1251(path);
+  if (failedPaths.contains(lowerPath)) return 0;
   const int id = TakeSlot();
   MATERIAL& material = records[size_t(id)];
   material.ownSlotIndex = id;
@@ -246,6 +248,7 @@ int MaterialManager::LoadMaterial(const char* path, int keepLevel, bool force) {
   if (LoadMaterialFile(material, path)) return id;
   // The slot keeps its id but no references: the next search takes it again.
   material.referenceCount = 0;
+  failedPaths.insert(lowerPath);
   return 0;
 }
 
@@ -295,12 +298,14 @@ bool MaterialManager::Release(int id) {
 }
 
 void MaterialManager::PurgeUnused() {
+  failedPaths.clear();
   for (int id = Count() - 1; id >= 1; --id) {
     if (records[size_t(id)].referenceCount == 0) ResetMaterial(records[size_t(id)]);
   }
 }
 
 void MaterialManager::Clear() {
+  failedPaths.clear();
   for (MATERIAL& material : records) ResetMaterial(material);
   records.clear();
 }

@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "core/Vector.h"
 
@@ -90,7 +92,8 @@ class MaterialManager {
 
   // The id of the material of path's base name (one more reference), or a record
   // loaded anew from path + ".MAT.TXT" or ".MAT.XML"; force makes a new record always.
-  // 0 when neither file loads (nothing logged; the caller names the material).
+  // 0 when neither file loads (nothing logged; the caller names the material); such a
+  // path is not read again until the next purge.
   [[nodiscard]] int LoadMaterial(const char* path, int keepLevel, bool force);
   // A new empty record under the lower-cased name with one reference; -1 when a record
   // of that name exists.
@@ -124,6 +127,8 @@ class MaterialManager {
 
   std::deque<MATERIAL> records;  // a deque never moves what it holds when it grows
   MaterialTextures textures;
+  // Lower-cased paths that did not load since the last purge.
+  std::unordered_set<std::string> failedPaths;
 };
 
 // The two readers, without the manager: they fill a reset record. ParseMaterialText

@@ -276,10 +276,14 @@ void Meat::PrepareBuffers() {
 
 int MeatCache::LoadMeat(const char* path, int32_t keepLevel) {
   if (!path) return -1;
-  return table.GetOrLoad(path, keepLevel, [this](Meat& meat, const std::string& lowerPath) {
+  const std::string lowerPath = core::LowerCp1251(path);
+  if (failedPaths.contains(lowerPath)) return -1;
+  const int slot = table.GetOrLoad(path, keepLevel, [this](Meat& meat, const std::string& lower) {
     meat.Attach(&resources);
-    return meat.Load(lowerPath);
+    return meat.Load(lower);
   });
+  if (slot < 0) failedPaths.insert(lowerPath);
+  return slot;
 }
 
 }  // namespace render

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/Matrix.h"
@@ -122,18 +123,29 @@ class MeatCache {
   const MeshResources& Resources() const { return resources; }
 
   // The slot of path's mesh (one more reference) or of a fresh load; -1 when it
-  // cannot be read. The scene's meshes load with keep level -1.
+  // cannot be read. The scene's meshes load with keep level -1. A path that failed is
+  // not read again until the next purge.
   int LoadMeat(const char* path, int32_t keepLevel);
   Meat* GetSlot(int index) const { return table.GetSlot(index); }
   void Release(int index) { table.Release(index); }
-  // Destroys every unreferenced mesh but slot 0 and the last (scene clearing).
-  void PurgeUnused() { table.PurgeUnused(); }
-  void Clear() { table.Clear(); }
+  // Destroys every unreferenced mesh but slot 0 and the last (scene clearing); the next
+  // level tries failed paths again.
+  void PurgeUnused() {
+    failedPaths.clear();
+    table.PurgeUnused();
+  }
+  void Clear() {
+    failedPaths.clear();
+    table.Clear();
+  }
   int Count() const { return table.Count(); }
 
  private:
   MeshResources resources;
   core::ResourceTable<Meat> table;
+  // Lower-cased paths whose load failed since the last purge: a broken or huge file is
+  // read and refused once per level, not once per object that names it.
+  std::unordered_set<std::string> failedPaths;
 };
 
 }  // namespace render

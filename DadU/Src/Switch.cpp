@@ -79,7 +79,10 @@ void SkipLabelStatements(bool isDefault) {
     if (depth == 0) {
       if (sciIs("}")) return;
       if (sciIs("case") || sciIs("default")) {
-        if (isDefault) scFail(kErrorParse, "default expected to be last in switch");
+        if (isDefault) {
+          sciNext();  // the error names the label's line
+          scFail(kErrorParse, "default expected to be last in switch");
+        }
         return;
       }
     }

@@ -126,6 +126,19 @@ TEST_F(MaterialTest, XmlFileReadsItsFirstMaterialElement) {
   EXPECT_EQ(materials.LoadMaterial("broken", 1, false), 0);
   EXPECT_NE(LogSince(mark).find("broken.MAT.XML: "), std::string::npos) << "the parser's message is logged";
   EXPECT_EQ(materials.LoadMaterial("missing", 1, false), 0) << "neither file";
+
+  // What did not load is not read again in the level, even mended on disk meanwhile.
+  Write("missing.MAT.TXT", "");
+  Write("broken.MAT.XML", "<material name=\"broken\"/>");
+  const size_t again = Log().size();
+  for (bool force : {false, true}) {
+    EXPECT_EQ(materials.LoadMaterial("missing", 1, force), 0);
+    EXPECT_EQ(materials.LoadMaterial("BROKEN", 1, force), 0);
+  }
+  EXPECT_EQ(LogSince(again), "") << "the parser is not run again";
+  materials.PurgeUnused();
+  EXPECT_GT(materials.LoadMaterial("missing", 1, false), 0) << "the next level reads them again";
+  EXPECT_GT(materials.LoadMaterial("broken", 1, false), 0);
 }
 
 TEST_F(MaterialTest, SharingForcingCreatingAndReleasing) {

@@ -222,6 +222,23 @@ TEST_F(MeatTest, TheCacheSharesByBaseName) {
   EXPECT_EQ(cache.LoadMeat("nothing.meat3", -1), -1);
 }
 
+// A mesh that did not load is not read again in the same level, however many objects
+// name it: mended on disk meanwhile, it still gives -1 until the level is cleared.
+TEST_F(MeatTest, AFailedMeshIsReadOncePerLevel) {
+  EXPECT_EQ(LoadBytes("crate.meat3", "MEAT broken"), -1);
+  EXPECT_EQ(LoadBytes("gone.meat3", "MEAT broken"), -1);
+  std::filesystem::remove(folder.path / "gone.meat3");
+  Write("crate.meat3", MeatBytes(QuadRow({"m"})));
+  Write("gone.meat3", MeatBytes(QuadRow({"m"})));
+  for (const char* name : {"crate.meat3", "CRATE.MEAT3", "gone.meat3"}) {
+    EXPECT_EQ(cache.LoadMeat(name, -1), -1) << name << ": not read again";
+  }
+  cache.PurgeUnused();
+  EXPECT_GE(cache.LoadMeat("crate.meat3", -1), 0) << "the next level reads it again";
+  render::MeatCache cleared{render::MeshResources{&materials, nullptr}};
+  EXPECT_GE(cleared.LoadMeat("gone.meat3", -1), 0);
+}
+
 TEST_F(MeatTest, HardwareSkinPreparationInterleavesTheSkinRecords) {
   meshgen::Mesh skinned = QuadRow({"m"});
   skinned.bindMatrices.assign(2, core::Matrix4x4());

@@ -496,7 +496,7 @@ TEST_F(MesaNvEmulationTest, ListsRecordWithoutChangingStateReplayInOrderAndDelet
   EXPECT_EQ(unit2Operation(), GL_TEXTURE_2D) << "a list call compiled is not run";
   gl.CallList(outer);
   EXPECT_EQ(unit2Operation(), GL_TEXTURE_3D);
-  gl.DeleteLists(1, 0x7fffffff);  // past the last name: every list goes
+  gl.DeleteLists(1, outer + 4096);  // past the last name: every list goes
   gl.TexEnvi(GL_TEXTURE_SHADER_NV, GL_SHADER_OPERATION_NV, GL_NONE);
   gl.ActiveTextureARB(GL_TEXTURE2_ARB);
   gl.TexEnvi(GL_TEXTURE_SHADER_NV, GL_SHADER_OPERATION_NV, GL_TEXTURE_2D);
