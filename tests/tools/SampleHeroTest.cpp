@@ -88,6 +88,13 @@ class SampleHeroTest : public test::SceneFileTest {
     }
     return static_cast<const anim::FreeWalkAnimation*>(object->GetAniLink());
   }
+  // Frames of 25 ms for ms, each followed by the object's walk at the new game time.
+  void Run(const char* name, int ms) {
+    for (int t = 0; t < ms; t += 25) {
+      Frame(25);
+      scene::LINK::UpdateTree(Find(name), Scene().GetTime());
+    }
+  }
   int FrameCount(const anim::FreeWalkState& state) const {
     return static_cast<int>(std::floor(state.Duration() * anim::kFramesPerSec));
   }
@@ -209,6 +216,46 @@ TEST_F(SampleHeroTest, TheFaceHasFifteenStatesWithItsEvents) {
       EXPECT_EQ(events.front().first, 11) << "state " << s;
     }
   }
+}
+
+// The arms run as the weapon switch needs: from empty hands a draw plays out into its
+// rest, an action waits for its clip's end and returns to rest, a put-away plays out into
+// state 0; walk and rest change at once.
+TEST_F(SampleHeroTest, TheArmsDrawActPutAwayAndRestAsTheSwitchNeeds) {
+  scene::GAME_OBJECT* hero = Find("hero");
+  ASSERT_NE(hero, nullptr) << LogText();
+  auto& arms = static_cast<anim::FreeWalkAnimation&>(*hero->GetAniLink());
+  Run("hero", 100);
+  EXPECT_EQ(arms.GetActiveState(0), 0);
+  EXPECT_EQ(arms.SetTargetState(0, 92), anim::kRequestAccepted) << "fists drawn from empty hands";
+  Run("hero", 200);
+  EXPECT_EQ(arms.GetActiveState(0), 92);
+  Run("hero", 600);
+  EXPECT_EQ(arms.GetActiveState(0), 97) << "the draw ends in the rest";
+  EXPECT_EQ(arms.SetTargetState(0, 93), anim::kRequestAccepted);
+  Run("hero", 150);
+  EXPECT_EQ(arms.GetActiveState(0), 93) << "walking at once";
+  EXPECT_EQ(arms.SetTargetState(0, 96), anim::kRequestAccepted);
+  Run("hero", 150);
+  ASSERT_EQ(arms.GetActiveState(0), 96);
+  EXPECT_EQ(arms.SetTargetState(0, 94), anim::kRequestAccepted) << "a put-away asked for mid-punch";
+  Run("hero", 150);
+  EXPECT_EQ(arms.GetActiveState(0), 96) << "the punch plays out first";
+  Run("hero", 600);
+  EXPECT_EQ(arms.GetActiveState(0), 94);
+  Run("hero", 600);
+  EXPECT_EQ(arms.GetActiveState(0), 0) << "the put-away ends with nothing in the hands";
+
+  // The face turns in the screen's plane and stays where the level put it.
+  scene::GAME_OBJECT* face = Find("morda");
+  ASSERT_NE(face, nullptr);
+  auto& walk = static_cast<anim::FreeWalkAnimation&>(*face->GetAniLink());
+  EXPECT_EQ(walk.SetTargetState(0, 3), anim::kRequestAccepted);
+  Run("morda", 400);
+  EXPECT_EQ(walk.GetActiveState(0), 3);
+  EXPECT_EQ(face->bones[0].position.x, 80.0f);
+  EXPECT_EQ(face->bones[0].position.y, 688.0f);
+  EXPECT_EQ(face->bones[0].position.z, 5.0f);
 }
 
 }  // namespace
