@@ -1,6 +1,7 @@
 // The play level's scripts in the running game, typed at its console: "map play"
-// starts the level script, which logs its start and five ticks; "spawn quit" copies the
-// pool's item_quit, whose script closes the game, which ends with exit code 0.
+// starts the level script, which logs its start and five ticks, with the hero of its
+// include and nothing missing; "spawn quit" copies the pool's item_quit, whose script
+// closes the game, which ends with exit code 0.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -38,6 +39,17 @@ TEST_F(SamplePlayGameTest, TheLevelScriptTicksAndSpawnQuitEndsTheGame) {
     const size_t next = log.find("tick " + std::to_string(tick) + "\n", at);
     ASSERT_NE(next, std::string::npos) << "tick " << tick << " in order\n" << Log();
     at = next;
+  }
+  // The hero's include came with the level (the hero and the ledge, ladder and passage's
+  // objects counted), and nothing of it was missing or refused: no mesh, material,
+  // texture, sound ("... не найден" in the log's Windows-1251), clip or FreeWalk.
+  const std::string played = log.substr(logged);
+  EXPECT_NE(played.find("LoadLevel(start_level_play.xml): 2 rooms; objects: 4 static, 2 dynamic, 1 pool, "
+                        "1 interface."),
+            std::string::npos)
+      << Log();
+  for (const char* fault : {"\xed\xe5 \xed\xe0\xe9\xe4\xe5\xed", "not found", "refused", "Failed", "skipped"}) {
+    EXPECT_EQ(played.find(fault), std::string::npos) << fault << "\n" << Log();
   }
 
   ASSERT_TRUE(driver.EnterConsoleLine("spawn quit")) << Log();

@@ -245,6 +245,96 @@ TEST(LevelWriterTest, ARagdollElementFollowsTheFigureAndComesLastInTheAnimations
   }
 }
 
+// A FreeWalk from a state table: the states in order with their clips and events, a
+// transaction waiting for the clip's last frame for each state that plays out, then
+// one that changes at once; the element comes first in the object's animations, or
+// makes the animations when the object has none. The eye bone named by turnbone turns.
+TEST(LevelWriterTest, AStateTableBecomesTheObjectsFirstFreeWalk) {
+  TestFolder folder("korvel-walks");
+  WriteText(folder.path / "C.txt",
+            "clip out=anims/rest duration=1 keys=2\n  track bone=0 flags=2\n"
+            "clip out=anims/hit duration=0.5 keys=2\n  track bone=0 flags=2\n");
+  WriteText(folder.path / "F.txt",
+            "figure name=arm\n  bone parent=-1 pos=0,0,0 box=-1,-1,0,1,1,2\n  bone parent=0 pos=0,0,2 box=0,0,0,0,0,0\n");
+  const std::string table = "freewalk name=arms clips=C.txt channels=1,1 cross=3\n"
+                            "  state id=0 clip=rest\n"
+                            "  state id=1 clip=hit events=10:2,11:14 next=0 leave=end\n";
+  WriteText(folder.path / "W.txt", table);
+  const std::string object = "object name=arm list=dynamic pos=0,0,0 figures=" + (folder.path / "F.txt").string() +
+                             " figure=arm turnbone=1 turn=90,0,0 freewalks=" + (folder.path / "W.txt").string() +
+                             " freewalk=arms\n";
+  for (const bool hasAnimations : {true, false}) {
+    platform::XmlDocument document;
+    WriteAndParse("scene out=L.XML\n" + object +
+                      (hasAnimations ? "  <animations>\n  <simple_ani animation_name=\"anims\\rest.eza\"/>\n"
+                                       "  </animations>\n"
+                                     : ""),
+                  document);
+    if (HasFatalFailure()) return;
+    const platform::XmlNode* position =
+        document.Root()->FirstChildElement("dynamic_objects")->FirstChildElement("object")->FirstChildElement("position");
+    const platform::XmlNode* eye = position->FirstChildElement("bones")->FirstChildElement("bone")->NextSiblingElement();
+    EXPECT_STREQ(eye->FirstChildElement("rotation")->Attribute("x"), "90.0000");
+    const platform::XmlNode* animations = position->FirstChildElement("animations");
+    ASSERT_NE(animations, nullptr);
+    const platform::XmlNode* walk = animations->FirstChildElement();
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->Name(), "FreeWalkAnimation") << "the first link";
+    EXPECT_EQ(walk->NextSiblingElement() != nullptr, hasAnimations);
+    const platform::XmlNode* layer = walk->FirstChildElement("layer");
+    EXPECT_STREQ(layer->FirstChildElement("chanel")->Attribute("id"), "1");
+    const platform::XmlNode* rest = layer->FirstChildElement("state");
+    const platform::XmlNode* hit = rest->NextSiblingElement("state");
+    EXPECT_STREQ(rest->FirstChildElement("animation")->Attribute("name"), "anims\\rest.eza");
+    EXPECT_EQ(rest->Attribute("force_transaction"), nullptr);
+    EXPECT_STREQ(hit->Attribute("force_transaction"), "0");
+    const platform::XmlNode* event = hit->FirstChildElement("event");
+    EXPECT_STREQ(event->Attribute("event_id"), "10");
+    EXPECT_STREQ(event->Attribute("frame"), "2");
+    EXPECT_STREQ(event->NextSiblingElement("event")->Attribute("frame"), "14");
+    const platform::XmlNode* waits = layer->FirstChildElement("transaction");
+    EXPECT_STREQ(waits->Attribute("from_id"), "1");
+    EXPECT_STREQ(waits->Attribute("to_id"), "-1");
+    EXPECT_STREQ(waits->FirstChildElement("allowed_frames")->Attribute("from"), "14") << "the clip's last frame";
+    const platform::XmlNode* atOnce = waits->NextSiblingElement("transaction");
+    EXPECT_STREQ(atOnce->Attribute("from_id"), "-1");
+    EXPECT_STREQ(atOnce->Attribute("duration"), "3");
+    EXPECT_STREQ(atOnce->FirstChildElement("allowed_frames")->Attribute("from"), "-1");
+    EXPECT_EQ(atOnce->NextSiblingElement("transaction"), nullptr);
+  }
+
+  // Tables that cannot make a FreeWalk the game could run, and bad eye turns.
+  const std::string head = "freewalk name=arms clips=C.txt channels=1,1\n  state id=0 clip=rest\n";
+  const std::string bad[] = {
+      head + "  state id=2 clip=hit\n",                     // a gap in the ids
+      head + "  state id=1 clip=run\n",                     // a clip the clips lack
+      head + "  state id=1 clip=hit events=10:15\n",        // past the clip's 15 frames
+      head + "  state id=1 clip=hit events=10:-1\n",        // before it
+      head + "  state id=1 clip=hit events=2:3\n",          // the layer's own event
+      head + "  state id=1 clip=hit events=10\n",           // no frame
+      head + "  state id=1 clip=hit next=2\n",              // next names no state
+      head + "  state id=1 clip=hit leave=later\n",         // an unknown leave
+      "freewalk name=arms clips=C.txt channels=1\n  state id=0 clip=rest\n",            // channels
+      "freewalk name=arms clips=C.txt channels=1,1 active=1\n  state id=0 clip=rest\n",  // active
+      "freewalk name=legs clips=C.txt channels=1,1\n  state id=0 clip=rest\n",         // no such table
+  };
+  for (const std::string& text : bad) {
+    WriteText(folder.path / "W.txt", text);
+    std::string xml;
+    EXPECT_FALSE(levelgen::FreeWalkElement(folder.path / "W.txt", "arms", xml)) << text;
+    std::vector<Room> rooms;
+    EXPECT_FALSE(levelgen::WriteLevel(test::EntriesOf("scene out=L.XML\n" + object), rooms, xml)) << text;
+  }
+  WriteText(folder.path / "W.txt", table);
+  for (const char* turn : {"turnbone=0", "turnbone=2"}) {
+    std::string line = object;
+    line.replace(line.find("turnbone=1"), 10, turn);
+    std::vector<Room> rooms;
+    std::string xml;
+    EXPECT_FALSE(levelgen::WriteLevel(test::EntriesOf("scene out=L.XML\n" + line), rooms, xml)) << turn;
+  }
+}
+
 TEST(LevelWriterTest, BadEntriesFailTheLevel) {
   const char* cases[] = {
       "room id=2 min=0,0,0 max=1,1,1\n",                                                 // rooms out of order

@@ -112,6 +112,14 @@ TEST(MeatWriterTest, SkinnedBarCarriesWeightsAndBindMatrices) {
   EXPECT_EQ(F32At(bytes, f.matrixStart + 64 + 4 * 15), 1.0f);
 }
 
+// A figure's mesh written and its layout read back; bytes holds the file.
+MeatFile FigureFile(const content::Figure& figure, std::vector<uint8_t>& bytes) {
+  Mesh mesh;
+  meshgen::BuildFigure(mesh, figure, "m");
+  EXPECT_TRUE(meshgen::WriteMeat(mesh, bytes));
+  return Parse(bytes);
+}
+
 // A figure's mesh: every box wholly on its bone, at the bone's rest place, and each bind
 // matrix the way back from there.
 TEST(MeatWriterTest, FigureBoxesHangEachOnItsBoneAtItsRestPlace) {
@@ -119,11 +127,8 @@ TEST(MeatWriterTest, FigureBoxesHangEachOnItsBoneAtItsRestPlace) {
   figure.bones.push_back({-1, {5, 5, 5}, {-1, -1, 0}, {1, 1, 2}, 1.5f});
   figure.bones.push_back({0, {0, 0, 2}, {-1, -1, 0}, {1, 1, 10}, 5.0f});
   figure.bones.push_back({1, {0, 3, 10}, {0, 0, -4}, {1, 1, 0}, 1.0f});
-  Mesh mesh;
-  meshgen::BuildFigure(mesh, figure, "m");
   std::vector<uint8_t> bytes;
-  ASSERT_TRUE(meshgen::WriteMeat(mesh, bytes));
-  const MeatFile f = Parse(bytes);
+  const MeatFile f = FigureFile(figure, bytes);
   ASSERT_EQ(f.bones, 3u);
   ASSERT_EQ(f.vertices, 3u * 24u) << "six faces of four corners a bone";
   // Bone 2 rests at (0, 3, 12): the root's own offset is the object's, not the mesh's.
@@ -143,6 +148,24 @@ TEST(MeatWriterTest, FigureBoxesHangEachOnItsBoneAtItsRestPlace) {
       EXPECT_EQ(F32At(bytes, f.matrixStart + 64 * bone + 4 * (12 + axis)), -rest[bone][axis]) << bone;
     }
   }
+}
+
+// Bones of an empty box or marked not shown (a carrier, a box that only bounds the
+// object) add no box to the mesh but keep their bind matrices.
+TEST(MeatWriterTest, FigureBonesWithoutAShownBoxAddNoBox) {
+  content::Figure figure;
+  figure.bones.push_back({-1, {0, 0, 0}, {-2, -2, 0}, {2, 2, 9}, 5.0f});
+  figure.bones.back().isShown = false;
+  figure.bones.push_back({0, {0, 0, 4}, {0, 0, 0}, {0, 0, 0}, 0.0f});
+  figure.bones.push_back({1, {0, 0, 3}, {-1, -1, 0}, {1, 1, 1}, 1.0f});
+  figure.bones.push_back({1, {1, 0, 0}, {0, 0, 0}, {1, 0, 1}, 1.0f});  // flat
+  std::vector<uint8_t> bytes;
+  const MeatFile f = FigureFile(figure, bytes);
+  ASSERT_EQ(f.bones, 4u);
+  ASSERT_EQ(f.vertices, 24u) << "bone 2's box alone";
+  for (uint32_t i = 0; i < f.vertices; ++i) EXPECT_EQ(F32At(bytes, f.skinStart + 32 * i), 2.0f) << i;
+  EXPECT_EQ(F32At(bytes, f.matrixStart + 64 * 2 + 4 * 14), -7.0f) << "bone 2 rests at z 7";
+  EXPECT_EQ(F32At(bytes, f.matrixStart + 64 * 3 + 4 * 12), -1.0f);
 }
 
 TEST(MeatWriterTest, ShapesAreWellFormed) {

@@ -61,6 +61,30 @@ TEST_F(SampleClipsTest, TheWalkersClipsDriveEveryBoneInBoneOrder) {
   EXPECT_EQ(LogText(), "");
 }
 
+// The hero's arm clips (their description lists only the moving bones; bones= fills the
+// rest): a track for every bone of the hero in bone order, and only the shoulders (bone
+// 3) placed, so every other bone keeps its offset. The face's clips turn its one bone.
+TEST_F(SampleClipsTest, TheHerosClipsDriveEveryBoneInBoneOrder) {
+  content::Figure hero;
+  ASSERT_TRUE(content::ReadFigure(kFigures, "hero", hero));
+  for (const char* name : {"empty", "draw", "away", "rest", "walk", "fire", "strike", "throw", "long"}) {
+    const std::string file = std::string("anims\\hero_arms_") + name + ".eza";
+    const anim::EzaAnimation& clip = Load(file.c_str());
+    ASSERT_EQ(clip.TrackCount(), static_cast<int>(hero.bones.size())) << file;
+    for (int i = 0; i < clip.TrackCount(); ++i) {
+      EXPECT_EQ(clip.Track(i).id, static_cast<uint32_t>(i)) << file;
+      EXPECT_EQ(clip.Track(i).flags & anim::kPosePosition, i == 3 ? anim::kPosePosition : 0u) << file << " " << i;
+    }
+  }
+  for (const char* name : {"idle", "look", "attack", "pickup", "pain", "dead"}) {
+    const std::string file = std::string("anims\\morda_") + name + ".eza";
+    const anim::EzaAnimation& clip = Load(file.c_str());
+    ASSERT_EQ(clip.TrackCount(), 1) << file;
+    EXPECT_EQ(clip.Track(0).flags, anim::kPoseRotation) << file << ": the face stays where the level put it";
+  }
+  EXPECT_EQ(LogText(), "");
+}
+
 TEST_F(SampleClipsTest, TheWalkMovesTheRoot100UnitsASecondAndTheTurnTurnsIt) {
   const anim::EzaAnimation& walk = Load("anims\\walk.eza");
   for (const auto& [previous, now, x] : {std::tuple{0.25f, 0.75f, 50.0f}, {0.9f, 0.1f, 20.0f}, {0.0f, 0.5f, 50.0f}}) {

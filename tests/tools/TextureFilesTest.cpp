@@ -92,6 +92,30 @@ TEST(TextureFilesTest, BandsRunUprightAndTheOutsideColourTakesTheEdgeRows) {
   }
 }
 
+// The face's atlas: each quarter its own colour from the top left, row by row, with a
+// darker ring just inside its edge.
+TEST(TextureFilesTest, QuartersHoldTheirColoursInReadingOrder) {
+  const std::vector<Rgba> colors = {{200, 0, 0, 255}, {0, 200, 0, 255}, {0, 0, 200, 255}, {200, 200, 0, 255}};
+  const Image image = Quarters(32, 32, colors);
+  struct Probe {
+    int x, y, quarter;
+    bool isRing;
+  };
+  const Probe probes[] = {{8, 8, 0, false},    {24, 8, 1, false},  {8, 24, 2, false}, {24, 24, 3, false},
+                          {0, 0, 0, false},    {15, 15, 0, false}, {16, 0, 1, false}, {2, 8, 0, true},
+                          {13, 8, 0, true},    {18, 8, 1, true},   {8, 18, 2, true},  {29, 24, 3, true}};
+  for (const Probe& p : probes) {
+    const Rgba& base = colors[static_cast<size_t>(p.quarter)];
+    const uint8_t* got = image.At(p.x, p.y);
+    if (p.isRing) {
+      EXPECT_EQ(got[0], base[0] / 2) << p.x << "," << p.y;
+      EXPECT_EQ(got[1], base[1] / 2) << p.x << "," << p.y;
+    } else {
+      EXPECT_TRUE(std::equal(base.begin(), base.end(), got)) << p.x << "," << p.y;
+    }
+  }
+}
+
 TEST(TextureFilesTest, DdsHeaderDescribesEveryLevel) {
   const Image image = Noise(64, 16, 4, {0, 0, 0, 0}, {255, 255, 255, 255}, 3);
   for (const DdsCase& c : kDdsCases) {
