@@ -473,3 +473,40 @@ TEST_F(HeroTest, DumpstateLineCarriesTheHero) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the end-to-end test's level script does: EM_DAMAGE of the police baton to the
+// object "hero", its amount a float's bits.
+constexpr const char* kHurtScript =
+    "#include korvel\n"
+    "export ON_CREATE;\n"
+    "void ON_CREATE() {\n"
+    "  message m;\n"
+    "  m.p_target = scene.FindObjectByName(\"hero\");\n"
+    "  m.message_id = 14;\n"
+    "  m.lparam = 0;\n"
+    "  m.rparam = 108;\n"
+    "  m.i[7] = 0x41F00000;\n"  // 30.0
+    "  m.i[8] = 0;\n"
+    "  scene.PostMessage(m);\n"
+    "}\n";
+
+TEST_F(HeroTest, AScriptedHitReachesTheHero) {
+  MakeHero();
+  WriteGameFile("hurt.scv", kHurtScript);
+  ClearLog();
+  auto* script = new scene::GAME_OBJECT;
+  script->SetName("hurt");
+  (void)script->MakeBones(1);
+  script->CreateController("hurt.scv", nullptr);
+  Scene().Add(script, scene::kListDynamic);
+  scene::message create = scene::MakeMessage(scene::EM_CREATE, script->Handle());
+  (void)Scene().PostMessage(create);
+  Frame(10);
+  Frame(10);
+  EXPECT_LT(game::PlayerHealth(), 100) << NewLog();
+  EXPECT_NE(NewLog().find("Попадание мент ударил дубинкой"), std::string::npos) << NewLog();
+}
+
+}  // namespace

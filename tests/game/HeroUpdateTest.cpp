@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "HeroFixture.h"
+#include "RecordingDraw.h"
 
 namespace {
 
@@ -54,6 +55,25 @@ TEST_F(HeroTest, PitchClampsAtTwentyAndAHundredSeventyFive) {
     Frame(10);
     EXPECT_NEAR(Pitch(), row.pitch, 0.01f) << row.reason;
   }
+}
+
+TEST_F(HeroTest, OpenConsoleTakesTheInput) {
+  MakeHero();
+  Frame(10);
+  test::RecordingDraw draw;
+  console->Begin2D(draw);
+  console->Toggle();
+  console->Draw(draw, 100, 16, true);
+  ASSERT_NE(console->SlidePosition(), 0);
+  Body()->isOnGround = 1;
+  Press(test::kKeyForward);
+  Mouse(30, 40);
+  const float pitch = Pitch();
+  Frame(10);
+  EXPECT_EQ(Acceleration(*Body()), 0.0f) << "the hero stands still";
+  EXPECT_EQ(Pitch(), pitch) << "the view does not turn";
+  EXPECT_EQ(game::Variables()->input.keys[test::kKeyForward], 0);
+  EXPECT_EQ(game::Variables()->input.mousey, 0);
 }
 
 TEST_F(HeroTest, MouseTurnsTheHeading) {
