@@ -52,6 +52,11 @@ korvel_generate(menu levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Menu.txt)
 korvel_generate(menulevel levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/MenuLevel.txt)
 # The level the sample scripts play on, reached by "map play".
 korvel_generate(playlevel levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/PlayLevel.txt)
+# The hero, one include the levels it plays take: its figure's bones and the FreeWalk
+# state tables of its arms and its HUD face.
+korvel_generate(hero levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Hero.txt
+                DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/eza/Figures.txt ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Walks.txt
+                        ${CMAKE_CURRENT_SOURCE_DIR}/eza/Clips.txt)
 korvel_generate(clips eza ${CMAKE_CURRENT_SOURCE_DIR}/eza/Clips.txt)
 korvel_generate(faces facetrack ${CMAKE_CURRENT_SOURCE_DIR}/facetrack/Tracks.txt)
 korvel_generate(videos video ${CMAKE_CURRENT_SOURCE_DIR}/video/Videos.txt)
