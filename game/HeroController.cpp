@@ -525,7 +525,7 @@ void HeroController::DescribeFields(std::string& line) const {
                       "crouch=%d weapon=%d slot=%d face=%d drugged=%d effect=%s playerView=%d",
                       PlayerHealth(), position.x, position.y, position.z, eye.x, eye.y, eye.z, body.z, view.x,
                       player ? player->isOnGround : 0, player ? player->isOnLadder : 0,
-                      player ? player->isCrouching : 0, CurrentWeapon, currentSlot, faceKind, drugged,
+                      player ? player->wasCrouching : 0, CurrentWeapon, currentSlot, faceKind, drugged,
                       core::cvar::r_effect ? core::cvar::r_effect->String() : "", scene && scene->isPlayerView ? 1 : 0);
 }
 

@@ -338,11 +338,14 @@ void HeroController::HeroUpdate() {
   owner->MoveBoneLocal(0, input);
   (void)owner->GetBonePosition(0, after);
   (void)owner->SetBonePosition(0, before);
-  const float walkFactor = (body->isCrouching ? 3.0f : 8.0f) * 10.0f / 3.0f;
+  // Crouched is what the body reports of its last collision (wasCrouching): a low
+  // ceiling keeps it crouched whatever the hero asked for.
+  const bool isCrouched = body->wasCrouching != 0;
+  const float walkFactor = (isCrouched ? 3.0f : 8.0f) * 10.0f / 3.0f;
   body->point.acceleration.x = (after.x - before.x) * walkFactor;
   body->point.acceleration.y = (after.y - before.y) * walkFactor;
 
-  crouchBlend += body->isCrouching && !isOnLadder ? dt * 0.01f : -dt * 0.01f;
+  crouchBlend += isCrouched && !isOnLadder ? dt * 0.01f : -dt * 0.01f;
   crouchBlend = std::fmin(std::fmax(crouchBlend, 0.0f), 1.0f);
   const float f = world->Interpolation();
   const core::vec3_t& current = body->point.position;

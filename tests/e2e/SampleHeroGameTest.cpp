@@ -185,4 +185,48 @@ TEST_F(SampleHeroGameTest, QuickSaveAndLoadKeepTheHerosVariables) {
   EXPECT_EQ(first, second);
 }
 
+// dumpstate typed right behind a key press, in one run of xdotool, so the state is
+// taken while what the key started is still going on; the hero's line, "" when none.
+std::string HeroLineRightAfter(ConsoleDriver& driver, const std::filesystem::path& game, const std::string& key) {
+  const std::filesystem::path file = game / "state.txt";
+  std::filesystem::remove(file);
+  (void)driver.Xdotool({"keydown", key, "sleep", "0.1", "keyup", key, "sleep", "0.05", "key", "grave", "type",
+                        "--delay", "5", "dumpstate"});
+  (void)driver.Xdotool({"key", "Return"});
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(50ms);
+  }
+  const std::string line = StateLineOf(ReadText(file), "hero");
+  (void)driver.Xdotool({"key", "grave"});
+  std::this_thread::sleep_for(1000ms);
+  return line;
+}
+
+TEST_F(SampleHeroGameTest, HeroJumpsAndLandsAgain) {
+  std::unique_ptr<ConsoleDriver> driver = StartLevel("play", "start_level_play.xml");
+  ASSERT_TRUE(driver);
+  const std::string jumping = HeroLineRightAfter(*driver, game, "space");
+  EXPECT_GT(PointField(jumping, "pos").z, 10.0) << jumping;
+  EXPECT_EQ(Field(jumping, "ground"), "0") << jumping;
+  const std::string landed = HeroLine(*driver);
+  EXPECT_NEAR(PointField(landed, "pos").z, 0.0, 1.0) << landed;
+  EXPECT_EQ(Field(landed, "ground"), "1") << landed;
+}
+
+TEST_F(SampleHeroGameTest, CrouchedHeroGetsUnderTheLowCeiling) {
+  std::unique_ptr<ConsoleDriver> driver = StartLevel("play", "start_level_play.xml");
+  ASSERT_TRUE(driver);
+  // Crouched, the body runs at 3 / 8 of the speed: 171 a second; some 1000 units along +x
+  // take the hero into the passage, whose ceiling keeps it crouched when the key is let go.
+  (void)driver->Xdotool({"keydown", "z", "keydown", "w", "sleep", "7", "keyup", "w", "keyup", "z"});
+  std::this_thread::sleep_for(500ms);
+  const std::string under = HeroLine(*driver);
+  EXPECT_GT(PointField(under, "pos").x, 1024.0) << under;
+  EXPECT_EQ(Field(under, "crouch"), "1") << under;
+  const Point body = PointField(under, "pos");
+  const Point eye = PointField(under, "eye");
+  EXPECT_LT(eye.z - body.z, 100.0) << "the eye height halved\n" << under;
+}
+
 }  // namespace

@@ -107,8 +107,16 @@ TEST_F(HeroTest, AlwaysRunTurnsTheSpeedKeyRound) {
   Press(test::kKeySpeed, false);
   core::cvar::p_always_run->floatValue = 0;
   Frame(10);
-  EXPECT_EQ(Body()->isCrouching, 1);
+  EXPECT_EQ(Body()->isCrouching, 1) << "the crouch request";
+  EXPECT_NEAR(Acceleration(*Body()), 8 * 10 / 3.0f, 0.01f) << "the body has not crouched yet";
+  Body()->wasCrouching = 1;  // the body's collision reports it crouched
+  Frame(10);
   EXPECT_NEAR(Acceleration(*Body()), 3 * 10 / 3.0f, 0.01f) << "crouched walks at 3";
+  Press(test::kKeyDuck, false);
+  Frame(10);
+  EXPECT_EQ(Body()->isCrouching, 0);
+  EXPECT_NEAR(Acceleration(*Body()), 3 * 10 / 3.0f, 0.01f) << "a low ceiling keeps the body crouched";
+  EXPECT_GT(Hero()->crouchBlend, 0.0f) << "and the eye down";
 }
 
 TEST_F(HeroTest, TwoFootstepNoisesABobCycleAndNoneStanding) {
