@@ -3,7 +3,9 @@
 // takes any bytes (short, long, garbage) without a fault: the script controller, on a
 // script that transfers three ints and uses one as an index, and the monster base with
 // each of its four saved layouts (the first byte picks one), whose written size never
-// changes and whose bytes read back write the same again.
+// changes and whose bytes read back write the same again; and the hero, whose arsenal
+// read from any bytes indexes its tables safely and writes 398 bytes that read back the
+// same.
 #include <unistd.h>
 
 #include <cstddef>
@@ -16,6 +18,8 @@
 #include "DadU/Src/Host.h"
 #include "DadU/Src/Native.h"
 #include "core/ResourceList.h"
+#include "game/Arsenal.h"
+#include "game/HeroController.h"
 #include "game/ScriptCache.h"
 #include "game/ScriptController.h"
 #include "game/ai/MonsterAI.h"
@@ -116,10 +120,48 @@ void FuzzMonster(const uint8_t* data, size_t size) {
   }
 }
 
+// The arsenal as the hero read it: every value that indexes a table inside it.
+bool IsArsenalSafe() {
+  if (game::CurrentWeapon < 0 || game::CurrentWeapon >= game::kWeaponCount) return false;
+  for (int32_t weapon : game::SlotWeaponMap) {
+    if (weapon < -1 || weapon >= game::kWeaponCount) return false;
+  }
+  if (game::SlotWeaponMap[0] < 0 || !game::WeaponTable[game::SlotWeaponMap[0]].owned) return false;
+  for (const game::WeaponEntry& entry : game::WeaponTable) {
+    if (entry.ammo < -1 || entry.ammo >= game::kAmmoKindCount) return false;
+    if (entry.secondAmmo < -1 || entry.secondAmmo >= game::kAmmoKindCount) return false;
+  }
+  return game::PlayerHealth() >= 0 && game::PlayerHealth() <= game::kMaxHealth;
+}
+
+void FuzzHero(const uint8_t* data, size_t size) {
+  game::SetUpWeapons(false);
+  game::HeroController hero;
+  scene::SerialStream variables;
+  variables.FromHex(Hex(data, size));
+  scene::SetSerialDirection(scene::SerialDirection::Reading);
+  hero.Serialize(&variables);
+  if (!IsArsenalSafe()) __builtin_trap();
+  scene::SetSerialDirection(scene::SerialDirection::Writing);
+  scene::SerialStream written;
+  hero.Serialize(&written);
+  if (written.Size() != game::kHeroSaveSize) __builtin_trap();
+  scene::SetSerialDirection(scene::SerialDirection::Reading);
+  hero.Serialize(&written);
+  scene::SetSerialDirection(scene::SerialDirection::Writing);
+  scene::SerialStream rewritten;
+  hero.Serialize(&rewritten);
+  if (rewritten.Size() != written.Size() ||
+      std::memcmp(rewritten.Data(), written.Data(), static_cast<size_t>(written.Size())) != 0) {
+    __builtin_trap();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzMonster(data, size);
+  FuzzHero(data, size);
   (void)Cache();
   game::ScriptController controller;
   if (!controller.SetScript("saver.scv")) __builtin_trap();
