@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "FileText.h"
@@ -197,6 +198,51 @@ TEST_F(PoliceKitTest, ThePolicemanLoadsWithTheEnginesReaders) {
     ++index;
   }
   EXPECT_EQ(index, 14);
+}
+
+// What the police kinds ask for by name is in the level or the game folder: the pool
+// objects they clone, the part meshes by mesh name in "police_parts", the voices through
+// the level's "sounds" path; and every mesh and clip the level names is there.
+TEST_F(PoliceKitTest, EverythingThePoliceKindsNameIsThere) {
+  ASSERT_NE(LevelObject("police1"), nullptr);
+  std::set<std::string> pool, parts, paths;
+  std::function<void(const platform::XmlNode*, bool, const char*)> walk = [&](const platform::XmlNode* node,
+                                                                               bool isPool, const char* owner) {
+    for (; node; node = node->NextSibling()) {
+      if (!node->IsElement()) continue;
+      const char* name = node->Attribute("name");
+      if (node->Name() == "object" && isPool) pool.insert(name);
+      if (node->Name() == "PATH") paths.insert(node->Attribute("path"));
+      if (node->Name() == "lod3") {
+        const std::string mesh = node->Attribute("meatname");
+        EXPECT_TRUE(fs::exists(kData / ("meshes/" + mesh.substr(mesh.find('\\') + 1)))) << mesh;
+        if (owner && std::string(owner) == "police_parts") parts.insert(mesh);
+      }
+      if (node->Name() == "animation") {
+        EXPECT_GE(table.GetOrLoad(name), 0) << name;
+      }
+      walk(node->FirstChild(), isPool || node->Name() == "pool_objects",
+           node->Name() == "object" ? name : owner);
+    }
+  };
+  walk(level.Root(), false, nullptr);
+  for (const char* name : {"police_parts", "police_baton", "police_head1", "police_head2", "police_head4", "gib1",
+                           "part_blood_fountain", "particles_blood", "item_probe"}) {
+    EXPECT_EQ(pool.count(name), 1u) << name;
+  }
+  for (const char* variant : {"1", "2", "4"}) {
+    for (const char* part : {"Police_head", "Police_left_hand", "Police_right_hand", "Police_neck"}) {
+      EXPECT_EQ(parts.count(std::string("meshes\\") + part + variant + ".meat3"), 1u) << part << variant;
+    }
+  }
+  EXPECT_EQ(parts.count("meshes\\Police_left_hand_cut.meat3"), 1u);
+  EXPECT_EQ(parts.count("meshes\\Police_right_hand_cut.meat3"), 1u);
+  EXPECT_EQ(paths.count("sounds"), 1u);
+  for (const char* voice : {"01_Police_ache", "01_police_mochi__pidora", "01_Police_zahodi_sleva",
+                            "01_Police_zajac_mutant", "bullet_hit_meat", "bullet_hit_meat2", "bullet_hit_meat3"}) {
+    EXPECT_TRUE(fs::exists(kData / "sounds" / (std::string(voice) + ".ogg"))) << voice;
+  }
+  EXPECT_TRUE(fs::exists(kData / "scripts" / "probe_police.scv"));
 }
 
 // Both strikes post event 11 at their authored frames (6 and 9: 5.5 and 8.5 thirtieths of
