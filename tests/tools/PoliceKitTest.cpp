@@ -185,7 +185,7 @@ TEST_F(PoliceKitTest, ThePolicemanLoadsWithTheEnginesReaders) {
   }
   EXPECT_EQ(layer.states[13].events.size(), 1u);
   EXPECT_EQ(layer.states[14].events.size(), 1u);
-  EXPECT_EQ(walk.GetHeading(), -90.0f) << "facing +x, toward the hero";
+  EXPECT_EQ(walk.GetHeading(), -90.0f) << "facing -x, toward the hero's start";
 
   const platform::XmlNode* occluder = LevelObject("police1")->FirstChildElement("occluder");
   ASSERT_NE(occluder, nullptr);

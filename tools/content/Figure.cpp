@@ -43,6 +43,7 @@ bool ReadFigure(const std::filesystem::path& path, const std::string& name, Figu
       bone.low = {box[0], box[1], box[2]};
       bone.high = {box[3], box[4], box[5]};
       bone.radius = line.Float("radius", bone.HalfSize().Len());
+      bone.isShown = line.Int("shown", 1) != 0;
       figure.bones.push_back(bone);
     }
     if (figure.bones.empty()) {

@@ -1,7 +1,7 @@
 // eza: writes the .eza clips listed in a description into the game folder.
 //   eza DESCRIPTION GAMEFOLDER
 // One entry per clip; `out` is the file's path below the game folder without ".eza":
-//   clip out=anims/walk duration=SECONDS keys=N
+//   clip out=anims/walk duration=SECONDS keys=N [bones=B]
 //     track bone=B flags=F values=... [keys=N]                   keys given as numbers
 //     track bone=B [move=X,Y,Z [from=X,Y,Z] | at=X,Y,Z] [turn=AXIS,DEG | swing=AXIS,DEG]
 //           [scale=X,Y,Z] [base=AX,AY,AZ,DEG] [flags=F]         keys made from a motion
@@ -9,7 +9,10 @@
 // is a rotation about any axis that the bone holds under the turn or swing.
 // AXIS is x, y or z. flags adds parts the motion lacks (rest values: position 0,
 // no rotation, scale 1): "flags=3" with "move=" gives a root track with rotations too.
+// With bones=B the clip has a track for each bone below B in bone order (FreeWalk samples
+// track n for bone n): the bones without a line stand at rest (turning nothing).
 // Files whose bytes would not change are left alone (content/Generator.h).
+#include <algorithm>
 #include <cstdio>
 
 #include "tools/content/Generator.h"
@@ -111,6 +114,25 @@ bool BuildClip(const content::Entry& entry, eza::Clip& clip) {
       clip.tracks.push_back(std::move(track));
     }
   }
+  if (!entry.Has("bones")) return !entry.isBroken;
+  // A figure of many bones: the tracks in bone order, the bones not listed at rest.
+  const int boneCount = entry.Int("bones", 0);
+  std::vector<eza::Track> byBone(static_cast<size_t>(std::max(boneCount, 0)));
+  std::vector<bool> isListed(byBone.size(), false);
+  for (eza::Track& track : clip.tracks) {
+    if (track.id >= byBone.size() || isListed[track.id]) {
+      std::fprintf(stderr, "line %d: track of bone %u twice or not below bones=%d\n", entry.line, track.id, boneCount);
+      return false;
+    }
+    isListed[track.id] = true;
+    byBone[track.id] = std::move(track);
+  }
+  eza::Motion rest;
+  rest.flags = eza::kRotation;
+  for (uint32_t bone = 0; bone < byBone.size(); ++bone) {
+    if (!isListed[bone]) byBone[bone] = eza::MakeTrack(bone, rest, 2);
+  }
+  clip.tracks = std::move(byBone);
   return !entry.isBroken;
 }
 

@@ -124,16 +124,37 @@ std::string Bone(int id, int parent, const vec3_t& position, const vec3_t& rotat
 }
 
 // The bones of an object made of a figure: bone 0 placed by the object, the others at
-// their rest offsets, each with its box and radius.
+// their rest offsets, each with its box and radius; the bone turnbone= names turned by
+// turn= (a figure's eye that looks ahead).
 bool FigureBones(const content::Entry& entry, int& boneCount, std::string& xml) {
   content::Figure figure;
   if (!content::ReadFigure(entry.Path("figures"), entry.Text("figure"), figure)) return false;
   boneCount = static_cast<int>(figure.bones.size());
+  const int turnedBone = entry.Int("turnbone", -1);
+  if (entry.Has("turnbone") && (turnedBone < 1 || turnedBone >= boneCount)) {
+    std::fprintf(stderr, "line %d: turnbone=%d is no bone of the figure past its root\n", entry.line, turnedBone);
+    return false;
+  }
   for (int i = 0; i < boneCount; ++i) {
     const content::FigureBone& bone = figure.bones[static_cast<size_t>(i)];
     const bool isRoot = i == 0;
-    xml += Bone(i, bone.parent, isRoot ? ToVec(entry.Vec3("pos", {0, 0, 0})) : bone.position,
-                isRoot ? ToVec(entry.Vec3("rot", {0, 0, 0})) : vec3_t(), bone.Centre(), bone.HalfSize(), bone.radius);
+    const vec3_t turn = isRoot               ? ToVec(entry.Vec3("rot", {0, 0, 0}))
+                        : i == turnedBone    ? ToVec(entry.Vec3("turn", {0, 0, 0}))
+                                             : vec3_t();
+    xml += Bone(i, bone.parent, isRoot ? ToVec(entry.Vec3("pos", {0, 0, 0})) : bone.position, turn, bone.Centre(),
+                bone.HalfSize(), bone.radius);
+  }
+  return true;
+}
+
+// The frame count of each clip of a clip description (tools/eza), by its base name.
+bool ClipFrameCounts(const std::filesystem::path& path, std::map<std::string, int>& frames) {
+  std::vector<content::Entry> clips;
+  if (!content::ReadDescription(path, clips)) return false;
+  for (const content::Entry& clip : clips) {
+    if (clip.kind != "clip") continue;
+    const std::string out = clip.Text("out");
+    frames[out.substr(out.find_last_of('/') + 1)] = static_cast<int>(std::floor(clip.Float("duration", 1.0f) * 30.0f));
   }
   return true;
 }
@@ -188,9 +209,92 @@ bool RagdollElement(const content::Entry& entry, std::string& xml) {
   return true;
 }
 
+}  // namespace
+
+bool FreeWalkElement(const std::filesystem::path& tables, const std::string& name, std::string& xml) {
+  std::vector<content::Entry> entries;
+  if (!content::ReadDescription(tables, entries)) return false;
+  const auto table = std::find_if(entries.begin(), entries.end(), [&](const content::Entry& entry) {
+    return entry.kind == "freewalk" && entry.Text("name") == name;
+  });
+  std::vector<content::Entry> lines;
+  std::map<std::string, int> frames;
+  if (table == entries.end() || !content::ParseBody(*table, lines) || !ClipFrameCounts(table->Path("clips"), frames)) {
+    std::fprintf(stderr, "%s: no freewalk %s with its clips\n", tables.c_str(), name.c_str());
+    return false;
+  }
+  const std::vector<float> channels = table->Floats("channels");
+  if (channels.size() != 2 || channels[0] < 0 || channels[1] < channels[0]) {
+    std::fprintf(stderr, "%s:%d: channels=FIRST,LAST\n", tables.c_str(), table->line);
+    return false;
+  }
+  std::string states, transactions;
+  int count = 0;
+  for (const content::Entry& line : lines) {
+    if (line.kind.empty()) continue;
+    const auto clip = frames.find(line.Text("clip"));
+    const auto fail = [&](const char* what) {
+      std::fprintf(stderr, "%s:%d: %s\n", tables.c_str(), line.line, what);
+      return false;
+    };
+    if (line.kind != "state" || line.Int("id", -1) != count) return fail("states are numbered 0, 1, ... in order");
+    if (clip == frames.end() || clip->second < 1) return fail("the state's clip is none of the clip description's");
+    const int next = line.Int("next", -1);
+    states += Format("<state id=\"%d\"", count);
+    if (line.Has("next")) states += Format(" force_transaction=\"%d\"", next);
+    states += Format("><animation name=\"anims\\%s.eza\"/>", clip->first.c_str());
+    for (const std::string& event : line.List("events")) {
+      int id = 0, frame = 0, used = 0;
+      if (std::sscanf(event.c_str(), "%d:%d%n", &id, &frame, &used) != 2 || used != static_cast<int>(event.size()) ||
+          frame < 0 || frame >= clip->second || id < 3) {
+        return fail("an event is ID:FRAME with the frame within the clip and an id of 3 or more");
+      }
+      states += Format("<event frame=\"%d\" event_id=\"%d\"/>", frame, id);
+    }
+    states += "</state>\n";
+    const std::string leave = line.Text("leave", "once");
+    if (leave == "end") {
+      transactions += Format("<transaction from_id=\"%d\" to_id=\"-1\" duration=\"%d\"><allowed_frames from=\"%d\" "
+                             "to=\"0\"/></transaction>\n",
+                             count, table->Int("cross", 2), clip->second - 1);
+    } else if (leave != "once") {
+      return fail("leave=end or leave=once");
+    }
+    if (line.isBroken) return false;
+    ++count;
+  }
+  for (const content::Entry& line : lines) {
+    if (line.Has("next") && (line.Int("next", -1) < 0 || line.Int("next", -1) >= count)) {
+      std::fprintf(stderr, "%s:%d: next names no state\n", tables.c_str(), line.line);
+      return false;
+    }
+  }
+  const int active = table->Int("active", 0);
+  if (count == 0 || active < 0 || active >= count || table->isBroken) {
+    std::fprintf(stderr, "%s:%d: a freewalk needs states and an active one among them\n", tables.c_str(), table->line);
+    return false;
+  }
+  // Every other change at once: the states above that play out wait for their end first,
+  // as a layer takes the first transaction that fits.
+  transactions += Format("<transaction from_id=\"-1\" to_id=\"-1\" duration=\"%d\"><allowed_frames from=\"-1\" "
+                         "to=\"0\"/></transaction>\n",
+                         table->Int("cross", 2));
+  xml = Format("<FreeWalkAnimation driven_layer=\"-1\" driven_chanel=\"-1\" integrator_step=\"0.03\">\n"
+               "<layer activestate=\"%d\">\n",
+               active);
+  for (int channel = static_cast<int>(channels[0]); channel <= static_cast<int>(channels[1]); ++channel) {
+    xml += Format("<chanel id=\"%d\"/>\n", channel);
+  }
+  xml += states + transactions + "</layer>\n</FreeWalkAnimation>\n";
+  return true;
+}
+
+namespace {
+
 // object name=N list=static|dynamic|pool|interface [room=R] [superclass=S class=C]
 //   [scriptname=S] [selectable=1] pos=X,Y,Z [rot=X,Y,Z] [center=...] [half=...]
-//   [bones=N bonestep=X,Y,Z bend=X,Y,Z | figures=FILE figure=NAME [ragdoll=1 ...]]
+//   [bones=N bonestep=X,Y,Z bend=X,Y,Z | figures=FILE figure=NAME [turnbone=B turn=X,Y,Z]
+//   [ragdoll=1 ...]] [freewalks=FILE freewalk=NAME]
 // Body lines from "<animations>" to "</animations>" go inside the position element,
 // the others after it.
 bool Object(const content::Entry& entry, std::string& out) {
@@ -224,11 +328,22 @@ bool Object(const content::Entry& entry, std::string& out) {
     std::fprintf(stderr, "line %d: a ragdoll needs a figure\n", entry.line);
     return false;
   }
+  // A FreeWalk from a state table (Walks.txt) is the object's first animation link.
+  std::string freeWalk;
+  if (entry.Has("freewalk") && !FreeWalkElement(entry.Path("freewalks"), entry.Text("freewalk"), freeWalk)) {
+    std::fprintf(stderr, "line %d: the object's freewalk is not written\n", entry.line);
+    return false;
+  }
   std::string children;
   bool isInAnimations = false;
   for (const std::string& line : entry.body) {
     const std::string text = line.substr(line.find_first_not_of(" \t"));
-    if (text.rfind("<animations>", 0) == 0) isInAnimations = true;
+    if (text.rfind("<animations>", 0) == 0) {
+      isInAnimations = true;
+      xml += line + "\n" + freeWalk;
+      freeWalk.clear();
+      continue;
+    }
     if (text.rfind("</animations>", 0) == 0) {
       xml += ragdoll;
       ragdoll.clear();
@@ -242,6 +357,7 @@ bool Object(const content::Entry& entry, std::string& out) {
     std::fprintf(stderr, "line %d: a ragdoll goes into the object's <animations>\n", entry.line);
     return false;
   }
+  if (!freeWalk.empty()) xml += "<animations>\n" + freeWalk + "</animations>\n";
   out += xml + "</position>\n" + children + "</object>\n";
   return true;
 }

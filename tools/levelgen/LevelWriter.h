@@ -22,6 +22,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,11 @@ std::array<Plane, 6> RoomPlanes(const Room& room);
 // that rooms a and b share, and the matching wall openings for their shells. False with
 // a line on stderr when the rooms share no wall or their walls do not line up.
 [[nodiscard]] bool JoinRooms(Room& a, Room& b, float width, float height, std::vector<Portal>& portals);
+
+// The FreeWalk element of the state table `name` in a table description (Walks.txt
+// shows its lines). False with a line on stderr when a state, its clip or an event does
+// not fit.
+[[nodiscard]] bool FreeWalkElement(const std::filesystem::path& tables, const std::string& name, std::string& xml);
 
 // A text file a level brings with it (the probe's script), its path below the game
 // folder.

@@ -6,14 +6,16 @@
 //   ramp     out=... size=X,Y,Z material=NAME [uv=UNITS]
 //   cylinder out=... radius=R height=H sides=N material=NAME
 //   panel    out=... width=W height=H material=NAME [twosided=1]
-//   face     out=... width=W height=H material=NAME   (in the x-y plane, facing +z)
+//   face     out=... width=W height=H material=NAME [uvspan=S] [twosided=1]
+//            (in the x-y plane, facing +z; its picture spans u and v 0 .. S, 1 by default)
 //   crossed  out=... width=W height=H material=NAME   (two upright quads crossing)
 //   rock     out=... radius=R height=H sides=N rings=N material=NAME
 //   sphere   out=... radius=R rings=N sides=N material=NAME   (centred on the origin)
 //   skydome  out=... radius=R rings=N sides=N material=NAME
 //   clouds   out=... size=S z=Z cells=N repeat=R material=NAME
 //   bar      out=... length=L width=W bones=N segments=N material=NAME
-//   figure   out=... figures=FILE name=FIGURE material=NAME   (FILE beside the description)
+//   figure   out=... figures=FILE name=FIGURE material=NAME   (FILE beside the description;
+//            bones with an empty box or shown=0 show nothing)
 //            [bones=A-B,C,...] [inflate=UNITS]   (some bones' boxes only, grown on every side)
 // Files whose bytes would not change are left alone (content/Generator.h).
 #include <cstdio>
@@ -64,7 +66,8 @@ bool BuildMesh(const content::Entry& entry, Mesh& mesh) {
     meshgen::BuildPanel(mesh, entry.Float("width", 64), entry.Float("height", 64), entry.Int("twosided", 0) != 0,
                         material);
   } else if (entry.kind == "face") {
-    meshgen::BuildFacePanel(mesh, entry.Float("width", 64), entry.Float("height", 64), material);
+    meshgen::BuildFacePanel(mesh, entry.Float("width", 64), entry.Float("height", 64), material,
+                            entry.Float("uvspan", 1), entry.Int("twosided", 0) != 0);
   } else if (entry.kind == "crossed") {
     meshgen::BuildCrossedQuads(mesh, entry.Float("width", 4), entry.Float("height", 4), material);
   } else if (entry.kind == "rock") {

@@ -216,15 +216,17 @@ void BuildPanel(Mesh& mesh, float width, float height, bool isTwoSided, const st
   }
 }
 
-void BuildFacePanel(Mesh& mesh, float width, float height, const std::string& material) {
+void BuildFacePanel(Mesh& mesh, float width, float height, const std::string& material, float uvSpan,
+                    bool isTwoSided) {
   MeshBuilder builder(mesh, width);
   builder.UseMaterial(material);
   const float x = width / 2;
   const float y = height / 2;
   builder.Quad({-x, -y, 0}, {x, -y, 0}, {x, y, 0}, {-x, y, 0});
+  if (isTwoSided) builder.Quad({x, -y, 0}, {-x, -y, 0}, {-x, y, 0}, {x, y, 0});
   for (Vertex& vertex : mesh.vertices) {
-    vertex.uv[0][0] = vertex.uv[1][0] = vertex.position.x / width + 0.5f;
-    vertex.uv[0][1] = vertex.uv[1][1] = vertex.position.y / height + 0.5f;
+    vertex.uv[0][0] = vertex.uv[1][0] = (vertex.position.x / width + 0.5f) * uvSpan;
+    vertex.uv[0][1] = vertex.uv[1][1] = (vertex.position.y / height + 0.5f) * uvSpan;
   }
 }
 
@@ -397,10 +399,12 @@ void BuildFigure(Mesh& mesh, const content::Figure& figure, const std::string& m
   mesh.bindMatrices.assign(static_cast<size_t>(boneCount), core::Matrix4x4());
   for (int bone = 0; bone < boneCount; ++bone) {
     const vec3_t rest = figure.RestPosition(bone);
-    // The bone rests unturned at `rest`: mesh space into its space is the translation back.
+    // The bone rests unturned at `rest`: mesh space into its space is the translation
+    // back, needed even for a bone that shows nothing.
     mesh.bindMatrices[static_cast<size_t>(bone)].Translate(-rest.x, -rest.y, -rest.z);
     if (!bones.empty() && std::find(bones.begin(), bones.end(), bone) == bones.end()) continue;
     const content::FigureBone& figureBone = figure.bones[static_cast<size_t>(bone)];
+    if (!figureBone.HasMeshBox()) continue;
     const size_t first = mesh.vertices.size();
     builder.Box({rest.x + figureBone.low.x - inflate, rest.y + figureBone.low.y - inflate,
                  rest.z + figureBone.low.z - inflate},

@@ -61,8 +61,10 @@ void BuildCylinder(Mesh& mesh, float radius, float height, int sideCount, const 
 // lower edge on z = 0.
 void BuildPanel(Mesh& mesh, float width, float height, bool isTwoSided, const std::string& material);
 // The face of a render-target box: a panel in the x-y plane centred on the origin,
-// facing +z, the axis the box's mirror plane takes from its bone.
-void BuildFacePanel(Mesh& mesh, float width, float height, const std::string& material);
+// facing +z, the axis the box's mirror plane takes from its bone. Its picture spans u and v
+// 0 .. uvSpan (a part of an atlas when below 1); a two-sided one shows it from behind too.
+void BuildFacePanel(Mesh& mesh, float width, float height, const std::string& material, float uvSpan = 1.0f,
+                    bool isTwoSided = false);
 // A tuft: two upright quads of width x height crossing on the z axis (along x and along
 // y), standing on z = 0; one-sided (the plants are drawn without culling). The plants
 // share one atlas: a tuft shows its left half once, a rock (below) its right half.
@@ -87,8 +89,9 @@ void BuildSkinnedBar(Mesh& mesh, float length, float width, int boneCount, int s
 
 // A figure's boxes, each skinned wholly to its bone, in the root bone's frame with every
 // bone at its rest place (bind matrices: the way back from there, for every bone of the
-// figure). `bones` picks the boxes (empty: all of them), each grown by `inflate` on
-// every side: a part of a figure (a head, a hand) or a cap over one.
+// figure); bones whose box is empty or not shown get no box. `bones` picks the boxes
+// (empty: all of them), each grown by `inflate` on every side: a part of a figure (a
+// head, a hand) or a cap over one.
 void BuildFigure(Mesh& mesh, const content::Figure& figure, const std::string& material,
                  const std::vector<int>& bones = {}, float inflate = 0.0f);
 

@@ -8,6 +8,7 @@
 //   gradient color= color2=             cube (six faces; dds24 or dds32 only)
 //   bands color= color2= (color3= color4= outside= outside_rows=)
 //   lightpools seed=                    emptyslot
+//   quarters color= color2= color3= color4=   (a 2 x 2 atlas, top left to bottom right)
 // Colours are r,g,b,a in 0..255. Formats: tga8 (grey, from red), tga24, tga32; dxt1,
 // dxt3, dxt5 (always with mips); dds24, dds32 (mips unless mips=0); pal8 (a paletted DDS
 // of the picture's colours, at most 256 of them).
@@ -54,6 +55,9 @@ bool MakePicture(const content::Entry& entry, const std::string& kind, int w, in
     image = texgen::Bands(w, h, colors,
                           entry.Text("outside").empty() ? std::nullopt : std::optional(ColorOf(entry, "outside", color)),
                           entry.Int("outside_rows", 1));
+  }
+  else if (kind == "quarters") {
+    image = texgen::Quarters(w, h, {color, color2, ColorOf(entry, "color3", color), ColorOf(entry, "color4", color2)});
   }
   else if (kind == "lightpools") image = texgen::LightPools(w, h, seed);
   else if (kind == "emptyslot") image = texgen::EmptySlot(w, h);

@@ -227,6 +227,22 @@ Image Bands(int width, int height, const std::vector<Rgba>& colors, std::optiona
   return image;
 }
 
+Image Quarters(int width, int height, const std::vector<Rgba>& colors) {
+  Image image(width, height);
+  const int halfW = width / 2, halfH = height / 2;
+  const int ring = std::max(1, width / 16);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int quarter = (y >= halfH ? 2 : 0) + (x >= halfW ? 1 : 0);
+      const Rgba color = colors[static_cast<size_t>(quarter)];
+      const int qx = x % halfW, qy = y % halfH;
+      const bool isRing = std::min({qx, qy, halfW - 1 - qx, halfH - 1 - qy}) == ring;
+      image.Set(x, y, isRing ? Mix(color, {0, 0, 0, 255}, 0.5f) : color);
+    }
+  }
+  return image;
+}
+
 std::vector<Image> CubeFaces(int size) {
   // +X red, -X cyan, +Y green, -Y magenta, +Z sky blue (up), -Z brown (down): any face
   // seen in a reflection tells which one it is.

@@ -44,6 +44,10 @@ Image Gradient(int width, int height, Rgba bottom, Rgba top);
 // rows, and the strips along its two long sides are lit alike.
 Image Bands(int width, int height, const std::vector<Rgba>& colors, std::optional<Rgba> outside = {},
             int edgeRows = 1);
+// A 2 x 2 atlas: the four quarters in the colours given, in image rows from the top:
+// top left, top right, bottom left, bottom right; each with a darker ring a sixteenth
+// of the width in from its edge, so a picture showing a quarter shows where it ends.
+Image Quarters(int width, int height, const std::vector<Rgba>& colors);
 // Six faces of one size, each its own colour, for cube maps (GL face order).
 std::vector<Image> CubeFaces(int size);
 // Soft light pools on a dark ground: the level's small lightmap.
