@@ -52,6 +52,9 @@ korvel_generate(menu levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Menu.txt)
 korvel_generate(menulevel levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/MenuLevel.txt)
 # The level the sample scripts play on, reached by "map play".
 korvel_generate(playlevel levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/PlayLevel.txt)
+# The policemen's level, reached by "map police", with the kit they share and its probe.
+korvel_generate(policelevel levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/PoliceLevel.txt
+                DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/eza/Figures.txt ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/PoliceKit.txt)
 # The hero, one include the levels it plays take: its figure's bones and the FreeWalk
 # state tables of its arms and its HUD face.
 korvel_generate(hero levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Hero.txt

@@ -107,6 +107,36 @@ TEST_F(ShadowsTest, FloorUnderACasterIsDarkerThanOpenFloor) {
   EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
 }
 
+// A caster skinned on the card (the "skinned" shader, its shadow step the twin
+// bump_shadow_skin) darkens the floor under it as the plain plate does.
+TEST_F(ShadowsTest, APlateSkinnedOnTheCardCastsTheSameShadow) {
+  const vec3_t under(0, 0, 0);
+  const vec3_t open(120, 40, 0);
+  DrawFrame({floor, plate});
+  const int plainShadow = RedAt(under);
+  const int lit = RedAt(open);
+
+  WriteText(folder.path / "soft.MAT.TXT", "shader skinned\ndiffuse_map white\nlight_map white\nnormal_map white\n");
+  meshgen::Mesh skinnedMesh;
+  meshgen::BuildBox(skinnedMesh, vec3_t(60, 60, 4), "soft", 64);
+  skinnedMesh.bindMatrices.assign(1, core::Matrix4x4());
+  WriteText(folder.path / "skinned_plate.meat3", MeatBytes(skinnedMesh));
+  scene::GAME_OBJECT* skinned = Object("skinned_plate", vec3_t(0, 0, 12), vec3_t(30, 30, 2), "", scene::kListDynamic);
+  Read(*skinned, "<lod3 meatname=\"skinned_plate.meat3\" cast_shadow=\"1\"/>", 1);
+  skinned->bones[0].centre = vec3_t(0, 0, 2);
+  skinned->bones[0].radius = 30;
+  ASSERT_NE(MeshOf(skinned), nullptr) << Log();
+  ASSERT_EQ(MeshOf(skinned)->skinType, render::kMeatHardwareSkin);
+
+  theScene->DeleteObjectNow(plate);  // the plain plate would cast too
+  plate = nullptr;
+  DrawFrame({floor, skinned});
+  EXPECT_GT(DrawsIn(DrawMode::ShadowCasters), 0);
+  EXPECT_NEAR(RedAt(under), plainShadow, 4) << "plain " << plainShadow << ", open floor " << lit;
+  EXPECT_NEAR(RedAt(open), lit, 3);
+  EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(ShadowsTest, NoPassWithoutShadowsOrShadowTarget) {
   core::cvar::r_shadows->floatValue = 0;
   DrawFrame({floor, plate});
