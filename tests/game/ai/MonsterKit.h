@@ -6,6 +6,7 @@
 #pragma once
 
 #include <bit>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,13 @@ class StubWalker : public game::ai::MonsterWalker {
   explicit StubWalker(int layers) : layerCount(layers) {}
   bool IsThere() const override { return isThere; }
   int LayerCount() const override { return layerCount; }
+  // Answers 1 unless the test set another answer for the state in answers.
+  int RequestState(int layer, int state) override {
+    RecordLink("request " + std::to_string(layer) + " " + std::to_string(state));
+    const auto found = answers.find(state);
+    return found != answers.end() ? found->second : 1;
+  }
+  int ActiveState(int) const override { return 0; }
   int ForceTransition(int layer, int state, int startFrame, int frames) override {
     RecordLink("force " + std::to_string(layer) + " " + std::to_string(state) + " " +
                           std::to_string(startFrame) + " " + std::to_string(frames));
@@ -56,15 +64,21 @@ class StubWalker : public game::ai::MonsterWalker {
   }
   int layerCount;
   bool isThere = true;
+  std::map<int, int> answers;
 };
 
 class StubRagdoll : public game::ai::MonsterRagdoll {
  public:
-  bool IsThere() const override { return true; }
+  bool IsThere() const override { return isThere; }
   void Hit(vec3_t, int point, float strength) override {
     RecordLink("ragdoll hit " + std::to_string(point) + " " + std::to_string(static_cast<int>(strength)));
   }
   void SwitchOn() override { RecordLink("ragdoll on"); }
+  void Delete() override {
+    RecordLink("delete ragdoll");
+    isThere = false;
+  }
+  bool isThere = true;
 };
 
 // The tests' kind: the base's defaults, three body parts, the walker of two layers and
