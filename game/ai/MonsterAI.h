@@ -80,6 +80,16 @@ struct CorpsePhase {
   bool isAtOnceWhenShrunk = false;  // a shrunk corpse goes on the first tick
 };
 
+// What a kind needs of its object's kit (checked once at its creation by CheckKit):
+// the highest bone it names, its walker with the layer 0 states it requests, and a
+// ragdoll when it dies into one.
+struct KitNeeds {
+  int highestBone = 0;
+  const int* states = nullptr;
+  int stateCount = 0;
+  bool needsRagdoll = false;
+};
+
 struct SensorRay {
   core::vec3_t origin;
   core::vec3_t end;
@@ -142,6 +152,9 @@ class MonsterAI : public Controller {
   void PlayVoice(const char* name, int group, float volume);
   void StopVoice();
   void DisableOccluderBox(int boxIndex);
+  // A log line for each thing of needs the object lacks; the monster goes on without it
+  // (bones it lacks stand at the object's origin, a missing link does nothing).
+  void CheckKit(const KitNeeds& needs) const;
   // Deletes the walker link once and forgets it; later calls do nothing.
   void DropWalker();
   // One tick of the corpse (dead monsters only); false once the owner is deleted.

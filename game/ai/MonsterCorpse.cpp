@@ -1,6 +1,7 @@
-// A dead monster's way out: the walker dropped once, the corpse's countdown with its
-// mark, sound and the pieces it leaves when it goes (CorpsePhase, which each kind fills
-// as data), and the log line of a clone that lacks the controller a kind expected.
+// A monster's kit and its way out: the check of what the kit lacks at creation, the
+// walker dropped once, the corpse's countdown with its mark, sound and the pieces it
+// leaves when it goes (CorpsePhase, which each kind fills as data), and the log line of
+// a clone that lacks the controller a kind expected.
 #include <cstring>
 
 #include "core/Log.h"
@@ -59,6 +60,25 @@ bool MonsterAI::RunCorpsePhase(const CorpsePhase& phase) {
   if (phase.gibName && phase.gibCount > 0) physics::SpawnGibs(phase.gibName, at, phase.gibCount, phase.gibKind);
   if (phase.dropItem) (void)DropItem(phase.dropItem);
   return false;
+}
+
+void MonsterAI::CheckKit(const KitNeeds& needs) const {
+  const char* objectName = owner ? owner->name : name;
+  if (!owner || !owner->FindBone(needs.highestBone)) {
+    WriteLogParams("%s: %d bones, %s uses bone %d.", objectName, owner ? static_cast<int>(owner->bones.size()) : 0,
+                   ControllerTypeName(Type()), needs.highestBone);
+  }
+  const MonsterWalker* link = Walker();
+  if (!link) {
+    WriteLogParams("%s: no walker link.", objectName);
+  } else {
+    for (int index = 0; index < needs.stateCount; ++index) {
+      if (!link->HasState(0, needs.states[index])) {
+        WriteLogParams("%s: the walker has no state %d on layer 0.", objectName, needs.states[index]);
+      }
+    }
+  }
+  if (needs.needsRagdoll && !Ragdoll()) WriteLogParams("%s: no ragdoll link.", objectName);
 }
 
 void LogCloneWithoutController(const scene::GAME_OBJECT& clone, ControllerType expected) {

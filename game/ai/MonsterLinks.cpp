@@ -35,6 +35,10 @@ class FreeWalkWalker final : public MonsterWalker {
     const anim::FreeWalkAnimation* link = Link();
     return link ? link->GetActiveState(layer) : 0;
   }
+  bool HasState(int layer, int state) const override {
+    const anim::FreeWalkAnimation* link = Link();
+    return link && layer >= 0 && layer < link->LayerCount() && link->Layer(layer).IsState(state);
+  }
   int ForceTransition(int layer, int state, int startFrame, int frames) override {
     anim::FreeWalkAnimation* link = Link();
     return link ? link->ForceTransition(layer, state, startFrame, frames) : 0;

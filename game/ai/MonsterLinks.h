@@ -37,6 +37,8 @@ class MonsterWalker {
   // exactly 1, each as its own rules say.
   virtual int RequestState(int layer, int state) = 0;
   virtual int ActiveState(int layer) const = 0;
+  // Whether the layer defines the state (the kit check at creation asks).
+  virtual bool HasState(int layer, int state) const = 0;
   virtual int ForceTransition(int layer, int state, int startFrame, int frames) = 0;
   virtual void SetLayerWeight(int layer, float weight) = 0;
   virtual void SetGroundHeight(float z, const scene::LINK* receiver) = 0;

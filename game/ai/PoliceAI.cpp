@@ -27,6 +27,9 @@ constexpr int kThinkMs = 100;
 constexpr float kWalkerSpeed = 1.5f;
 
 const CorpsePhase kCorpse = {.gibName = "gib1", .gibCount = 10, .gibKind = 137};
+constexpr int kStates[] = {kStanding, kRunningSlow, kRunning, kTurnNegative, kTurnPositive, kStrikeA, kStrikeB};
+// Bone 52 is the last of the body-part table.
+constexpr KitNeeds kKit = {.highestBone = 52, .states = kStates, .stateCount = 7, .needsRagdoll = true};
 
 // Shouts at the enemy, by the roll of random % 600.
 struct Shout {
@@ -106,6 +109,7 @@ void PoliceAI::OnCreate() {
   if (dead || !owner) return;
   BindWalker(BindObjectWalker(*owner, kWalkerSpeed));
   BindRagdoll(BindObjectRagdoll(*owner));
+  CheckKit(kKit);
   SetEyeHeightFromBox(0);
   spawnPosition = BoneCentre(*owner);
   body.Attach(*this);

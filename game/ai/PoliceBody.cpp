@@ -4,6 +4,7 @@
 
 #include <bit>
 
+#include "core/Log.h"
 #include "core/Random.h"
 #include "game/ai/MonsterAI.h"
 #include "objects/ObjectContext.h"
@@ -49,6 +50,16 @@ scene::Scene* TheScene() { return objects::Objects().scene; }
 bool IsBlade(int damageKind) { return damageKind == 2 || damageKind == 3 || damageKind == 4 || damageKind == 14; }
 
 bool IsPart(int part, const int (&parts)[2]) { return part == parts[0] || part == parts[1]; }
+
+// The log line of a clone the pool could not give: the object, or its mesh, is missing.
+void LogMissing(const scene::Scene& scene, const MonsterAI& monster, const char* objectName, const char* meshName) {
+  const char* name = monster.owner ? monster.owner->name : "";
+  if (!meshName || !scene.Pool().Find(objectName)) {
+    WriteLogParams("%s: no pool object \"%s\".", name, objectName);
+  } else {
+    WriteLogParams("%s: the pool object \"%s\" has no mesh \"%s\".", name, objectName, meshName);
+  }
+}
 
 // Which of the four sets of names the body wears.
 int DigitIndex(const PoliceBody& body) {
@@ -117,9 +128,12 @@ void PoliceBody::Attach(MonsterAI& monster) {
   for (int index = 0; index < kBodyPieceCount; ++index) {
     if (isLost[index]) pieces[index] = 0;
     if (pieces[index] != 0 || isLost[index]) continue;
-    if (scene::LINK* mesh = scene->CloneMesh(PartsObjectName(), PieceMeshName(static_cast<BodyPiece>(index)))) {
+    const char* meshName = PieceMeshName(static_cast<BodyPiece>(index));
+    if (scene::LINK* mesh = scene->CloneMesh(PartsObjectName(), meshName)) {
       owner->Attach(mesh);
       pieces[index] = mesh->Handle();
+    } else {
+      LogMissing(*scene, monster, PartsObjectName(), meshName);
     }
   }
   // A weapon only in a hand that is there.
@@ -129,6 +143,8 @@ void PoliceBody::Attach(MonsterAI& monster) {
     owner->Attach(weapon);
     weapon->ownerBoneId = kRightHandBone;
     weaponObject = weapon->Handle();
+  } else {
+    LogMissing(*scene, monster, weaponName, nullptr);
   }
 }
 
@@ -142,6 +158,8 @@ void PoliceBody::AttachFountain(MonsterAI& monster, int bone) const {
   if (scene::GAME_OBJECT* fountain = scene->CloneObject("part_blood_fountain", 0)) {
     fountain->ownerBoneId = bone;
     monster.owner->Attach(fountain);
+  } else {
+    LogMissing(*scene, monster, "part_blood_fountain", nullptr);
   }
 }
 
@@ -152,7 +170,11 @@ void PoliceBody::CutPiece(MonsterAI& monster, BodyPiece piece, int fountainBone)
   pieces[static_cast<int>(piece)] = 0;
   scene::Scene* scene = TheScene();
   if (scene && monster.owner) {
-    if (scene::LINK* stump = scene->CloneMesh(PartsObjectName(), StumpMeshName(piece))) monster.owner->Attach(stump);
+    if (scene::LINK* stump = scene->CloneMesh(PartsObjectName(), StumpMeshName(piece))) {
+      monster.owner->Attach(stump);
+    } else {
+      LogMissing(*scene, monster, PartsObjectName(), StumpMeshName(piece));
+    }
   }
   AttachFountain(monster, fountainBone);
 }

@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ class StubWalker : public game::ai::MonsterWalker {
     return found != answers.end() ? found->second : 1;
   }
   int ActiveState(int) const override { return 0; }
+  bool HasState(int layer, int state) const override {
+    return layer >= 0 && layer < layerCount && !missingStates.contains(state);
+  }
   int ForceTransition(int layer, int state, int startFrame, int frames) override {
     RecordLink("force " + std::to_string(layer) + " " + std::to_string(state) + " " +
                           std::to_string(startFrame) + " " + std::to_string(frames));
@@ -65,6 +69,7 @@ class StubWalker : public game::ai::MonsterWalker {
   int layerCount;
   bool isThere = true;
   std::map<int, int> answers;
+  std::set<int> missingStates;
 };
 
 class StubRagdoll : public game::ai::MonsterRagdoll {

@@ -17,11 +17,6 @@ using game::ai::PoliceAI;
 
 class PoliceAITest : public test::PoliceTest {
  protected:
-  static int Occurrences(const std::string& text, const std::string& what) {
-    int count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-    return count;
-  }
   std::string FlyingHead(const PoliceAI& police) const {
     return "police_head" + std::to_string(police.Body().bodyVariant + 1);
   }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -61,6 +62,7 @@ class PoliceTest : public MonsterTest {
           if (!hasWalker) return nullptr;
           auto walker = std::make_unique<StubWalker>(2);
           walker->answers = walkerAnswers;
+          walker->missingStates = missingStates;
           lastWalker = walker.get();
           return walker;
         },
@@ -114,11 +116,38 @@ class PoliceTest : public MonsterTest {
     }
   }
 
+  // Every bone on bone 0, where it stands, 80 in radius: the body keeps bone 0's centre at
+  // its position, in a box reaching 80 each way (the eye 80 above the centre).
+  void HangBonesOnRoot(scene::GAME_OBJECT& object) {
+    for (size_t bone = 1; bone < object.bones.size(); ++bone) {
+      object.bones[bone].parentIndex = 0;
+      object.bones[bone].radius = 80.0f;
+    }
+    object.UpdateBones(Scene().GetTime() + 1);
+  }
+  // Takes the pool object name out of the pool, or, with a mesh name, every mesh of that
+  // name out of the pool object.
+  void RemoveFromPool(const char* name, const char* mesh = nullptr) {
+    scene::GAME_OBJECT* object = Scene().Pool().Find(name);
+    if (!object) return;
+    if (!mesh) {
+      Scene().DeleteObjectNow(object);
+      return;
+    }
+    for (scene::LINK* node = object->GetChild(); node;) {
+      scene::LINK* next = node->GetChild();
+      const auto* named = dynamic_cast<const NamedMesh*>(node);
+      if (named && named->mesh.starts_with(mesh)) node->Delete();
+      node = next;
+    }
+  }
+
   // A policeman of 60 bones (every bone the kind uses) at position, his EM_CREATE
   // delivered; params go into the element.
   game::ai::PoliceAI* SpawnPolice(const char* name, vec3_t position, const std::string& inside = "",
                                   int boneCount = 60) {
     scene::GAME_OBJECT* object = SpawnObject(name, "_police", position, inside, boneCount);
+    HangBonesOnRoot(*object);
     Scene().DispatchMessages();
     return game::ControllerCast<game::ai::PoliceAI>(object->GetController());
   }
@@ -136,6 +165,12 @@ class PoliceTest : public MonsterTest {
   // A think tick of the policeman.
   void Think(const game::ai::PoliceAI& police) { Tick(police.owner); }
 
+  // How often what stands in text.
+  static int Occurrences(const std::string& text, const std::string& what) {
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+  }
   // Objects of that name in the dynamic list, and mesh nodes of that mesh on object.
   int CountDynamic(const char* name) const {
     const auto& list = theScene->DynamicObjects();
@@ -177,6 +212,7 @@ class PoliceTest : public MonsterTest {
   RecordingMarks marks;
   std::vector<std::string> effects;
   std::map<int, int> walkerAnswers;
+  std::set<int> missingStates;
   StubWalker* lastWalker = nullptr;
   bool hasWalker = true;
   bool hasRagdoll = true;
