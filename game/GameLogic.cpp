@@ -5,6 +5,8 @@
 #include "game/ProximityController.h"
 #include "game/ScriptController.h"
 #include "game/ScriptTimer.h"
+#include "physics/RagdollAnimation.h"
+#include "physics/RagdollBody.h"
 
 namespace game {
 
@@ -40,6 +42,29 @@ GameLogic::~GameLogic() {
   hooks.makeScriptTimer = nullptr;
 }
 
+namespace {
+
+// Each ragdoll of the object: " ragdoll=<state>:<asleep>" and its posed bones as
+// " posed=" id:height:radius,... (world z of each bone that has a point), so a test sees
+// a body lie on the floor.
+void AppendRagdolls(std::string& line, const scene::GAME_OBJECT& object) {
+  for (const scene::ANILINK* link = object.GetAniLink(); link; link = link->GetChild()) {
+    const auto* ragdoll = link->GetType() == scene::kAnimationClassBodyParts
+                              ? dynamic_cast<const physics::RAGDOLL_ANI*>(link)
+                              : nullptr;
+    const physics::RagdollBody* body = ragdoll ? ragdoll->Body() : nullptr;
+    if (!body) continue;
+    core::AppendFormatC(line, " ragdoll=%d:%d posed=", ragdoll->State(), body->isAsleep);
+    for (int k = 0; k < body->pointCount; ++k) {
+      const scene::Bone* bone = body->PointBone(k);
+      if (!bone) continue;
+      core::AppendFormatC(line, "%s%d:%.2f:%.2f", k == 0 ? "" : ",", bone->id, bone->world.m[14], bone->radius);
+    }
+  }
+}
+
+}  // namespace
+
 void AppendObjectState(std::string& line, const scene::GAME_OBJECT& object) {
   const scene::ObjectController* controller = object.GetController();
   const ControllerType type = TypeOf(controller);
@@ -56,6 +81,7 @@ void AppendObjectState(std::string& line, const scene::GAME_OBJECT& object) {
     hasTimers = true;
   }
   if (!hasTimers) line += "none";
+  AppendRagdolls(line, object);
 }
 
 }  // namespace game

@@ -7,6 +7,8 @@
 
 #include "PoliceFixture.h"
 #include "core/CLocale.h"
+#include "game/GameLogic.h"
+#include "physics/RagdollAnimation.h"
 #include "scene/SerialStream.h"
 
 namespace {
@@ -367,6 +369,39 @@ TEST_F(PoliceAITest, TheSaveHoldsTheVariantAfterStateAndALoadedBodyWearsOneHead)
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(again.Data()), 146),
             std::string(reinterpret_cast<const char*>(stream.Data()), 146))
       << "byte for byte";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PoliceAITest, DumpstateShowsEachRagdollsStateSleepAndPosedBoneHeights) {
+  scene::GAME_OBJECT* figure = MakeBody("figure", 3, vec3_t(0, 0, 100), 10.0f);
+  for (int i = 0; i < 3; ++i) {
+    scene::Bone& bone = figure->bones[static_cast<size_t>(i)];
+    bone.id = i;
+    bone.parentIndex = i - 1;
+    bone.radius = 5.0f;
+    bone.position = i == 0 ? vec3_t(0, 0, 100) : vec3_t(0, 0, 20);
+  }
+  figure->UpdateBones(Scene().GetTime() + 1);
+  platform::XmlDocument document;
+  ASSERT_TRUE(document.Parse("<ragdoll_animation vertex_count=\"3\" constraint_count=\"2\">"
+                             "<bone_constraint bone_id=\"0\" radius=\"3\"/><bone_constraint bone_id=\"1\" radius=\"3\"/>"
+                             "<bone_constraint bone_id=\"2\" radius=\"3\"/></ragdoll_animation>"));
+  auto* link = new physics::RAGDOLL_ANI(figure);
+  figure->AppendAniLink(link);
+  link->LoadXML(*document.Root());
+  ASSERT_NE(link->Body(), nullptr);
+  std::string line;
+  game::AppendObjectState(line, *figure);
+  // Bone 0's radius is its box's, made around the others.
+  std::string expected;
+  core::AppendFormatC(expected, " ragdoll=0:1 posed=0:100.00:%.2f,1:120.00:5.00,2:140.00:5.00", figure->bones[0].radius);
+  EXPECT_TRUE(line.ends_with(expected)) << line;
+  line.clear();
+  game::AppendObjectState(line, *hero);
+  EXPECT_EQ(line.find("ragdoll="), std::string::npos) << "no ragdoll, no field";
 }
 
 }  // namespace
