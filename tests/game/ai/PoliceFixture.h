@@ -22,14 +22,6 @@
 
 namespace test {
 
-// A mesh node that knows its mesh's name (the meshName hook answers it).
-class NamedMesh : public FakeMeshNode {
- public:
-  explicit NamedMesh(std::string meshName) : mesh(std::move(meshName)) {}
-  scene::LINK* Clone() const override { return new NamedMesh(mesh); }
-  std::string mesh;
-};
-
 struct RecordingMarks : physics::MarkSeam {
   void PutMarkAtDirection(const vec3_t&, const vec3_t&, int wallmarkId, float, float, float) override {
     marks.push_back(wallmarkId);
@@ -37,19 +29,11 @@ struct RecordingMarks : physics::MarkSeam {
   std::vector<int> marks;
 };
 
-inline const char* const kPoliceMeshes[] = {
-    "Police_head1", "Police_head2", "Police_head4", "Police_left_hand1", "Police_left_hand2", "Police_left_hand4",
-    "Police_right_hand1", "Police_right_hand2", "Police_right_hand4", "Police_neck1", "Police_neck2", "Police_neck4",
-    "Police_left_hand_cut", "Police_right_hand_cut"};
-
 class PoliceTest : public MonsterTest {
  protected:
   void SetUp() override {
     MonsterTest::SetUp();
-    hooks.meshName = [](const scene::LINK& node) -> const char* {
-      const auto* named = dynamic_cast<const NamedMesh*>(&node);
-      return named ? named->mesh.c_str() : nullptr;
-    };
+    hooks.meshName = NamedMeshName;
     Scene().SetHooks(hooks);
     world = std::make_unique<physics::PhysicsWorld>(&Scene());
     links.world = world.get();
@@ -87,34 +71,8 @@ class PoliceTest : public MonsterTest {
     MonsterTest::TearDown();
   }
 
-  void AddPool(const char* name, bool hasGibLink) {
-    auto* object = new scene::GAME_OBJECT;
-    object->SetName(name);
-    (void)object->MakeBones(1);
-    if (hasGibLink) object->AppendAniLink(new physics::GibAnimation(object));
-    Scene().Add(object, scene::kListPool);
-  }
   // The kit's pool objects; a name in left out is not made.
-  void AddKit(const std::vector<std::string>& leftOut = {}) {
-    auto isLeftOut = [&](const std::string& name) {
-      return std::find(leftOut.begin(), leftOut.end(), name) != leftOut.end();
-    };
-    if (!isLeftOut("police_parts")) {
-      auto* parts = new scene::GAME_OBJECT;
-      parts->SetName("police_parts");
-      (void)parts->MakeBones(1);
-      for (const char* mesh : kPoliceMeshes) {
-        if (!isLeftOut(mesh)) parts->Attach(new NamedMesh(mesh));
-      }
-      Scene().Add(parts, scene::kListPool);
-    }
-    for (const char* name : {"police_baton", "part_blood_fountain"}) {
-      if (!isLeftOut(name)) AddPool(name, false);
-    }
-    for (const char* name : {"police_head1", "police_head2", "police_head4", "gib1"}) {
-      if (!isLeftOut(name)) AddPool(name, true);
-    }
-  }
+  void AddKit(const std::vector<std::string>& leftOut = {}) { AddPoliceKit(Scene(), leftOut); }
 
   // Every bone on bone 0, where it stands, 80 in radius: the body keeps bone 0's centre at
   // its position, in a box reaching 80 each way (the eye 80 above the centre).
