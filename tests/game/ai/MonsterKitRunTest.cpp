@@ -35,13 +35,12 @@ const ScenarioRow kScenarios[] = {
 
 class MonsterKitRunTest : public test::PoliceTest {
  protected:
-  // A monster of the kind at position, its bone 0 turned as the kits' skeletons stand
-  // (local x up, local y forward along -x, toward the hero), its AI switched on.
+  // A monster of the kind at position, standing as the kits' skeletons do, its AI
+  // switched on.
   game::ai::MonsterAI* SpawnKind(const char* name, const char* scriptName, vec3_t position,
                                  const std::string& inside = "", int boneCount = 60) {
     scene::GAME_OBJECT* object = SpawnObject(name, scriptName, position, inside, boneCount);
-    (void)object->SetBoneRotation(0, vec3_t(0, -90, 90));
-    HangBonesOnRoot(*object);
+    StandAsKit(*object);
     Scene().DispatchMessages();
     game::ai::MonsterAI* monster = game::ai::MonsterOf(object);
     if (monster) monster->aiActive = 1;

@@ -83,6 +83,12 @@ class PoliceTest : public MonsterTest {
     }
     object.UpdateBones(Scene().GetTime() + 1);
   }
+  // Bone 0 turned as the kits' skeletons stand (local x up, local y forward along -x,
+  // toward the hero), the other bones hung on it.
+  void StandAsKit(scene::GAME_OBJECT& object) {
+    (void)object.SetBoneRotation(0, vec3_t(0, -90, 90));
+    HangBonesOnRoot(object);
+  }
   // Takes the pool object name out of the pool, or, with a mesh name, every mesh of that
   // name out of the pool object.
   void RemoveFromPool(const char* name, const char* mesh = nullptr) {
@@ -105,7 +111,7 @@ class PoliceTest : public MonsterTest {
   game::ai::PoliceAI* SpawnPolice(const char* name, vec3_t position, const std::string& inside = "",
                                   int boneCount = 60) {
     scene::GAME_OBJECT* object = SpawnObject(name, "_police", position, inside, boneCount);
-    HangBonesOnRoot(*object);
+    StandAsKit(*object);
     Scene().DispatchMessages();
     return game::ControllerCast<game::ai::PoliceAI>(object->GetController());
   }
