@@ -94,10 +94,11 @@ double ExpectedLight(const vec3_t& point) {
 TEST_P(MesaLightPassesTest, OmniAndSpotLightsLightTheFloorAsTheArbProgramsDo) {
   struct Row {
     int type;
-    bool isSkinned;  // the omni light's setup has a twin for meshes skinned on the card
+    bool isSkinned;  // drawn by the light's twin for meshes skinned on the card
   };
   const GLuint picture = WhiteCube();
-  for (const Row row : {Row{render::kLightOmni, false}, Row{render::kLightSpot, false}, Row{render::kLightOmni, true}}) {
+  for (const Row row : {Row{render::kLightOmni, false}, Row{render::kLightSpot, false}, Row{render::kLightOmni, true},
+                        Row{render::kLightSpot, true}}) {
     lamp.lightType = row.type;
     lamp.projectedTexture = row.type == render::kLightSpot ? picture : 0;
     DrawFrame(row.isSkinned ? skinnedFloor : floor);

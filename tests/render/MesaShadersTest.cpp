@@ -6,6 +6,7 @@
 // main picture where it is on every path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -221,6 +222,42 @@ TEST_F(MesaSampleShadersTest, SampleSetupsLoadWithoutErrorOnEveryPathMesaRuns) {
     EXPECT_GE(setups[6], 0);
     EXPECT_EQ(setups[3], device.FindShaderSetup("bump_ambient")) << "ambient from bump";
     EXPECT_EQ(render::ShaderSetupTable[setups[6]].passes[0].textureBindings[0], 4) << "the environment map";
+    EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    device.Shutdown();
+  }
+}
+
+// Meshes skinned on the card ("skinned") take every step the plain bump meshes take:
+// ambient, both light kinds, the shadow pass and the fog, each from its "_skin" twin,
+// whose vertex programs the driver takes on every path.
+TEST_F(MesaSampleShadersTest, TheSkinnedShaderHasACardSkinnedTwinOfEveryStepOnEveryPath) {
+  const std::string kinds[] = {"fog", "shadow", "ambient", "omni", "cube"};
+  for (const int path : {4, 3, 1, 5, 0, 2}) {
+    SCOPED_TRACE(path);
+    core::OpenLog(folder.path.c_str());
+    Start(path);
+    EXPECT_EQ(Log().find("error"), std::string::npos) << Log();
+    const int skinned = device.FindShader("skinned");
+    ASSERT_GE(skinned, 0);
+    for (const std::string& kind : kinds) {
+      SCOPED_TRACE(kind);
+      const int kindIndex = static_cast<int>(
+          std::find(render::kShaderSetupKindNames, render::kShaderSetupKindNames + render::kShaderSetupKindCount, kind) -
+          render::kShaderSetupKindNames);
+      ASSERT_LT(kindIndex, render::kShaderSetupKindCount);
+      const int twin = device.FindShaderSetup(("bump_" + kind + "_skin").c_str());
+      ASSERT_GE(twin, 0);
+      EXPECT_EQ(render::ShaderTable[skinned].setups[1][kindIndex], twin);
+      EXPECT_EQ(render::ShaderTable[skinned].setups[0][kindIndex], device.FindShaderSetup(("bump_" + kind).c_str()))
+          << "drawn on the processor, the plain setup";
+      const render::ShaderSetup& setup = render::ShaderSetupTable[twin];
+      ASSERT_GE(setup.passCount, 1);
+      for (int pass = 0; pass < setup.passCount; ++pass) {
+        EXPECT_NE(setup.passes[pass].vertexProgram, 0u) << "pass " << pass;
+        EXPECT_NE(std::string(setup.passes[pass].vertexProgramName).find("_skin"), std::string::npos)
+            << "pass " << pass << ": " << setup.passes[pass].vertexProgramName;
+      }
+    }
     EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
     device.Shutdown();
   }

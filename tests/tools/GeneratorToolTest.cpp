@@ -85,6 +85,11 @@ TEST_F(GeneratorToolTest, BrokenDescriptionsFailAndWriteNothingOfTheBadEntry) {
       {"eza", "clip out=a/a\n  track flags=2\n", "a track without a bone"},
       {"eza", "clip out=a/a\n  frame bone=0\n", "a body line that is no track"},
       {"meshgen", "figure out=m/a figures=nowhere.txt name=x material=y\n", "a figure file that is missing"},
+      {"eza", "clip out=a/a\n  track bone=0 base=0,0,0,90\n", "a base about no axis"},
+      {"eza", "clip out=a/a\n  track bone=0 base=1,0,90\n", "a base of three numbers"},
+      {"eza", "clip out=a/a\n  track bones=3,1 flags=2\n", "a range that runs backwards"},
+      {"eza", "clip out=a/a\n  track bones=1 flags=2\n", "a range of one number"},
+      {"eza", "clip out=a/a\n  track bones=1,2 bone=1 flags=2\n", "a range and a bone"},
   };
   for (const Case& c : cases) {
     fs::remove_all(folder.path / "out");

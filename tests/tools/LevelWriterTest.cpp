@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "DescriptionText.h"
+#include "TestFolder.h"
 #include "platform/Xml.h"
 #include "tools/levelgen/LevelWriter.h"
 
@@ -255,12 +256,97 @@ TEST(LevelWriterTest, BadEntriesFailTheLevel) {
       "object name=a pos=0,0\n",                                                         // a broken vector
       "light name=a\n",                                                                  // unknown entry
       "object name=a pos=0,0,0 figures=nowhere.txt figure=a\n",                         // a missing figure
+      "object name=a pos=0,0,0 kit=k\nkit name=k\n",                                       // a kit defined below
+      "kit probe_part=1 probe_amount=5\n",                                               // a kit without a name
+      "kit name=k probe_part=-1 probe_amount=5\n",                                       // a negative part
+      "kit name=k probe_part=1 probe_amount=0\n",                                        // a blow that kills nothing
+      "kit name=k probe_part=1 probe_amount=5\nobject name=a\"b pos=0,0,0 kit=k\n",     // a quote in a target's name
+      "kit name=k probe_part=1 probe_amount=5\nobject name=a23456789012345678901234567890_2 pos=0,0,0 kit=k\n",
+      "probe name=p\n",                                                                  // a probe without a script
+      "probe name=p script=scripts\\p.scv\n",                                           // a script path with a backslash
   };
   for (const char* text : cases) {
     const std::vector<content::Entry> entries = test::EntriesOf(text);
     std::vector<Room> rooms;
     std::string xml;
     EXPECT_FALSE(levelgen::WriteLevel(entries, rooms, xml)) << text;
+  }
+}
+
+// Kits: an object takes its kit's keys (its own win) and the kit's lines before its own;
+// the probe's script posts each target of a probe kit, by name and in level order, the
+// kit's part, kind and amount as float bits, and the probe is a pool object run by it.
+TEST(LevelWriterTest, KitObjectsAndTheProbeScriptThatKillsThem) {
+  const std::vector<content::Entry> entries = test::EntriesOf(
+      "scene out=K.XML\n"
+      "kit name=cop list=dynamic superclass=monster class=police scriptname=_police probe_part=3 probe_amount=100 "
+      "probe_kind=5\n"
+      "  <occluder/>\n"
+      "kit name=prop list=static half=4,4,4\n"
+      "object name=cop1 pos=1,2,0 kit=cop\n"
+      "  <lod3 meatname=\"own.meat3\"/>\n"
+      "object name=crate pos=0,0,0 kit=prop\n"
+      "object name=a234567890123456789012345678901 pos=5,0,0 list=static kit=cop\n"
+      "probe name=item_probe script=scripts/probe_k.scv\n");
+  std::vector<Room> rooms;
+  std::string xml;
+  std::vector<levelgen::LevelFile> files;
+  ASSERT_TRUE(levelgen::WriteLevel(entries, rooms, xml, files));
+  platform::XmlDocument document;
+  ASSERT_TRUE(document.Parse(xml)) << document.ErrorText();
+  const platform::XmlNode* dynamic = document.Root()->FirstChildElement("dynamic_objects");
+  ASSERT_NE(dynamic, nullptr);
+  const platform::XmlNode* cop = dynamic->FirstChildElement("object");
+  ASSERT_NE(cop, nullptr);
+  EXPECT_STREQ(cop->Attribute("name"), "cop1");
+  EXPECT_STREQ(cop->Attribute("scriptname"), "_police");
+  EXPECT_STREQ(cop->Attribute("class"), "police");
+  const size_t occluder = xml.find("<occluder/>"), own = xml.find("own.meat3");
+  ASSERT_NE(occluder, std::string::npos);
+  EXPECT_LT(occluder, own) << "the kit's lines first";
+  EXPECT_EQ(cop->NextSiblingElement("object"), nullptr) << "the long-named one asked for the static list";
+  const platform::XmlNode* pool = document.Root()->FirstChildElement("pool_objects");
+  ASSERT_NE(pool, nullptr);
+  const platform::XmlNode* probe = pool->FirstChildElement("object");
+  ASSERT_NE(probe, nullptr);
+  EXPECT_STREQ(probe->Attribute("name"), "item_probe");
+  EXPECT_STREQ(probe->Attribute("scriptname"), "scripts\\probe_k.scv");
+
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].path, "scripts/probe_k.scv");
+  const std::string& script = files[0].text;
+  const size_t first = script.find("  Kill(\"cop1\", 4, 3, 5, 1120403456);\n");
+  const size_t second = script.find("  Kill(\"a234567890123456789012345678901\", 31, 3, 5, 1120403456);\n");
+  EXPECT_NE(first, std::string::npos) << script;
+  EXPECT_NE(second, std::string::npos) << "31 characters, the most a name holds\n" << script;
+  EXPECT_LT(first, second) << "in level order";
+  EXPECT_EQ(script.find("crate"), std::string::npos) << "a kit without a probe blow makes no target";
+}
+
+// An include brings another description's entries in its place; a missing one fails.
+TEST(LevelWriterTest, IncludesBringTheirEntriesInPlace) {
+  TestFolder folder("korvel-include");
+  WriteText(folder.path / "kit.txt", "kit name=k list=dynamic\n  <kit_line/>\ninclude file=inner.txt\n");
+  WriteText(folder.path / "inner.txt", "object name=pooled list=pool pos=0,0,0\n");
+  WriteText(folder.path / "level.txt", "scene out=L.XML\ninclude file=kit.txt\nobject name=a pos=0,0,0 kit=k\n");
+  std::vector<content::Entry> entries;
+  ASSERT_TRUE(content::ReadDescription(folder.path / "level.txt", entries));
+  ASSERT_TRUE(levelgen::ExpandIncludes(entries));
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[1].kind, "kit");
+  EXPECT_EQ(entries[2].Text("name"), "pooled");
+  std::vector<Room> rooms;
+  std::string xml;
+  ASSERT_TRUE(levelgen::WriteLevel(entries, rooms, xml));
+  EXPECT_NE(xml.find("<kit_line/>"), std::string::npos);
+  EXPECT_NE(xml.find("name=\"pooled\""), std::string::npos);
+
+  WriteText(folder.path / "self.txt", "include file=self.txt\n");
+  WriteText(folder.path / "broken.txt", "include file=nowhere.txt\n");
+  for (const char* name : {"self.txt", "broken.txt"}) {
+    entries.clear();
+    ASSERT_TRUE(content::ReadDescription(folder.path / name, entries));
+    EXPECT_FALSE(levelgen::ExpandIncludes(entries)) << name;
   }
 }
 

@@ -145,6 +145,35 @@ TEST(MeatWriterTest, FigureBoxesHangEachOnItsBoneAtItsRestPlace) {
   }
 }
 
+// A part of a figure (a head, a cap over a stump): only the boxes asked for, grown on
+// every side by inflate, still skinned to their own bones, with the whole figure's bind
+// matrices so that it follows the bones once attached to the figure's object.
+TEST(MeatWriterTest, AFiguresPartKeepsItsBonesAndEveryBindMatrix) {
+  content::Figure figure;
+  figure.bones.push_back({-1, {0, 0, 0}, {-1, -1, 0}, {1, 1, 2}, 1.5f});
+  figure.bones.push_back({0, {0, 0, 2}, {-1, -1, 0}, {1, 1, 10}, 5.0f});
+  figure.bones.push_back({1, {0, 3, 10}, {0, 0, -4}, {1, 1, 0}, 1.0f});
+  for (const float inflate : {0.0f, 2.0f}) {
+    Mesh mesh;
+    meshgen::BuildFigure(mesh, figure, "m", {2}, inflate);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(meshgen::WriteMeat(mesh, bytes));
+    const MeatFile f = Parse(bytes);
+    EXPECT_EQ(f.bones, 3u) << "bind matrices for the whole figure";
+    ASSERT_EQ(f.vertices, 24u) << "bone 2's box alone";
+    float lowZ = 1e9f, highZ = -1e9f;
+    for (uint32_t i = 0; i < f.vertices; ++i) {
+      EXPECT_EQ(F32At(bytes, f.skinStart + 32 * i), 2.0f) << "vertex " << i;
+      const float z = F32At(bytes, f.vertexStart + 4 * f.stride * i + 8);
+      lowZ = std::min(lowZ, z);
+      highZ = std::max(highZ, z);
+    }
+    EXPECT_FLOAT_EQ(lowZ, 12.0f - 4.0f - inflate) << "rest 12, box -4 .. 0";
+    EXPECT_FLOAT_EQ(highZ, 12.0f + inflate);
+    EXPECT_EQ(F32At(bytes, f.matrixStart + 64 * 1 + 4 * 14), -2.0f) << "bone 1's bind matrix, though no box of it";
+  }
+}
+
 TEST(MeatWriterTest, ShapesAreWellFormed) {
   struct Case {
     const char* name;

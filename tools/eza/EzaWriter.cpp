@@ -40,7 +40,8 @@ Track MakeTrack(uint32_t id, const Motion& motion, uint32_t keyCount) {
   Track track;
   track.id = id;
   track.keyCount = keyCount;
-  track.flags = motion.flags | (motion.hasMove ? kPosition : 0u) | (motion.rotation != Rotation::None ? kRotation : 0u);
+  track.flags = motion.flags | (motion.hasMove ? kPosition : 0u) |
+                (motion.rotation != Rotation::None || motion.hasBase ? kRotation : 0u);
   constexpr float kTwoPi = 6.2831853f;
   for (uint32_t k = 0; k < keyCount; ++k) {
     const float s = static_cast<float>(k) / static_cast<float>(keyCount - 1);  // 0 .. 1 over the clip
@@ -55,6 +56,7 @@ Track MakeTrack(uint32_t id, const Motion& motion, uint32_t keyCount) {
       if (motion.rotation == Rotation::Swing) angle = motion.angleDeg * std::sin(kTwoPi * s);
       core::Quaternion q(0, 0, 0, 1);
       if (angle != 0.0f) q.FromAxisAngle(angle, motion.axis.x, motion.axis.y, motion.axis.z);
+      if (motion.hasBase) q.Multiply(motion.base, q);
       track.values.insert(track.values.end(), {q.x, q.y, q.z, q.w});
     }
     if (track.flags & kScale) track.values.insert(track.values.end(), {motion.scale.x, motion.scale.y, motion.scale.z});

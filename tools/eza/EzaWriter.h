@@ -50,10 +50,15 @@ struct Motion {
   core::vec3_t axis{0, 0, 1};
   float angleDeg = 0.0f;       // turn: the whole turn; swing: the largest angle either way
   core::vec3_t scale{1, 1, 1};
+  // A rotation the bone holds under the motion's own (a root standing its figure up):
+  // each key's rotation is the motion's after this one.
+  bool hasBase = false;
+  core::Quaternion base{0, 0, 0, 1};
 };
 
 // keyCount keys of a motion on bone id: positions from -> to (at from when it does not
-// move), rotations turning or swinging (the identity otherwise), the scale as given.
+// move), rotations turning or swinging (the identity otherwise) after the base, the
+// scale as given.
 // keyCount >= 2.
 Track MakeTrack(uint32_t id, const Motion& motion, uint32_t keyCount);
 

@@ -4,7 +4,9 @@
 //   clip out=anims/walk duration=SECONDS keys=N
 //     track bone=B flags=F values=... [keys=N]                   keys given as numbers
 //     track bone=B [move=X,Y,Z [from=X,Y,Z] | at=X,Y,Z] [turn=AXIS,DEG | swing=AXIS,DEG]
-//           [scale=X,Y,Z] [flags=F]                             keys made from a motion
+//           [scale=X,Y,Z] [base=AX,AY,AZ,DEG] [flags=F]         keys made from a motion
+// bones=FIRST,LAST in place of bone=B makes the same track for each of those bones. base
+// is a rotation about any axis that the bone holds under the turn or swing.
 // AXIS is x, y or z. flags adds parts the motion lacks (rest values: position 0,
 // no rotation, scale 1): "flags=3" with "move=" gives a root track with rotations too.
 // Files whose bytes would not change are left alone (content/Generator.h).
@@ -35,8 +37,7 @@ bool ReadRotation(const content::Entry& line, const char* key, eza::Rotation kin
   return !angle.isBroken;
 }
 
-bool BuildTrack(const content::Entry& line, int clipKeyCount, eza::Track& track) {
-  const int bone = line.Int("bone", -1);
+bool BuildTrack(const content::Entry& line, int clipKeyCount, int bone, eza::Track& track) {
   const int keyCount = line.Int("keys", clipKeyCount);
   if (line.kind != "track" || bone < 0 || keyCount < 1) {
     std::fprintf(stderr, "line %d: a track needs bone=B (0 or more) and at least one key\n", line.line);
@@ -74,6 +75,15 @@ bool BuildTrack(const content::Entry& line, int clipKeyCount, eza::Track& track)
       !ReadRotation(line, "swing", eza::Rotation::Swing, motion)) {
     return false;
   }
+  if (line.Has("base")) {
+    const std::vector<float> base = line.Floats("base");
+    if (base.size() != 4 || (base[0] == 0.0f && base[1] == 0.0f && base[2] == 0.0f)) {
+      std::fprintf(stderr, "line %d: base=AX,AY,AZ,DEGREES about an axis that is not zero\n", line.line);
+      return false;
+    }
+    motion.hasBase = true;
+    motion.base.FromAxisAngle(base[3], base[0], base[1], base[2]);
+  }
   track = eza::MakeTrack(static_cast<uint32_t>(bone), motion, static_cast<uint32_t>(keyCount));
   return !line.isBroken;
 }
@@ -87,9 +97,19 @@ bool BuildClip(const content::Entry& entry, eza::Clip& clip) {
   clip.durationSec = entry.Float("duration", 1.0f);
   const int keyCount = entry.Int("keys", 2);
   for (const content::Entry& line : lines) {
-    eza::Track track;
-    if (!BuildTrack(line, keyCount, track)) return false;
-    clip.tracks.push_back(std::move(track));
+    // "bones=A,B": the same track for each bone from A to B.
+    const std::vector<float> range = line.Floats("bones");
+    const int first = range.size() == 2 ? static_cast<int>(range[0]) : line.Int("bone", -1);
+    const int last = range.size() == 2 ? static_cast<int>(range[1]) : first;
+    if ((line.Has("bones") && (range.size() != 2 || line.Has("bone"))) || last < first) {
+      std::fprintf(stderr, "line %d: bones=FIRST,LAST in place of bone=B\n", line.line);
+      return false;
+    }
+    for (int bone = first; bone <= last; ++bone) {
+      eza::Track track;
+      if (!BuildTrack(line, keyCount, bone, track)) return false;
+      clip.tracks.push_back(std::move(track));
+    }
   }
   return !entry.isBroken;
 }

@@ -2,6 +2,7 @@
 #include "tools/levelgen/LevelWriter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -245,18 +246,146 @@ bool Object(const content::Entry& entry, std::string& out) {
   return true;
 }
 
+// A kind's kit: its XML lines and how the probe kills one of it (part -1: not a target).
+struct Kit {
+  std::map<std::string, std::string> values;  // the object line's defaults
+  std::vector<std::string> body;
+  int probePart = -1;
+  float probeAmount = 0.0f;
+  int probeKind = 0;
+};
+
+struct ProbeTarget {
+  std::string name;
+  const Kit* kit;
+};
+
+// The probe's script: one killing blow posted to each target by name.
+std::string ProbeScript(const std::string& levelName, const std::vector<ProbeTarget>& targets) {
+  std::string text = "// The probe of \"" + levelName +
+                     "\", written by the level generator.\n"
+                     "// A copy made by \"spawn probe\" posts each monster of the level, by name, one\n"
+                     "// EM_DAMAGE that kills it: the part and amount of its kind (the amount as float\n"
+                     "// bits in i[7]), no attacker.\n"
+                     "#include korvel\n"
+                     "export ON_CREATE;\n"
+                     "int posted;\n"
+                     "void Kill(char* name, int length, int part, int kind, int amountBits) {\n"
+                     "  message m;\n"
+                     "  int k;\n"
+                     "  for (k = 0; k < 32; k = k + 1) m.targetname[k] = 0;\n"
+                     "  for (k = 0; k < length; k = k + 1) m.targetname[k] = name[k];\n"
+                     "  m.p_target = 0;\n"
+                     "  m.message_id = EM_DAMAGE;\n"
+                     "  m.lparam = 0;\n"
+                     "  m.rparam = kind;\n"
+                     "  for (k = 0; k < 14; k = k + 1) m.i[k] = 0;\n"
+                     "  m.i[6] = part;\n"
+                     "  m.i[7] = amountBits;\n"
+                     "  scene.PostMessage(m);\n"
+                     "  posted = posted + 1;\n"
+                     "}\n"
+                     "void ON_CREATE() {\n";
+  for (const ProbeTarget& target : targets) {
+    text += Format("  Kill(\"%s\", %d, %d, %d, %d);\n", target.name.c_str(), static_cast<int>(target.name.size()),
+                   target.kit->probePart, target.kit->probeKind, std::bit_cast<int32_t>(target.kit->probeAmount));
+  }
+  return text + "  WriteLogParams(\"probe: a killing blow posted to %d monsters\", posted);\n}\n";
+}
+
+// Names a script can post to: a scene name field holds 31 characters, and the name goes
+// into the script as a quoted text.
+bool IsPostableName(const std::string& name) {
+  return !name.empty() && name.size() < 32 && name.find_first_of("\"\\") == std::string::npos;
+}
+
 const std::map<std::string, std::string> kListElements = {
     {"static", "static_objects"}, {"dynamic", "dynamic_objects"}, {"pool", "pool_objects"}, {"interface", "interface_objects"}};
 
 }  // namespace
 
+bool ExpandIncludes(std::vector<content::Entry>& entries) {
+  constexpr int kMaxDepth = 8;
+  for (int depth = 0; depth <= kMaxDepth; ++depth) {
+    std::vector<content::Entry> expanded;
+    bool isExpanded = false;
+    for (content::Entry& entry : entries) {
+      if (entry.kind != "include") {
+        expanded.push_back(std::move(entry));
+        continue;
+      }
+      isExpanded = true;
+      std::vector<content::Entry> included;
+      if (entry.Text("file").empty() || !content::ReadDescription(entry.Path("file"), included)) {
+        std::fprintf(stderr, "line %d: include file=NAME names a description beside this one\n", entry.line);
+        return false;
+      }
+      for (content::Entry& inner : included) expanded.push_back(std::move(inner));
+    }
+    entries = std::move(expanded);
+    if (!isExpanded) return true;
+  }
+  std::fprintf(stderr, "includes nest past %d\n", kMaxDepth);
+  return false;
+}
+
 bool WriteLevel(const std::vector<content::Entry>& entries, std::vector<Room>& rooms, std::string& xml) {
+  std::vector<LevelFile> files;
+  return WriteLevel(entries, rooms, xml, files);
+}
+
+bool WriteLevel(const std::vector<content::Entry>& entries, std::vector<Room>& rooms, std::string& xml,
+                std::vector<LevelFile>& files) {
   rooms.clear();
+  files.clear();
   std::vector<Portal> portals;
   std::string header;
+  std::string levelName;
   std::map<std::string, std::string> lists;
+  std::map<std::string, Kit> kits;
+  std::vector<ProbeTarget> targets;
+  std::vector<const content::Entry*> probes;
   for (const content::Entry& entry : entries) {
-    if (entry.kind == "scene") {
+    if (entry.kind == "kit") {
+      Kit& kit = kits[entry.Text("name")];
+      kit.values = entry.values;
+      for (const char* key : {"name", "probe_part", "probe_amount", "probe_kind"}) kit.values.erase(key);
+      kit.body = entry.body;
+      kit.probePart = entry.Int("probe_part", -1);
+      kit.probeAmount = entry.Float("probe_amount", 0.0f);
+      kit.probeKind = entry.Int("probe_kind", 0);
+      if (!entry.Has("name") || (entry.Has("probe_part") && (kit.probePart < 0 || !(kit.probeAmount > 0.0f)))) {
+        std::fprintf(stderr, "line %d: a kit needs a name; a probe's part is 0 or more and its amount above 0\n",
+                     entry.line);
+        return false;
+      }
+    } else if (entry.kind == "probe") {
+      probes.push_back(&entry);
+    } else if (entry.kind == "object" && entry.Has("kit")) {
+      const auto kit = kits.find(entry.Text("kit"));
+      if (kit == kits.end()) {
+        std::fprintf(stderr, "line %d: kit %s is not defined above\n", entry.line, entry.Text("kit").c_str());
+        return false;
+      }
+      content::Entry withKit = entry;
+      withKit.values.insert(kit->second.values.begin(), kit->second.values.end());  // the object's own win
+      withKit.body = kit->second.body;
+      withKit.body.insert(withKit.body.end(), entry.body.begin(), entry.body.end());
+      if (kit->second.probePart >= 0) {
+        if (!IsPostableName(entry.Text("name"))) {
+          std::fprintf(stderr, "line %d: a probe's target needs a name of 1 to 31 characters without quotes\n",
+                       entry.line);
+          return false;
+        }
+        targets.push_back({entry.Text("name"), &kit->second});
+      }
+      const auto list = kListElements.find(withKit.Text("list", "static"));
+      if (list == kListElements.end() || !Object(withKit, lists[list->first])) {
+        std::fprintf(stderr, "line %d: a kit's object is not written\n", entry.line);
+        return false;
+      }
+    } else if (entry.kind == "scene") {
+      levelName = entry.Text("out");
       for (const std::string& line : entry.body) header += line + "\n";
     } else if (entry.kind == "room") {
       Room room;
@@ -294,6 +423,21 @@ bool WriteLevel(const std::vector<content::Entry>& entries, std::vector<Room>& r
       return false;
     }
     if (entry.isBroken) return false;
+  }
+  for (const content::Entry* probe : probes) {
+    const std::string script = probe->Text("script");
+    if (!probe->Has("name") || script.empty() || script.find('\\') != std::string::npos) {
+      std::fprintf(stderr, "line %d: a probe needs name= and script=FOLDER/FILE\n", probe->line);
+      return false;
+    }
+    content::Entry object = *probe;
+    object.kind = "object";
+    std::string scriptName = script;
+    std::replace(scriptName.begin(), scriptName.end(), '/', '\\');
+    object.values = {{"name", probe->Text("name")}, {"list", "pool"}, {"superclass", "geometry"},
+                     {"class", "empty"}, {"scriptname", scriptName}, {"pos", "0,0,0"}, {"half", "8,8,8"}};
+    if (!Object(object, lists["pool"])) return false;
+    files.push_back({script, ProbeScript(levelName, targets)});
   }
   xml = "<scene>\n" + header;
   for (const char* list : {"static", "dynamic", "pool"}) {

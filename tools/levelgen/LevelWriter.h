@@ -11,6 +11,14 @@
 // What the level generator leaves to the description: everything inside an object beside
 // its position (meshes, lights, flares, emitters, mirrors) and the scene's own elements
 // (resources, lighting, fog, camera) are XML lines copied as written.
+//
+// A kit ("kit name=K", its body XML lines) is what every object of a kind carries (a
+// monster's walker, occluder boxes and mesh); an object line with kit=K takes the kit's
+// lines before its own. A kit that says how a probe kills its kind (probe_part,
+// probe_amount, probe_kind) makes its objects the targets of the level's probe: "probe
+// name=N script=PATH" writes a pool object N run by a script that posts each of them, by
+// name and in level order, one EM_DAMAGE of that part, amount (as float bits in i[7])
+// and damage kind, with no attacker.
 #pragma once
 
 #include <array>
@@ -47,8 +55,23 @@ std::array<Plane, 6> RoomPlanes(const Room& room);
 // a line on stderr when the rooms share no wall or their walls do not line up.
 [[nodiscard]] bool JoinRooms(Room& a, Room& b, float width, float height, std::vector<Portal>& portals);
 
-// The whole scene document from a level description (see Level.txt for its entries).
-// False with a line on stderr on a bad entry.
+// A text file a level brings with it (the probe's script), its path below the game
+// folder.
+struct LevelFile {
+  std::string path;
+  std::string text;
+};
+
+// Replaces each "include file=NAME" entry by the entries of that description (beside the
+// one including it), includes of includes too. False with a line on stderr when one
+// cannot be read or they nest past eight.
+[[nodiscard]] bool ExpandIncludes(std::vector<content::Entry>& entries);
+
+// The whole scene document from a level description (see Level.txt for its entries, and
+// PoliceLevel.txt for kits and the probe), and the files it brings. False with a line on
+// stderr on a bad entry.
+[[nodiscard]] bool WriteLevel(const std::vector<content::Entry>& entries, std::vector<Room>& rooms,
+                              std::string& xml, std::vector<LevelFile>& files);
 [[nodiscard]] bool WriteLevel(const std::vector<content::Entry>& entries, std::vector<Room>& rooms,
                               std::string& xml);
 

@@ -6,7 +6,11 @@
 //   portal rooms=A,B [width=W] [height=H]
 //   object name=N list=... pos=X,Y,Z ...   followed by indented XML lines of its nodes
 //                                          (an <animations> block goes into its position);
-//                                          figures=FILE figure=NAME takes a figure's bones
+//                                          figures=FILE figure=NAME takes a figure's bones,
+//                                          kit=K the lines of "kit name=K"
+//   kit name=K [probe_part=P probe_amount=A probe_kind=D]   followed by the kind's XML lines
+//   probe name=N script=FOLDER/FILE.scv   the probe pool object and its script
+//   include file=DESCRIPTION              that description's entries, here
 // Files whose bytes would not change are left alone. Exit status 1 on any failure.
 #include <cstdio>
 
@@ -22,7 +26,11 @@ int main(int argc, char** argv) {
   std::vector<content::Entry> entries;
   std::vector<levelgen::Room> rooms;
   std::string xml;
-  if (!content::ReadDescription(argv[1], entries) || !levelgen::WriteLevel(entries, rooms, xml)) return 1;
+  std::vector<levelgen::LevelFile> files;
+  if (!content::ReadDescription(argv[1], entries) || !levelgen::ExpandIncludes(entries) ||
+      !levelgen::WriteLevel(entries, rooms, xml, files)) {
+    return 1;
+  }
   std::string levelName;
   for (const content::Entry& entry : entries) {
     if (entry.kind == "scene") levelName = entry.Text("out");
@@ -30,6 +38,9 @@ int main(int argc, char** argv) {
   if (levelName.empty() || !content::WriteIfChanged(folder / levelName, xml)) {
     std::fprintf(stderr, "levelgen: %s: no scene out= or the level cannot be written\n", argv[1]);
     return 1;
+  }
+  for (const levelgen::LevelFile& file : files) {
+    if (!content::WriteIfChanged(folder / file.path, file.text)) return 1;
   }
   for (const content::Entry& entry : entries) {
     if (entry.kind != "room") continue;

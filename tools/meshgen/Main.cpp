@@ -14,6 +14,7 @@
 //   clouds   out=... size=S z=Z cells=N repeat=R material=NAME
 //   bar      out=... length=L width=W bones=N segments=N material=NAME
 //   figure   out=... figures=FILE name=FIGURE material=NAME   (FILE beside the description)
+//            [bones=A-B,C,...] [inflate=UNITS]   (some bones' boxes only, grown on every side)
 // Files whose bytes would not change are left alone (content/Generator.h).
 #include <cstdio>
 
@@ -25,6 +26,24 @@ namespace {
 using meshgen::Mesh;
 
 core::vec3_t ToVec(const std::array<float, 3>& v) { return {v[0], v[1], v[2]}; }
+
+// "bones=4" or "bones=1-3,5,7": the figure's bones a part is made of, each below count.
+bool ReadBoneList(const content::Entry& entry, int count, std::vector<int>& bones) {
+  for (const std::string& item : entry.List("bones")) {
+    const size_t dash = item.find('-', 1);
+    content::Entry range = entry;
+    range.values = {{"first", item.substr(0, dash)}, {"last", dash == std::string::npos ? item : item.substr(dash + 1)}};
+    const int first = range.Int("first", -1);
+    const int last = range.Int("last", -1);
+    if (range.isBroken || first < 0 || last < first || last >= count) {
+      std::fprintf(stderr, "line %d: bones=%s: bones are numbers or ranges A-B of the figure's %d\n", entry.line,
+                   item.c_str(), count);
+      return false;
+    }
+    for (int bone = first; bone <= last; ++bone) bones.push_back(bone);
+  }
+  return true;
+}
 
 bool BuildMesh(const content::Entry& entry, Mesh& mesh) {
   const std::string material = entry.Text("material");
@@ -81,7 +100,9 @@ bool BuildMesh(const content::Entry& entry, Mesh& mesh) {
   } else if (entry.kind == "figure") {
     content::Figure figure;
     if (!content::ReadFigure(entry.Path("figures"), entry.Text("name"), figure)) return false;
-    meshgen::BuildFigure(mesh, figure, material);
+    std::vector<int> bones;
+    if (!ReadBoneList(entry, static_cast<int>(figure.bones.size()), bones)) return false;
+    meshgen::BuildFigure(mesh, figure, material, bones, entry.Float("inflate", 0.0f));
   } else {
     std::fprintf(stderr, "line %d: unknown mesh kind %s\n", entry.line, entry.kind.c_str());
     return false;

@@ -1,8 +1,8 @@
 // Building the sample meshes out of flat faces (see MeshShapes.h for the conventions).
 #include "tools/meshgen/MeshShapes.h"
 
-#include <cassert>
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace meshgen {
@@ -389,23 +389,27 @@ void BuildSkinnedBar(Mesh& mesh, float length, float width, int boneCount, int s
   }
 }
 
-void BuildFigure(Mesh& mesh, const content::Figure& figure, const std::string& material) {
+void BuildFigure(Mesh& mesh, const content::Figure& figure, const std::string& material,
+                 const std::vector<int>& bones, float inflate) {
   MeshBuilder builder(mesh, 32);
   builder.UseMaterial(material);
   const int boneCount = static_cast<int>(figure.bones.size());
   mesh.bindMatrices.assign(static_cast<size_t>(boneCount), core::Matrix4x4());
   for (int bone = 0; bone < boneCount; ++bone) {
-    const content::FigureBone& figureBone = figure.bones[static_cast<size_t>(bone)];
     const vec3_t rest = figure.RestPosition(bone);
+    // The bone rests unturned at `rest`: mesh space into its space is the translation back.
+    mesh.bindMatrices[static_cast<size_t>(bone)].Translate(-rest.x, -rest.y, -rest.z);
+    if (!bones.empty() && std::find(bones.begin(), bones.end(), bone) == bones.end()) continue;
+    const content::FigureBone& figureBone = figure.bones[static_cast<size_t>(bone)];
     const size_t first = mesh.vertices.size();
-    builder.Box({rest.x + figureBone.low.x, rest.y + figureBone.low.y, rest.z + figureBone.low.z},
-                {rest.x + figureBone.high.x, rest.y + figureBone.high.y, rest.z + figureBone.high.z});
+    builder.Box({rest.x + figureBone.low.x - inflate, rest.y + figureBone.low.y - inflate,
+                 rest.z + figureBone.low.z - inflate},
+                {rest.x + figureBone.high.x + inflate, rest.y + figureBone.high.y + inflate,
+                 rest.z + figureBone.high.z + inflate});
     for (size_t v = first; v < mesh.vertices.size(); ++v) {
       mesh.vertices[v].boneIndex = {static_cast<float>(bone), 0, 0, 0};
       mesh.vertices[v].weight = {1, 0, 0, 0};
     }
-    // The bone rests unturned at `rest`: mesh space into its space is the translation back.
-    mesh.bindMatrices[static_cast<size_t>(bone)].Translate(-rest.x, -rest.y, -rest.z);
   }
 }
 

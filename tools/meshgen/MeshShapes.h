@@ -86,7 +86,10 @@ void BuildSkinnedBar(Mesh& mesh, float length, float width, int boneCount, int s
                      const std::string& material);
 
 // A figure's boxes, each skinned wholly to its bone, in the root bone's frame with every
-// bone at its rest place (bind matrices: the way back from there).
-void BuildFigure(Mesh& mesh, const content::Figure& figure, const std::string& material);
+// bone at its rest place (bind matrices: the way back from there, for every bone of the
+// figure). `bones` picks the boxes (empty: all of them), each grown by `inflate` on
+// every side: a part of a figure (a head, a hand) or a cap over one.
+void BuildFigure(Mesh& mesh, const content::Figure& figure, const std::string& material,
+                 const std::vector<int>& bones = {}, float inflate = 0.0f);
 
 }  // namespace meshgen
