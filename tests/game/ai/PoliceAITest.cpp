@@ -405,3 +405,63 @@ TEST_F(PoliceAITest, DumpstateShowsEachRagdollsStateSleepAndPosedBoneHeights) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PoliceAITest, AClonesControllerIsFilledOnlyWhenItIsOfTheExpectedClassAndTheOtherCasesLogOnce) {
+  PoliceAI* police = SpawnPolice("p", kNearHero);
+  ASSERT_NE(police, nullptr);
+  EXPECT_EQ(game::ai::CloneController<PoliceAI>(police->owner), police) << "the expected class";
+  game::ai::MonsterAI* other = SpawnMonster("m", kNearHero);
+  ASSERT_NE(other, nullptr);
+  scene::GAME_OBJECT* bare = MakeBody("bare", 1, kNearHero, 10.0f);
+  const size_t mark = LogText().size();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(game::ai::CloneController<PoliceAI>(other->owner), nullptr) << "another class: left alone";
+    EXPECT_EQ(game::ai::CloneController<PoliceAI>(bare), nullptr) << "no controller: left alone";
+    EXPECT_EQ(game::ai::CloneController<PoliceAI>(nullptr), nullptr) << "no clone";
+  }
+  const std::string log = LogText().substr(mark);
+  EXPECT_EQ(Occurrences(log, "bare has no controller where a PoliceAI was expected"), 1) << log;
+  EXPECT_EQ(Occurrences(log, "PoliceAI"), 2) << "the mismatch once too: " << log;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PoliceAITest, ARequestCountsAsAcceptedWhenItAnswersAnythingButZero) {
+  struct Row {
+    float x;  // where he stands; the hero is at x -1000
+    std::map<int, int> answers;
+    const char* wanted;  // the requests of one think step, in order
+    const char* reason;
+  };
+  const Row rows[] = {
+      {-300, {}, "request 0 8", "700 away he runs: accepted"},
+      {-300, {{8, 2}}, "request 0 8", "already running (2) is accepted too"},
+      {-300, {{8, 3}}, "request 0 8", "refused during a cross-fade (3) counts as accepted"},
+      {-300, {{8, 0}}, "request 0 8|request 0 0", "refused: he stands"},
+      {-800, {{13, 0}, {14, 0}}, "request 0 1?|request 0 0", "a refused strike: he stands"},
+  };
+  for (const Row& row : rows) {
+    walkerAnswers = row.answers;
+    PoliceAI* police = SpawnPolice("p", vec3_t(row.x, 0, 100));
+    ASSERT_NE(police, nullptr);
+    police->aiActive = 1;
+    TakeLinks();
+    Think(*police);
+    std::string requests;
+    for (const std::string& line : test::linkJournal) {
+      if (line.starts_with("request ")) requests += (requests.empty() ? "" : "|") + line;
+    }
+    test::linkJournal.clear();
+    std::string wanted = row.wanted;
+    const size_t any = wanted.find('?');
+    if (any != std::string::npos && any < requests.size()) wanted[any] = requests[any];
+    EXPECT_EQ(requests, wanted) << row.reason;
+    Scene().DeleteObjectNow(police->owner);
+  }
+}
+
+}  // namespace
