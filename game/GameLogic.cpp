@@ -1,5 +1,7 @@
 #include "game/GameLogic.h"
 
+#include <algorithm>
+
 #include "core/CLocale.h"
 #include "game/ControllerFactory.h"
 #include "game/ProximityController.h"
@@ -45,8 +47,8 @@ GameLogic::~GameLogic() {
 namespace {
 
 // Each ragdoll of the object: " ragdoll=<state>:<asleep>" and its posed bones as
-// " posed=" id:height:radius,... (world z of each bone that has a point), so a test sees
-// a body lie on the floor.
+// " posed=" id:height:radius,... (world z of each bone that has a point, and the radius
+// of the thickest capsule at it), so a test sees a body lie on the floor.
 void AppendRagdolls(std::string& line, const scene::GAME_OBJECT& object) {
   for (const scene::ANILINK* link = object.GetAniLink(); link; link = link->GetChild()) {
     const auto* ragdoll = link->GetType() == scene::kAnimationClassBodyParts
@@ -58,7 +60,14 @@ void AppendRagdolls(std::string& line, const scene::GAME_OBJECT& object) {
     for (int k = 0; k < body->pointCount; ++k) {
       const scene::Bone* bone = body->PointBone(k);
       if (!bone) continue;
-      core::AppendFormatC(line, "%s%d:%.2f:%.2f", k == 0 ? "" : ",", bone->id, bone->world.m[14], bone->radius);
+      // The thickest capsule that ends at the point: a body lying still holds the point
+      // that high above the floor.
+      float radius = 0.0f;
+      for (int c = 0; c < body->constraintCount; ++c) {
+        const physics::VerletConstraint& constraint = body->constraints[static_cast<size_t>(c)];
+        if (constraint.i == k || constraint.j == k) radius = std::max(radius, constraint.radius);
+      }
+      core::AppendFormatC(line, "%s%d:%.2f:%.2f", k == 0 ? "" : ",", bone->id, bone->world.m[14], radius);
     }
   }
 }

@@ -395,9 +395,8 @@ TEST_F(PoliceAITest, DumpstateShowsEachRagdollsStateSleepAndPosedBoneHeights) {
   ASSERT_NE(link->Body(), nullptr);
   std::string line;
   game::AppendObjectState(line, *figure);
-  // Bone 0's radius is its box's, made around the others.
-  std::string expected;
-  core::AppendFormatC(expected, " ragdoll=0:1 posed=0:100.00:%.2f,1:120.00:5.00,2:140.00:5.00", figure->bones[0].radius);
+  // Each point's radius is that of the thickest capsule at it.
+  const std::string expected = " ragdoll=0:1 posed=0:100.00:3.00,1:120.00:3.00,2:140.00:3.00";
   EXPECT_TRUE(line.ends_with(expected)) << line;
   line.clear();
   game::AppendObjectState(line, *hero);
