@@ -118,7 +118,9 @@ TEST_F(PoliceGameTest, TheProbeKillsThePolicemenWhoseRagdollsDropAndWhoseCorpses
     mostGibs = std::max(mostGibs, state.gibs);
     if (driver.LogText().find("Monster cleaned. Monsters left 0", logged) != std::string::npos) break;
   }
-  EXPECT_EQ(mostLying, 2) << "each ragdoll on the floor before its corpse went:\n" << ragdolls << "\nat first:\n" << madeText;
+  EXPECT_EQ(mostLying, 2) << "each ragdoll on the floor before its corpse went:\n"
+                          << ragdolls << "\nat first:\n"
+                          << madeText;
   ASSERT_TRUE(driver.WaitForLogLine("Monster cleaned. Monsters left 0", logged)) << Log();
   const PoliceState gone = ReadState(driver.DumpState());
   mostGibs = std::max(mostGibs, gone.gibs);

@@ -387,7 +387,8 @@ TEST_F(PoliceAITest, DumpstateShowsEachRagdollsStateSleepAndPosedBoneHeights) {
   figure->UpdateBones(Scene().GetTime() + 1);
   platform::XmlDocument document;
   ASSERT_TRUE(document.Parse("<ragdoll_animation vertex_count=\"3\" constraint_count=\"2\">"
-                             "<bone_constraint bone_id=\"0\" radius=\"3\"/><bone_constraint bone_id=\"1\" radius=\"3\"/>"
+                             "<bone_constraint bone_id=\"0\" radius=\"3\"/>"
+                             "<bone_constraint bone_id=\"1\" radius=\"3\"/>"
                              "<bone_constraint bone_id=\"2\" radius=\"3\"/></ragdoll_animation>"));
   auto* link = new physics::RAGDOLL_ANI(figure);
   figure->AppendAniLink(link);

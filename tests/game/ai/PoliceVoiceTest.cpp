@@ -33,8 +33,8 @@ class PoliceVoiceTest : public test::PoliceTest {
     test::PoliceTest::TearDown();
   }
   int Asked(const std::string& what) const {
-    return static_cast<int>(std::count_if(asked.begin(), asked.end(),
-                                          [&](const std::string& name) { return name.find(what) != std::string::npos; }));
+    const auto isAsked = [&](const std::string& name) { return name.find(what) != std::string::npos; };
+    return static_cast<int>(std::count_if(asked.begin(), asked.end(), isAsked));
   }
   soundtest::RecordingHost host;
   std::unique_ptr<sound::SoundManager> manager;
