@@ -1,11 +1,15 @@
 #include "game/GameLogic.h"
 
+#include <algorithm>
+
 #include "core/CLocale.h"
 #include "game/ControllerFactory.h"
 #include "game/HeroController.h"
 #include "game/ProximityController.h"
 #include "game/ScriptController.h"
 #include "game/ScriptTimer.h"
+#include "physics/RagdollAnimation.h"
+#include "physics/RagdollBody.h"
 
 namespace game {
 
@@ -46,6 +50,36 @@ GameLogic::~GameLogic() {
   hooks.makeScriptTimer = nullptr;
 }
 
+namespace {
+
+// Each ragdoll of the object: " ragdoll=<state>:<asleep>" and its posed bones as
+// " posed=" id:height:radius,... (world z of each bone that has a point, and the radius
+// of the thickest capsule at it), so a test sees a body lie on the floor.
+void AppendRagdolls(std::string& line, const scene::GAME_OBJECT& object) {
+  for (const scene::ANILINK* link = object.GetAniLink(); link; link = link->GetChild()) {
+    const auto* ragdoll = link->GetType() == scene::kAnimationClassBodyParts
+                              ? dynamic_cast<const physics::RAGDOLL_ANI*>(link)
+                              : nullptr;
+    const physics::RagdollBody* body = ragdoll ? ragdoll->Body() : nullptr;
+    if (!body) continue;
+    core::AppendFormatC(line, " ragdoll=%d:%d posed=", ragdoll->State(), body->isAsleep);
+    for (int k = 0; k < body->pointCount; ++k) {
+      const scene::Bone* bone = body->PointBone(k);
+      if (!bone) continue;
+      // The thickest capsule that ends at the point: a body lying still holds the point
+      // that high above the floor.
+      float radius = 0.0f;
+      for (int c = 0; c < body->constraintCount; ++c) {
+        const physics::VerletConstraint& constraint = body->constraints[static_cast<size_t>(c)];
+        if (constraint.i == k || constraint.j == k) radius = std::max(radius, constraint.radius);
+      }
+      core::AppendFormatC(line, "%s%d:%.2f:%.2f", k == 0 ? "" : ",", bone->id, bone->world.m[14], radius);
+    }
+  }
+}
+
+}  // namespace
+
 void AppendObjectState(std::string& line, const scene::GAME_OBJECT& object) {
   const scene::ObjectController* controller = object.GetController();
   const ControllerType type = TypeOf(controller);
@@ -62,6 +96,7 @@ void AppendObjectState(std::string& line, const scene::GAME_OBJECT& object) {
     hasTimers = true;
   }
   if (!hasTimers) line += "none";
+  AppendRagdolls(line, object);
 }
 
 }  // namespace game

@@ -91,16 +91,20 @@ void SpawnGibs(const char* objectName, const core::vec3_t& position, int count, 
                                 (u2 - 0.5f) * kSidewaysShare * kLaunchSpeed, u3 * kUpwardsShare * kLaunchSpeed);
     const core::vec3_t start(position.x + (u4 - 0.5f) * countF * countF * kSpread, position.y + (u5 - 0.5f) * countF * countF * kSpread,
                              position.z + kStartHeight);
-    auto* ball = new ZRigidBall(objectName, start, velocity, 1, 0.0f, 1, kind);
-    // The first link of class 4 may be a ragdoll's: only a gib link takes the ball.
-    auto* link = dynamic_cast<GibAnimation*>(ball->FindGibAnimation());
-    if (!link) {
-      // No link would ever pose or free the piece: it would hang in the air for good.
-      delete ball;
-      continue;
-    }
-    (void)link->AttachBody(ball);
+    (void)ThrowGib(objectName, start, velocity, kind);
   }
+}
+
+bool ThrowGib(const char* objectName, const core::vec3_t& position, const core::vec3_t& velocity, int kind) {
+  auto* ball = new ZRigidBall(objectName, position, velocity, 1, 0.0f, 1, kind);
+  // The first link of class 4 may be a ragdoll's: only a gib link takes the ball.
+  auto* link = dynamic_cast<GibAnimation*>(ball->FindGibAnimation());
+  if (!link) {
+    // No link would ever pose or free the piece: it would hang in the air for good.
+    delete ball;
+    return false;
+  }
+  return link->AttachBody(ball);
 }
 
 }  // namespace physics

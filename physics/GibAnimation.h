@@ -53,6 +53,9 @@ class GibAnimation : public scene::ANILINK {
 // side and 0 to 160 upwards, spread wider the more there are. A ball whose object
 // carries no gib link is discarded with its object.
 void SpawnGibs(const char* objectName, const core::vec3_t& position, int count, int kind);
+// One gib ball of the pool object objectName, as SpawnGibs throws each: false when the
+// object is missing, has no gib link, or every gib slot is taken (nothing is left then).
+bool ThrowGib(const char* objectName, const core::vec3_t& position, const core::vec3_t& velocity, int kind);
 
 // Registers "gib_animation" with the node services (RegisterPhysicsKinds calls it).
 void RegisterGibKind(scene::NodeServices& services);

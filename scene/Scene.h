@@ -313,6 +313,8 @@ class Scene {
   void Add(GAME_OBJECT* object, int objectClass);
   GAME_OBJECT* CloneObject(const char* name, int addDynamic = kListDynamic);
   LINK* CloneMesh(const char* objectName, const char* meshName) const;
+  // The mesh resource's name of a mesh node, null when the hook knows none.
+  const char* MeshNameOf(const LINK& meshNode) const { return hooks.meshName ? hooks.meshName(meshNode) : nullptr; }
   void DeleteObject(LINK* node);  // posts EM_DESTROY; null does nothing
   void DeleteObjectNow(GAME_OBJECT* object);
   void Delete(int clType = kDeleteAll);

@@ -2,7 +2,9 @@
 
 #include "core/CLocale.h"
 #include "game/SceneConsole.h"
+#include "game/ControllerFactory.h"
 #include "game/ai/MonsterAI.h"
+#include "game/ai/PoliceAI.h"
 #include "scene/Scene.h"
 
 namespace game::ai {
@@ -39,6 +41,7 @@ const MonsterScriptOps kScriptOps = {
 }  // namespace
 
 void InstallMonsterAI(scene::SceneHooks& hooks, scene::Scene& scene) {
+  SetControllerConstructor(ControllerType::Police, MakePoliceAI);
   hooks.pushApartMonsters = [&scene] { PushApartMonsters(scene); };
   hooks.liveMonsterCount = [] { return ActiveMonsterCount(); };
   InstallMonsterScriptOps(&kScriptOps);

@@ -1,5 +1,6 @@
 // What game/ai gives the rest of the game, in one call that main, the test fixtures and
-// the benchmarks make: the controller factory's rows of the monster kinds, and the
+// the benchmarks make: the controller factory's rows of the monster kinds (the
+// constructor table's entries of the kinds built), and the
 // scene's hooks pushApartMonsters (before the physics steps) and liveMonsterCount (the
 // statistics line's "Active monster in game: %d"), and dumpstate's line
 // "ActiveMonsterCount=N".

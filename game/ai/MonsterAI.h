@@ -63,6 +63,33 @@ struct BodyPartEntry {
   float factor = 0.0f;
 };
 
+// What happens to a corpse, tick by tick, from death to removal: deathCountdown falls
+// by one each think tick; at markTick a blood mark goes under the body, at soundTick a
+// sound plays there, and below 0 the ragdoll link and the object go, leaving at bone 0's
+// centre the fountain, the gibs and the dropped item that are named (null: none).
+struct CorpsePhase {
+  int markTick = 10;  // -1: no mark
+  int markKind = 2;
+  int soundTick = -1;  // -1: no sound
+  const char* sound = nullptr;
+  const char* fountain = nullptr;  // a hit effect on bone 0, triangle 0, no wallmark
+  const char* gibName = nullptr;
+  int gibCount = 0;
+  int gibKind = 137;
+  const char* dropItem = nullptr;
+  bool isAtOnceWhenShrunk = false;  // a shrunk corpse goes on the first tick
+};
+
+// What a kind needs of its object's kit (checked once at its creation by CheckKit):
+// the highest bone it names, its walker with the layer 0 states it requests, and a
+// ragdoll when it dies into one.
+struct KitNeeds {
+  int highestBone = 0;
+  const int* states = nullptr;
+  int stateCount = 0;
+  bool needsRagdoll = false;
+};
+
 struct SensorRay {
   core::vec3_t origin;
   core::vec3_t end;
@@ -125,6 +152,16 @@ class MonsterAI : public Controller {
   void PlayVoice(const char* name, int group, float volume);
   void StopVoice();
   void DisableOccluderBox(int boxIndex);
+  // A log line for each thing of needs the object lacks; the monster goes on without it
+  // (bones it lacks stand at the object's origin, a missing link does nothing).
+  void CheckKit(const KitNeeds& needs) const;
+  // Deletes the walker link once and forgets it; later calls do nothing.
+  void DropWalker();
+  // One tick of the corpse (dead monsters only); false once the owner is deleted.
+  bool RunCorpsePhase(const CorpsePhase& phase);
+  // A blow: EM_DAMAGE to target with all words 0 but rparam damageKind and i[7] the
+  // amount's float bits, naming no attacker (so the victim does not turn on us).
+  void PostBlow(const scene::GAME_OBJECT& target, int damageKind, float amount) const;
 
   // Perception and movement.
   void BuildSensorRays();
@@ -250,5 +287,20 @@ core::vec3_t BonePosition(const scene::GAME_OBJECT& object);
 float SignedAngleDeg(core::vec3_t a, core::vec3_t b, core::vec3_t c);
 // The monster controller of object, or null.
 MonsterAI* MonsterOf(const scene::GAME_OBJECT* object);
+
+// The controller of a clone the kind is about to set up, as class T; null when it has
+// none or one of another class (level data decides which): logged once per class pair
+// (ControllerCast) or once per T, and the caller leaves the clone alone.
+void LogCloneWithoutController(const scene::GAME_OBJECT& clone, ControllerType expected);
+template <class T>
+T* CloneController(scene::GAME_OBJECT* clone) {
+  if (!clone) return nullptr;
+  scene::ObjectController* controller = clone->GetController();
+  if (!controller) {
+    LogCloneWithoutController(*clone, T::kType);
+    return nullptr;
+  }
+  return ControllerCast<T>(controller);
+}
 
 }  // namespace game::ai

@@ -103,10 +103,7 @@ void MonsterAI::OnDamage(const scene::message& m, int ragdollDeath, int dropWalk
   const core::vec3_t origin(std::bit_cast<float>(m.i[0]), std::bit_cast<float>(m.i[1]),
                             std::bit_cast<float>(m.i[2]));
   if (isDying) {
-    if (dropWalker == 1) {
-      if (MonsterWalker* link = Walker()) link->Delete();
-      walker.reset();
-    }
+    if (dropWalker == 1) DropWalker();
     if (ragdollDeath == 1) {
       if (MonsterRagdoll* body = Ragdoll()) {
         if (isPushed) body->Hit(hitPoint.Minus(origin), bone, pushForce);
@@ -156,6 +153,15 @@ void MonsterAI::ShootRay(float range, core::vec3_t origin, core::vec3_t directio
   m.i[5] = std::bit_cast<int32_t>(point.z);
   m.i[6] = triangle != -1 ? triangle : bone;
   const float amount = hit->objectClass == owner->objectClass ? 0.0f : static_cast<float>(primary_damage);
+  m.i[7] = std::bit_cast<int32_t>(amount);
+  (void)scene->PostMessage(m);
+}
+
+void MonsterAI::PostBlow(const scene::GAME_OBJECT& target, int damageKind, float amount) const {
+  scene::Scene* scene = objects::Objects().scene;
+  if (!scene) return;
+  scene::message m = scene::MakeMessage(scene::EM_DAMAGE, target.Handle());
+  m.rparam = damageKind;
   m.i[7] = std::bit_cast<int32_t>(amount);
   (void)scene->PostMessage(m);
 }

@@ -1,8 +1,11 @@
 // The walker and ragdoll of the game's own links, held by handle.
 #include "game/ai/MonsterLinks.h"
 
+#include <algorithm>
+
 #include "anim/FreeWalk.h"
 #include "physics/RagdollAnimation.h"
+#include "scene/GameObject.h"
 #include "scene/NodeServices.h"
 
 namespace game::ai {
@@ -23,6 +26,18 @@ class FreeWalkWalker final : public MonsterWalker {
   int LayerCount() const override {
     const anim::FreeWalkAnimation* link = Link();
     return link ? link->LayerCount() : 0;
+  }
+  int RequestState(int layer, int state) override {
+    anim::FreeWalkAnimation* link = Link();
+    return link ? std::max(link->SetTargetState(layer, state), 0) : 0;
+  }
+  int ActiveState(int layer) const override {
+    const anim::FreeWalkAnimation* link = Link();
+    return link ? link->GetActiveState(layer) : 0;
+  }
+  bool HasState(int layer, int state) const override {
+    const anim::FreeWalkAnimation* link = Link();
+    return link && layer >= 0 && layer < link->LayerCount() && link->Layer(layer).IsState(state);
   }
   int ForceTransition(int layer, int state, int startFrame, int frames) override {
     anim::FreeWalkAnimation* link = Link();
@@ -58,6 +73,9 @@ class RagdollLinkRagdoll final : public MonsterRagdoll {
   void SwitchOn() override {
     if (physics::RAGDOLL_ANI* link = Link()) link->SetPhysicsState(physics::kRagdollStateSimulated);
   }
+  void Delete() override {
+    if (physics::RAGDOLL_ANI* link = Link()) link->Delete();
+  }
 
  private:
   physics::RAGDOLL_ANI* Link() const { return ResolveLink<physics::RAGDOLL_ANI>(handle); }
@@ -74,6 +92,37 @@ std::unique_ptr<MonsterWalker> WalkerOfLink(anim::FreeWalkAnimation* link) {
 std::unique_ptr<MonsterRagdoll> RagdollOfLink(physics::RAGDOLL_ANI* link) {
   if (!link) return nullptr;
   return std::make_unique<RagdollLinkRagdoll>(link->Handle());
+}
+
+namespace {
+MonsterLinkBinder linkBinder;
+}  // namespace
+
+void SetMonsterLinkBinder(MonsterLinkBinder binder) { linkBinder = std::move(binder); }
+
+std::unique_ptr<MonsterWalker> BindObjectWalker(scene::GAME_OBJECT& object, float walkerSpeed) {
+  if (linkBinder.walker) return linkBinder.walker(object, walkerSpeed);
+  for (scene::ANILINK* link = object.GetAniLink(); link; link = link->GetChild()) {
+    if (link->GetType() != scene::kAnimationClassFreeWalk) continue;
+    auto* walk = static_cast<anim::FreeWalkAnimation*>(link);
+    (void)walk->SetNotifyObj(&object);
+    walk->SetLayerSpeed(0, walkerSpeed);
+    return WalkerOfLink(walk);
+  }
+  return nullptr;
+}
+
+std::unique_ptr<MonsterRagdoll> BindObjectRagdoll(scene::GAME_OBJECT& object) {
+  if (linkBinder.ragdoll) return linkBinder.ragdoll(object);
+  for (scene::ANILINK* link = object.GetAniLink(); link; link = link->GetChild()) {
+    // Gib links share the class with ragdolls.
+    auto* body = link->GetType() == scene::kAnimationClassBodyParts ? dynamic_cast<physics::RAGDOLL_ANI*>(link)
+                                                                    : nullptr;
+    if (!body) continue;
+    body->SetPhysicsState(0);
+    return RagdollOfLink(body);
+  }
+  return nullptr;
 }
 
 }  // namespace game::ai

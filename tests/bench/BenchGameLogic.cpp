@@ -110,8 +110,12 @@ BENCHMARK(QuerySphereOverTheDynamicList)->Unit(benchmark::kMicrosecond);
 constexpr int kMonsterCount = 200;
 
 // One iteration is one 16 ms frame of the scene: the push apart, the messages (each
-// monster's think tick and the shots' damage) and the update walk of the timers.
-void MonstersThinkInTheRoom(benchmark::State& state) {
+// monster's think tick and the shots' or blows' damage) and the update walk of the
+// timers. The monsters are of scriptName, with boneCount bones; kits with a body (more
+// than one bone) stand as the kits' skeletons do, their bones hung on bone 0, their
+// links the tests' stubs and their pool objects the tests' hand-made ones, and get
+// their AI switched on.
+void RunMonstersInTheRoom(benchmark::State& state, const char* scriptName, int boneCount) {
   HandleTable handles;
   scene::NodeServices services(&handles);
   scene::InstallNodeServices(&services);
@@ -124,7 +128,17 @@ void MonstersThinkInTheRoom(benchmark::State& state) {
       for (scene::GAME_OBJECT* object : scene.DynamicObjects()) scene::LINK::UpdateTree(object, scene.GetTime());
     };
     game::ai::InstallMonsterAI(hooks, scene);
+    hooks.meshName = test::NamedMeshName;
     scene.SetHooks(hooks);
+    test::AddPoliceKit(scene);
+    game::ai::SetMonsterLinkBinder({
+        .walker = [](scene::GAME_OBJECT&, float) -> std::unique_ptr<game::ai::MonsterWalker> {
+          return std::make_unique<test::StubWalker>(2);
+        },
+        .ragdoll = [](scene::GAME_OBJECT&) -> std::unique_ptr<game::ai::MonsterRagdoll> {
+          return std::make_unique<test::StubRagdoll>();
+        },
+    });
     game::ScriptCache cache;
     game::GameLogic logic(scene, services, cache);
     objects::ObjectContext context{.scene = &scene};
@@ -156,27 +170,43 @@ void MonstersThinkInTheRoom(benchmark::State& state) {
     for (int i = 0; i < kMonsterCount; ++i) {
       auto* object = new scene::GAME_OBJECT;
       object->SetName("monster");
-      (void)object->MakeBones(1);
-      (void)object->SetBonePosition(0, core::vec3_t(-2400.0f + 250.0f * (i % 20), -900.0f + 200.0f * (i / 20), 40));
+      (void)object->MakeBones(boneCount);
+      const float z = boneCount > 1 ? 100.0f : 40.0f;
+      (void)object->SetBonePosition(0, core::vec3_t(-2400.0f + 250.0f * (i % 20), -900.0f + 200.0f * (i / 20), z));
       (void)object->SetBoneBBox(0, 69.0, core::vec3_t(40, 40, 40));
+      if (boneCount > 1) {
+        (void)object->SetBoneRotation(0, core::vec3_t(0, -90, 90));
+        for (int bone = 1; bone < boneCount; ++bone) {
+          object->bones[static_cast<size_t>(bone)].parentIndex = 0;
+          object->bones[static_cast<size_t>(bone)].radius = 80.0f;
+        }
+      }
       object->UpdateBones(1);
       object->objectClass = 7;
       object->superclass = game::ai::kMonsterSuperclass;
       scene.Add(object, scene::kListDynamic);
-      object->CreateController("_zombie", nullptr);
+      object->CreateController(scriptName, nullptr);
       scene::message created = scene::MakeMessage(scene::EM_CREATE, object->Handle());
       (void)scene.PostMessage(created);
     }
     for (int frame = 0; frame < 10; ++frame) {
       clockMs += 16;
       scene.Frame();
+      if (boneCount == 1) continue;
+      for (scene::GAME_OBJECT* object : scene.DynamicObjects()) {
+        if (game::ai::MonsterAI* monster = game::ai::MonsterOf(object)) monster->aiActive = 1;
+      }
     }
+    size_t blows = 0;
     for (auto _ : state) {
       clockMs += 16;
       scene.Frame();
+      blows += hits.size();
       hits.clear();
     }
     state.counters["monsters"] = game::ai::ActiveMonsterCount();
+    state.counters["blows"] = static_cast<double>(blows);
+    game::ai::SetMonsterLinkBinder({});
     game::SetControllerConstructor(game::ControllerType::Zombie, nullptr);
     test::TestMonster::isThinking = false;
     test::isRecordingLinks = true;
@@ -185,6 +215,10 @@ void MonstersThinkInTheRoom(benchmark::State& state) {
   }
   scene::InstallNodeServices(nullptr);
 }
+void MonstersThinkInTheRoom(benchmark::State& state) { RunMonstersInTheRoom(state, "_zombie", 1); }
 BENCHMARK(MonstersThinkInTheRoom)->Unit(benchmark::kMillisecond);
+
+void PolicemenThinkInTheRoom(benchmark::State& state) { RunMonstersInTheRoom(state, "_police", 60); }
+BENCHMARK(PolicemenThinkInTheRoom)->Unit(benchmark::kMillisecond);
 
 }  // namespace

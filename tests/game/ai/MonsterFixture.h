@@ -93,14 +93,19 @@ class MonsterTest : public GameTest {
   // EM_CREATE posted.
   game::ai::MonsterAI* SpawnMonster(const char* name, vec3_t position, const std::string& inside = "",
                                     int boneCount = 1) {
+    return game::ai::MonsterOf(SpawnObject(name, "_zombie", position, inside, boneCount));
+  }
+  // The same for any scriptname.
+  scene::GAME_OBJECT* SpawnObject(const char* name, const char* scriptName, vec3_t position,
+                                  const std::string& inside, int boneCount) {
     scene::GAME_OBJECT* object = MakeBody(name, boneCount, position, 40.0f);
     object->objectClass = 7;
     object->superclass = game::ai::kMonsterSuperclass;
     platform::XmlDocument document;
     EXPECT_TRUE(document.Parse("<object>" + inside + "</object>"));
-    object->CreateController("_zombie", document.Root());
+    object->CreateController(scriptName, document.Root());
     Post(object, scene::EM_CREATE);
-    return game::ai::MonsterOf(object);
+    return object;
   }
   static TestMonster& Test(game::ai::MonsterAI* monster) { return *static_cast<TestMonster*>(monster); }
 

@@ -2,10 +2,14 @@
 // by the real factory for "_zombie", whose walker and ragdoll are stubs recording each
 // request; a dummy hero's controller recording every EM_DAMAGE; and a generated room
 // (a floor of class 6 at z = 0, four walls 3000 from the centre, a pillar of 200 x 200
-// at (1000, 0)), every piece a box mesh of triangles through a fake geometry seam.
+// at (1000, 0)), every piece a box mesh of triangles through a fake geometry seam; and
+// the kits' pool objects made by hand (mesh nodes that know their mesh's name).
 #pragma once
 
+#include <algorithm>
 #include <bit>
+#include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +17,7 @@
 #include "core/Vector.h"
 #include "game/ControllerFactory.h"
 #include "game/ai/MonsterAI.h"
+#include "physics/GibAnimation.h"
 #include "platform/Xml.h"
 #include "scene/FakeObjectGeometry.h"
 #include "scene/Message.h"
@@ -35,6 +40,16 @@ class StubWalker : public game::ai::MonsterWalker {
   explicit StubWalker(int layers) : layerCount(layers) {}
   bool IsThere() const override { return isThere; }
   int LayerCount() const override { return layerCount; }
+  // Answers 1 unless the test set another answer for the state in answers.
+  int RequestState(int layer, int state) override {
+    RecordLink("request " + std::to_string(layer) + " " + std::to_string(state));
+    const auto found = answers.find(state);
+    return found != answers.end() ? found->second : 1;
+  }
+  int ActiveState(int) const override { return 0; }
+  bool HasState(int layer, int state) const override {
+    return layer >= 0 && layer < layerCount && !missingStates.contains(state);
+  }
   int ForceTransition(int layer, int state, int startFrame, int frames) override {
     RecordLink("force " + std::to_string(layer) + " " + std::to_string(state) + " " +
                           std::to_string(startFrame) + " " + std::to_string(frames));
@@ -56,15 +71,22 @@ class StubWalker : public game::ai::MonsterWalker {
   }
   int layerCount;
   bool isThere = true;
+  std::map<int, int> answers;
+  std::set<int> missingStates;
 };
 
 class StubRagdoll : public game::ai::MonsterRagdoll {
  public:
-  bool IsThere() const override { return true; }
+  bool IsThere() const override { return isThere; }
   void Hit(vec3_t, int point, float strength) override {
     RecordLink("ragdoll hit " + std::to_string(point) + " " + std::to_string(static_cast<int>(strength)));
   }
   void SwitchOn() override { RecordLink("ragdoll on"); }
+  void Delete() override {
+    RecordLink("delete ragdoll");
+    isThere = false;
+  }
+  bool isThere = true;
 };
 
 // The tests' kind: the base's defaults, three body parts, the walker of two layers and
@@ -198,6 +220,58 @@ inline void BuildMonsterRoom(scene::Scene& scene, FakeGeometry& geometry) {
   AddStaticBox(scene, geometry, "wall_w", vec3_t(-3010, 0, 250), vec3_t(10, 3000, 250), 0);
   AddStaticBox(scene, geometry, "pillar", vec3_t(1000, 0, 250), vec3_t(100, 100, 250), 0);
   scene.areas.BuildIndexes(-1);
+}
+
+// A mesh node that knows its mesh's name (the meshName hook answers it).
+class NamedMesh : public FakeMeshNode {
+ public:
+  explicit NamedMesh(std::string meshName) : mesh(std::move(meshName)) {}
+  scene::LINK* Clone() const override { return new NamedMesh(mesh); }
+  std::string mesh;
+};
+
+inline const char* const kPoliceMeshes[] = {
+    "Police_head1", "Police_head2", "Police_head4", "Police_left_hand1", "Police_left_hand2", "Police_left_hand4",
+    "Police_right_hand1", "Police_right_hand2", "Police_right_hand4", "Police_neck1", "Police_neck2", "Police_neck4",
+    "Police_left_hand_cut", "Police_right_hand_cut"};
+
+inline const char* NamedMeshName(const scene::LINK& node) {
+  const auto* named = dynamic_cast<const NamedMesh*>(&node);
+  return named ? named->mesh.c_str() : nullptr;
+}
+
+// A pool object of one bone, with a gib link when asked.
+inline void AddPoolObject(scene::Scene& scene, const char* name, bool hasGibLink) {
+  auto* object = new scene::GAME_OBJECT;
+  object->SetName(name);
+  (void)object->MakeBones(1);
+  if (hasGibLink) object->AppendAniLink(new physics::GibAnimation(object));
+  scene.Add(object, scene::kListPool);
+}
+
+// The policeman's pool objects made by hand (the parts object with every head, hand and
+// stump mesh by name, the baton, the fountain, the flying heads and "gib1" with gib
+// links); a name in leftOut is not made. The scene's meshName hook must be
+// NamedMeshName.
+inline void AddPoliceKit(scene::Scene& scene, const std::vector<std::string>& leftOut = {}) {
+  auto isLeftOut = [&](const std::string& name) {
+    return std::find(leftOut.begin(), leftOut.end(), name) != leftOut.end();
+  };
+  if (!isLeftOut("police_parts")) {
+    auto* parts = new scene::GAME_OBJECT;
+    parts->SetName("police_parts");
+    (void)parts->MakeBones(1);
+    for (const char* mesh : kPoliceMeshes) {
+      if (!isLeftOut(mesh)) parts->Attach(new NamedMesh(mesh));
+    }
+    scene.Add(parts, scene::kListPool);
+  }
+  for (const char* name : {"police_baton", "part_blood_fountain"}) {
+    if (!isLeftOut(name)) AddPoolObject(scene, name, false);
+  }
+  for (const char* name : {"police_head1", "police_head2", "police_head4", "gib1"}) {
+    if (!isLeftOut(name)) AddPoolObject(scene, name, true);
+  }
 }
 
 // Builds a TestMonster for the factory's "_zombie" rows.
