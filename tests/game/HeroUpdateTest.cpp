@@ -37,6 +37,16 @@ TEST_F(HeroTest, FirstUpdateMakesThePlayerBodyAtBoneZero) {
   EXPECT_TRUE(Scene().isPlayerView);
 }
 
+TEST_F(HeroTest, TheBodyGoesWithTheHerosBones) {
+  MakeHero();
+  Frame(10);
+  ASSERT_NE(Body(), nullptr);
+  Scene().DeleteObjectNow(hero);
+  hero = nullptr;
+  EXPECT_EQ(Body(), nullptr) << "the body moved the bones of the deleted object";
+  world.StepPlayer(true);  // nothing left to step
+}
+
 TEST_F(HeroTest, PitchClampsAtTwentyAndAHundredSeventyFive) {
   MakeHero();
   const struct {
