@@ -2,6 +2,7 @@
 
 #include "core/CLocale.h"
 #include "game/ControllerFactory.h"
+#include "game/EffectKit.h"
 #include "game/ProximityController.h"
 #include "game/ScriptController.h"
 #include "game/ScriptTimer.h"
@@ -28,9 +29,11 @@ GameLogic::GameLogic(scene::Scene& gameScene, scene::NodeServices& nodeServices,
   };
   SetTimerPost([this](scene::message& m) { (void)scene.PostMessage(m); });
   ProximityController::SetDynamicList(&scene.DynamicObjects());
+  InstallEffectControllers(true);
 }
 
 GameLogic::~GameLogic() {
+  InstallEffectControllers(false);
   ProximityController::SetDynamicList(nullptr);
   SetTimerPost(nullptr);
   scene::NodeHooks& hooks = services.hooks;
