@@ -2,6 +2,7 @@
 #include "game/ControllerFactory.h"
 #include "game/EffectKit.h"
 #include "game/Explosion.h"
+#include "game/Grenade.h"
 
 namespace game {
 
@@ -26,6 +27,8 @@ const EffectRow kEffectRows[] = {
      [](scene::GAME_OBJECT&, const ControllerChoice& choice, const platform::XmlNode*) -> scene::ObjectController* {
        return new FireController(choice.flag);
      }},
+    {ControllerType::Grenade, Make<GrenadeController>},
+    {ControllerType::Molotov, Make<MolotovController>},
 };
 
 }  // namespace
