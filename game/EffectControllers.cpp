@@ -3,6 +3,7 @@
 #include "game/EffectKit.h"
 #include "game/Explosion.h"
 #include "game/Grenade.h"
+#include "game/Laser.h"
 
 namespace game {
 
@@ -27,8 +28,14 @@ const EffectRow kEffectRows[] = {
      [](scene::GAME_OBJECT&, const ControllerChoice& choice, const platform::XmlNode*) -> scene::ObjectController* {
        return new FireController(choice.flag);
      }},
+    {ControllerType::LaserEmitter,
+     [](scene::GAME_OBJECT&, const ControllerChoice& choice, const platform::XmlNode*) -> scene::ObjectController* {
+       return new LaserEmitterController(choice.number);
+     }},
     {ControllerType::Grenade, Make<GrenadeController>},
     {ControllerType::Molotov, Make<MolotovController>},
+    {ControllerType::Laser, Make<LaserController>},
+    {ControllerType::Spit, Make<SpitController>},
 };
 
 }  // namespace
