@@ -4,6 +4,7 @@
 #include "game/Explosion.h"
 #include "game/Grenade.h"
 #include "game/Laser.h"
+#include "game/Rocket.h"
 
 namespace game {
 
@@ -36,6 +37,7 @@ const EffectRow kEffectRows[] = {
     {ControllerType::Molotov, Make<MolotovController>},
     {ControllerType::Laser, Make<LaserController>},
     {ControllerType::Spit, Make<SpitController>},
+    {ControllerType::Rocket, Make<RocketController>},
 };
 
 }  // namespace
