@@ -52,6 +52,8 @@ korvel_generate(menu levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Menu.txt)
 korvel_generate(menulevel levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/MenuLevel.txt)
 # The level the sample scripts play on, reached by "map play".
 korvel_generate(playlevel levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/PlayLevel.txt)
+# The pool of effects and projectiles the play level and the family levels include.
+korvel_generate(effects levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Effects.txt)
 korvel_generate(clips eza ${CMAKE_CURRENT_SOURCE_DIR}/eza/Clips.txt)
 korvel_generate(faces facetrack ${CMAKE_CURRENT_SOURCE_DIR}/facetrack/Tracks.txt)
 korvel_generate(videos video ${CMAKE_CURRENT_SOURCE_DIR}/video/Videos.txt)
