@@ -30,8 +30,10 @@
 #include "platform/Window.h"
 #include "sound/Sound.h"
 #include "game/Controller.h"
+#include "game/Arsenal.h"
 #include "game/EffectKit.h"
 #include "game/GameLogic.h"
+#include "game/HeroController.h"
 #include "game/ai/InstallMonsterAI.h"
 #include "game/PictureGrab.h"
 #include "game/SceneConsole.h"
@@ -139,6 +141,8 @@ int main(int argc, char** argv) {
   // now, before anything keeps their addresses.
   scSetHandleTable(&handleTable);
   (void)game::PlaceScriptVariables();
+  // A new game starts with the fists and no ammunition.
+  game::SetUpWeapons(false);
   // The scene's sound manager, with its device and watchdog thread; with no device the
   // box says so and the game goes on silent. It goes with the scene, before the console.
   game::SceneSoundHost soundHost(*scene);
@@ -346,6 +350,7 @@ int main(int argc, char** argv) {
   sceneHooks.pollInput = core::PollInput;
   sceneHooks.isActionPressed = [](int action, bool prev) { return core::KeyPressed(action, prev); };
   game::FillScriptVariableHooks(sceneHooks);
+  sceneHooks.playTimeMs = game::HeroPlayTimeMs;
   sceneHooks.processPhysics = [&](bool isForced) { (void)physicsWorld.ProcessPhysics(isForced); };
   sceneHooks.setPhysicsInterpolation = [&](float factor) { physicsWorld.SetPhysicsInterpolation(factor); };
   sceneHooks.freeLevelResources = [&](int clType) {

@@ -214,6 +214,13 @@ bool Matrix4x4::GetEulerAngles(vec3_t& out) const {
   return true;
 }
 
+vec3_t Matrix4x4::ToEulerAngles() const {
+  const float y = AsinClamped(m[8]);
+  const float c = std::cos(y);
+  if (std::fabs(c) > 0.005f) return vec3_t(std::atan2(-m[9] / c, m[10] / c), y, std::atan2(-m[4] / c, m[0] / c));
+  return vec3_t(0.0f, y, std::atan2(m[1], m[5]));
+}
+
 void Matrix4x4::LookAt(const vec3_t& eye, const vec3_t& target, const vec3_t& up) {
   const vec3_t f = ViewForward(eye, target);
   vec3_t s;

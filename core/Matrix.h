@@ -63,6 +63,11 @@ struct Matrix4x4 {
   // builds). Returns false near y = +-90 degrees (|m[2]| >= 0.998), where x and z turn about
   // the same axis: z is then reported as 0 and the whole turn as x.
   bool GetEulerAngles(vec3_t& out) const;
+  // Another convention, the one the hero's lock and the watch camera read look-at
+  // matrices with (radians): y = asin(m[8]) (clamped), c = cos(y); when |c| > 0.005,
+  // x = atan2(-m[9] / c, m[10] / c) and z = atan2(-m[4] / c, m[0] / c); else x = 0 and
+  // z = atan2(m[1], m[5]).
+  vec3_t ToEulerAngles() const;
 
   // View matrices; both write the 3x3 part as the rows s, u, f (s in m[0], m[4], m[8],
   // u in m[1], m[5], m[9], f in m[2], m[6], m[10]) and the translation -(s.eye),

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "core/Vector.h"
+#include "game/Arsenal.h"  // the damage kinds the effects send
 #include "scene/GameObject.h"
 #include "scene/Message.h"
 
@@ -28,13 +29,6 @@ class SoundManager;
 
 namespace game {
 
-// Damage kinds the effects send (rparam of EM_DAMAGE).
-constexpr int kDamageBrick = 11;
-constexpr int kDamageShrinkRay = 12;
-constexpr int kDamageSpit = 101;
-constexpr int kDamageLaser = 124;
-constexpr int kDamageExplosion = 0x83;
-constexpr int kDamageFire = 0x84;
 // Kinds below this are the hero's weapons (a rocket is shot down only by them).
 constexpr int kHeroDamageLimit = 100;
 

@@ -3,6 +3,7 @@
 #include "core/CLocale.h"
 #include "game/ControllerFactory.h"
 #include "game/EffectKit.h"
+#include "game/HeroController.h"
 #include "game/ProximityController.h"
 #include "game/ScriptController.h"
 #include "game/ScriptTimer.h"
@@ -30,11 +31,16 @@ GameLogic::GameLogic(scene::Scene& gameScene, scene::NodeServices& nodeServices,
   SetTimerPost([this](scene::message& m) { (void)scene.PostMessage(m); });
   ProximityController::SetDynamicList(&scene.DynamicObjects());
   InstallEffectControllers(true);
+  SetControllerConstructor(ControllerType::Hero, [](scene::GAME_OBJECT&, const ControllerChoice&,
+                                                    const platform::XmlNode*) -> scene::ObjectController* {
+    return new HeroController;
+  });
 }
 
 GameLogic::~GameLogic() {
   InstallEffectControllers(false);
   ProximityController::SetDynamicList(nullptr);
+  SetControllerConstructor(ControllerType::Hero, nullptr);
   SetTimerPost(nullptr);
   scene::NodeHooks& hooks = services.hooks;
   hooks.createController = nullptr;

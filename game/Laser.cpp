@@ -151,7 +151,7 @@ void SpitController::OnContact(const scene::message& m) {
   if (done) return;
   scene::GAME_OBJECT* touched = ObjectOf(static_cast<uint32_t>(m.lparam));
   if (!touched || m.lparam == static_cast<int32_t>(shooter)) return;
-  PostTo(touched, DamageMessage(ObjectOf(shooter), kDamageSpit, kDamage));
+  PostTo(touched, DamageMessage(ObjectOf(shooter), kDamageChickenSpit, kDamage));
   EndFlight(*owner, done);
 }
 

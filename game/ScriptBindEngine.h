@@ -16,6 +16,7 @@
 #include "core/KeyBindings.h"
 #include "core/Log.h"
 #include "core/Random.h"
+#include "game/Arsenal.h"
 #include "game/ScriptObjects.h"
 #include "game/ScriptVariables.h"
 #include "objects/AviPlane.h"
@@ -78,8 +79,7 @@ inline void PutMarkAtDirection(vec3_t start, vec3_t direction, int32_t kind, flo
 inline void SaveConfig() {
   if (core::Console* console = core::Console::Current()) (void)console->SaveConfig(".");
 }
-// The hero's weapon table is not built yet: its reset has nothing to reset.
-inline void SetUpWeapons(bool /*isFreeHand*/) {}
+inline void SetUpWeapons(bool isFreeHand) { game::SetUpWeapons(isFreeHand); }
 
 inline double vecdist(vec3_t a, vec3_t b) {
   const double dx = double(a.x) - b.x, dy = double(a.y) - b.y, dz = double(a.z) - b.z;

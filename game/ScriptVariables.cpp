@@ -24,6 +24,7 @@ bool PlaceScriptVariables() {
     return false;
   }
   block = reinterpret_cast<ScriptVariables*>(scSpace_Host(address));
+  block->playerHealth = 100;  // the hero's health starts full with the program
   core::PlaceInputState(&block->input);
   return true;
 }

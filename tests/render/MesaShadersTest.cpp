@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "MesaRenderTest.h"
+#include "core/ConsoleVars.h"
 #include "render/PostProcess.h"
 #include "render/RenderTarget.h"
 #include "render/ShaderPrograms.h"
@@ -292,8 +293,13 @@ TEST_F(MesaSampleShadersTest, SampleEffectsShowBothHalvesOfTheMainPictureOnEvery
       gl.Clear(GL_COLOR_BUFFER_BIT);
       gl.Disable(GL_SCISSOR_TEST);
     };
-    for (const char* effect : {"_default", "_glow", "sepia"}) {
+    for (const char* effect : {"_default", "_glow", "sepia", "_triple", "_sound"}) {
       SCOPED_TRACE("path " + std::to_string(path) + ", " + effect);
+      // The hero's effects as they start: the drug's copies offset up and down only
+      // (param 0 is 0), the screamer's drain at 0.
+      core::cvar::e_effect_used->floatValue = std::string(effect) == "_triple" ? 1.0f : 0.0f;
+      core::cvar::e_effect_param_0->floatValue = 0.0f;
+      core::cvar::e_effect_param_1->floatValue = 0.0f;
       manager.BeginFrame(effect, 0);
       manager.RenderFrame();
       gl.Finish();
@@ -308,12 +314,32 @@ TEST_F(MesaSampleShadersTest, SampleEffectsShowBothHalvesOfTheMainPictureOnEvery
       if (std::string(effect) == "sepia") {
         // Brightness 0.3 against 0.11: the left at least 40 levels redder.
         EXPECT_GT(leftRgb[0], rightRgb[0] + 40) << leftRgb[0] << " against " << rightRgb[0];
+      } else if (std::string(effect) == "_triple" || std::string(effect) == "_sound") {
+        // Thirds of the same colour, or no drain: the halves as drawn, give or take the
+        // rounding of the thirds.
+        for (int c = 0; c < 3; ++c) {
+          EXPECT_NEAR(leftRgb[c], c == 0 ? 255 : 0, 3) << c;
+          EXPECT_NEAR(rightRgb[c], c == 2 ? 255 : 0, 3) << c;
+        }
       } else {
         EXPECT_EQ(leftRgb, (std::vector<int>{255, 0, 0}));
         EXPECT_EQ(rightRgb, (std::vector<int>{0, 0, 255}));
       }
       EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
+    // The screamer's drain at its full: both halves their brightness in grey.
+    core::cvar::e_effect_param_0->floatValue = 1.0f;
+    manager.BeginFrame("_sound", 0);
+    manager.RenderFrame();
+    gl.Finish();
+    gl.ReadBuffer(GL_BACK);
+    uint8_t drained[4] = {};
+    gl.ReadPixels(160, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, drained);
+    EXPECT_NEAR(drained[0], 77, 4) << "path " << path;
+    EXPECT_NEAR(drained[1], 77, 4) << "path " << path;
+    EXPECT_NEAR(drained[2], 77, 4) << "path " << path;
+    core::cvar::e_effect_param_0->floatValue = 0.0f;
+    EXPECT_EQ(Log().find("not found, using default"), std::string::npos) << Log();
     manager.Release();
     device.Shutdown();
   }

@@ -180,7 +180,9 @@ TEST(SampleGameTest, ShaderPackHoldsEveryProgramTheSetupsName) {
                             "_shaft", "_grow", "_grow_shadow", "_decal_ambient", "bump_shadow"}) {
     EXPECT_TRUE(setups.count(fixed)) << fixed;
   }
-  for (const char* fixed : {"_default", "sepia", "_glow"}) EXPECT_TRUE(effects.count(fixed)) << fixed;
+  for (const char* fixed : {"_default", "sepia", "_glow", "_triple", "_sound"}) {
+    EXPECT_TRUE(effects.count(fixed)) << fixed;
+  }
   EXPECT_TRUE(shaders.count("_decal"));
   // Every shader a material names is defined.
   for (const fs::directory_entry& file : fs::directory_iterator(kData / "meshes")) {

@@ -1,0 +1,156 @@
+// The first-person player: the controller of the object whose scriptname begins with
+// "_player" (named "hero", class 1, so the monsters and items find it). Its object is
+// the scene's camera object while it lives: bone 0 the body (position, heading about
+// z), bone 1 the eye (pitch about x, a small roll about y).
+//
+// It owns the hero's health, face, voice lines and screen effects, dispatches every
+// message the hero gets, and saves the arsenal (game/Arsenal.h) with the level in 398
+// bytes. HeroUpdate.cpp holds the per-frame step (movement, view, noise, use); the
+// weapons, pickups and HUD arrive later as the seams below (ShowWeapon, SelectWeapon,
+// HandleWeaponInput, OnPickup, OnWeaponAnimEvent), which do nothing yet.
+//
+// Reaches the scene, the sound manager and the marks through the object context
+// (objects/ObjectContext.h), the physics world through the physics link context, the
+// post-process effect through the console variables r_effect, e_glow_mul, e_glow_add,
+// e_effect_used, e_effect_param_0 and e_effect_param_1.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "game/HeroLinks.h"
+#include "game/ProximityController.h"
+
+namespace scene {
+struct message;
+class SerialStream;
+}  // namespace scene
+
+namespace game {
+
+constexpr int kHeroSaveSize = 398;
+
+// Face kinds, indexes of the face table.
+enum FaceKind : int32_t {
+  kFaceIdle = 0,
+  kFaceLooking = 1,
+  kFaceAttacking = 2,
+  kFacePickup = 3,
+  kFacePain = 4,
+  kFaceDead = 5,
+};
+constexpr int kFaceKindCount = 6;
+
+// r_effect, the post-process effect of the player's view.
+void SetHeroEffect(const char* effectName);
+// The play time of the n_ingame clock: real milliseconds of the hero's updates since
+// the hero was last created (the scene's playTimeMs hook).
+uint32_t HeroPlayTimeMs();
+void AddHeroPlayTime(uint32_t realMs);
+
+// The texture shift of the face for a health: four bands of a 2 x 2 atlas.
+core::vec3_t FaceShiftForHealth(int health);
+
+class HeroController : public ProximityController {
+ public:
+  static constexpr ControllerType kType = ControllerType::Hero;
+
+  HeroController();
+  // Releases the weapon sounds (a shared handle once) and the footstep, puts r_effect
+  // back to "_glow" and switches quick save and the menu keys off.
+  ~HeroController() override;
+  HeroController(const HeroController&) = delete;
+  HeroController& operator=(const HeroController&) = delete;
+
+  void OnEvent(scene::message* m) override;
+  // A fresh hero; nothing is copied.
+  ObjectController* Clone() const override { return new HeroController; }
+  // The arsenal, drugged and drugStart, health and the key: 398 bytes little-endian.
+  // Read values outside their tables are refused field by field with a log line.
+  void Serialize(scene::SerialStream* stream) override;
+  void DescribeFields(std::string& line) const override;
+
+  void ChangeHealth(int delta);
+  void TakeDamage(int amount);
+  void SetFace(int kind);
+  void OnFaceAnimEvent(int event, int state);
+  void PlayHeroVoice(const char* voiceName);
+  bool IsVoiceIdle() const;
+  void PlayPickupSound(int kind);
+
+  // The per-frame step (HeroUpdate.cpp).
+  void HeroUpdate();
+  void MakeNoise();
+
+  // Seams of the weapon and pickup code, which do nothing until that code comes.
+  void ShowWeapon(int /*weaponId*/) {}
+  void SelectWeapon(int /*weaponId*/) {}
+  void SetHandsState(int /*state*/) {}
+  void HandleWeaponInput() {}
+  void OnPickup(int /*itemClass*/, int /*item*/, int /*ammo*/) {}
+  void OnWeaponAnimEvent(int /*event*/, int /*state*/) {}
+
+  // The links EM_CREATE binds; tests put stubs in their place.
+  void BindHands(std::unique_ptr<HeroAnim> link) { handsAnim = std::move(link); }
+  void BindFace(std::unique_ptr<HeroAnim> link, scene::LINK* meshNode);
+  HeroAnim* Hands() const { return handsAnim.get(); }
+  HeroAnim* Face() const { return faceAnim.get(); }
+  // The face mesh while it is there.
+  scene::LINK* FaceNode() const;
+
+  int32_t burstShots = 0;
+  uint32_t muzzleFlash = 0;  // node handle, 0 none
+  uint32_t lockTarget = 0;   // node handle of the wand's victim, 0 none
+  int32_t castEvents = 0;
+  int32_t pickupSound = 0;
+  int32_t pendingWeapon = -1;
+  uint32_t viewModels[16] = {};  // node handles
+  float noiseRadius = 2000.0f;
+  float bobPhase = 0.0f;
+  float prevBobPhase = 0.0f;
+  float bobAmount = 0.0f;
+  float crouchBlend = 0.0f;
+  uint8_t busy = 0;
+  uint8_t wasOnGround = 0;
+  int32_t landingTimer = -1;
+  int32_t footstepSound = 0;
+  int32_t voiceSound = 0;
+  int32_t currentSlot = 0;
+  int32_t slotBarFade = 1;
+  int32_t switching = 0;
+  uint8_t drugged = 0;
+  uint32_t drugStart = 0;
+  uint8_t screamed = 0;
+  uint32_t screamStart = 0;
+  int32_t faceKind = kFaceIdle;
+  int32_t idleFaceCount = 0;
+  uint32_t grenadeIcon = 0, ammoIcon = 0, keyIcon = 0;  // node handles
+  int32_t idleVoiceCountdown = 20000;
+  uint8_t onLadder = 0;
+  int32_t weaponBeforeLadder = 0;
+  std::string hintText;
+  // Runs of the death presentation, and noises made (MakeNoise): what the tests count.
+  int deathCount = 0;
+  int noiseCount = 0;
+
+ private:
+  void OnCreate();
+  void CheckLoadedArsenal();
+  void OnDamage(const scene::message& m);
+  void RecoverScreen();
+  void CreateWeaponSounds();
+  void ReleaseWeaponSounds();
+  void RunDeath();
+  void SetFaceState(int kind);
+  void TimeScreenEffects(uint32_t nowMs);
+  void UseAhead();
+  void SetHandsAtRest(bool isWalking);
+  void TurnView(float mouseX, float mouseY);
+
+  std::unique_ptr<HeroAnim> handsAnim;
+  std::unique_ptr<HeroAnim> faceAnim;
+  uint32_t faceNode = 0;  // node handle of the face mesh under "morda", 0 none
+};
+
+}  // namespace game
