@@ -163,7 +163,8 @@ void FireController::Burn() {
   if (!persistent) --burnTicks;
   if (burnTicks == kEmittersStopAt) {
     for (scene::LINK* node = owner->GetChild(); node; node = node->GetChild()) {
-      if (node->GetType() == scene::kLinkTypeParticleEmitter) static_cast<objects::PART_EMITTER*>(node)->SetNeedPart(-10000);
+      if (node->GetType() != scene::kLinkTypeParticleEmitter) continue;
+      static_cast<objects::PART_EMITTER*>(node)->SetNeedPart(-10000);
     }
   }
   if (burnTicks == 0) DeleteLater(owner);
@@ -173,9 +174,9 @@ void FireController::Burn() {
   const int count = QuerySphere(centre, radius * 0.3f);
   // The object the fire hangs on burns after the listed ones, never as a 101st entry;
   // one the query found as well burns twice.
-  scene::GAME_OBJECT* carrier =
-      owner->parent && owner->parent->GetType() == scene::kLinkTypeGameNode ? static_cast<scene::GAME_OBJECT*>(owner->parent)
-                                                                           : nullptr;
+  scene::LINK* parent = owner->parent;
+  auto* carrier =
+      parent && parent->GetType() == scene::kLinkTypeGameNode ? static_cast<scene::GAME_OBJECT*>(parent) : nullptr;
   for (int i = 0; i <= count; ++i) {
     scene::GAME_OBJECT* object = i < count ? found[i] : carrier;
     if (!object || object->objectClass == kClassDragon) continue;

@@ -63,7 +63,8 @@ void RocketController::OnEvent(scene::message* m) {
       break;
     case scene::EM_COLLISION:
       if (mode == 1 && !exploded) {
-        ShrinkBurst(ObjectOf(static_cast<uint32_t>(m->lparam)), m->i[6] == -1 ? BoneWorldPosition(*owner) : FloatsOf(*m, 0));
+        const core::vec3_t point = m->i[6] == -1 ? BoneWorldPosition(*owner) : FloatsOf(*m, 0);
+        ShrinkBurst(ObjectOf(static_cast<uint32_t>(m->lparam)), point);
       }
       break;
     case scene::EM_DAMAGE:

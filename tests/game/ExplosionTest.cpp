@@ -187,7 +187,8 @@ TEST_F(ExplosionTest, AFireShrinksBelowEightStopsItsEmittersAtSixAndGoesAtZero) 
   scene::GAME_OBJECT* fire = CloneAt("fire", vec3_t(0, 0, 1500));
   const uint32_t handle = fire->Handle();
   auto* controller = ControllerOf<FireController>(fire);
-  auto* copy = static_cast<objects::PART_EMITTER*>(scene::FirstNodeOfType(fire->GetChild(), scene::kLinkTypeParticleEmitter));
+  auto* copy = static_cast<objects::PART_EMITTER*>(
+      scene::FirstNodeOfType(fire->GetChild(), scene::kLinkTypeParticleEmitter));
   ASSERT_NE(copy, nullptr);
   controller->burnTicks = 9;
   Frame(16);

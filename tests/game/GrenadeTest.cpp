@@ -135,9 +135,9 @@ class MolotovTest : public test::EffectTest {
   // The object named name hanging in parent's chain, or null.
   static scene::GAME_OBJECT* Hanging(scene::GAME_OBJECT* parent, const char* name) {
     for (scene::LINK* node = parent->GetChild(); node; node = node->GetChild()) {
-      if (node->GetType() == scene::kLinkTypeGameNode && std::string(static_cast<scene::GAME_OBJECT*>(node)->name) == name) {
-        return static_cast<scene::GAME_OBJECT*>(node);
-      }
+      if (node->GetType() != scene::kLinkTypeGameNode) continue;
+      auto* object = static_cast<scene::GAME_OBJECT*>(node);
+      if (std::string(object->name) == name) return object;
     }
     return nullptr;
   }
