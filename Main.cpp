@@ -31,6 +31,7 @@
 #include "sound/Sound.h"
 #include "game/Controller.h"
 #include "game/Arsenal.h"
+#include "game/EffectKit.h"
 #include "game/GameLogic.h"
 #include "game/HeroController.h"
 #include "game/ai/InstallMonsterAI.h"
@@ -323,6 +324,12 @@ int main(int argc, char** argv) {
                                int triangle, int kind) {
     return objects::SpawnHitEffect(owner, point, name, bone, triangle, kind);
   });
+  // A molotov's scorch: the mesh nodes of the scene are ZLod3s.
+  game::SetWallMarkPlacer([](int kind, const core::vec3_t& point, scene::LINK& mesh, int triangle) {
+    if (objects::WallMarks* wallMarks = objects::Objects().wallMarks) {
+      wallMarks->PlaceWallMark(kind, point, static_cast<const render::ZLod3&>(mesh), triangle, -1.0f, -1.0f);
+    }
+  });
   objects::DirectedMarks directedMarks;
   physicsLinks.marks = &directedMarks;
 
@@ -523,6 +530,7 @@ int main(int argc, char** argv) {
   // The textures and the device go before the scene's objects: emitters deleted with
   // them give nothing back.
   game::SetHitEffectSpawner(nullptr);
+  game::SetWallMarkPlacer(nullptr);
   objects::InstallObjectContext(nullptr);
   objects::InstallEnvironmentServices(nullptr);
   render::InstallSceneObjectServices(nullptr);

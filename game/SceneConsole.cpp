@@ -5,6 +5,7 @@
 #include "core/CLocale.h"
 #include "core/FileWrite.h"
 #include "game/GameLogic.h"
+#include "game/Grenade.h"
 
 namespace game {
 
@@ -71,6 +72,7 @@ void SetStateLineWriter(StateLineWriter writer) { StateLines() = writer; }
 std::string DescribeState(const scene::Scene& scene) {
   std::string text = "time=" + std::to_string(scene.GetTime()) + "\n";
   if (StateLines()) StateLines()(text);
+  text += "GrenadeCount=" + std::to_string(GrenadeCount) + "\n";
   AppendObjects(text, "static", scene.StaticObjects());
   AppendObjects(text, "dynamic", scene.DynamicObjects());
   AppendObjects(text, "interface", scene.InterfaceObjects());

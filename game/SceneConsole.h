@@ -31,8 +31,8 @@ class SceneConsole {
   core::Console& console;
 };
 
-// The text "dumpstate" writes: time=, the lines of the state-line writer, then the
-// objects.
+// The text "dumpstate" writes: time=, the lines of the state-line writer,
+// "GrenadeCount=N", then the objects.
 std::string DescribeState(const scene::Scene& scene);
 // Whole lines a folder above game/ adds after time= (game/ai: the live-monster count);
 // null writes none. Once at start.

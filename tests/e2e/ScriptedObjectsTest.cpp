@@ -1,7 +1,8 @@
 // Controllers by scriptname in the real program on the sample game: the level's scripted
 // objects log what the factory says of them (a compile error with its line, scripts not
 // found, classes not built yet), and "dumpstate" typed at the console through xdotool
-// lists each object's class, controller and timers; the running script's timer ticks.
+// lists each object's class, controller and timers; the running script's timer ticks and
+// the laser trap runs its own.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -48,11 +49,12 @@ TEST_F(ScriptedObjectsTest, TheLevelLogsWhatTheFactoryBuiltAndDumpStateListsTheC
   for (const char* line : {
                            "Скрипт не найден: scripts\\missing.scv\n", "DoorController: controller not built yet\n",
                            "RespawnController: controller not built yet\n",
-                           "LaserEmitterController: controller not built yet\n",
                            "SteamController: controller not built yet\n"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   }
   EXPECT_EQ(log.find("Скрипт не найден: scripts\\counter.scv"), std::string::npos) << log;
+  EXPECT_EQ(log.find("LaserEmitterController: controller not built yet"), std::string::npos)
+      << "the trap runs (its level's pool has no laser to fire)\n" << log;
   EXPECT_EQ(log.find("has no variable self"), std::string::npos) << log;
 
   ASSERT_TRUE(driver.WaitForGameWindow()) << Log();
@@ -70,8 +72,10 @@ TEST_F(ScriptedObjectsTest, TheLevelLogsWhatTheFactoryBuiltAndDumpStateListsTheC
       {"scripted_missing", " class=", " controller=none timers=none"},
       {"keyed_door", " class=8 ", " controller=none timers=none"},
       {"spawn_point", " class=5 ", " controller=none timers=none"},
-      {"laser_trap", " class=", " controller=none timers=none"},
+      {"laser_trap", " class=", ":1500:-1"},
   };
+  const std::string trap = StateLineOf(state, "laser_trap");
+  EXPECT_NE(trap.find(" controller=LaserEmitterController period=1500 timers="), std::string::npos) << trap;
   // The counters each run their own endless 250 ms timer, made through "self".
   for (const char* name : {"scripted_counter", "scripted_counter2"}) {
     const std::string line = StateLineOf(state, name);

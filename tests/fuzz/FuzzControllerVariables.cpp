@@ -3,7 +3,8 @@
 // takes any bytes (short, long, garbage) without a fault: the script controller, on a
 // script that transfers three ints and uses one as an index, and the monster base with
 // each of its four saved layouts (the first byte picks one), whose written size never
-// changes and whose bytes read back write the same again; and the hero, whose arsenal
+// changes and whose bytes read back write the same again; the rocket's launch state
+// and flight flag (8 bytes, the same again when read back); and the hero, whose arsenal
 // read from any bytes indexes its tables safely and writes 398 bytes that read back the
 // same.
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "core/ResourceList.h"
 #include "game/Arsenal.h"
 #include "game/HeroController.h"
+#include "game/Rocket.h"
 #include "game/ScriptCache.h"
 #include "game/ScriptController.h"
 #include "game/ai/MonsterAI.h"
@@ -157,11 +159,32 @@ void FuzzHero(const uint8_t* data, size_t size) {
   }
 }
 
+// A rocket saves its launch state and flight flag: 8 bytes, whatever it read.
+void FuzzRocket(const uint8_t* data, size_t size) {
+  game::RocketController read;
+  scene::SerialStream variables;
+  variables.FromHex(Hex(data, size));
+  scene::SetSerialDirection(scene::SerialDirection::Reading);
+  read.Serialize(&variables);
+  scene::SetSerialDirection(scene::SerialDirection::Writing);
+  scene::SerialStream written;
+  read.Serialize(&written);
+  if (written.Size() != 8) __builtin_trap();
+  game::RocketController again;
+  scene::SetSerialDirection(scene::SerialDirection::Reading);
+  again.Serialize(&written);
+  scene::SetSerialDirection(scene::SerialDirection::Writing);
+  scene::SerialStream rewritten;
+  again.Serialize(&rewritten);
+  if (rewritten.Size() != 8 || std::memcmp(rewritten.Data(), written.Data(), 8) != 0) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzMonster(data, size);
   FuzzHero(data, size);
+  FuzzRocket(data, size);
   (void)Cache();
   game::ScriptController controller;
   if (!controller.SetScript("saver.scv")) __builtin_trap();

@@ -5,6 +5,8 @@
 #include "GameFixture.h"
 #include "core/CLocale.h"
 #include "game/ControllerFactory.h"
+#include "game/Explosion.h"
+#include "game/Laser.h"
 #include "platform/Xml.h"
 
 namespace {
@@ -215,6 +217,34 @@ TEST_F(ControllerFactoryLogTest, ARowWithAConstructorBuildsItsClass) {
   game::SetControllerConstructor(ControllerType::Rocket, nullptr);
   EXPECT_EQ(game::CreateController(object, "_rocket", nullptr), nullptr);
   EXPECT_NE(LogText().find("RocketController: controller not built yet"), std::string::npos);
+}
+
+// The effect and projectile rows are built: the trap of the sample level's gallery
+// ("_laser_emitter_1500") runs, and the suffixes reach the controllers.
+TEST_F(ControllerFactoryLogTest, TheEffectRowsBuildTheirClassesWithTheirSuffixes) {
+  struct Row {
+    const char* name;
+    ControllerType type;
+  };
+  const Row rows[] = {{"_laser_emitter_1500", ControllerType::LaserEmitter}, {"_laser", ControllerType::Laser},
+                      {"_spit", ControllerType::Spit},           {"_rocket", ControllerType::Rocket},
+                      {"_grenade", ControllerType::Grenade},     {"_molotov_coctail", ControllerType::Molotov},
+                      {"_fire_persistent", ControllerType::Fire}, {"_explosion_katana", ControllerType::Explosion}};
+  for (const Row& row : rows) {
+    scene::GAME_OBJECT object;
+    object.CreateController(row.name, nullptr);
+    EXPECT_EQ(game::TypeOf(object.GetController()), row.type) << row.name;
+    if (row.type == ControllerType::LaserEmitter) {
+      EXPECT_EQ(game::ControllerCast<game::LaserEmitterController>(object.GetController())->period, 1500);
+    }
+    if (row.type == ControllerType::Fire) {
+      EXPECT_EQ(game::ControllerCast<game::FireController>(object.GetController())->persistent, 1);
+    }
+    if (row.type == ControllerType::Explosion) {
+      EXPECT_EQ(game::ControllerCast<game::ExplosionController>(object.GetController())->katana, 1);
+    }
+  }
+  EXPECT_EQ(LogText().find("not built yet"), std::string::npos) << LogText();
 }
 
 TEST_F(ControllerFactoryLogTest, AControllerOfAnotherClassIsLeftAloneLoggedOnce) {

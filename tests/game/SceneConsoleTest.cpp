@@ -71,7 +71,7 @@ TEST_F(SceneConsoleTest, DumpStateWritesTheTimeAndEveryListedObject) {
   Scene().Add(MakeObject("item_gun"), scene::kListPool);
   Frame(40);
   ASSERT_TRUE(console->ExecuteLine("dumpstate"));
-  const std::string expected = "time=40\n"
+  const std::string expected = "time=40\nGrenadeCount=0\n"
                                "object list=dynamic id=" + std::to_string(crate->uid) +
                                " x=1.0000 y=2.5000 z=-3.0000 name=\"big crate\""
                                " class=0 superclass=0 controller=other timers=none\n"

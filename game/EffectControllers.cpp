@@ -1,0 +1,49 @@
+// The factory rows of the effect and projectile controllers.
+#include "game/ControllerFactory.h"
+#include "game/EffectKit.h"
+#include "game/Explosion.h"
+#include "game/Grenade.h"
+#include "game/Laser.h"
+#include "game/Rocket.h"
+
+namespace game {
+
+namespace {
+
+template <class T>
+scene::ObjectController* Make(scene::GAME_OBJECT&, const ControllerChoice&, const platform::XmlNode*) {
+  return new T;
+}
+
+struct EffectRow {
+  ControllerType type;
+  ControllerConstructor construct;
+};
+
+const EffectRow kEffectRows[] = {
+    {ControllerType::Explosion,
+     [](scene::GAME_OBJECT&, const ControllerChoice& choice, const platform::XmlNode*) -> scene::ObjectController* {
+       return new ExplosionController(choice.flag);
+     }},
+    {ControllerType::Fire,
+     [](scene::GAME_OBJECT&, const ControllerChoice& choice, const platform::XmlNode*) -> scene::ObjectController* {
+       return new FireController(choice.flag);
+     }},
+    {ControllerType::LaserEmitter,
+     [](scene::GAME_OBJECT&, const ControllerChoice& choice, const platform::XmlNode*) -> scene::ObjectController* {
+       return new LaserEmitterController(choice.number);
+     }},
+    {ControllerType::Grenade, Make<GrenadeController>},
+    {ControllerType::Molotov, Make<MolotovController>},
+    {ControllerType::Laser, Make<LaserController>},
+    {ControllerType::Spit, Make<SpitController>},
+    {ControllerType::Rocket, Make<RocketController>},
+};
+
+}  // namespace
+
+void InstallEffectControllers(bool isInstalled) {
+  for (const EffectRow& row : kEffectRows) SetControllerConstructor(row.type, isInstalled ? row.construct : nullptr);
+}
+
+}  // namespace game

@@ -1,0 +1,124 @@
+// The play level's effects in the running game, driven through its console: "spawn
+// blast" has a script set off an explosion beside the crate, which moves it, and the
+// blast's 150 Hz tone reaches OpenAL Soft's wave writer; the burning barrel, a
+// persistent fire, burns on through a quick save (F5) and a quick load (F9).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "ChildProcess.h"
+#include "ConsoleDriver.h"
+#include "SampleGameFolder.h"
+#include "sound/WaveFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kRate = 44100;
+
+// x, y and z of an object's dumpstate line; NaN when there is none.
+struct Place {
+  float x = NAN, y = NAN, z = NAN;
+};
+
+Place PlaceOf(const std::string& line) {
+  Place place;
+  for (auto [key, value] : {std::pair{" x=", &place.x}, std::pair{" y=", &place.y}, std::pair{" z=", &place.z}}) {
+    const size_t at = line.find(key);
+    if (at != std::string::npos) *value = std::strtof(line.c_str() + at + 3, nullptr);
+  }
+  return place;
+}
+
+class EffectsPlayGameTest : public SampleGameFolder {
+ protected:
+  EffectsPlayGameTest() : SampleGameFolder("korvel-effects-play") {}
+
+  // Starts the game and loads the play level through the console.
+  void StartPlayLevel(ConsoleDriver& driver) {
+    ASSERT_TRUE(driver.WaitForLogLine("LoadLevel(Start.XML): ")) << Log();
+    ASSERT_TRUE(driver.WaitForGameWindow()) << Log();
+    ASSERT_TRUE(driver.EnterConsoleLine("map play")) << Log();
+    ASSERT_TRUE(driver.WaitForLogLine("LoadLevel(start_level_play.xml): ")) << Log();
+  }
+  void Stop() {
+    ::kill(korvel, SIGTERM);
+    const std::optional<int> status = WaitForExit(korvel, 60s);
+    korvel = -1;
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Log();
+  }
+};
+
+TEST_F(EffectsPlayGameTest, AnExplosionBesideTheCrateMovesItAndIsHeard) {
+  const fs::path wave = folder.path / "out.wav";
+  StartGame(WaveWriterEnvironment(wave));
+  ConsoleDriver driver(xvfb->Display(), game, korvel, folder.path);
+  StartPlayLevel(driver);
+  std::this_thread::sleep_for(2s);  // the crate settles on the floor
+  const Place before = PlaceOf(StateLineOf(driver.DumpState(), "effects_crate"));
+  ASSERT_FALSE(std::isnan(before.x)) << Log();
+  EXPECT_NEAR(before.z, 24.0f, 2.0f) << "resting on the hall's floor";
+
+  const size_t logged = driver.LogText().size();
+  ASSERT_TRUE(driver.EnterConsoleLine("spawn blast")) << Log();
+  ASSERT_TRUE(driver.WaitForLogLine("blast: explosion at ", logged)) << Log();
+  std::this_thread::sleep_for(3s);
+  const Place after = PlaceOf(StateLineOf(driver.DumpState(), "effects_crate"));
+  const float moved = std::hypot(after.x - before.x, after.y - before.y);
+  EXPECT_GT(moved, 5.0f) << "pushed away from the blast 60 to its -x: " << after.x << " " << after.y << "\n"
+                         << Log();
+  EXPECT_GT(after.x, before.x);
+  Stop();
+
+  const std::vector<float> left = soundtest::LeftChannelOfWave(ReadText(wave));
+  double loudest = 0.0;
+  for (size_t begin = 0; begin + kRate / 4 < left.size(); begin += kRate / 8) {
+    loudest = std::max(loudest, soundtest::ToneAmplitude(left, begin, begin + kRate / 4, 150.0, kRate));
+  }
+  EXPECT_GT(loudest, 0.05) << "the explosion's 150 Hz reached the wave writer";
+}
+
+TEST_F(EffectsPlayGameTest, APersistentFireBurnsOnThroughAQuickSaveAndLoad) {
+  StartGame();
+  ConsoleDriver driver(xvfb->Display(), game, korvel, folder.path);
+  StartPlayLevel(driver);
+  std::this_thread::sleep_for(1s);
+  const std::string before = StateLineOf(driver.DumpState(), "burning_barrel");
+  ASSERT_NE(before.find(" controller=FireController burn="), std::string::npos) << before << "\n" << Log();
+  EXPECT_NE(before.find(" persistent=1 "), std::string::npos) << before;
+
+  driver.PressKeys({"F5"});
+  const fs::path save = game / "saves" / "quicksave.sav";
+  for (int i = 0; i < 100 && !fs::exists(save); ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(fs::exists(save)) << save << "\n" << Log();
+  std::this_thread::sleep_for(2s);
+  const size_t logged = driver.LogText().size();
+  driver.PressKeys({"F9"});
+  ASSERT_TRUE(driver.WaitForLogLine("LoadLevel(", logged)) << Log();
+  std::this_thread::sleep_for(2s);
+
+  const std::string after = StateLineOf(driver.DumpState(), "burning_barrel");
+  ASSERT_NE(after.find(" controller=FireController burn="), std::string::npos) << after << "\n" << Log();
+  EXPECT_NE(after.find(" persistent=1 "), std::string::npos) << after;
+  // Its flicker and burn timers run again: two live timers.
+  const size_t timers = after.find(" timers=");
+  ASSERT_NE(timers, std::string::npos) << after;
+  EXPECT_NE(after.find(',', timers), std::string::npos) << "two timers: " << after;
+  std::this_thread::sleep_for(2s);
+  const std::string later = StateLineOf(driver.DumpState(), "burning_barrel");
+  EXPECT_NE(later.find(" controller=FireController"), std::string::npos) << "still burning: " << later;
+  Stop();
+}
+
+}  // namespace
