@@ -105,7 +105,9 @@ TEST_F(PoliceAITest, APartComesOffOnlyWithABladeOrAtTenHealthOrLess) {
     const bool isHeadCut = row.isCut && row.lost == BodyPiece::Head;
     const std::vector<int> heads = GibKinds(FlyingHead(*police).c_str());
     EXPECT_EQ(static_cast<int>(heads.size()) - headsBefore, isHeadCut ? 1 : 0) << row.reason;
-    if (isHeadCut) EXPECT_EQ(heads.back(), 136) << row.reason << ": the flying head keeps its scale";
+    if (isHeadCut) {
+      EXPECT_EQ(heads.back(), 136) << row.reason << ": the flying head keeps its scale";
+    }
     const bool isWeaponGone = row.isCut && row.lost == BodyPiece::RightHand;
     EXPECT_EQ(CountAttached(*police->owner, "police_baton"), isWeaponGone ? 0 : 1) << row.reason;
     EXPECT_EQ(body.bleedOutTime, row.bleedMs < 0 ? -1 : hitTime + row.bleedMs) << row.reason;
@@ -237,7 +239,9 @@ TEST_F(PoliceAITest, TheStrikeHurtsOnlyInsideTheReachAndBearingAndNamesNoAttacke
     Deliver(police->owner, strike);
     Scene().DispatchMessages();
     EXPECT_EQ(heroHits.size(), row.isHit ? 1u : 0u) << row.reason;
-    if (row.isHit && !heroHits.empty()) EXPECT_EQ(heroHits[0], "damage 108 25.000000 from none") << row.reason;
+    if (row.isHit && !heroHits.empty()) {
+      EXPECT_EQ(heroHits[0], "damage 108 25.000000 from none") << row.reason;
+    }
     Scene().DeleteObjectNow(police->owner);
   }
 }
@@ -270,7 +274,9 @@ TEST_F(PoliceAITest, TheCorpseGetsItsMarkAtTickTenAndGoesAsTenGibs) {
     }
     EXPECT_EQ(ticks, countdown + 1) << row.reason;
     EXPECT_EQ(markedAt, row.isMarked ? 10 : -1) << row.reason;
-    if (row.isMarked) EXPECT_EQ(marks.marks, std::vector<int>{2}) << row.reason;
+    if (row.isMarked) {
+      EXPECT_EQ(marks.marks, std::vector<int>{2}) << row.reason;
+    }
     const std::vector<int> gibs = GibKinds("gib1");
     EXPECT_EQ(gibs, std::vector<int>(10, 137)) << row.reason;
     Scene().DispatchMessages();
