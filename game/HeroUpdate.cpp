@@ -342,8 +342,8 @@ void HeroController::HeroUpdate() {
   // ceiling keeps it crouched whatever the hero asked for.
   const bool isCrouched = body->wasCrouching != 0;
   const float walkFactor = (isCrouched ? 3.0f : 8.0f) * 10.0f / 3.0f;
-  body->point.acceleration.x = (after.x - before.x) * walkFactor;
-  body->point.acceleration.y = (after.y - before.y) * walkFactor;
+  body->walkAcceleration.x = (after.x - before.x) * walkFactor;
+  body->walkAcceleration.y = (after.y - before.y) * walkFactor;
 
   crouchBlend += isCrouched && !isOnLadder ? dt * 0.01f : -dt * 0.01f;
   crouchBlend = std::fmin(std::fmax(crouchBlend, 0.0f), 1.0f);

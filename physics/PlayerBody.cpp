@@ -102,7 +102,7 @@ struct PlayerBody::CachedTriangle {
 };
 
 void PlayerBody::Init(scene::Bone* bones, float bodyRadius) {
-  drawnPosition = startPosition = eyePoint = cacheCentre = core::vec3_t();
+  walkAcceleration = drawnPosition = startPosition = eyePoint = cacheCentre = core::vec3_t();
   cache.Clear();
   const core::Matrix4x4& world = bones[0].world;
   point.Init(core::vec3_t(world.m[12], world.m[13], world.m[14]), 1.0f);
@@ -133,6 +133,8 @@ void PlayerBody::VerticalMotion(bool isNoClip) {
       point.previous.z = point.position.z;  // no vertical velocity carries over on a ladder
     }
   }
+  acceleration.x += walkAcceleration.x;
+  acceleration.y += walkAcceleration.y;
   VerletStep(point);
   acceleration = core::vec3_t();
   eyePoint = Above(point.position, kEyeHeight);

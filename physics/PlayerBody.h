@@ -48,8 +48,8 @@ class PlayerBody {
   // 100. bones must hold bone 0 and outlive the body.
   void Init(scene::Bone* bones, float bodyRadius);
 
-  // Gravity, a jump or a ladder's climb (none with noclip), one Verlet step, the
-  // acceleration cleared, the eye point placed, on ground and on ladder cleared.
+  // Gravity, a jump or a ladder's climb (none with noclip), the walk, one Verlet step,
+  // the acceleration cleared, the eye point placed, on ground and on ladder cleared.
   void VerticalMotion(bool isNoClip);
   // The body against its cached triangles (nothing with noclip): floors and ceilings
   // through the columns, walls through the eye and head rings, ladders, then a swept
@@ -67,6 +67,10 @@ class PlayerBody {
   uint8_t wasCrouching = 0;    // isCrouching at the end of the last collision
   uint8_t isAirborne = 0;      // 1 from each step's start until a floor is touched
   int landingSpeed = 0;        // 0, or the step's z displacement (< -30) that hit a floor
+  // The hero's horizontal push, set once a frame and added in every step until he sets
+  // it again: a frame that runs two steps walks two steps, so the pace does not fall
+  // with the frame rate.
+  core::vec3_t walkAcceleration;
   core::vec3_t drawnPosition;
   core::vec3_t startPosition;  // P at the start of the running collision
   core::vec3_t eyePoint;

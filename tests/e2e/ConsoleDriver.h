@@ -68,6 +68,11 @@ class ConsoleDriver {
     (void)Xdotool(arguments);
   }
 
+  // Holds one key down for half a second: the game reads keys once a frame, so a press
+  // whose down and up both fall into one slow frame (a save, a load, a loaded machine)
+  // is never seen.
+  void HoldKey(const std::string& key) const { (void)Xdotool({"keydown", key, "sleep", "0.5", "keyup", key}); }
+
   // Types the text character by character (xdotool picks the keys, Shift and all).
   void TypeText(const std::string& text) const { (void)Xdotool({"type", "--delay", "40", text}); }
 

@@ -98,13 +98,13 @@ TEST_F(EffectsPlayGameTest, APersistentFireBurnsOnThroughAQuickSaveAndLoad) {
   ASSERT_NE(before.find(" controller=FireController burn="), std::string::npos) << before << "\n" << Log();
   EXPECT_NE(before.find(" persistent=1 "), std::string::npos) << before;
 
-  driver.PressKeys({"F5"});
+  driver.HoldKey("F5");
   const fs::path save = game / "saves" / "quicksave.sav";
   for (int i = 0; i < 100 && !fs::exists(save); ++i) std::this_thread::sleep_for(100ms);
   ASSERT_TRUE(fs::exists(save)) << save << "\n" << Log();
   std::this_thread::sleep_for(2s);
   const size_t logged = driver.LogText().size();
-  driver.PressKeys({"F9"});
+  driver.HoldKey("F9");
   ASSERT_TRUE(driver.WaitForLogLine("LoadLevel(", logged)) << Log();
   std::this_thread::sleep_for(2s);
 

@@ -159,7 +159,7 @@ TEST_F(SampleHeroGameTest, QuickSaveAndLoadKeepTheHerosVariables) {
   const std::filesystem::path saveFile = game / "saves" / "quicksave.sav";
   const auto quickSave = [&] {
     std::filesystem::remove(saveFile);
-    driver->PressKeys({"F5"});
+    driver->HoldKey("F5");
     const auto end = std::chrono::steady_clock::now() + 60s;
     while (!std::filesystem::exists(saveFile) && std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(100ms);
@@ -178,7 +178,7 @@ TEST_F(SampleHeroGameTest, QuickSaveAndLoadKeepTheHerosVariables) {
   const std::string first = heroVariables(quickSave());
   ASSERT_FALSE(first.empty()) << Log();
   const size_t logged = driver->LogText().size();
-  driver->PressKeys({"F9"});
+  driver->HoldKey("F9");
   ASSERT_TRUE(driver->WaitForLogLine("LoadLevel(", logged)) << Log();
   std::this_thread::sleep_for(1000ms);
   const std::string second = heroVariables(quickSave());

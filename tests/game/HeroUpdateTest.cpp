@@ -24,7 +24,7 @@ class UseRecorder : public scene::ObjectController {
 };
 
 float Acceleration(const physics::PlayerBody& body) {
-  return std::hypot(body.point.acceleration.x, body.point.acceleration.y);
+  return std::hypot(body.walkAcceleration.x, body.walkAcceleration.y);
 }
 
 TEST_F(HeroTest, FirstUpdateMakesThePlayerBodyAtBoneZero) {

@@ -92,6 +92,27 @@ TEST_F(PhysicsWorldTest, PlayerIsPosedBetweenStepsByTheFactor) {
   EXPECT_GT(point.position.x, point.previous.x);
 }
 
+// The hero sets his walk once a frame; a slow frame that runs three steps pushes in all
+// three, so he covers what three frames of one step each would.
+TEST_F(PhysicsWorldTest, TheWalkPushesInEveryStepOfAFrame) {
+  AddFloor();
+  PlayerBody& slow = AddPlayer({0, 0, 0});
+  slow.walkAcceleration = vec3_t(100, 0, 0);
+  for (int step = 0; step < 3; ++step) ASSERT_TRUE(world->ProcessPhysics(false));
+  const float slowDistance = slow.point.position.x;
+  EXPECT_GT(slowDistance, 0.0f);
+  EXPECT_EQ(slow.walkAcceleration.x, 100.0f) << "kept until the hero sets it again";
+  EXPECT_EQ(slow.point.acceleration.x, 0.0f) << "the step's own sum is cleared";
+
+  world->FreeLevel();
+  PlayerBody& fast = AddPlayer({0, 0, 0});
+  for (int step = 0; step < 3; ++step) {
+    fast.walkAcceleration = vec3_t(100, 0, 0);
+    ASSERT_TRUE(world->ProcessPhysics(false));
+  }
+  EXPECT_FLOAT_EQ(fast.point.position.x, slowDistance);
+}
+
 TEST_F(PhysicsWorldTest, ThePlayersFirstStepAlwaysRefreshesItsCacheAndLaterOnesOnlyWhenFar) {
   AddFloor();
   PlayerBody& body = AddPlayer({0, 0, 0});
