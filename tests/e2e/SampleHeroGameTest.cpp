@@ -120,8 +120,11 @@ TEST_F(SampleHeroGameTest, HeroWalksAndTheMouseTurnsAndPitchesTheView) {
   // each 1/30 s step adds it times 0.0729 and damps the speed by 0.8333 and 0.9091, so
   // the speed settles at 0.0729 x 66.7 x 0.7576 / (1 - 0.7576) = 15.2 units a step,
   // 456 a second; the start and the coasting after the key cost about one step.
+  // The game reads the keys once a frame, so a slow frame may see the press or the
+  // release late: allow 0.15 s of running either way. A pace pushed once a frame
+  // instead of once a step, or doubled, lies well outside.
   const double expected = 455.8 * heldSeconds - 15.2;
-  EXPECT_NEAR(distance, expected, expected * 0.05) << before << "\n" << walked;
+  EXPECT_NEAR(distance, expected, 455.8 * 0.15) << before << "\n" << walked;
   std::printf("walked %.1f units, %.1f expected\n", distance, expected);
 
   // The mouse: right turns the heading down by m_yaw a count, down pitches the view.
