@@ -61,7 +61,8 @@ korvel_generate(hero levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Hero.txt
                 DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/eza/Figures.txt ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Walks.txt
                         ${CMAKE_CURRENT_SOURCE_DIR}/eza/Clips.txt)
 # The pool of effects and projectiles the play level and the family levels include.
-korvel_generate(effects levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Effects.txt)
+korvel_generate(effects levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Effects.txt
+                DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Walks.txt ${CMAKE_CURRENT_SOURCE_DIR}/eza/Clips.txt)
 korvel_generate(clips eza ${CMAKE_CURRENT_SOURCE_DIR}/eza/Clips.txt)
 korvel_generate(faces facetrack ${CMAKE_CURRENT_SOURCE_DIR}/facetrack/Tracks.txt)
 korvel_generate(videos video ${CMAKE_CURRENT_SOURCE_DIR}/video/Videos.txt)
