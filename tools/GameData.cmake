@@ -59,7 +59,12 @@ korvel_generate(policelevel levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Police
 # state tables of its arms and its HUD face.
 korvel_generate(hero levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Hero.txt
                 DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/eza/Figures.txt ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Walks.txt
+                        ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/HeroKit.txt
                         ${CMAKE_CURRENT_SOURCE_DIR}/eza/Clips.txt)
+# The range level, reached by "map range": the hero with his saved arsenal, and targets.
+korvel_generate(rangelevel levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/RangeLevel.txt
+                DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/eza/Figures.txt ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/HeroKit.txt
+                        ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Walks.txt ${CMAKE_CURRENT_SOURCE_DIR}/eza/Clips.txt)
 # The pool of effects and projectiles the play level and the family levels include.
 korvel_generate(effects levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Effects.txt
                 DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Walks.txt ${CMAKE_CURRENT_SOURCE_DIR}/eza/Clips.txt)

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <map>
@@ -294,10 +295,10 @@ namespace {
 // object name=N list=static|dynamic|pool|interface [room=R] [superclass=S class=C]
 //   [scriptname=S] [selectable=1] pos=X,Y,Z [rot=X,Y,Z] [center=...] [half=...]
 //   [bones=N bonestep=X,Y,Z bend=X,Y,Z | figures=FILE figure=NAME [turnbone=B turn=X,Y,Z]
-//   [ragdoll=1 ...]] [freewalks=FILE freewalk=NAME]
+//   [ragdoll=1 ...]] [freewalks=FILE freewalk=NAME] [arsenal=NAME]
 // Body lines from "<animations>" to "</animations>" go inside the position element,
 // the others after it.
-bool Object(const content::Entry& entry, std::string& out) {
+bool Object(const content::Entry& entry, std::string& out, const std::string& savedState = "") {
   std::string xml = Format("<object name=\"%s\" ", entry.Text("name").c_str());
   if (entry.Has("scriptname")) xml += Format("scriptname=\"%s\" ", entry.Text("scriptname").c_str());
   if (entry.Int("selectable", 0) == 1) xml += "selectable=\"1\" ";
@@ -321,7 +322,9 @@ bool Object(const content::Entry& entry, std::string& out) {
       bones += Bone(bone, bone - 1, step, bend, {step.x / 2, step.y / 2, step.z / 2}, boneHalf, boneHalf.Len());
     }
   }
-  xml += Format(">\n<position owner_bone_id=\"0\" bonecount=\"%d\" >\n<bones>\n", boneCount);
+  xml += ">\n";
+  if (!savedState.empty()) xml += "<variables ><![CDATA[" + savedState + "]]></variables>\n";
+  xml += Format("<position owner_bone_id=\"0\" bonecount=\"%d\" >\n<bones>\n", boneCount);
   xml += bones + "</bones>\n";
   std::string ragdoll;
   if (entry.Int("ragdoll", 0) == 1 && (!entry.Has("figure") || !RagdollElement(entry, ragdoll))) {
@@ -359,6 +362,105 @@ bool Object(const content::Entry& entry, std::string& out) {
   }
   if (!freeWalk.empty()) xml += "<animations>\n" + freeWalk + "</animations>\n";
   out += xml + "</position>\n" + children + "</object>\n";
+  return true;
+}
+
+// The hero's saved state (its controller's "variables") from an arsenal entry:
+//   arsenal name=N current=W slots=S0,..,S5 [health=H] [key=K] [drugged=D drugstart=T]
+//     weapon id=W [owned=1] [loaded=N] [ammo=KIND] [second=KIND]
+//     ammo kind=K [count=N] [clip=1]
+// in the order the hero saves it: the weapon in the hands, the 20 weapon entries (owned,
+// loaded, ammunition kind, second kind; -1 kinds and nothing owned where no line gives
+// them), the 20 ammunition entries (count, loaded through clips), the slot map, the drug
+// effect, the health and the key; little-endian, 398 bytes.
+bool ArsenalHex(const content::Entry& entry, std::string& hex) {
+  constexpr int kWeapons = 20, kAmmoKinds = 20, kSlots = 6;
+  struct Weapon {
+    int32_t owned = 0, loaded = 0, ammo = -1, second = -1;
+  };
+  struct Ammo {
+    int32_t count = 0, viaClip = 0;
+  };
+  std::array<Weapon, kWeapons> weapons{};
+  std::array<Ammo, kAmmoKinds> ammo{};
+  std::vector<content::Entry> lines;
+  const std::vector<float> slots = entry.Floats("slots");
+  const int current = entry.Int("current", 1);
+  const auto fail = [&](int line, const char* what) {
+    std::fprintf(stderr, "line %d: %s\n", line, what);
+    return false;
+  };
+  if (!content::ParseBody(entry, lines)) return false;
+  if (slots.size() != kSlots) return fail(entry.line, "an arsenal needs slots=S0,..,S5 (a weapon id or -1 each)");
+  if (current < 0 || current >= kWeapons) return fail(entry.line, "current= is a weapon id 0 .. 19");
+  for (const content::Entry& line : lines) {
+    if (line.kind.empty()) continue;
+    if (line.kind == "weapon") {
+      const int id = line.Int("id", -1);
+      if (id < 0 || id >= kWeapons) return fail(line.line, "a weapon's id is 0 .. 19");
+      weapons[static_cast<size_t>(id)] = {line.Int("owned", 0), line.Int("loaded", 0), line.Int("ammo", -1),
+                                          line.Int("second", -1)};
+      const Weapon& weapon = weapons[static_cast<size_t>(id)];
+      if (weapon.owned < 0 || weapon.owned > 1 || weapon.loaded < 0 || weapon.ammo < -1 ||
+          weapon.ammo >= kAmmoKinds || weapon.second < -1 || weapon.second >= kAmmoKinds) {
+        return fail(line.line, "a weapon is owned=0|1, loaded=0 or more, ammo= and second= kinds -1 .. 19");
+      }
+    } else if (line.kind == "ammo") {
+      const int kind = line.Int("kind", -1);
+      if (kind < 0 || kind >= kAmmoKinds) return fail(line.line, "an ammunition kind is 0 .. 19");
+      ammo[static_cast<size_t>(kind)] = {line.Int("count", 0), line.Int("clip", 0)};
+      if (ammo[static_cast<size_t>(kind)].count < 0 || ammo[static_cast<size_t>(kind)].viaClip < 0 ||
+          ammo[static_cast<size_t>(kind)].viaClip > 1) {
+        return fail(line.line, "an ammunition kind has count=0 or more and clip=0|1");
+      }
+    } else {
+      return fail(line.line, "an arsenal holds weapon and ammo lines");
+    }
+    if (line.isBroken) return false;
+  }
+  for (const float slot : slots) {
+    if (slot < -1 || slot >= kWeapons || slot != std::floor(slot)) return fail(entry.line, "a slot holds -1 or a weapon id");
+  }
+  std::vector<uint8_t> bytes;
+  const auto put = [&bytes](int64_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>((static_cast<uint64_t>(value) >> (8 * i)) & 0xFF));
+  };
+  put(current, 4);
+  for (const Weapon& weapon : weapons) {
+    put(weapon.owned, 1);
+    put(weapon.loaded, 4);
+    put(weapon.ammo, 4);
+    put(weapon.second, 4);
+  }
+  for (const Ammo& kind : ammo) {
+    put(kind.count, 4);
+    put(kind.viaClip, 1);
+  }
+  for (const float slot : slots) put(static_cast<int32_t>(slot), 4);
+  put(entry.Int("drugged", 0), 1);
+  put(entry.Int("drugstart", 0), 4);
+  put(entry.Int("health", 100), 4);
+  put(entry.Int("key", 0), 1);
+  if (entry.isBroken) return false;
+  static constexpr char kDigits[] = "0123456789abcdef";
+  hex.clear();
+  for (const uint8_t byte : bytes) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0xF];
+  }
+  return true;
+}
+
+// The saved state an object line's arsenal=NAME gives it (none without one).
+bool SavedStateOf(const content::Entry& entry, const std::map<std::string, std::string>& arsenals, std::string& hex) {
+  hex.clear();
+  if (!entry.Has("arsenal")) return true;
+  const auto arsenal = arsenals.find(entry.Text("arsenal"));
+  if (arsenal == arsenals.end()) {
+    std::fprintf(stderr, "line %d: arsenal %s is not defined above\n", entry.line, entry.Text("arsenal").c_str());
+    return false;
+  }
+  hex = arsenal->second;
   return true;
 }
 
@@ -461,8 +563,15 @@ bool WriteLevel(const std::vector<content::Entry>& entries, std::vector<Room>& r
   std::map<std::string, Kit> kits;
   std::vector<ProbeTarget> targets;
   std::vector<const content::Entry*> probes;
+  std::map<std::string, std::string> arsenals;  // the saved state's hex by name
+  std::string savedState;
   for (const content::Entry& entry : entries) {
-    if (entry.kind == "kit") {
+    if (entry.kind == "arsenal") {
+      if (!entry.Has("name") || !ArsenalHex(entry, arsenals[entry.Text("name")])) {
+        std::fprintf(stderr, "line %d: the arsenal is not written\n", entry.line);
+        return false;
+      }
+    } else if (entry.kind == "kit") {
       Kit& kit = kits[entry.Text("name")];
       kit.values = entry.values;
       for (const char* key : {"name", "probe_part", "probe_amount", "probe_kind"}) kit.values.erase(key);
@@ -496,7 +605,8 @@ bool WriteLevel(const std::vector<content::Entry>& entries, std::vector<Room>& r
         targets.push_back({entry.Text("name"), &kit->second});
       }
       const auto list = kListElements.find(withKit.Text("list", "static"));
-      if (list == kListElements.end() || !Object(withKit, lists[list->first])) {
+      if (list == kListElements.end() || !SavedStateOf(entry, arsenals, savedState) ||
+          !Object(withKit, lists[list->first], savedState)) {
         std::fprintf(stderr, "line %d: a kit's object is not written\n", entry.line);
         return false;
       }
@@ -533,7 +643,7 @@ bool WriteLevel(const std::vector<content::Entry>& entries, std::vector<Room>& r
                      entry.line);
         return false;
       }
-      if (!Object(entry, lists[list->first])) return false;
+      if (!SavedStateOf(entry, arsenals, savedState) || !Object(entry, lists[list->first], savedState)) return false;
     } else {
       std::fprintf(stderr, "line %d: unknown entry %s\n", entry.line, entry.kind.c_str());
       return false;

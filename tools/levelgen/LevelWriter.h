@@ -19,6 +19,10 @@
 // name=N script=PATH" writes a pool object N run by a script that posts each of them, by
 // name and in level order, one EM_DAMAGE of that part, amount (as float bits in i[7])
 // and damage kind, with no attacker.
+//
+// An arsenal ("arsenal name=A", its weapon and ammo lines) is the hero's saved state, the
+// bytes his controller keeps in a saved game; an object line with arsenal=A carries it
+// as its "variables" element, so the loader hands it to the hero as a saved game does.
 #pragma once
 
 #include <array>

@@ -7,9 +7,12 @@
 //   object name=N list=... pos=X,Y,Z ...   followed by indented XML lines of its nodes
 //                                          (an <animations> block goes into its position);
 //                                          figures=FILE figure=NAME takes a figure's bones,
-//                                          kit=K the lines of "kit name=K"
+//                                          kit=K the lines of "kit name=K", arsenal=A
+//                                          the hero's saved state of "arsenal name=A"
 //   kit name=K [probe_part=P probe_amount=A probe_kind=D]   followed by the kind's XML lines
 //   probe name=N script=FOLDER/FILE.scv   the probe pool object and its script
+//   arsenal name=A current=W slots=...    the hero's weapons, ammunition and health as
+//                                          his save keeps them (RangeLevel.txt shows it)
 //   include file=DESCRIPTION              that description's entries, here
 // Files whose bytes would not change are left alone. Exit status 1 on any failure.
 #include <cstdio>
