@@ -11,7 +11,7 @@
 #include "anim/EzaAnimation.h"
 #include "anim/FreeWalk.h"
 #include "anim/SimpleAnimation.h"
-#include "scene/SceneFileFixture.h"
+#include "anim/SampleSceneFixture.h"
 
 namespace {
 
@@ -19,23 +19,11 @@ namespace fs = std::filesystem;
 
 const fs::path kData = fs::path(KORVEL_SOURCE_DIR) / "data";
 
-class SampleFanTest : public test::SceneFileTest {
+class SampleFanTest : public test::SampleSceneTest {
  protected:
   void SetUp() override {
     if (!fs::exists(kData / "anims" / "fan.eza")) GTEST_SKIP() << "the sample game is not built";
-    SceneFileTest::SetUp();
-    fs::copy(kData / "Start.XML", root / "Start.XML");
-    fs::copy(kData / "anims", root / "anims");
-    anim::RegisterAnimationKinds(services);
-    context.clips = &table;
-    context.frameClockMs = [this] { return Scene().FrameClock(); };
-    context.frameTimeMs = [this] { return Scene().FrameTime(); };
-    context.postMessage = [this](scene::message& m) { Scene().PostMessage(m); };
-    anim::InstallAnimationContext(&context);
-  }
-  void TearDown() override {
-    SceneFileTest::TearDown();  // the scene's links give their clips back first
-    anim::InstallAnimationContext(nullptr);
+    SetUpSample({"Start.XML"});
   }
 
   // One frame of d ms, then the fan's walk at the new game time (the render device's
@@ -65,9 +53,6 @@ class SampleFanTest : public test::SceneFileTest {
     Scene().LoadLevelFromText(text);
     return LogText().substr(mark);
   }
-
-  anim::EzaAnimationTable table;
-  anim::AnimationContext context;
 };
 
 TEST_F(SampleFanTest, TheClipTurnsTheBladesAndASaveFindsItThroughTheClipFolder) {

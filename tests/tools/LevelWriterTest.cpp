@@ -354,6 +354,22 @@ TEST(LevelWriterTest, BadEntriesFailTheLevel) {
       "kit name=k probe_part=1 probe_amount=5\nobject name=a23456789012345678901234567890_2 pos=0,0,0 kit=k\n",
       "probe name=p\n",                                                                  // a probe without a script
       "probe name=p script=scripts\\p.scv\n",                                           // a script path with a backslash
+      "object name=h pos=0,0,0 arsenal=a\n",                                             // an arsenal not defined
+      "arsenal name=a current=1 slots=1,-1,-1,-1,-1\n",                                 // five slots
+      "arsenal name=a current=20 slots=1,-1,-1,-1,-1,-1\n",                             // a weapon past 19
+      "arsenal name=a current=-1 slots=1,-1,-1,-1,-1,-1\n",                             // a weapon below 0
+      "arsenal name=a current=1 slots=1,-1,-1,-1,-1,20\n",                              // a slot past 19
+      "arsenal name=a current=1 slots=1,-1,-1,-1,-1,-2\n",                              // a slot below -1
+      "arsenal name=a current=1 slots=1,-1,-1,-1,-1,-1\n  weapon id=20 owned=1\n",     // a weapon entry past 19
+      "arsenal name=a current=1 slots=1,-1,-1,-1,-1,-1\n  weapon id=1 owned=2\n",      // owned is 0 or 1
+      "arsenal name=a current=1 slots=1,-1,-1,-1,-1,-1\n  weapon id=5 loaded=-1\n",    // a clip below 0
+      "arsenal name=a current=1 slots=1,-1,-1,-1,-1,-1\n  weapon id=5 ammo=20\n",      // a kind past 19
+      "arsenal name=a current=1 slots=1,-1,-1,-1,-1,-1\n  weapon id=7 second=-2\n",    // a kind below -1
+      "arsenal name=a current=1 slots=1,-1,-1,-1,-1,-1\n  ammo kind=20 count=1\n",     // an ammunition kind past 19
+      "arsenal name=a current=1 slots=1,-1,-1,-1,-1,-1\n  ammo kind=0 count=-1\n",     // a count below 0
+      "arsenal name=a current=1 slots=1,-1,-1,-1,-1,-1\n  ammo kind=0 clip=2\n",       // clip is 0 or 1
+      "arsenal name=a current=1 slots=1,-1,-1,-1,-1,-1\n  knife id=2\n",               // an unknown line
+      "arsenal current=1 slots=1,-1,-1,-1,-1,-1\n",                                     // no name
   };
   for (const char* text : cases) {
     const std::vector<content::Entry> entries = test::EntriesOf(text);
@@ -411,6 +427,49 @@ TEST(LevelWriterTest, KitObjectsAndTheProbeScriptThatKillsThem) {
   EXPECT_NE(second, std::string::npos) << "31 characters, the most a name holds\n" << script;
   EXPECT_LT(first, second) << "in level order";
   EXPECT_EQ(script.find("crate"), std::string::npos) << "a kit without a probe blow makes no target";
+}
+
+// An arsenal is the hero's saved state as his controller keeps it: 398 bytes,
+// little-endian, in the order weapon in the hands, 20 weapon entries (owned, loaded,
+// kind, second kind), 20 ammunition entries (count, via clip), six slots, the drug
+// effect, health and key; an object line with arsenal= carries it as its variables.
+TEST(LevelWriterTest, AnArsenalIsTheHerosSavedStateInItsVariables) {
+  const std::vector<content::Entry> entries = test::EntriesOf(
+      "scene out=A.XML\n"
+      "arsenal name=a current=5 slots=1,5,-1,-1,10,-1 health=77 key=1\n"
+      "  weapon id=5 owned=1 loaded=8 ammo=0\n"
+      "  weapon id=19 second=3\n"
+      "  ammo kind=0 count=300 clip=1\n"
+      "  ammo kind=19 count=2\n"
+      "object name=hero list=dynamic pos=0,0,0 arsenal=a\n"
+      "object name=other list=dynamic pos=0,0,0\n");
+  std::vector<Room> rooms;
+  std::string xml;
+  ASSERT_TRUE(levelgen::WriteLevel(entries, rooms, xml));
+  platform::XmlDocument document;
+  ASSERT_TRUE(document.Parse(xml)) << document.ErrorText();
+  const platform::XmlNode* hero = document.Root()->FirstChildElement("dynamic_objects")->FirstChildElement("object");
+  ASSERT_NE(hero, nullptr);
+  const platform::XmlNode* variables = hero->FirstChildElement("variables");
+  ASSERT_NE(variables, nullptr);
+  ASSERT_NE(variables->FirstChild(), nullptr);
+  ASSERT_EQ(variables->FirstChild()->Type(), platform::XmlNodeType::CData);
+  const std::string hex = variables->FirstChild()->Value();
+  ASSERT_EQ(hex.size(), 2u * 398);
+  const auto bytesAt = [&](size_t offset, size_t count) { return hex.substr(2 * offset, 2 * count); };
+  EXPECT_EQ(bytesAt(0, 4), "05000000");
+  // Weapon entries of 13 bytes from 4: one not given is not owned, its kinds -1.
+  EXPECT_EQ(bytesAt(4, 13), "0000000000ffffffffffffffff");
+  EXPECT_EQ(bytesAt(4 + 5 * 13, 13), "0108000000" "00000000" "ffffffff");
+  EXPECT_EQ(bytesAt(4 + 19 * 13, 13), "0000000000" "ffffffff" "03000000");
+  // Ammunition entries of 5 bytes from 264.
+  EXPECT_EQ(bytesAt(264, 5), "2c01000001");
+  EXPECT_EQ(bytesAt(264 + 19 * 5, 5), "0200000000");
+  EXPECT_EQ(bytesAt(364, 24), "01000000" "05000000" "ffffffff" "ffffffff" "0a000000" "ffffffff");
+  EXPECT_EQ(bytesAt(388, 10), "00" "00000000" "4d000000" "01");
+  const platform::XmlNode* other = hero->NextSiblingElement("object");
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->FirstChildElement("variables"), nullptr) << "only the object that names the arsenal";
 }
 
 // An include brings another description's entries in its place; a missing one fails.

@@ -9,10 +9,8 @@
 #include <map>
 #include <set>
 
-#include "anim/Animation.h"
-#include "anim/EzaAnimation.h"
 #include "anim/FreeWalk.h"
-#include "scene/SceneFileFixture.h"
+#include "anim/SampleSceneFixture.h"
 #include "tools/content/Description.h"
 
 namespace {
@@ -56,27 +54,14 @@ Events LoadedEvents(const anim::FreeWalkState& state) {
   return events;
 }
 
-class SampleHeroTest : public test::SceneFileTest {
+class SampleHeroTest : public test::SampleSceneTest {
  protected:
   void SetUp() override {
     if (!fs::exists(kData / "Hero.XML") || !fs::exists(kData / "anims" / "hero_arms_rest.eza")) {
       GTEST_SKIP() << "the sample game is not built";
     }
-    SceneFileTest::SetUp();
-    for (const char* file : {"start_level_play.xml", "Hero.XML"}) fs::copy(kData / file, root / file);
-    fs::copy(kData / "anims", root / "anims");
-    anim::RegisterAnimationKinds(services);
-    context.clips = &table;
-    context.frameClockMs = [this] { return Scene().FrameClock(); };
-    context.frameTimeMs = [this] { return Scene().FrameTime(); };
-    context.postMessage = [this](scene::message& m) { Scene().PostMessage(m); };
-    anim::InstallAnimationContext(&context);
+    SetUpSample({"start_level_play.xml", "Hero.XML"});
     Scene().LoadLevel("start_level_play.xml");
-  }
-  void TearDown() override {
-    if (IsSkipped()) return;
-    SceneFileTest::TearDown();  // the scene's links give their clips back first
-    anim::InstallAnimationContext(nullptr);
   }
 
   // The first animation link of the object, which must be a FreeWalk.
@@ -98,9 +83,6 @@ class SampleHeroTest : public test::SceneFileTest {
   int FrameCount(const anim::FreeWalkState& state) const {
     return static_cast<int>(std::floor(state.Duration() * anim::kFramesPerSec));
   }
-
-  anim::EzaAnimationTable table;
-  anim::AnimationContext context;
 };
 
 TEST_F(SampleHeroTest, ThePlayLevelTakesTheHeroFromItsIncludeWithoutARefusal) {
