@@ -43,16 +43,15 @@ TEST_F(SamplePlayGameTest, TheLevelScriptTicksAndSpawnQuitEndsTheGame) {
   }
   // The hero's and the effects' includes came with the level (the hero, the ledge,
   // ladder and passage, the crate, barrel and laser trap, the effects' pool), and
-  // nothing of it was missing or refused: no mesh, material, texture, clip or FreeWalk.
-  // The weapons' own sounds, which the arsenal names, come with the weapons.
+  // nothing of it was missing or refused: no mesh, material, texture, clip, FreeWalk or
+  // sound (the hero makes every weapon sound of his arsenal as he appears).
   const std::string played = log.substr(logged);
-  EXPECT_NE(played.find("LoadLevel(start_level_play.xml): 2 rooms; objects: 4 static, 5 dynamic, 19 pool, "
+  EXPECT_NE(played.find("LoadLevel(start_level_play.xml): 2 rooms; objects: 4 static, 5 dynamic, 48 pool, "
                         "1 interface."),
             std::string::npos)
       << Log();
   std::istringstream lines(played);
   for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with("Звук не найден: ")) continue;
     for (const char* fault : {"не найден", "not found", "refused", "Failed", "skipped"}) {
       EXPECT_EQ(line.find(fault), std::string::npos) << line << "\n" << Log();
     }
