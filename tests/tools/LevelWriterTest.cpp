@@ -354,6 +354,11 @@ TEST(LevelWriterTest, BadEntriesFailTheLevel) {
       "kit name=k probe_part=1 probe_amount=5\nobject name=a23456789012345678901234567890_2 pos=0,0,0 kit=k\n",
       "probe name=p\n",                                                                  // a probe without a script
       "probe name=p script=scripts\\p.scv\n",                                           // a script path with a backslash
+      "object name=a pos=0,0,0 variables=x:1\n",                                         // an unknown value type
+      "object name=a pos=0,0,0 variables=i:1.5\n",                                       // a broken int
+      "object name=a pos=0,0,0 variables=i:2147483648\n",                                // past int32
+      "object name=a pos=0,0,0 variables=b:256\n",                                       // past a byte
+      "object name=a pos=0,0,0 variables=f:1,f\n",                                       // a value without its type
   };
   for (const char* text : cases) {
     const std::vector<content::Entry> entries = test::EntriesOf(text);
@@ -411,6 +416,21 @@ TEST(LevelWriterTest, KitObjectsAndTheProbeScriptThatKillsThem) {
   EXPECT_NE(second, std::string::npos) << "31 characters, the most a name holds\n" << script;
   EXPECT_LT(first, second) << "in level order";
   EXPECT_EQ(script.find("crate"), std::string::npos) << "a kit without a probe blow makes no target";
+}
+
+// An object's variables are its controller's saved bytes: each value little-endian in its
+// type's size, as the "variables" element's hexadecimal CDATA after the position.
+TEST(LevelWriterTest, VariablesBecomeTheSavedStatesHexBytes) {
+  const std::vector<content::Entry> entries = test::EntriesOf(
+      "scene out=V.XML\nobject name=z pos=0,0,0 variables=i:-1,f:1.5,b:255,i:2147483647,b:0\n");
+  std::vector<Room> rooms;
+  std::string xml;
+  ASSERT_TRUE(levelgen::WriteLevel(entries, rooms, xml));
+  EXPECT_NE(xml.find("</position>\n<variables ><![CDATA[ffffffff0000c03fffffffff7f00]]></variables>\n</object>"),
+            std::string::npos)
+      << xml;
+  platform::XmlDocument document;
+  ASSERT_TRUE(document.Parse(xml)) << document.ErrorText();
 }
 
 // An include brings another description's entries in its place; a missing one fails.
