@@ -5,6 +5,9 @@
 #include "game/ControllerFactory.h"
 #include "game/ai/MonsterAI.h"
 #include "game/ai/PoliceAI.h"
+#include "game/ai/PoliceAI2.h"
+#include "game/ai/SwatAI.h"
+#include "game/ai/ZombieAI.h"
 #include "scene/Scene.h"
 
 namespace game::ai {
@@ -42,6 +45,9 @@ const MonsterScriptOps kScriptOps = {
 
 void InstallMonsterAI(scene::SceneHooks& hooks, scene::Scene& scene) {
   SetControllerConstructor(ControllerType::Police, MakePoliceAI);
+  SetControllerConstructor(ControllerType::Police2, MakePoliceAI2);
+  SetControllerConstructor(ControllerType::Zombie, MakeZombieAI);
+  SetControllerConstructor(ControllerType::Swat, MakeSwatAI);
   hooks.pushApartMonsters = [&scene] { PushApartMonsters(scene); };
   hooks.liveMonsterCount = [] { return ActiveMonsterCount(); };
   InstallMonsterScriptOps(&kScriptOps);

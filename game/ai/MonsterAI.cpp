@@ -79,6 +79,12 @@ uint32_t GameTimeMs() {
   return scene ? scene->GetTime() : 0;
 }
 
+bool IsGameTimePast(int32_t timeMs) {
+  return static_cast<int32_t>(GameTimeMs() - static_cast<uint32_t>(timeMs)) > 0;
+}
+
+int32_t GameTimeAfter(int delayMs) { return static_cast<int32_t>(GameTimeMs() + static_cast<uint32_t>(delayMs)); }
+
 core::vec3_t BoneCentre(const scene::GAME_OBJECT& object, int boneId) {
   const scene::Bone* bone = object.FindBone(boneId);
   if (!bone) return {};
@@ -247,6 +253,28 @@ void MonsterAI::StopWalker() {
   if (MonsterWalker* link = Walker()) (void)link->ForceTransition(0, 0, 0, 0);
 }
 
+void MonsterAI::StartWalkingBody(float walkerSpeed, const KitNeeds& kit, int thinkMs) {
+  if (!owner) return;
+  BindWalker(BindObjectWalker(*owner, walkerSpeed));
+  BindRagdoll(BindObjectRagdoll(*owner));
+  CheckKit(kit);
+  SetEyeHeightFromBox(0);
+  spawnPosition = BoneCentre(*owner);
+  (void)owner->CreateTimer(thinkMs, -1);
+  if (aiActive == 0) {
+    if (MonsterWalker* link = Walker()) link->SetGroundHeight(homePosition.z, nullptr);
+  }
+}
+
+int MonsterAI::RequestWalkerState(int walkerState) {
+  MonsterWalker* link = Walker();
+  return link ? link->RequestState(0, walkerState) : 0;
+}
+
+void MonsterAI::FaceWalker(core::vec3_t direction) {
+  if (MonsterWalker* link = Walker()) link->SetTargetForward(direction);
+}
+
 void MonsterAI::StopAndHold() {
   MonsterWalker* link = Walker();
   if (!link) return;
@@ -385,6 +413,14 @@ void MonsterAI::PlayVoice(const char* voiceFile, int group, float volume) {
   voice = manager->CreateSource(owner, voiceFile, group, sound::SND_PERSISTENT, 1, core::vec3_t{}, volume);
   voiceName = voice != 0 ? voiceFile : "";
   if (voice != 0) manager->PlaySource(voice, false);
+}
+
+void MonsterAI::PlayRolledVoice(int roll, const RolledVoice* lines, int lineCount) {
+  for (int index = 0; index < lineCount; ++index) {
+    if (roll >= lines[index].low && roll <= lines[index].high) {
+      PlayVoice(lines[index].voice, sound::SND_GRP_MONSTERS, 1.0f);
+    }
+  }
 }
 
 void MonsterAI::StopVoice() {

@@ -78,6 +78,9 @@ struct CorpsePhase {
   int gibKind = 137;
   const char* dropItem = nullptr;
   bool isAtOnceWhenShrunk = false;  // a shrunk corpse goes on the first tick
+  float soundVolume = 1.0f;
+  // When set, a draw of random & 1 drops dropItem on 1 and this on 0.
+  const char* otherDropItem = nullptr;
 };
 
 // What a kind needs of its object's kit (checked once at its creation by CheckKit):
@@ -88,6 +91,13 @@ struct KitNeeds {
   const int* states = nullptr;
   int stateCount = 0;
   bool needsRagdoll = false;
+};
+
+// A line a kind says when a roll falls within low .. high (both included).
+struct RolledVoice {
+  int low;
+  int high;
+  const char* voice;
 };
 
 struct SensorRay {
@@ -130,6 +140,10 @@ class MonsterAI : public Controller {
   void StopWalker();
   void StopAndHold();
   void StopIfAnimState1();
+  // A layer 0 request of the walker: its answer, or 0 (refused) without a walker.
+  int RequestWalkerState(int walkerState);
+  // Turns the walker toward direction; nothing without a walker.
+  void FaceWalker(core::vec3_t direction);
   int ShrinkShared(int restore) {
     (void)MonsterAI::Shrink(restore);
     return 0;
@@ -140,6 +154,8 @@ class MonsterAI : public Controller {
   void SerializeMonsterStateMode(scene::SerialStream* stream, int32_t& mode);
   // SerializeMonsterState, then the kind's one-byte flag.
   void SerializeMonsterStateFlag(scene::SerialStream* stream, uint8_t& flag);
+  // SerializeMonsterState with the kind's three words between auxPoint and homePosition.
+  void SerializeMonsterStateWords(scene::SerialStream* stream, int32_t (&words)[3]);
 
   // Tuning from every child "ai_params" of element, in order, then the difficulty
   // scaling; null reads nothing and scales nothing.
@@ -150,11 +166,20 @@ class MonsterAI : public Controller {
   scene::GAME_OBJECT* DropItem(const char* name);
   void SetEyeHeightFromBox(int axis);
   void PlayVoice(const char* name, int group, float volume);
+  // Each line of lines whose range holds roll, as PlayVoice in the monsters' group at
+  // volume 1.
+  void PlayRolledVoice(int roll, const RolledVoice* lines, int lineCount);
   void StopVoice();
   void DisableOccluderBox(int boxIndex);
   // A log line for each thing of needs the object lacks; the monster goes on without it
   // (bones it lacks stand at the object's origin, a missing link does nothing).
   void CheckKit(const KitNeeds& needs) const;
+  // The start of a walking kind at its EM_CREATE: the walker (layer 0 at walkerSpeed, or
+  // kKeepWalkerSpeed) and the ragdoll bound, the kit checked, the eye at bone 0's box
+  // height, spawnPosition at bone 0, a repeating think timer of thinkMs (its id not kept:
+  // each EM_TIME that reaches the kind is a think tick), and with aiActive 0 the walker
+  // held at homePosition's height.
+  void StartWalkingBody(float walkerSpeed, const KitNeeds& kit, int thinkMs);
   // Deletes the walker link once and forgets it; later calls do nothing.
   void DropWalker();
   // One tick of the corpse (dead monsters only); false once the owner is deleted.
@@ -262,7 +287,8 @@ class MonsterAI : public Controller {
   void Uncount();
   // A wallmark of kind under the monster, then the owner's deletion.
   void RemoveWithMark(int wallmarkKind);
-  void SerializeStateBlock(scene::SerialStream* stream, int32_t* mode);
+  // words: null, or three words written before homePosition.
+  void SerializeStateBlock(scene::SerialStream* stream, int32_t* mode, int32_t* words = nullptr);
 
  private:
   std::unique_ptr<MonsterWalker> walker;
@@ -278,6 +304,10 @@ class MonsterAI : public Controller {
 int32_t SaturatedInt(double value);
 // Game time as the monsters' int32 fields keep it.
 uint32_t GameTimeMs();
+// Whether the game time is later than timeMs (compared across the wrap), and the game
+// time delayMs from now, as the int32 fields keep them.
+bool IsGameTimePast(int32_t timeMs);
+int32_t GameTimeAfter(int delayMs);
 // Bone 0's centre through its world matrix, and bone 0's local position; the origin
 // for an object without bones.
 core::vec3_t BoneCentre(const scene::GAME_OBJECT& object, int boneId = 0);

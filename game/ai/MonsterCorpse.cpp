@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/Log.h"
+#include "core/Random.h"
 #include "game/ai/MonsterAI.h"
 #include "objects/ObjectContext.h"
 #include "physics/GibAnimation.h"
@@ -45,7 +46,8 @@ bool MonsterAI::RunCorpsePhase(const CorpsePhase& phase) {
   }
   if (phase.soundTick >= 0 && deathCountdown == phase.soundTick && phase.sound) {
     if (sound::SoundManager* manager = objects::Objects().sound) {
-      (void)manager->CreateSource(nullptr, phase.sound, sound::SND_GRP_MONSTERS, 0, 0, BoneCentre(*owner), 1.0f);
+      (void)manager->CreateSource(nullptr, phase.sound, sound::SND_GRP_MONSTERS, 0, 0, BoneCentre(*owner),
+                                 phase.soundVolume);
     }
   }
   if (deathCountdown >= 0) return true;
@@ -58,7 +60,8 @@ bool MonsterAI::RunCorpsePhase(const CorpsePhase& phase) {
   scene->DeleteObject(owner);
   if (phase.fountain) (void)SpawnHitEffect(at, phase.fountain, 0, 0, -1);
   if (phase.gibName && phase.gibCount > 0) physics::SpawnGibs(phase.gibName, at, phase.gibCount, phase.gibKind);
-  if (phase.dropItem) (void)DropItem(phase.dropItem);
+  const char* item = phase.otherDropItem && (core::Random() & 1) == 0 ? phase.otherDropItem : phase.dropItem;
+  if (item) (void)DropItem(item);
   return false;
 }
 

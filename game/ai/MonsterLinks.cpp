@@ -46,6 +46,9 @@ class FreeWalkWalker final : public MonsterWalker {
   void SetLayerWeight(int layer, float weight) override {
     if (anim::FreeWalkAnimation* link = Link()) link->SetLayerWeight(layer, weight);
   }
+  void SetLayerSpeed(int layer, float speed) override {
+    if (anim::FreeWalkAnimation* link = Link()) link->SetLayerSpeed(layer, speed);
+  }
   void SetGroundHeight(float z, const scene::LINK* receiver) override {
     if (anim::FreeWalkAnimation* link = Link()) (void)link->SetGroundHeight(z, receiver);
   }
@@ -106,7 +109,7 @@ std::unique_ptr<MonsterWalker> BindObjectWalker(scene::GAME_OBJECT& object, floa
     if (link->GetType() != scene::kAnimationClassFreeWalk) continue;
     auto* walk = static_cast<anim::FreeWalkAnimation*>(link);
     (void)walk->SetNotifyObj(&object);
-    walk->SetLayerSpeed(0, walkerSpeed);
+    if (walkerSpeed >= 0.0f) walk->SetLayerSpeed(0, walkerSpeed);
     return WalkerOfLink(walk);
   }
   return nullptr;

@@ -41,6 +41,7 @@ class MonsterWalker {
   virtual bool HasState(int layer, int state) const = 0;
   virtual int ForceTransition(int layer, int state, int startFrame, int frames) = 0;
   virtual void SetLayerWeight(int layer, float weight) = 0;
+  virtual void SetLayerSpeed(int layer, float speed) = 0;
   virtual void SetGroundHeight(float z, const scene::LINK* receiver) = 0;
   virtual void SetTargetForward(core::vec3_t direction) = 0;
   // Unlinks the link from its owner and deletes it.
@@ -75,6 +76,8 @@ struct MonsterLinkBinder {
 };
 // Empty members (or a default-made binder) restore the game's own.
 void SetMonsterLinkBinder(MonsterLinkBinder binder);
+// walkerSpeed is layer 0's speed; kKeepWalkerSpeed (any negative) leaves the data's own.
+constexpr float kKeepWalkerSpeed = -1.0f;
 std::unique_ptr<MonsterWalker> BindObjectWalker(scene::GAME_OBJECT& object, float walkerSpeed);
 std::unique_ptr<MonsterRagdoll> BindObjectRagdoll(scene::GAME_OBJECT& object);
 

@@ -63,7 +63,7 @@ void MonsterAI::Serialize(scene::SerialStream* stream) {
   stream->Transfer1(&is_resizeable);
 }
 
-void MonsterAI::SerializeStateBlock(scene::SerialStream* stream, int32_t* mode) {
+void MonsterAI::SerializeStateBlock(scene::SerialStream* stream, int32_t* mode, int32_t* words) {
   MonsterAI::Serialize(stream);
   if (!stream) return;
   stream->Transfer4(&state);
@@ -79,6 +79,9 @@ void MonsterAI::SerializeStateBlock(scene::SerialStream* stream, int32_t* mode) 
   TransferPoint(*stream, goalPosition);
   TransferPoint(*stream, heardPosition);
   TransferPoint(*stream, auxPoint);
+  if (words) {
+    for (int index = 0; index < 3; ++index) stream->Transfer4(&words[index]);
+  }
   TransferPoint(*stream, homePosition);
 }
 
@@ -91,6 +94,10 @@ void MonsterAI::SerializeMonsterStateMode(scene::SerialStream* stream, int32_t& 
 void MonsterAI::SerializeMonsterStateFlag(scene::SerialStream* stream, uint8_t& flag) {
   SerializeStateBlock(stream, nullptr);
   if (stream) stream->Transfer1(&flag);
+}
+
+void MonsterAI::SerializeMonsterStateWords(scene::SerialStream* stream, int32_t (&words)[3]) {
+  SerializeStateBlock(stream, nullptr, words);
 }
 
 }  // namespace game::ai

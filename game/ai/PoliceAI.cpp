@@ -1,8 +1,8 @@
 #include "game/ai/PoliceAI.h"
 
 #include <cmath>
+#include <iterator>
 
-#include "core/CLocale.h"
 #include "core/Log.h"
 #include "core/Random.h"
 #include "game/ControllerFactory.h"
@@ -32,12 +32,7 @@ constexpr int kStates[] = {kStanding, kRunningSlow, kRunning, kTurnNegative, kTu
 constexpr KitNeeds kKit = {.highestBone = 52, .states = kStates, .stateCount = 7, .needsRagdoll = true};
 
 // Shouts at the enemy, by the roll of random % 600.
-struct Shout {
-  int low;
-  int high;
-  const char* voice;
-};
-constexpr Shout kShouts[] = {
+constexpr RolledVoice kShouts[] = {
     {1, 9, "01_police_mochi__pidora"},
     {31, 39, "01_Police_zahodi_sleva"},
     {21, 29, "01_Police_zajac_mutant"},
@@ -47,30 +42,12 @@ constexpr Shout kShouts[] = {
 
 PoliceAI::PoliceAI(scene::GAME_OBJECT* object, const platform::XmlNode* node) : MonsterAI(kType) {
   SetOwner(object);
-  health = 100;
-  front_attack_distance = 350.0f;
-  side_attack_distance[0] = side_attack_distance[1] = 50.0f;
-  rear_attack_distance = 50.0f;
-  up_attack_distance = 50.0f;
-  listen_distance = 100.0f;
-  attackValue = 100.0f;
-  frustrum_distance = 4500.0f;
-  frustrum_angle = 1.57f;
-  fireBone = 4;
-  upAxis = core::vec3_t(1, 0, 0);
-  sideAxis = core::vec3_t(0, 0, 1);
-  forwardAxis = core::vec3_t(0, 1, 0);
-  forwardSign = 1;
-  state = 0;
-  goalPosition = core::vec3_t(0, 0, 0);
+  SetPoliceTuning(*this, 350.0f, 50.0f);
   deathCountdown = 20 + core::Random() % 20;
   body.bodyVariant = core::Random() % 3;
   if (body.bodyVariant == 2) body.bodyVariant = 3;
   // The head takes double damage.
-  const BodyPartEntry parts[] = {{4, 2.0f},  {2, 1.0f},  {1, 1.0f},  {0, 1.0f},  {7, 1.0f},
-                                 {8, 1.0f},  {27, 1.0f}, {28, 1.0f}, {46, 1.0f}, {47, 1.0f},
-                                 {48, 1.0f}, {50, 1.0f}, {51, 1.0f}, {52, 1.0f}};
-  for (const BodyPartEntry& part : parts) bodyParts[bodyPartCount++] = part;
+  FillPoliceBodyParts(*this, 2.0f, 1.0f);
   LoadAIParams(node);
 }
 
@@ -82,19 +59,7 @@ scene::ObjectController* PoliceAI::Clone() const {
 
 void PoliceAI::DescribeFields(std::string& line) const {
   MonsterAI::DescribeFields(line);
-  core::AppendFormatC(line, " bodyVariant=%d bleedOutTime=%d head=%d leftHand=%d rightHand=%d weapon=%d",
-                      body.bodyVariant, body.bleedOutTime, body.Has(BodyPiece::Head) ? 1 : 0,
-                      body.Has(BodyPiece::LeftHand) ? 1 : 0, body.Has(BodyPiece::RightHand) ? 1 : 0,
-                      body.Weapon() ? 1 : 0);
-}
-
-int PoliceAI::Request(int walkerState) {
-  MonsterWalker* link = Walker();
-  return link ? link->RequestState(0, walkerState) : 0;
-}
-
-void PoliceAI::Face(core::vec3_t direction) {
-  if (MonsterWalker* link = Walker()) link->SetTargetForward(direction);
+  body.AppendFields(line);
 }
 
 void PoliceAI::Stop() {
@@ -107,17 +72,9 @@ void PoliceAI::OnCreate() {
   WriteLog("PoliceAI create!");
   body.Forget();
   if (dead || !owner) return;
-  BindWalker(BindObjectWalker(*owner, kWalkerSpeed));
-  BindRagdoll(BindObjectRagdoll(*owner));
-  CheckKit(kKit);
-  SetEyeHeightFromBox(0);
-  spawnPosition = BoneCentre(*owner);
+  StartWalkingBody(kWalkerSpeed, kKit, kThinkMs);
   body.Attach(*this);
-  (void)owner->CreateTimer(kThinkMs, -1);
   SetEnemy(nullptr);
-  if (aiActive == 0) {
-    if (MonsterWalker* link = Walker()) link->SetGroundHeight(homePosition.z, nullptr);
-  }
 }
 
 void PoliceAI::OnEvent(scene::message* m) {
@@ -193,9 +150,7 @@ bool PoliceAI::Attack(float distance) {
   Face(moveVector);
   if (seesEnemy == 1) {
     const int roll = core::Random() % 600;
-    for (const Shout& shout : kShouts) {
-      if (roll >= shout.low && roll <= shout.high) PlayVoice(shout.voice, sound::SND_GRP_MONSTERS, 1.0f);
-    }
+    PlayRolledVoice(roll, kShouts, static_cast<int>(std::size(kShouts)));
   }
   if (std::fabs(enemyBearing) >= 90.0f || distance >= front_attack_distance) return false;
   if (Request(core::Random() % 2 == 0 ? kStrikeB : kStrikeA) != 0) return true;

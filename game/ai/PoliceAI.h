@@ -46,9 +46,8 @@ class PoliceAI : public MonsterAI {
   void Think();
   bool Turn(float distance);
   bool Attack(float distance);
-  // A layer 0 request; 0 (refused) without a walker.
-  int Request(int walkerState);
-  void Face(core::vec3_t direction);
+  int Request(int walkerState) { return RequestWalkerState(walkerState); }
+  void Face(core::vec3_t direction) { FaceWalker(direction); }
   bool HasBatonHand() const { return body.Has(BodyPiece::RightHand); }
 
   PoliceBody body{BodyKind::Police};

@@ -4,6 +4,7 @@
 
 #include <bit>
 
+#include "core/CLocale.h"
 #include "core/Log.h"
 #include "core/Random.h"
 #include "game/ai/MonsterAI.h"
@@ -103,6 +104,12 @@ bool PoliceBody::Has(BodyPiece piece) const { return Piece(piece) != nullptr; }
 scene::GAME_OBJECT* PoliceBody::Weapon() const {
   scene::GAME_OBJECT* object = weaponObject != 0 ? scene::Services().GameObjectFromHandle(weaponObject) : nullptr;
   return object && !object->IsDeleted() ? object : nullptr;
+}
+
+void PoliceBody::AppendFields(std::string& line) const {
+  core::AppendFormatC(line, " bodyVariant=%d bleedOutTime=%d head=%d leftHand=%d rightHand=%d weapon=%d", bodyVariant,
+                      bleedOutTime, Has(BodyPiece::Head) ? 1 : 0, Has(BodyPiece::LeftHand) ? 1 : 0,
+                      Has(BodyPiece::RightHand) ? 1 : 0, Weapon() ? 1 : 0);
 }
 
 void PoliceBody::Forget() {
@@ -240,6 +247,34 @@ void PoliceBody::CheckBleedOut(MonsterAI& monster) const {
   if (MonsterRagdoll* body = monster.Ragdoll()) body->SwitchOn();
   monster.aiActive = 0;
   monster.dead = 1;
+}
+
+void SetPoliceTuning(MonsterAI& monster, float frontDistance, float sideDistance) {
+  monster.health = 100;
+  monster.front_attack_distance = frontDistance;
+  monster.side_attack_distance[0] = monster.side_attack_distance[1] = sideDistance;
+  monster.rear_attack_distance = 50.0f;
+  monster.up_attack_distance = 50.0f;
+  monster.listen_distance = 100.0f;
+  monster.attackValue = 100.0f;
+  monster.frustrum_distance = 4500.0f;
+  monster.frustrum_angle = 1.57f;
+  monster.fireBone = kHeadBone;
+  monster.upAxis = core::vec3_t(1, 0, 0);
+  monster.sideAxis = core::vec3_t(0, 0, 1);
+  monster.forwardAxis = core::vec3_t(0, 1, 0);
+  monster.forwardSign = 1;
+  monster.state = 0;
+  monster.goalPosition = core::vec3_t(0, 0, 0);
+}
+
+void FillPoliceBodyParts(MonsterAI& monster, float headFactor, float hipsFactor) {
+  constexpr int kPartBones[] = {kHeadBone, 2, 1, 0, kLeftForearmBone, 8, kRightForearmBone, 28, 46, 47, 48, 50, 51, 52};
+  monster.bodyPartCount = 0;
+  for (const int bone : kPartBones) {
+    const float factor = bone == kHeadBone ? headFactor : bone == 0 ? hipsFactor : 1.0f;
+    monster.bodyParts[monster.bodyPartCount++] = {bone, factor};
+  }
 }
 
 }  // namespace game::ai

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace scene {
 struct message;
@@ -45,6 +46,9 @@ class PoliceBody {
   void CheckBleedOut(MonsterAI& monster) const;
   // Forgets every part (the fields are cleared at each creation).
   void Forget();
+  // Its fields for dumpstate: " bodyVariant=.. bleedOutTime=.. head=0|1 leftHand=..
+  // rightHand=.. weapon=..".
+  void AppendFields(std::string& line) const;
 
   bool Has(BodyPiece piece) const;
   scene::LINK* Piece(BodyPiece piece) const;
@@ -68,5 +72,14 @@ class PoliceBody {
   void SetBleedOut(int32_t delayMs);
   bool IsPolice() const { return kind != BodyKind::Zombie; }
 };
+
+// The tuning defaults the three kinds of this body share, before their ai_params: 100
+// health, frontDistance ahead and sideDistance to each side, 50 behind and up, hearing
+// 100, sight 4500 within 1.57, the eye on bone 4, the body's axes (x up, y forward, z to
+// its left), state 0 and the goal at the origin.
+void SetPoliceTuning(MonsterAI& monster, float frontDistance, float sideDistance);
+// The body-part table of this skeleton (head, chest, belly, hips, arms, legs), every part
+// at factor 1 but the head's and the hips'.
+void FillPoliceBodyParts(MonsterAI& monster, float headFactor, float hipsFactor);
 
 }  // namespace game::ai

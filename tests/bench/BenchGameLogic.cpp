@@ -148,7 +148,8 @@ void RunMonstersInTheRoom(benchmark::State& state, const char* scriptName, int b
     test::BuildMonsterRoom(scene, geometry);
     test::isRecordingLinks = false;
     test::TestMonster::isThinking = true;
-    game::SetControllerConstructor(game::ControllerType::Zombie, test::MakeTestMonster);
+    // The tests' kind of one bone stands in for the zombie; kits with a body are the game's.
+    if (boneCount == 1) game::SetControllerConstructor(game::ControllerType::Zombie, test::MakeTestMonster);
     std::vector<std::string> hits;
     auto* hero = new scene::GAME_OBJECT;
     hero->SetName("hero");
@@ -220,5 +221,14 @@ BENCHMARK(MonstersThinkInTheRoom)->Unit(benchmark::kMillisecond);
 
 void PolicemenThinkInTheRoom(benchmark::State& state) { RunMonstersInTheRoom(state, "_police", 60); }
 BENCHMARK(PolicemenThinkInTheRoom)->Unit(benchmark::kMillisecond);
+
+void PistolPolicemenThinkInTheRoom(benchmark::State& state) { RunMonstersInTheRoom(state, "_police2", 60); }
+BENCHMARK(PistolPolicemenThinkInTheRoom)->Unit(benchmark::kMillisecond);
+
+void ZombiesThinkInTheRoom(benchmark::State& state) { RunMonstersInTheRoom(state, "_zombie", 60); }
+BENCHMARK(ZombiesThinkInTheRoom)->Unit(benchmark::kMillisecond);
+
+void SwatsThinkInTheRoom(benchmark::State& state) { RunMonstersInTheRoom(state, "_swat", 60); }
+BENCHMARK(SwatsThinkInTheRoom)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -370,6 +370,12 @@ TEST(LevelWriterTest, BadEntriesFailTheLevel) {
       "arsenal name=a current=1 slots=1,-1,-1,-1,-1,-1\n  ammo kind=0 clip=2\n",       // clip is 0 or 1
       "arsenal name=a current=1 slots=1,-1,-1,-1,-1,-1\n  knife id=2\n",               // an unknown line
       "arsenal current=1 slots=1,-1,-1,-1,-1,-1\n",                                     // no name
+      "object name=a pos=0,0,0 variables=x:1\n",                                         // an unknown value type
+      "object name=a pos=0,0,0 variables=i:1.5\n",                                       // a broken int
+      "object name=a pos=0,0,0 variables=i:2147483648\n",                                // past int32
+      "object name=a pos=0,0,0 variables=b:256\n",                                       // past a byte
+      "object name=a pos=0,0,0 variables=f:1,f\n",                                       // a value without its type
+      "arsenal name=a current=1 slots=1,-1,-1,-1,-1,-1\nobject name=h pos=0,0,0 arsenal=a variables=i:1\n",  // both
   };
   for (const char* text : cases) {
     const std::vector<content::Entry> entries = test::EntriesOf(text);
@@ -470,6 +476,21 @@ TEST(LevelWriterTest, AnArsenalIsTheHerosSavedStateInItsVariables) {
   const platform::XmlNode* other = hero->NextSiblingElement("object");
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(other->FirstChildElement("variables"), nullptr) << "only the object that names the arsenal";
+}
+
+// An object's variables are its controller's saved bytes: each value little-endian in its
+// type's size, as the "variables" element's hexadecimal CDATA after the position.
+TEST(LevelWriterTest, VariablesBecomeTheSavedStatesHexBytes) {
+  const std::vector<content::Entry> entries = test::EntriesOf(
+      "scene out=V.XML\nobject name=z pos=0,0,0 variables=i:-1,f:1.5,b:255,i:2147483647,b:0\n");
+  std::vector<Room> rooms;
+  std::string xml;
+  ASSERT_TRUE(levelgen::WriteLevel(entries, rooms, xml));
+  EXPECT_NE(xml.find("</position>\n<variables ><![CDATA[ffffffff0000c03fffffffff7f00]]></variables>\n</object>"),
+            std::string::npos)
+      << xml;
+  platform::XmlDocument document;
+  ASSERT_TRUE(document.Parse(xml)) << document.ErrorText();
 }
 
 // An include brings another description's entries in its place; a missing one fails.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdint>
+#include <cstring>
 #include <map>
 
 #include "core/CLocale.h"
@@ -292,10 +294,50 @@ bool FreeWalkElement(const std::filesystem::path& tables, const std::string& nam
 
 namespace {
 
+// variables=T:V,T:V,...: the controller's saved state the level starts it with, each
+// value a little-endian int32 (i), float (f) or byte (b), as its Serialize reads them
+// in order; a controller reads what is there and keeps its own values for the rest.
+// Written as the "variables" element's hexadecimal CDATA.
+bool VariablesElement(const content::Entry& entry, std::string& out) {
+  std::string hex;
+  for (const std::string& item : entry.List("variables")) {
+    const size_t colon = item.find(':');
+    const std::string type = item.substr(0, colon);
+    const std::string value = colon == std::string::npos ? "" : item.substr(colon + 1);
+    bool isWhole = false;
+    const double number = core::ParseDoubleC(value.c_str(), &isWhole);
+    uint8_t bytes[4] = {};
+    int byteCount = 4;
+    bool isInRange = std::isfinite(number);
+    if (type == "i") {
+      isInRange = isInRange && number == std::floor(number) && number >= -2147483648.0 && number <= 2147483647.0;
+      const auto whole = static_cast<int32_t>(isInRange ? number : 0.0);
+      std::memcpy(bytes, &whole, 4);
+    } else if (type == "f") {
+      const auto single = static_cast<float>(number);
+      std::memcpy(bytes, &single, 4);
+    } else if (type == "b") {
+      isInRange = isInRange && number == std::floor(number) && number >= 0.0 && number <= 255.0;
+      bytes[0] = static_cast<uint8_t>(isInRange ? number : 0.0);
+      byteCount = 1;
+    } else {
+      isInRange = false;
+    }
+    if (value.empty() || !isWhole || !isInRange) {
+      std::fprintf(stderr, "line %d: variables are i:INT, f:FLOAT or b:BYTE, not \"%s\"\n", entry.line,
+                   item.c_str());
+      return false;
+    }
+    for (int index = 0; index < byteCount; ++index) hex += Format("%02x", bytes[index]);
+  }
+  out = "<variables ><![CDATA[" + hex + "]]></variables>\n";
+  return true;
+}
+
 // object name=N list=static|dynamic|pool|interface [room=R] [superclass=S class=C]
 //   [scriptname=S] [selectable=1] pos=X,Y,Z [rot=X,Y,Z] [center=...] [half=...]
 //   [bones=N bonestep=X,Y,Z bend=X,Y,Z | figures=FILE figure=NAME [turnbone=B turn=X,Y,Z]
-//   [ragdoll=1 ...]] [freewalks=FILE freewalk=NAME] [arsenal=NAME]
+//   [ragdoll=1 ...]] [freewalks=FILE freewalk=NAME] [arsenal=NAME | variables=...]
 // Body lines from "<animations>" to "</animations>" go inside the position element,
 // the others after it.
 bool Object(const content::Entry& entry, std::string& out, const std::string& savedState = "") {
@@ -361,7 +403,13 @@ bool Object(const content::Entry& entry, std::string& out, const std::string& sa
     return false;
   }
   if (!freeWalk.empty()) xml += "<animations>\n" + freeWalk + "</animations>\n";
-  out += xml + "</position>\n" + children + "</object>\n";
+  std::string variables;
+  if (entry.Has("variables") && !savedState.empty()) {
+    std::fprintf(stderr, "line %d: an object takes an arsenal or variables, not both\n", entry.line);
+    return false;
+  }
+  if (entry.Has("variables") && !VariablesElement(entry, variables)) return false;
+  out += xml + "</position>\n" + children + variables + "</object>\n";
   return true;
 }
 

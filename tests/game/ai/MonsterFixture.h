@@ -35,8 +35,9 @@ class MonsterTest : public GameTest {
     game::Variables()->gameDifficulty = 2;  // normal, as the menu sets it
     core::SeedRandom(135);
     isRecordingLinks = true;
-    game::SetControllerConstructor(game::ControllerType::Zombie, MakeTestMonster);
     game::ai::InstallMonsterAI(hooks, Scene());
+    // The test kind stands in for the zombie on "_zombie" (after the game's own rows).
+    game::SetControllerConstructor(game::ControllerType::Zombie, MakeTestMonster);
     Scene().SetHooks(hooks);
     context.scene = &Scene();
     objects::InstallObjectContext(&context);

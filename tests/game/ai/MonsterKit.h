@@ -58,6 +58,9 @@ class StubWalker : public game::ai::MonsterWalker {
   void SetLayerWeight(int layer, float weight) override {
     RecordLink("weight " + std::to_string(layer) + " " + std::to_string(static_cast<int>(weight)));
   }
+  void SetLayerSpeed(int layer, float speed) override {
+    RecordLink("speed " + std::to_string(layer) + " " + std::to_string(static_cast<int>(speed * 10)));
+  }
   void SetGroundHeight(float z, const scene::LINK*) override {
     RecordLink("ground " + std::to_string(static_cast<int>(z)));
   }
@@ -235,6 +238,9 @@ inline const char* const kPoliceMeshes[] = {
     "Police_right_hand1", "Police_right_hand2", "Police_right_hand4", "Police_neck1", "Police_neck2", "Police_neck4",
     "Police_left_hand_cut", "Police_right_hand_cut"};
 
+inline const char* const kZombieMeshes[] = {"Police_head3",         "Police_left_hand3",    "Police_right_hand3",
+                                            "Police_neck3",         "Police_left_hand_cut", "Police_right_hand_cut"};
+
 inline const char* NamedMeshName(const scene::LINK& node) {
   const auto* named = dynamic_cast<const NamedMesh*>(&node);
   return named ? named->mesh.c_str() : nullptr;
@@ -250,8 +256,10 @@ inline void AddPoolObject(scene::Scene& scene, const char* name, bool hasGibLink
 }
 
 // The policeman's pool objects made by hand (the parts object with every head, hand and
-// stump mesh by name, the baton, the fountain, the flying heads and "gib1" with gib
-// links); a name in leftOut is not made. The scene's meshName hook must be
+// stump mesh by name, the baton, the fountain, the pistol and its magazine, the flying
+// heads and "gib1" with gib links), the zombie's ("zombie_parts" and "zombie_head") and
+// the SWAT's ("swat_parts", "swat_groza" and its two drops); a name in leftOut is not
+// made. The scene's meshName hook must be
 // NamedMeshName.
 inline void AddPoliceKit(scene::Scene& scene, const std::vector<std::string>& leftOut = {}) {
   auto isLeftOut = [&](const std::string& name) {
@@ -266,11 +274,35 @@ inline void AddPoliceKit(scene::Scene& scene, const std::vector<std::string>& le
     }
     scene.Add(parts, scene::kListPool);
   }
-  for (const char* name : {"police_baton", "part_blood_fountain"}) {
+  for (const char* name : {"police_baton", "part_blood_fountain", "police_gun", "item_pm_magazin"}) {
     if (!isLeftOut(name)) AddPoolObject(scene, name, false);
   }
   for (const char* name : {"police_head1", "police_head2", "police_head4", "gib1"}) {
     if (!isLeftOut(name)) AddPoolObject(scene, name, true);
+  }
+  // The zombie's parts (the third set) and its flying head.
+  if (!isLeftOut("zombie_parts")) {
+    auto* parts = new scene::GAME_OBJECT;
+    parts->SetName("zombie_parts");
+    (void)parts->MakeBones(1);
+    for (const char* mesh : kZombieMeshes) {
+      if (!isLeftOut(mesh)) parts->Attach(new NamedMesh(mesh));
+    }
+    scene.Add(parts, scene::kListPool);
+  }
+  if (!isLeftOut("zombie_head")) AddPoolObject(scene, "zombie_head", true);
+  // The SWAT's hands and stumps, its rifle and its drops.
+  if (!isLeftOut("swat_parts")) {
+    auto* parts = new scene::GAME_OBJECT;
+    parts->SetName("swat_parts");
+    (void)parts->MakeBones(1);
+    for (const char* mesh : {"04_SWAT_Lhand", "04_SWAT_Rhand", "04_SWAT_Lhand2", "04_SWAT_Rhand2"}) {
+      if (!isLeftOut(mesh)) parts->Attach(new NamedMesh(mesh));
+    }
+    scene.Add(parts, scene::kListPool);
+  }
+  for (const char* name : {"swat_groza", "item_groza_oboima", "item_groza_grenade", "hide_corpse_blood_fountain"}) {
+    if (!isLeftOut(name)) AddPoolObject(scene, name, false);
   }
 }
 

@@ -117,7 +117,7 @@ class PoliceTest : public MonsterTest {
   }
 
   // An EM_DAMAGE of kind and amount on part, from attacker (null: none), delivered now.
-  void Hit(const game::ai::PoliceAI& police, int kind, float amount, int part,
+  void Hit(const game::ai::MonsterAI& police, int kind, float amount, int part,
            const scene::GAME_OBJECT* attacker = nullptr) {
     scene::message m = scene::MakeMessage(scene::EM_DAMAGE, 0);
     m.lparam = attacker ? static_cast<int32_t>(attacker->Handle()) : 0;
@@ -127,7 +127,25 @@ class PoliceTest : public MonsterTest {
     Deliver(police.owner, m);
   }
   // A think tick of the policeman.
-  void Think(const game::ai::PoliceAI& police) { Tick(police.owner); }
+  void Think(const game::ai::MonsterAI& police) { Tick(police.owner); }
+  // An animation event (id 1: the state was entered) of the walker, delivered now.
+  void AnimationEvent(const game::ai::MonsterAI& monster, int id, int walkerState) {
+    scene::message m = scene::MakeMessage(scene::EN_ANIMATION, 0);
+    m.lparam = id;
+    m.rparam = walkerState;
+    Deliver(monster.owner, m);
+  }
+  // The layer 0 states one think tick requests, "|"-joined ("7|0").
+  std::string RequestsOfATick(const game::ai::MonsterAI& monster) {
+    TakeLinks();
+    Think(monster);
+    std::string requests;
+    for (const std::string& line : linkJournal) {
+      if (line.starts_with("request 0 ")) requests += (requests.empty() ? "" : "|") + line.substr(10);
+    }
+    linkJournal.clear();
+    return requests;
+  }
 
   // How often what stands in text.
   static int Occurrences(const std::string& text, const std::string& what) {
