@@ -27,7 +27,8 @@ TEST_F(SamplePoliceLevelTest, TheLevelLoadsAndTheProbePostsToBothPolicemen) {
   ASSERT_TRUE(driver.WaitForLogLine("LoadLevel(start_level_police.xml): 1 rooms; objects: 11 static,", logged))
       << Log();
   const std::string load = driver.LogText().substr(logged);
-  EXPECT_NE(load.find(" 9 pool"), std::string::npos) << "the kit's eight and the probe\n" << load;
+  EXPECT_NE(load.find(" 12 pool"), std::string::npos)
+      << "the kit's eleven (the pistol, its magazine and the blood fountain among them) and the probe\n" << load;
 
   logged = driver.LogText().size();
   ASSERT_TRUE(driver.EnterConsoleLine("spawn probe")) << Log();
