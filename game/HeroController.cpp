@@ -527,6 +527,18 @@ void HeroController::DescribeFields(std::string& line) const {
                       player ? player->isOnGround : 0, player ? player->isOnLadder : 0,
                       player ? player->wasCrouching : 0, CurrentWeapon, currentSlot, faceKind, drugged,
                       core::cvar::r_effect ? core::cvar::r_effect->String() : "", scene && scene->isPlayerView ? 1 : 0);
+  // The weapons: the arms' state, the action and switch flags, and per owned weapon
+  // "id:clip/reserve" (the reserve of its ammunition kind, 0 without one).
+  core::AppendFormatC(line, " arms=%d busy=%d switching=%d pending=%d arsenal=", handsAnim ? handsAnim->ActiveState() : -1,
+                      busy, switching, pendingWeapon);
+  const char* separator = "";
+  for (int id = 1; id < kWeaponCount; ++id) {
+    const WeaponEntry& entry = WeaponTable[id];
+    if (!entry.owned) continue;
+    const int reserve = entry.ammo >= 0 && entry.ammo < kAmmoKindCount ? AmmoTable[entry.ammo].count : 0;
+    core::AppendFormatC(line, "%s%d:%d/%d", separator, id, entry.loaded, reserve);
+    separator = ",";
+  }
 }
 
 }  // namespace game

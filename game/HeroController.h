@@ -5,9 +5,10 @@
 //
 // It owns the hero's health, face, voice lines and screen effects, dispatches every
 // message the hero gets, and saves the arsenal (game/Arsenal.h) with the level in 398
-// bytes. HeroUpdate.cpp holds the per-frame step (movement, view, noise, use); the
-// weapons, pickups and HUD arrive later as the seams below (ShowWeapon, SelectWeapon,
-// HandleWeaponInput, OnPickup, OnWeaponAnimEvent), which do nothing yet.
+// bytes. HeroUpdate.cpp holds the per-frame step (movement, view, noise, use);
+// HeroWeapons.cpp the weapon input, switching and view models; HeroWeaponEvents.cpp the
+// weapon actions on the arms' animation events. The pickups and HUD arrive later as the
+// seam OnPickup, which does nothing yet.
 //
 // Reaches the scene, the sound manager and the marks through the object context
 // (objects/ObjectContext.h), the physics world through the physics link context, the
@@ -16,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -83,13 +85,45 @@ class HeroController : public ProximityController {
   void HeroUpdate();
   void MakeNoise();
 
-  // Seams of the weapon and pickup code, which do nothing until that code comes.
-  void ShowWeapon(int /*weaponId*/) {}
-  void SelectWeapon(int /*weaponId*/) {}
-  void SetHandsState(int /*state*/) {}
-  void HandleWeaponInput() {}
+  // The weapons (HeroWeapons.cpp). Input once per update after HeroUpdate while alive.
+  void HandleWeaponInput();
+  // The slot's weapon when it is owned; else nothing.
+  void SelectSlot(int slot);
+  // Starts a switch: the weapon in the hands is put away and the new one shown by the
+  // arms' events; 60 puts everything away at once (death).
+  void SelectWeapon(int weaponId);
+  // Replaces the view models and draws the weapon at once.
+  void ShowWeapon(int weaponId);
+  // The hands emptied at once; the first usable weapon of the slots 2, 1, 3, 4, 5, 0
+  // waits for the next event 2 in state 0.
+  void FallBackToUsableWeapon();
+  // An arm state with its view-model states, sounds and busy (a row of a table).
+  void SetHandsState(int state);
+  // The weapon actions on an event of the arms (HeroWeaponEvents.cpp).
+  void OnWeaponAnimEvent(int event, int state);
+  // The hit ray from the eye, with its EM_DAMAGE to what it meets inside range.
+  void HeroAttack(float range, float spread, core::vec3_t originOffset = {}, core::vec3_t directionOffset = {});
+  // Something is closer than range straight ahead of the eye.
+  bool CanHit(float range) const;
   void OnPickup(int /*itemClass*/, int /*item*/, int /*ammo*/) {}
-  void OnWeaponAnimEvent(int /*event*/, int /*state*/) {}
+
+  // What the weapon actions share: a request of the arms (true when taken, or without
+  // arms), a view model's state (nothing for a model that is not there), the models.
+  bool RequestHands(int state);
+  void SetModelState(int index, int state);
+  scene::GAME_OBJECT* ViewModel(int index) const;
+  HeroAnim* ViewModelAnim(int index) const;
+  void ForgetViewModel(int index);
+  void DeleteViewModels();
+  // A weapon sound of WeaponTable played (fromStart: restarted) or stopped.
+  void PlayWeaponSound(int weaponId, int sound, bool fromStart);
+  void StopWeaponSound(int weaponId, int sound);
+
+  // Where a view model's FreeWalk comes from (FreeWalkLinkOf); tests put stubs there.
+  std::function<std::unique_ptr<HeroAnim>(const scene::LINK* model, int index)> viewModelAnimOf;
+  // Hears every weapon sound played, restarted or stopped: "play H", "restart H",
+  // "stop H" by handle; tests listen.
+  std::function<void(const std::string&)> weaponSoundSpy;
 
   // The links EM_CREATE binds; tests put stubs in their place.
   void BindHands(std::unique_ptr<HeroAnim> link) { handsAnim = std::move(link); }
@@ -129,6 +163,9 @@ class HeroController : public ProximityController {
   int32_t idleVoiceCountdown = 20000;
   uint8_t onLadder = 0;
   int32_t weaponBeforeLadder = 0;
+  uint8_t attackNeedsPress = 0;     // the first attack after a pause needs a new press
+  uint32_t weaponInputHoldoff = 0;  // game time of the last pause or camera change
+  uint32_t sawParticles = 0;        // node handle of the saw's "saw_particles", 0 none
   std::string hintText;
   // Runs of the death presentation, and noises made (MakeNoise): what the tests count.
   int deathCount = 0;
@@ -147,9 +184,16 @@ class HeroController : public ProximityController {
   void UseAhead();
   void SetHandsAtRest(bool isWalking);
   void TurnView(float mouseX, float mouseY);
+  void StartAttack();
+  void StartAltAttack();
+  void StartReload();
+  // The wand's ray for a spell of arm state state: true when it found a victim and
+  // asked for the spell.
+  bool CastWand(int state);
 
   std::unique_ptr<HeroAnim> handsAnim;
   std::unique_ptr<HeroAnim> faceAnim;
+  std::unique_ptr<HeroAnim> viewModelAnims[16];  // FreeWalk of viewModels[i], null none
   uint32_t faceNode = 0;  // node handle of the face mesh under "morda", 0 none
 };
 

@@ -21,6 +21,10 @@ class FreeWalkHeroAnim final : public HeroAnim {
     anim::FreeWalkAnimation* link = Link();
     return link ? link->ForceTransition(layer, state, startFrame, frames) : 0;
   }
+  int ActiveState() const override {
+    anim::FreeWalkAnimation* link = Link();
+    return link ? link->GetActiveState(0) : -1;
+  }
   void SetLayerSpeed(int layer, float factor) override {
     if (anim::FreeWalkAnimation* link = Link()) link->SetLayerSpeed(layer, factor);
   }
@@ -41,6 +45,15 @@ std::unique_ptr<HeroAnim> FirstFreeWalkOf(const scene::LINK* object) {
   scene::ANILINK* link = object ? object->GetAniLink() : nullptr;
   if (!link || link->GetAnimationClass() != scene::kAnimationClassFreeWalk) return nullptr;
   return std::make_unique<FreeWalkHeroAnim>(link->Handle());
+}
+
+std::unique_ptr<HeroAnim> FreeWalkLinkOf(const scene::LINK* object) {
+  for (scene::ANILINK* link = object ? object->GetAniLink() : nullptr; link; link = link->GetChild()) {
+    if (link->GetAnimationClass() == scene::kAnimationClassFreeWalk) {
+      return std::make_unique<FreeWalkHeroAnim>(link->Handle());
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace game

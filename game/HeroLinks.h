@@ -25,6 +25,8 @@ class HeroAnim {
   // Layer 0's target state: 1 accepted, 0 refused, -1 no such layer (or no link).
   virtual int RequestState(int state) = 0;
   virtual int ForceTransition(int layer, int state, int startFrame, int frames) = 0;
+  // Layer 0's active state; -1 when unknown (no link, or a stand-in that keeps none).
+  virtual int ActiveState() const { return -1; }
   virtual void SetLayerSpeed(int layer, float factor) = 0;
   // Every layer's events go to object.
   virtual void SetNotifyObj(const scene::LINK* object) = 0;
@@ -33,5 +35,8 @@ class HeroAnim {
 // The object's first animation link when it is a FreeWalk (animation class 2); null
 // otherwise: a first link of another class is no arms nor face.
 std::unique_ptr<HeroAnim> FirstFreeWalkOf(const scene::LINK* object);
+// The first FreeWalk anywhere in the object's animation chain (a view model may carry a
+// rigid body before it); null when it has none.
+std::unique_ptr<HeroAnim> FreeWalkLinkOf(const scene::LINK* object);
 
 }  // namespace game

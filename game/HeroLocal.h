@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/Console.h"
+#include "game/Arsenal.h"
 #include "core/ConsoleVars.h"
 #include "objects/ObjectContext.h"
 #include "scene/GameObject.h"
@@ -25,5 +26,14 @@ inline core::vec3_t BoneWorldPosition(const scene::GAME_OBJECT& object, int bone
   if (!bone) return {};
   return core::vec3_t(bone->world.m[12], bone->world.m[13], bone->world.m[14]);
 }
+
+// The weapon's ammunition in reserve (its kind's count), 0 for a weapon without one.
+inline int32_t& ReserveOf(int weaponId) {
+  static int32_t none = 0;
+  const int kind = weaponId >= 0 && weaponId < kWeaponCount ? WeaponTable[weaponId].ammo : -1;
+  if (kind < 0 || kind >= kAmmoKindCount) return none = 0;
+  return AmmoTable[kind].count;
+}
+inline int32_t Reserve(int weaponId) { return ReserveOf(weaponId); }
 
 }  // namespace game::hero

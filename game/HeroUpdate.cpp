@@ -99,11 +99,11 @@ void HeroController::SetHandsAtRest(bool isWalking) {
     SetHandsState(state);
     return;
   }
-  const int accepted = handsAnim ? handsAnim->RequestState(state) : 0;
-  if (isWalking) return;
-  // The pistol and the groza's models go back to their rest with the hands; there is
-  // no model to move until the weapon code shows one.
-  if (CurrentWeapon == kWeaponGroza && (accepted == 1 || !handsAnim)) busy = 0;
+  const bool isAccepted = RequestHands(state);
+  if (isWalking || !isAccepted) return;
+  // The pistol and the groza's models go back to their rest with the hands.
+  if (CurrentWeapon == kWeaponMakarov || CurrentWeapon == kWeaponGroza) SetModelState(0, 0);
+  if (CurrentWeapon == kWeaponGroza) busy = 0;
 }
 
 void HeroController::TimeScreenEffects(uint32_t nowMs) {

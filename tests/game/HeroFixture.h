@@ -5,6 +5,7 @@
 // the tests' own, and stub FreeWalk links that record what the hero asks of them.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <memory>
 #include <string>
@@ -27,24 +28,31 @@ namespace test {
 using core::vec3_t;
 
 // A FreeWalk stand-in: every request is journalled as "request N", "force L/N",
-// "speed L/F"; RequestState answers accept.
+// "speed L/F"; RequestState answers accept, or 0 for a state listed in refused, and
+// an accepted or forced state becomes the active one.
 class StubAnim final : public game::HeroAnim {
  public:
   StubAnim(std::vector<std::string>& journalOf, uint32_t linkHandle) : journal(journalOf), handle(linkHandle) {}
   uint32_t Handle() const override { return handle; }
   int RequestState(int state) override {
     journal.push_back("request " + std::to_string(state));
+    if (std::find(refused.begin(), refused.end(), state) != refused.end()) return 0;
+    if (accept == 1) active = state;
     return accept;
   }
   int ForceTransition(int layer, int state, int, int) override {
     journal.push_back("force " + std::to_string(layer) + "/" + std::to_string(state));
+    if (layer == 0) active = state;
     return 1;
   }
+  int ActiveState() const override { return active; }
   void SetLayerSpeed(int layer, float factor) override {
     journal.push_back("speed " + std::to_string(layer) + "/" + std::to_string(static_cast<int>(factor)));
   }
   void SetNotifyObj(const scene::LINK*) override {}
   int accept = 1;
+  std::vector<int> refused;
+  int active = 0;
 
  private:
   std::vector<std::string>& journal;
