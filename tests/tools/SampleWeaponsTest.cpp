@@ -31,14 +31,14 @@ const std::vector<std::string> kLifetimeEffects = {
     "shoot_for_makarov", "groza_shoot",     "ak_shoot",    "minigun_shoot", "minigun_shoot_2", "horn_notes",
     "katana_effect",     "saw_particles",   "wand_effect", "wand_unitaz",   "wand_cannabis"};
 
-// Every sound the hero makes for his weapons, and the wand's landing.
+// Every sound the hero makes for his weapons, the wand's landing and his voice casting it.
 const std::vector<std::string> kWeaponSounds = {
     "knife_no_hit",  "knife_alt_no_hit",  "axe_no_hit",          "axe_alt_no_hit",       "katana_no_hit",
     "makarov_shoot", "makarov_reload",    "ak_shoot",            "ak_reload",            "groza_shoot",
     "groza_reload",  "groza_granade_trow", "groza_grenade_change", "rocket_launcher_shoot", "brick_no_hit",
     "molotov_coctail_alt", "miniatur_shoot", "miniatur_alt_shoot", "horn", "horn_alt", "saw_loop", "saw_hit_meat",
     "minigun_fire",  "minigun_reload",    "minigun_strike",      "minigun_on",           "minigun_off",
-    "respawn"};
+    "respawn",       "wand_spell"};
 
 class SampleWeaponsTest : public test::SampleSceneTest {
  protected:
