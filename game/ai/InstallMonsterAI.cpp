@@ -5,6 +5,8 @@
 #include "game/ControllerFactory.h"
 #include "game/ai/MonsterAI.h"
 #include "game/ai/PoliceAI.h"
+#include "objects/ObjectContext.h"
+#include "objects/WallMarks.h"
 #include "scene/Scene.h"
 
 namespace game::ai {
@@ -45,8 +47,22 @@ void InstallMonsterAI(scene::SceneHooks& hooks, scene::Scene& scene) {
   hooks.pushApartMonsters = [&scene] { PushApartMonsters(scene); };
   hooks.liveMonsterCount = [] { return ActiveMonsterCount(); };
   InstallMonsterScriptOps(&kScriptOps);
-  SetStateLineWriter(
-      [](std::string& text) { core::AppendFormatC(text, "ActiveMonsterCount=%d\n", ActiveMonsterCount()); });
+  SetStateLineWriter([](std::string& text) {
+    core::AppendFormatC(text, "ActiveMonsterCount=%d\n", ActiveMonsterCount());
+    // The marks in the world, "kind:quads" for each kind that has any: a corpse's blood
+    // mark shows here (it is no object).
+    text += "WallMarks=";
+    if (const objects::WallMarks* marks = objects::Objects().wallMarks) {
+      const char* separator = "";
+      for (int kind = 0; kind < objects::kWallMarkKinds; ++kind) {
+        const int quads = marks->Pool(kind).liveQuads;
+        if (quads == 0) continue;
+        core::AppendFormatC(text, "%s%d:%d", separator, kind, quads);
+        separator = ",";
+      }
+    }
+    text += "\n";
+  });
 }
 
 }  // namespace game::ai
