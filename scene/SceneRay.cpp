@@ -1,7 +1,6 @@
 // The scene's ray query: the rooms' static geometry first (AreaManager::RayCast), then
 // the dynamic objects up to the room hit, each by bone 0's box in its own frame or by
 // its occluder volumes.
-#include <limits>
 
 #include "scene/BoundingVolumes.h"
 #include "scene/Scene.h"
@@ -79,7 +78,9 @@ GAME_OBJECT* Scene::GetRayCollision(const core::vec3_t& pos, const core::vec3_t&
   GAME_OBJECT* roomHit = nullptr;
   float limit = maxDist;
   if (!(flags & kRaySkipRooms)) {
-    float roomDistance = std::numeric_limits<float>::max();
+    // The segment ends at maxDist: a wall behind its end is no hit (a monster's sight
+    // line to the hero would otherwise end at the wall behind him).
+    float roomDistance = maxDist;
     roomHit = areas.RayCast(pos, end, roomDistance, point, triangle, flags);
     if (roomHit) limit = Distance(point, pos);
   }

@@ -8,6 +8,8 @@
 #include "game/ai/PoliceAI2.h"
 #include "game/ai/SwatAI.h"
 #include "game/ai/ZombieAI.h"
+#include "objects/ObjectContext.h"
+#include "objects/WallMarks.h"
 #include "scene/Scene.h"
 
 namespace game::ai {
@@ -51,8 +53,22 @@ void InstallMonsterAI(scene::SceneHooks& hooks, scene::Scene& scene) {
   hooks.pushApartMonsters = [&scene] { PushApartMonsters(scene); };
   hooks.liveMonsterCount = [] { return ActiveMonsterCount(); };
   InstallMonsterScriptOps(&kScriptOps);
-  SetStateLineWriter(
-      [](std::string& text) { core::AppendFormatC(text, "ActiveMonsterCount=%d\n", ActiveMonsterCount()); });
+  SetStateLineWriter([](std::string& text) {
+    core::AppendFormatC(text, "ActiveMonsterCount=%d\n", ActiveMonsterCount());
+    // The marks in the world, "kind:quads" for each kind that has any: a corpse's blood
+    // mark shows here (it is no object).
+    text += "WallMarks=";
+    if (const objects::WallMarks* marks = objects::Objects().wallMarks) {
+      const char* separator = "";
+      for (int kind = 0; kind < objects::kWallMarkKinds; ++kind) {
+        const int quads = marks->Pool(kind).liveQuads;
+        if (quads == 0) continue;
+        core::AppendFormatC(text, "%s%d:%d", separator, kind, quads);
+        separator = ",";
+      }
+    }
+    text += "\n";
+  });
 }
 
 }  // namespace game::ai

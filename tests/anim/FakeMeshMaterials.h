@@ -1,7 +1,7 @@
 // Materials for the texture-coordinate links without a renderer (scene/MeshMaterials.h):
 // records by id with their names, first textures and reference counts; every mesh node
-// shares one list of sub-mesh ids, as the instances of a mesh do. The UV tests and the
-// links' fuzz target use it.
+// shares one list of sub-mesh ids, as the instances of a mesh do, unless it has a list
+// of its own (meshes of different kinds). The UV tests and the links' fuzz target use it.
 #pragma once
 
 #include <map>
@@ -26,8 +26,10 @@ class FakeMeshMaterials : public scene::MeshMaterials {
     materials[id] = {name, texture, {}, {}, {}, references, 0};
     return id;
   }
-  int GetMatID(const scene::LINK&, int subMesh) const override {
-    return subMesh >= 0 && subMesh < int(subMeshes.size()) ? subMeshes[size_t(subMesh)] : 0;
+  int GetMatID(const scene::LINK& node, int subMesh) const override {
+    const auto own = nodeSubMeshes.find(&node);
+    const std::vector<int>& ids = own != nodeSubMeshes.end() ? own->second : subMeshes;
+    return subMesh >= 0 && subMesh < int(ids.size()) ? ids[size_t(subMesh)] : 0;
   }
   void SetMatID(scene::LINK&, int subMesh, int materialId) override {
     if (subMesh >= 0 && subMesh < int(subMeshes.size())) subMeshes[size_t(subMesh)] = materialId;
@@ -53,6 +55,7 @@ class FakeMeshMaterials : public scene::MeshMaterials {
 
   std::map<int, Material> materials;
   std::vector<int> subMeshes;
+  std::map<const scene::LINK*, std::vector<int>> nodeSubMeshes;  // nodes with a list of their own
   int nextId = 10;
 };
 

@@ -1,7 +1,9 @@
 // The police level in the running game, typed at its console: "map police" makes its
-// two policemen; "spawn probe" kills each with one blow, after which his ragdoll lies on
-// the floor (dumpstate shows his posed bones there), his corpse
-// goes as ten "gib1" pieces, and the live-monster count falls to 0. And a picture of
+// two policemen, the level's script switches them on and the first, in reach of the
+// hero, strikes him with his baton; "spawn probe" kills each with one blow, after which
+// his ragdoll lies on the floor (dumpstate shows his posed bones there), a blood mark
+// goes under him, his corpse goes as ten "gib1" pieces, and the live-monster count
+// falls to 0. And a picture of
 // the first policeman in his pen, lit by the spot over it, against its reference.
 #include <gtest/gtest.h>
 
@@ -38,6 +40,7 @@ struct PoliceState {
   int policemen = 0;
   int lying = 0;  // policemen whose ragdoll lies on the floor (ReadState says how close)
   int gibs = 0;
+  int bloodMarks = 0;  // quads of wallmark kind 2, the corpses' mark
   std::string ragdolls;
 };
 
@@ -46,6 +49,11 @@ PoliceState ReadState(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("time=", 0) == 0) state.isRead = true;
+    if (line.rfind("WallMarks=", 0) == 0) {
+      const std::string marks = "," + line.substr(10);
+      const size_t kind2 = marks.find(",2:");
+      if (kind2 != std::string::npos) state.bloodMarks = std::atoi(marks.c_str() + kind2 + 3);
+    }
     if (line.rfind("object list=dynamic ", 0) != 0) continue;
     if (line.find(" name=\"gib1\"") != std::string::npos) ++state.gibs;
     if (line.find(" controller=PoliceAI ") == std::string::npos) continue;
@@ -89,6 +97,10 @@ TEST_F(PoliceGameTest, TheProbeKillsThePolicemenWhoseRagdollsDropAndWhoseCorpses
   size_t logged = driver.LogText().size();
   ASSERT_TRUE(driver.EnterConsoleLine("map police")) << Log();
   ASSERT_TRUE(driver.WaitForLogLine("PoliceAI create!", logged)) << Log();
+  // The hero stands 320 from police1 (his baton reaches 350), who sees him over his
+  // pen's fence once the level's script has woken him.
+  ASSERT_TRUE(driver.WaitForLogLine("wake: police1", logged)) << Log();
+  EXPECT_TRUE(driver.WaitForLogLine("Попадание мент ударил дубинкой", logged, 120s)) << Log();
   const std::string madeText = driver.DumpState();
   const PoliceState made = ReadState(madeText);
   ASSERT_TRUE(made.isRead) << Log();
@@ -108,6 +120,7 @@ TEST_F(PoliceGameTest, TheProbeKillsThePolicemenWhoseRagdollsDropAndWhoseCorpses
   // Until the corpses go (20 to 39 think ticks), each dumpstate shows the ragdolls.
   int mostLying = 0;
   int mostGibs = 0;
+  bool isMarkedBeforeGibs = false;  // a blood mark while both corpses still lie there
   std::string ragdolls;
   const auto end = std::chrono::steady_clock::now() + 180s;
   while (std::chrono::steady_clock::now() < end) {
@@ -116,11 +129,13 @@ TEST_F(PoliceGameTest, TheProbeKillsThePolicemenWhoseRagdollsDropAndWhoseCorpses
     if (state.policemen > 0) ragdolls = state.ragdolls;
     mostLying = std::max(mostLying, state.lying);
     mostGibs = std::max(mostGibs, state.gibs);
+    if (state.policemen > 0 && state.gibs == 0 && state.bloodMarks > 0) isMarkedBeforeGibs = true;
     if (driver.LogText().find("Monster cleaned. Monsters left 0", logged) != std::string::npos) break;
   }
   EXPECT_EQ(mostLying, 2) << "each ragdoll on the floor before its corpse went:\n"
                           << ragdolls << "\nat first:\n"
                           << madeText;
+  EXPECT_TRUE(isMarkedBeforeGibs) << "the mark goes under a corpse at its tenth tick, before it goes as gibs";
   ASSERT_TRUE(driver.WaitForLogLine("Monster cleaned. Monsters left 0", logged)) << Log();
   const PoliceState gone = ReadState(driver.DumpState());
   mostGibs = std::max(mostGibs, gone.gibs);

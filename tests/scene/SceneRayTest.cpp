@@ -165,6 +165,36 @@ TEST_F(SceneRayTest, RoomHitsLimitTheDynamicTest) {
   }
 }
 
+TEST_F(SceneRayTest, TheSegmentEndsAtItsDistanceAndAWallBehindItsEndIsNoHit) {
+  Scene().areas.CreateDefaultRoom();
+  GAME_OBJECT* wall = MakeObject("wall", 1, vec3_t(15, 0, 0));
+  wall->Attach(new test::FakeMeshNode);
+  wall->objectClass = 6;  // a floor: hit by its triangles even in coarse mode
+  // A room's shell: its box holds the whole segment, so only the triangle can end it.
+  (void)wall->SetBoneBBox(0, 40.0, vec3_t(20, 20, 20));
+  wall->UpdateBones(1);
+  Scene().Add(wall, 0);
+  ASSERT_TRUE(Scene().areas.GetRoom(0).AddEntry(wall));
+  Scene().areas.BuildIndexes(-1);
+  struct Row {
+    int flags;
+    float maxDist;
+    bool isHit;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {0, 13.9f, false, "the wall at 14 lies past the end"},
+      {0, 14.1f, true, "just within"},
+      {scene::kRayCoarse, 13.9f, false, "coarse: the same (a monster's sight line stops at the hero)"},
+      {scene::kRayCoarse, 14.1f, true, "coarse, within"},
+  };
+  for (const Row& row : rows) {
+    const Result result = Cast(row.flags, nullptr, false, row.maxDist);
+    EXPECT_EQ(result.object, row.isHit ? wall : nullptr) << row.reason;
+    if (row.isHit) EXPECT_NEAR(result.point.x, 14.0f, 1e-4) << row.reason;
+  }
+}
+
 TEST_F(SceneRayTest, AnObjectWithOccludersIsHitByThemAndReportsTheOccluderId) {
   GAME_OBJECT* guarded = AddTarget("guarded", 10);
   AddOccluder(guarded, 7);

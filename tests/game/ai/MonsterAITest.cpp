@@ -7,6 +7,7 @@
 
 #include "MonsterFixture.h"
 #include "game/SceneConsole.h"
+#include "objects/WallMarks.h"
 
 namespace {
 
@@ -402,6 +403,18 @@ TEST_F(MonsterAITest, TheHookAndDumpstateShowTheMonster) {
   EXPECT_NE(state.find("name=\"m\" class=7 superclass=2 controller=ZombieAI health=100 state=0"), std::string::npos)
       << state;
   EXPECT_EQ(scene::Services().AniLinkFromHandle(monster->Handle()), nullptr) << "a handle of its own kind";
+  EXPECT_NE(state.find("\nWallMarks=\n"), std::string::npos) << "no marks without the set\n" << state;
+}
+
+TEST_F(MonsterAITest, DumpstateCountsTheMarksOfEachKindThatHasAny) {
+  objects::WallMarks marks;
+  context.wallMarks = &marks;
+  EXPECT_NE(game::DescribeState(Scene()).find("\nWallMarks=\n"), std::string::npos) << "none placed";
+  marks.Pool(objects::kWallMarkKindRedLake).liveQuads = 1;
+  marks.Pool(17).liveQuads = 400;
+  const std::string state = game::DescribeState(Scene());
+  EXPECT_NE(state.find("\nWallMarks=2:1,17:400\n"), std::string::npos) << state;
+  context.wallMarks = nullptr;
 }
 
 }  // namespace
