@@ -191,7 +191,9 @@ TEST_F(SceneRayTest, TheSegmentEndsAtItsDistanceAndAWallBehindItsEndIsNoHit) {
   for (const Row& row : rows) {
     const Result result = Cast(row.flags, nullptr, false, row.maxDist);
     EXPECT_EQ(result.object, row.isHit ? wall : nullptr) << row.reason;
-    if (row.isHit) EXPECT_NEAR(result.point.x, 14.0f, 1e-4) << row.reason;
+    if (row.isHit) {
+      EXPECT_NEAR(result.point.x, 14.0f, 1e-4) << row.reason;
+    }
   }
 }
 
