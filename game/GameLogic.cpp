@@ -56,8 +56,10 @@ GameLogic::~GameLogic() {
 namespace {
 
 // Each ragdoll of the object: " ragdoll=<state>:<asleep>" and its posed bones as
-// " posed=" id:height:radius,... (world z of each bone that has a point, and the radius
-// of the thickest capsule at it), so a test sees a body lie on the floor.
+// " posed=" id:height:radius,... (world z of each bone the ragdoll poses, that is each
+// point a stick segment starts from, and the radius of the thickest capsule at it), so
+// a test sees a body lie on the floor. A point no segment starts from (a wrist, a foot)
+// only steers its parent: its bone rides on the parent's frame and is not listed.
 void AppendRagdolls(std::string& line, const scene::GAME_OBJECT& object) {
   for (const scene::ANILINK* link = object.GetAniLink(); link; link = link->GetChild()) {
     const auto* ragdoll = link->GetType() == scene::kAnimationClassBodyParts
@@ -66,17 +68,22 @@ void AppendRagdolls(std::string& line, const scene::GAME_OBJECT& object) {
     const physics::RagdollBody* body = ragdoll ? ragdoll->Body() : nullptr;
     if (!body) continue;
     core::AppendFormatC(line, " ragdoll=%d:%d posed=", ragdoll->State(), body->isAsleep);
+    bool isFirst = true;
     for (int k = 0; k < body->pointCount; ++k) {
       const scene::Bone* bone = body->PointBone(k);
       if (!bone) continue;
       // The thickest capsule that ends at the point: a body lying still holds the point
       // that high above the floor.
       float radius = 0.0f;
+      bool isPosed = false;
       for (int c = 0; c < body->constraintCount; ++c) {
         const physics::VerletConstraint& constraint = body->constraints[static_cast<size_t>(c)];
         if (constraint.i == k || constraint.j == k) radius = std::max(radius, constraint.radius);
+        if (constraint.i == k && constraint.type == physics::kConstraintStick) isPosed = true;
       }
-      core::AppendFormatC(line, "%s%d:%.2f:%.2f", k == 0 ? "" : ",", bone->id, bone->world.m[14], radius);
+      if (!isPosed) continue;
+      core::AppendFormatC(line, "%s%d:%.2f:%.2f", isFirst ? "" : ",", bone->id, bone->world.m[14], radius);
+      isFirst = false;
     }
   }
 }

@@ -61,10 +61,8 @@ PoliceState ReadState(const std::string& text) {
     const size_t posed = line.find(" posed=");
     if (posed == std::string::npos) continue;
     state.ragdolls += line.substr(line.find(" ragdoll=")) + "\n";
-    // Lying: bone 0 within its capsule + 1 of the floor and no bone higher than a
-    // policeman's knee (standing, his bones reach 167). A bone within its own capsule + 1
-    // is the stricter aim, which the wrists miss now and then: an arm may fall asleep
-    // propped up to 24 above the floor.
+    // Lying: every bone the ragdoll poses within its capsule + 1 of the floor (standing,
+    // his bones reach 167).
     std::istringstream bones(line.substr(posed + 7));
     std::vector<std::pair<float, float>> heights;
     for (std::string bone; std::getline(bones, bone, ',');) {
@@ -73,9 +71,9 @@ PoliceState ReadState(const std::string& text) {
       if (std::sscanf(bone.c_str(), "%d:%f:%f", &id, &height, &radius) != 3) break;
       heights.emplace_back(height, radius);
     }
-    bool isLying = !heights.empty() && std::fabs(heights[0].first - kFloorHeight) <= heights[0].second + 1.0f;
+    bool isLying = !heights.empty();
     for (const auto& [height, radius] : heights) {
-      if (std::fabs(height - kFloorHeight) > kKneeHeight) isLying = false;
+      if (std::fabs(height - kFloorHeight) > radius + 1.0f) isLying = false;
     }
     const int count = static_cast<int>(heights.size());
     if (isLying && count > 0) ++state.lying;
