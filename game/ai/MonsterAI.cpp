@@ -79,14 +79,6 @@ uint32_t GameTimeMs() {
   return scene ? scene->GetTime() : 0;
 }
 
-core::vec3_t BoneCentre(const scene::GAME_OBJECT& object, int boneId) {
-  const scene::Bone* bone = object.FindBone(boneId);
-  if (!bone) return {};
-  core::vec3_t centre;
-  bone->centre.Transform(bone->world, centre);
-  return centre;
-}
-
 core::vec3_t BonePosition(const scene::GAME_OBJECT& object) {
   const scene::Bone* bone = object.FindBone(0);
   return bone ? bone->position : core::vec3_t{};

@@ -28,6 +28,7 @@
 
 #include "core/Vector.h"
 #include "game/Controller.h"
+#include "game/EffectKit.h"  // BoneCentre
 #include "game/MonsterScript.h"
 #include "game/ai/MonsterLinks.h"
 
@@ -278,9 +279,8 @@ class MonsterAI : public Controller {
 int32_t SaturatedInt(double value);
 // Game time as the monsters' int32 fields keep it.
 uint32_t GameTimeMs();
-// Bone 0's centre through its world matrix, and bone 0's local position; the origin
-// for an object without bones.
-core::vec3_t BoneCentre(const scene::GAME_OBJECT& object, int boneId = 0);
+// Bone 0's local position; the origin for an object without bones. A bone's world
+// centre is game::BoneCentre (game/EffectKit.h).
 core::vec3_t BonePosition(const scene::GAME_OBJECT& object);
 // The angle between a and b in degrees (a zero vector counts as zero), negative when a
 // lies on the negative side of c; identical directions give 0.
