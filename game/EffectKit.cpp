@@ -28,8 +28,8 @@ scene::GAME_OBJECT* ObjectOf(uint32_t handle) {
   return handle != 0 ? scene::Services().GameObjectFromHandle(handle) : nullptr;
 }
 
-core::vec3_t BoneCentreWorld(const scene::GAME_OBJECT& object) {
-  const scene::Bone* bone = object.FindBone(0);
+core::vec3_t BoneCentre(const scene::GAME_OBJECT& object, int boneId) {
+  const scene::Bone* bone = object.FindBone(boneId);
   core::vec3_t centre;
   if (bone) bone->centre.Transform(bone->world, centre);
   return centre;

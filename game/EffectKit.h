@@ -1,8 +1,9 @@
 // What the effect and projectile controllers (explosions, fire, grenades, molotovs,
 // lasers, spit, rockets) share: the scene and the sound manager through the object
-// context, objects kept as node handles and resolved at each use, bone 0's world
-// centre, damage records, pool clones that may be missing, one-shot sounds, the wallmark
-// seam, and the binding of a flying object's rigid bodies.
+// context, objects kept as node handles and resolved at each use, a bone's world
+// centre (the hero and the monsters take it from here too), damage records, pool
+// clones that may be missing, one-shot sounds, the wallmark seam, and the binding of a
+// flying object's rigid bodies.
 //
 // What this leaves to others: the controllers themselves (game/Explosion.h,
 // game/Grenade.h, game/Laser.h, game/Rocket.h) and the factory rows
@@ -44,8 +45,9 @@ sound::SoundManager* EffectSound();
 scene::GAME_OBJECT* ObjectOf(uint32_t handle);
 inline uint32_t HandleOf(const scene::GAME_OBJECT* object) { return object ? object->Handle() : 0u; }
 
-// Bone 0's centre through its world matrix; the origin for an object without bones.
-core::vec3_t BoneCentreWorld(const scene::GAME_OBJECT& object);
+// The centre of bone boneId through its world matrix; the origin when the object has no
+// such bone. The hero, the monsters and the effects all place things by it.
+core::vec3_t BoneCentre(const scene::GAME_OBJECT& object, int boneId = 0);
 // Bone 0's world translation; the origin without bones.
 core::vec3_t BoneWorldPosition(const scene::GAME_OBJECT& object);
 float BoneRadius(const scene::GAME_OBJECT& object);  // 0 without bones

@@ -48,12 +48,12 @@ void ExplosionController::Explode() {
   core::vec3_t position;
   (void)owner->GetBonePosition(0, position);
   const float radius = BoneRadius(*owner);
-  const core::vec3_t centre = BoneCentreWorld(*owner);
+  const core::vec3_t centre = BoneCentre(*owner);
   const int count = QuerySphere(position, radius);
   for (int i = 0; i < count; ++i) {
     scene::GAME_OBJECT* object = found[i];
     if (object->objectClass == kClassDragon) continue;
-    const core::vec3_t objectCentre = BoneCentreWorld(*object);
+    const core::vec3_t objectCentre = BoneCentre(*object);
     const float distance = Distance(objectCentre, centre);
     if (physics::PhysicsAnimation* body = FirstRigidLink(*object); body && distance < radius) {
       core::vec3_t direction = objectCentre.Minus(centre);
@@ -169,7 +169,7 @@ void FireController::Burn() {
   }
   if (burnTicks == 0) DeleteLater(owner);
 
-  const core::vec3_t centre = BoneCentreWorld(*owner);
+  const core::vec3_t centre = BoneCentre(*owner);
   const float radius = BoneRadius(*owner);
   const int count = QuerySphere(centre, radius * 0.3f);
   // The object the fire hangs on burns after the listed ones, never as a 101st entry;
@@ -180,7 +180,7 @@ void FireController::Burn() {
   for (int i = 0; i <= count; ++i) {
     scene::GAME_OBJECT* object = i < count ? found[i] : carrier;
     if (!object || object->objectClass == kClassDragon) continue;
-    if (Distance(BoneCentreWorld(*object), centre) > radius) continue;
+    if (Distance(BoneCentre(*object), centre) > radius) continue;
     scene::message hit = DamageMessage(nullptr, kDamageFire, kBurnDamage);
     hit.i[6] = 0;
     PostTo(object, hit);

@@ -13,6 +13,7 @@
 #include "core/KeyBindings.h"
 #include "core/Random.h"
 #include "game/Arsenal.h"
+#include "game/EffectKit.h"
 #include "game/HeroController.h"
 #include "game/HeroLocal.h"
 #include "game/ScriptVariables.h"
@@ -59,14 +60,6 @@ int32_t FloatBits(float value) {
   int32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   return bits;
-}
-
-core::vec3_t BoneCentre(const scene::GAME_OBJECT& object, int boneId) {
-  const scene::Bone* bone = object.FindBone(boneId);
-  if (!bone) return {};
-  core::vec3_t centre;
-  bone->centre.Transform(bone->world, centre);
-  return centre;
 }
 
 // How the hands rest with each weapon: a request of layer 0's target state, or the

@@ -32,7 +32,7 @@ void LaserEmitterController::OnEvent(scene::message* m) {
 void LaserEmitterController::Fire() {
   scene::GAME_OBJECT* bolt = CloneEffect("laser", scene::kListDynamic);
   if (!bolt || !owner->FindBone(0) || !bolt->FindBone(0)) return;
-  (void)bolt->SetBonePosition(0, BoneCentreWorld(*owner));
+  (void)bolt->SetBonePosition(0, BoneCentre(*owner));
   core::vec3_t aim;
   owner->bones[0].world.RotateVector(aim, 0.0f, 1.0f, 0.0f);
   // The bolt's local -x along the emitter's +y: it flies along its +x, against aim.

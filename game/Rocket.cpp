@@ -142,7 +142,7 @@ void RocketController::FlightStep() {
   scene::Scene* scene = EffectScene();
   if (!scene) return;
   const scene::GAME_OBJECT* targetObject = ObjectOf(target);
-  const core::vec3_t where = BoneCentreWorld(*owner);
+  const core::vec3_t where = BoneCentre(*owner);
   const core::vec3_t moved = where.Minus(lastPosition);
   lastPosition = where;
 
@@ -174,7 +174,7 @@ void RocketController::FlightStep() {
   }
   // Without a target there is nothing to steer by or to measure: straight on.
   if (homing && targetObject) {
-    core::vec3_t toTarget = BoneCentreWorld(*targetObject).Minus(where);
+    core::vec3_t toTarget = BoneCentre(*targetObject).Minus(where);
     const float distance = toTarget.Len();
     toTarget.normalize();
     closestDistance = std::min(closestDistance, distance);
@@ -186,7 +186,7 @@ void RocketController::FlightStep() {
   }
   owner->MoveBoneLocal(0, core::vec3_t(0.0f, static_cast<float>(scene->FrameTime()) * kSpeedPerMs, 0.0f));
   if (homing && targetObject && owner->FindBone(0)) {
-    const float targetZ = BoneCentreWorld(*targetObject).z;
+    const float targetZ = BoneCentre(*targetObject).z;
     float& z = owner->bones[0].position.z;
     if (z < targetZ) z += (targetZ - z) * 0.5f;
   }

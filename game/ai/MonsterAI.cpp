@@ -85,14 +85,6 @@ bool IsGameTimePast(int32_t timeMs) {
 
 int32_t GameTimeAfter(int delayMs) { return static_cast<int32_t>(GameTimeMs() + static_cast<uint32_t>(delayMs)); }
 
-core::vec3_t BoneCentre(const scene::GAME_OBJECT& object, int boneId) {
-  const scene::Bone* bone = object.FindBone(boneId);
-  if (!bone) return {};
-  core::vec3_t centre;
-  bone->centre.Transform(bone->world, centre);
-  return centre;
-}
-
 core::vec3_t BonePosition(const scene::GAME_OBJECT& object) {
   const scene::Bone* bone = object.FindBone(0);
   return bone ? bone->position : core::vec3_t{};

@@ -28,6 +28,7 @@
 
 #include "core/Vector.h"
 #include "game/Controller.h"
+#include "game/EffectKit.h"  // BoneCentre
 #include "game/MonsterScript.h"
 #include "game/ai/MonsterLinks.h"
 
@@ -308,9 +309,8 @@ uint32_t GameTimeMs();
 // time delayMs from now, as the int32 fields keep them.
 bool IsGameTimePast(int32_t timeMs);
 int32_t GameTimeAfter(int delayMs);
-// Bone 0's centre through its world matrix, and bone 0's local position; the origin
-// for an object without bones.
-core::vec3_t BoneCentre(const scene::GAME_OBJECT& object, int boneId = 0);
+// Bone 0's local position; the origin for an object without bones. A bone's world
+// centre is game::BoneCentre (game/EffectKit.h).
 core::vec3_t BonePosition(const scene::GAME_OBJECT& object);
 // The angle between a and b in degrees (a zero vector counts as zero), negative when a
 // lies on the negative side of c; identical directions give 0.

@@ -1,7 +1,8 @@
 // The play level's effects in the running game, driven through its console: "spawn
 // blast" has a script set off an explosion beside the crate, which moves it, and the
 // blast's 150 Hz tone reaches OpenAL Soft's wave writer; the burning barrel, a
-// persistent fire, burns on through a quick save (F5) and a quick load (F9).
+// persistent fire, burns on through a quick save (F5) and a quick load (F9); the hero,
+// walked into the laser trap's line of fire, is hit and loses health.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 
 #include "ChildProcess.h"
 #include "ConsoleDriver.h"
+#include "HeroState.h"
 #include "SampleGameFolder.h"
 #include "sound/WaveFile.h"
 
@@ -118,6 +120,41 @@ TEST_F(EffectsPlayGameTest, APersistentFireBurnsOnThroughAQuickSaveAndLoad) {
   std::this_thread::sleep_for(2s);
   const std::string later = StateLineOf(driver.DumpState(), "burning_barrel");
   EXPECT_NE(later.find(" controller=FireController"), std::string::npos) << "still burning: " << later;
+  Stop();
+}
+
+TEST_F(EffectsPlayGameTest, WalkingIntoTheLaserCorridorLowersHealth) {
+  StartGame();
+  ConsoleDriver driver(xvfb->Display(), game, korvel, folder.path);
+  StartPlayLevel(driver);
+  if (HasFatalFailure()) return;
+  std::this_thread::sleep_for(1500ms);  // the body settles on the floor
+  const std::string before = StateLineOf(driver.DumpState(), "hero");
+  driver.CloseConsole();
+  ASSERT_EQ(Field(before, "health"), "100") << before << "\n" << Log();
+  std::this_thread::sleep_for(300ms);  // the console slides away before keys count again
+
+  // The trap by the -x wall fires along +x at y 40, 130 high, every 1.5 s. The hero, at
+  // x 128 facing +x, steps right (-y) until the -y wall stops him some 33 from it,
+  // across the bolts' way. A loaded machine's slow frames may swallow much of a held
+  // key, so he steps again (the wall holds him) until he is there.
+  std::string state;
+  std::string across;
+  for (int tries = 0; tries < 4; ++tries) {
+    (void)driver.Xdotool({"keydown", "d", "sleep", "1.5", "keyup", "d"});
+    state = driver.DumpState();
+    across = StateLineOf(state, "hero");
+    driver.CloseConsole();
+    std::this_thread::sleep_for(300ms);
+    if (!across.empty() && PointField(across, "pos").y < 60.0) break;
+  }
+  ASSERT_FALSE(across.empty()) << state << "\n" << Log();
+  ASSERT_LT(PointField(across, "pos").y, 60.0) << "in the bolts' way: " << across << "\n" << Log();
+  const size_t logged = driver.LogText().size();
+  ASSERT_TRUE(driver.WaitForLogLine("Попадание из лазера", logged, 30s)) << state << "\n" << Log();
+  const std::string hit = StateLineOf(driver.DumpState(), "hero");
+  driver.CloseConsole();
+  EXPECT_LT(Number(hit, "health"), 100.0) << hit;
   Stop();
 }
 

@@ -13,6 +13,7 @@
 
 #include "ConsoleDriver.h"
 #include "FileText.h"
+#include "HeroState.h"
 #include "SampleGameFolder.h"
 
 namespace {
@@ -44,26 +45,6 @@ constexpr const char* kHurtScript =
     "  m.i[8] = 0;\n"
     "  scene.PostMessage(m);\n"
     "}\n";
-
-// The value after " key=" in a dumpstate line, "" when there is none.
-std::string Field(const std::string& line, const std::string& key) {
-  const size_t at = line.find(" " + key + "=");
-  if (at == std::string::npos) return "";
-  const size_t from = at + key.size() + 2;
-  return line.substr(from, line.find(' ', from) - from);
-}
-
-struct Point {
-  double x = 0, y = 0, z = 0;
-};
-
-Point PointField(const std::string& line, const std::string& key) {
-  Point point;
-  (void)std::sscanf(Field(line, key).c_str(), "%lf,%lf,%lf", &point.x, &point.y, &point.z);
-  return point;
-}
-
-double Number(const std::string& line, const std::string& key) { return std::atof(Field(line, key).c_str()); }
 
 class SampleHeroGameTest : public SampleGameFolder {
  protected:
@@ -230,6 +211,37 @@ TEST_F(SampleHeroGameTest, CrouchedHeroGetsUnderTheLowCeiling) {
   const Point body = PointField(under, "pos");
   const Point eye = PointField(under, "eye");
   EXPECT_LT(eye.z - body.z, 100.0) << "the eye height halved\n" << under;
+}
+
+TEST_F(SampleHeroGameTest, HeroWalksToTheLadderAndClimbsIt) {
+  std::unique_ptr<ConsoleDriver> driver = StartLevel("play", "start_level_play.xml");
+  ASSERT_TRUE(driver);
+  // A way that holds whatever the frame rate, each leg ending against something: ahead
+  // (+x) until the wall above the passage stops the standing hero; left (+y) to the
+  // ledge's front face; back and left, sliding along that face toward -x, until the
+  // ladder (x 736 .. 800, in front of the ledge) stops him at its +x side.
+  (void)driver->Xdotool({"keydown", "w", "sleep", "3", "keyup", "w"});
+  (void)driver->Xdotool({"keydown", "a", "sleep", "1", "keyup", "a"});
+  (void)driver->Xdotool({"keydown", "a", "keydown", "s", "sleep", "2", "keyup", "s", "keyup", "a"});
+  std::this_thread::sleep_for(300ms);
+  const std::string atLadder = HeroLine(*driver);
+  EXPECT_EQ(Field(atLadder, "ladder"), "1") << atLadder;
+  const Point foot = PointField(atLadder, "pos");
+  EXPECT_NEAR(foot.z, 0.0, 1.0) << atLadder;
+  EXPECT_NEAR(foot.x, 800.0, 60.0) << "beside the ladder\n" << atLadder;
+
+  // Forward on a ladder climbs (no step ahead); let go, the hero hangs where he is, for
+  // a ladder keeps no vertical speed and lets no gravity act. Left keeps him at it and,
+  // over the top, takes him onto the ledge (160 high, out of a jump's reach).
+  (void)driver->Xdotool({"keydown", "a", "keydown", "w", "sleep", "0.2", "keyup", "w", "keyup", "a"});
+  std::this_thread::sleep_for(300ms);
+  const std::string climbing = HeroLine(*driver);
+  (void)driver->Xdotool({"keydown", "a", "keydown", "w", "sleep", "2", "keyup", "w", "keyup", "a"});
+  std::this_thread::sleep_for(500ms);
+  const std::string above = HeroLine(*driver);
+  EXPECT_EQ(Field(climbing, "ladder"), "1") << climbing;
+  EXPECT_GT(PointField(climbing, "pos").z, 10.0) << climbing;
+  EXPECT_GT(PointField(above, "pos").z, 150.0) << "climbed to the ledge\n" << climbing << "\n" << above;
 }
 
 }  // namespace

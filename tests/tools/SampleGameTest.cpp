@@ -113,6 +113,51 @@ TEST(SampleGameTest, EveryMeshFindsItsMaterialsAndEveryMaterialItsTextures) {
   EXPECT_GE(meshCount, 12);
 }
 
+// The physics and the ray casts read a static object's triangles from the vertex copy
+// the CPU skins once after the load. A mesh whose material skins on the card (a shader
+// with a skin_type) has no such copy, and its rest pose about the origin would stand in
+// for it: the play level's ladder was so, and the hero never found it.
+TEST(SampleGameTest, StaticObjectsTakeNoMaterialSkinnedOnTheCard) {
+  platform::XmlDocument setup;
+  ASSERT_TRUE(setup.Parse(ReadText(kData / "shaders" / "shader_setup.xml"))) << setup.ErrorText();
+  std::set<std::string> skinnedShaders;
+  Walk(setup.Root(), [&](const platform::XmlNode& element) {
+    const char* skinType = element.Attribute("skin_type");
+    if (element.Name() == "shader" && skinType && std::atoi(skinType) != 0) {
+      skinnedShaders.insert(element.Attribute("name"));
+    }
+  });
+  ASSERT_FALSE(skinnedShaders.empty()) << "the figures' shader";
+  // A material's text sits beside its mesh.
+  const auto shaderOf = [](const fs::path& mesh, const std::string& material) {
+    std::istringstream lines(ReadText(mesh.parent_path() / (material + ".MAT.TXT")));
+    for (std::string key, value; lines >> key >> value;) {
+      if (key == "shader") return value;
+    }
+    return std::string();
+  };
+  int staticMeshCount = 0;
+  for (const fs::directory_entry& file : fs::directory_iterator(kData)) {
+    const std::string extension = file.path().extension().string();
+    if (extension != ".xml" && extension != ".XML") continue;
+    platform::XmlDocument level;
+    ASSERT_TRUE(level.Parse(ReadText(file.path()))) << file.path() << ": " << level.ErrorText();
+    Walk(level.Root(), [&](const platform::XmlNode& list) {
+      if (list.Name() != "static_objects") return;
+      Walk(list.FirstChild(), [&](const platform::XmlNode& element) {
+        if (element.Name() != "lod3" || !element.Attribute("meatname")) return;
+        ++staticMeshCount;
+        const fs::path mesh = FromGamePath(element.Attribute("meatname"));
+        for (const std::string& material : MeshMaterials(mesh)) {
+          EXPECT_FALSE(skinnedShaders.contains(shaderOf(mesh, material)))
+              << file.path().filename() << ": " << element.Attribute("meatname") << " takes " << material;
+        }
+      });
+    });
+  }
+  EXPECT_GE(staticMeshCount, 4) << "the play level's rooms, ledge and ladder at least";
+}
+
 TEST(SampleGameTest, FixedNamesTheEngineLoadsAreThere) {
   for (const char* name : {"textures/sky_cube.dds", "textures/newsave.tga", "textures/noise01.dds",
                            "textures/con_font.tga", "textures/con_back.tga", "textures/microtech.tga",

@@ -54,7 +54,7 @@ TEST_F(MonsterPerceptionTest, TheHeroBehindThePillarIsNotSeen) {
     EXPECT_EQ(monster->seesEnemy, row.seesEnemy) << row.reason;
     EXPECT_EQ(monster->Enemy(), row.seesEnemy ? hero : nullptr) << row.reason;
     if (row.seesEnemy) {
-      const vec3_t head = game::ai::BoneCentre(*hero, 2);
+      const vec3_t head = game::BoneCentre(*hero, 2);
       EXPECT_EQ(monster->goalPosition.z, head.z) << "the goal is the hero's bone 2";
       ASSERT_EQ(monster->trail.size(), 1u) << row.reason;
     }

@@ -167,7 +167,7 @@ TEST_F(ZombieAITest, StateSixHuntsTheHeroFromTheStartAndWithoutOneStaysIdle) {
   ZombieAI* hunter = SpawnZombie("z", vec3_t(2000, 2000, 100), 6);
   ASSERT_NE(hunter, nullptr);
   EXPECT_EQ(hunter->Enemy(), hero);
-  const vec3_t heroAt = game::ai::BoneCentre(*hero);
+  const vec3_t heroAt = game::BoneCentre(*hero);
   EXPECT_EQ(hunter->goalPosition.x, heroAt.x);
   EXPECT_EQ(hunter->goalPosition.y, heroAt.y);
   Scene().DeleteObjectNow(hunter->owner);
