@@ -402,8 +402,9 @@ TEST_F(PoliceAITest, DumpstateShowsEachRagdollsStateSleepAndPosedBoneHeights) {
   ASSERT_NE(link->Body(), nullptr);
   std::string line;
   game::AppendObjectState(line, *figure);
-  // Each point's radius is that of the thickest capsule at it.
-  const std::string expected = " ragdoll=0:1 posed=0:100.00:3.00,1:120.00:3.00,2:140.00:3.00";
+  // Each point's radius is that of the thickest capsule at it; the last point, which no
+  // segment starts from, poses no bone of its own and is not listed.
+  const std::string expected = " ragdoll=0:1 posed=0:100.00:3.00,1:120.00:3.00";
   EXPECT_TRUE(line.ends_with(expected)) << line;
   line.clear();
   game::AppendObjectState(line, *hero);
