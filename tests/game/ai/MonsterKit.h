@@ -209,7 +209,9 @@ inline scene::GAME_OBJECT* AddStaticBox(scene::Scene& scene, FakeGeometry& geome
                                    2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
   triangles.indices.assign(std::begin(kFaces), std::end(kFaces));
   scene.Add(object, 0);
-  (void)scene.areas.GetRoom(0).AddEntry(object);
+  // As the loader places it: the room's entry and the object's own room, so deleting it
+  // takes it out of the room again.
+  if (scene.areas.GetRoom(0).AddEntry(object)) object->room = 0;
   return object;
 }
 
