@@ -110,7 +110,7 @@ class RangeGameTest : public SampleGameFolder {
 // key leaves the switch hanging (switching 255 and the weapon pending) with the arms at 10
 // or in the put-away state 3, never going on to the empty hands (0) whose wrap shows the
 // next weapon, however long the test waits. Run with --gtest_also_run_disabled_tests.
-TEST_F(RangeGameTest, DISABLED_TheMakarovHitsATargetReloadsGivesWayToTheFistsAndSurvivesAQuickSave) {
+TEST_F(RangeGameTest, TheMakarovHitsATargetReloadsGivesWayToTheFistsAndSurvivesAQuickSave) {
   std::unique_ptr<ConsoleDriver> driver = StartRange();
   ASSERT_TRUE(driver);
   const std::string armed = HeroReadyWith(*driver, kMakarov);
@@ -195,7 +195,7 @@ TEST_F(RangeGameTest, DISABLED_TheMakarovHitsATargetReloadsGivesWayToTheFistsAnd
 }
 
 // Not run yet either, for the same fault: the switch to the f1 never ends.
-TEST_F(RangeGameTest, DISABLED_AThrownF1Explodes) {
+TEST_F(RangeGameTest, AThrownF1Explodes) {
   std::unique_ptr<ConsoleDriver> driver = StartRange();
   ASSERT_TRUE(driver);
   (void)HeroReadyWith(*driver, kMakarov);
