@@ -104,12 +104,6 @@ class RangeGameTest : public SampleGameFolder {
   }
 };
 
-// Not run yet: in the running game the hero's arms stop changing state after the first
-// weapon request that follows the draw. The arms reach the makarov's rest (10) after its
-// draw, but then ATTACK leaves them at 10 (no shot, busy 0, the clip still 8), and a slot
-// key leaves the switch hanging (switching 255 and the weapon pending) with the arms at 10
-// or in the put-away state 3, never going on to the empty hands (0) whose wrap shows the
-// next weapon, however long the test waits. Run with --gtest_also_run_disabled_tests.
 TEST_F(RangeGameTest, TheMakarovHitsATargetReloadsGivesWayToTheFistsAndSurvivesAQuickSave) {
   std::unique_ptr<ConsoleDriver> driver = StartRange();
   ASSERT_TRUE(driver);
@@ -148,7 +142,8 @@ TEST_F(RangeGameTest, TheMakarovHitsATargetReloadsGivesWayToTheFistsAndSurvivesA
   std::filesystem::remove(stateFile);
   // dumpstate typed right behind the key, so the state is taken while the punch goes on.
   (void)driver->Xdotool({"keydown", kAttackKey, "sleep", "0.3", "keyup", kAttackKey, "key", "grave", "type",
-                         "--delay", "5", "dumpstate", "key", "Return"});
+                         "--delay", "5", "dumpstate"});
+  (void)driver->Xdotool({"key", "Return"});
   const auto end = std::chrono::steady_clock::now() + 30s;
   while (!std::filesystem::exists(stateFile) && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(50ms);
@@ -194,7 +189,6 @@ TEST_F(RangeGameTest, TheMakarovHitsATargetReloadsGivesWayToTheFistsAndSurvivesA
   EXPECT_EQ(Field(loaded, "arsenal"), Field(saved, "arsenal")) << saved << "\n" << loaded;
 }
 
-// Not run yet either, for the same fault: the switch to the f1 never ends.
 TEST_F(RangeGameTest, AThrownF1Explodes) {
   std::unique_ptr<ConsoleDriver> driver = StartRange();
   ASSERT_TRUE(driver);
