@@ -275,7 +275,10 @@ void HeroController::HeroUpdate() {
   if (Pressed(core::Action::WalkRight)) input.x = 1.0f;
   input.normalize();
   const bool isMoving = input.x != 0.0f || input.y != 0.0f;
-  if (!busy) SetHandsAtRest(isMoving);
+  // Not while a switch runs either: the old weapon's rest would take the arms back from
+  // its put-away before they reach the empty hands that show the next weapon, and the
+  // put-away, repeated as each state is entered, would never end.
+  if (!busy && !switching) SetHandsAtRest(isMoving);
   SetFloat(core::cvar::b_noclip, 0.0f);
 
   const bool isRunning = GetFloat(core::cvar::p_always_run, 1.0f) == 0.0f ? Pressed(core::Action::Speed)

@@ -856,7 +856,9 @@ void HeroController::OnWeaponAnimEvent(int event, int state) {
     const int slotWeapon = currentSlot >= 0 && currentSlot < kSlotCount ? SlotWeaponMap[currentSlot] : -1;
     ShowWeapon(slotWeapon >= 0 ? slotWeapon : pendingWeapon);
     pendingWeapon = -1;
-  } else if (event == kEventEntered && pendingWeapon != -1 && pendingWeapon != 0) {
+  } else if (event == kEventEntered && state != 0 && pendingWeapon != -1 && pendingWeapon != 0) {
+    // Empty hands (state 0) have taken the put-away: asking for it again there would take
+    // the arms back out of state 0 before its wrap shows the next weapon, for ever.
     const int slotWeapon = currentSlot >= 0 && currentSlot < kSlotCount ? SlotWeaponMap[currentSlot] : -1;
     if (slotWeapon >= 0) SelectWeapon(slotWeapon);
   }

@@ -198,6 +198,24 @@ TEST_F(HeroTest, LadderPutsTheWeaponAwayAndTakesItBack) {
   EXPECT_EQ(Hero()->onLadder, 0);
 }
 
+TEST_F(HeroTest, HandsRestOnlyWhenNoSwitchRuns) {
+  MakeHero();
+  BindStubs();
+  game::CurrentWeapon = game::kWeaponMakarov;
+  game::WeaponTable[game::kWeaponFists].owned = 1;
+  game::WeaponTable[game::kWeaponMakarov].owned = 1;
+  handsJournal.clear();
+  Frame(10);
+  EXPECT_NE(std::find(handsJournal.begin(), handsJournal.end(), "request 10"), handsJournal.end())
+      << "the makarov's rest while nothing goes on";
+  Hero()->SelectWeapon(game::kWeaponFists);
+  ASSERT_EQ(Hero()->switching, 255);
+  handsJournal.clear();
+  for (int frame = 0; frame < 5; ++frame) Frame(10);
+  EXPECT_EQ(std::find(handsJournal.begin(), handsJournal.end(), "request 10"), handsJournal.end())
+      << "the put-away is left alone";
+}
+
 TEST_F(HeroTest, UseReachesADoorOnTheSameFrameOnce) {
   for (int objectClass : {8, 5}) {
     SCOPED_TRACE(objectClass);

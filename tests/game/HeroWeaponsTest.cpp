@@ -432,6 +432,8 @@ TEST_F(HeroWeaponTest, SwitchCompletesOnTheArmsEvents) {
   EXPECT_EQ(game::CurrentWeapon, game::kWeaponAk);
   Clear();
   Arms().refused.clear();
+  Event(1, 0);
+  EXPECT_EQ(Hands(), "") << "the empty hands have taken the put-away: no new one";
   Event(2, 0);
   EXPECT_EQ(game::CurrentWeapon, game::kWeaponMakarov);
   EXPECT_EQ(Hero()->pendingWeapon, -1);
