@@ -158,10 +158,12 @@ TEST_F(SampleHeroTest, TheArmsHaveEveryStateAndTheEventsOnTheirAuthoredFrames) {
     for (const anim::FreeWalkEvent& event : layer.states[static_cast<size_t>(state)].events) found.insert(event.eventId);
     EXPECT_EQ(found, ids) << "state " << state;
   }
-  // Within each state the events come in clip time, each inside its clip.
+  // Within each state the events come in clip time, each inside its clip and past the
+  // two frames of cross-fade into the state, whose events are never posted.
   for (const anim::FreeWalkState& state : layer.states) {
     for (const auto& [id, frame] : LoadedEvents(state)) {
       EXPECT_LT(frame, FrameCount(state)) << "state " << state.id << " event " << id;
+      EXPECT_GT(frame, 2) << "state " << state.id << " event " << id;
     }
   }
   // The minigun's spin-down starts where the spin-up was: up to frame (18 - 11) x 4.5.
