@@ -111,9 +111,19 @@ TEST_F(SampleHeroGameTest, HeroWalksAndTheMouseTurnsAndPitchesTheView) {
   // The mouse: right turns the heading down by m_yaw a count, down pitches the view.
   const double heading = Number(walked, "heading");
   const double pitch = Number(walked, "pitch");
-  (void)driver->Xdotool({"mousemove_relative", "--", "40", "0"});
-  std::this_thread::sleep_for(300ms);
-  (void)driver->Xdotool({"mousemove_relative", "--", "0", "40"});
+  // The console slides away over a few frames and takes no input until it has gone: on a
+  // slow machine that outlasts HeroLine's pause, so wait longer before the first step.
+  // Each move goes in four steps, frames apart.
+  std::this_thread::sleep_for(1000ms);
+  for (int step = 0; step < 4; ++step) {
+    (void)driver->Xdotool({"mousemove_relative", "--", "10", "0"});
+    std::this_thread::sleep_for(100ms);
+  }
+  std::this_thread::sleep_for(200ms);
+  for (int step = 0; step < 4; ++step) {
+    (void)driver->Xdotool({"mousemove_relative", "--", "0", "10"});
+    std::this_thread::sleep_for(100ms);
+  }
   std::this_thread::sleep_for(300ms);
   const std::string turned = HeroLine(*driver);
   EXPECT_LT(Number(turned, "heading"), heading - 2.0) << walked << "\n" << turned;
