@@ -100,11 +100,12 @@ TEST_F(SampleHeroGameTest, HeroWalksAndTheMouseTurnsAndPitchesTheView) {
   // Running (p_always_run is on): the body's acceleration is 8 x 10 / 3 x 2.5 = 66.7;
   // each 1/30 s step adds it times 0.0729 and damps the speed by 0.8333 and 0.9091, so
   // the speed settles at 0.0729 x 66.7 x 0.7576 / (1 - 0.7576) = 15.2 units a step,
-  // 456 a second; the start and the coasting after the key cost about one step.
+  // 456 a second. The start falls short of that pace by 15.2 x 0.7576 / (1 - 0.7576) =
+  // 47.5 units, and the coast after the key goes the same 47.5 on: they cancel.
   // The game reads the keys once a frame, so a slow frame may see the press or the
   // release late: allow 0.15 s of running either way. A pace pushed once a frame
   // instead of once a step, or doubled, lies well outside.
-  const double expected = 455.8 * heldSeconds - 15.2;
+  const double expected = 455.8 * heldSeconds;
   EXPECT_NEAR(distance, expected, 455.8 * 0.15) << before << "\n" << walked;
   std::printf("walked %.1f units, %.1f expected\n", distance, expected);
 
