@@ -539,6 +539,8 @@ void HeroController::DescribeFields(std::string& line) const {
     core::AppendFormatC(line, "%s%d:%d/%d", separator, id, entry.loaded, reserve);
     separator = ",";
   }
+  // The hint as the HUD holds it (Windows-1251, quotes and all), until it is cleared.
+  core::AppendFormatC(line, " hint=\"%s\"", hintText.c_str());
 }
 
 }  // namespace game
