@@ -58,8 +58,8 @@ enum class Gift {
 struct PickupRow {
   int itemClass;
   Gift gift;
-  int value;  // Ammo: the ammunition kind; the weapons: the WeaponId
-  int shown;  // Ammo: the count the line names
+  int value;  // Ammo: the ammunition kind; AmmoWeapon, SlotWeapon: the WeaponId
+  int extra;  // Ammo: the count the line names; SlotWeapon: the slot
   const char* line;  // UTF-8; null: no line
 };
 
@@ -84,8 +84,8 @@ constexpr PickupRow kPickups[] = {
     {65, Gift::SlotWeapon, kWeaponKnife, 0, "Всэх зарежю!"},
     {69, Gift::SlotWeapon, kWeaponAxe, 0, "Тварь я дрожащая иль право имею?"},
     {70, Gift::SlotWeapon, kWeaponKatana, 0, "Банзай!"},
-    {72, Gift::SlotWeapon, kWeaponHorn, 0, "Всю ночь гудеть будем!"},
-    {73, Gift::SlotWeapon, kWeaponSaw, 0, "Брын - танцор диска!"},
+    {72, Gift::SlotWeapon, kWeaponHorn, 5, "Всю ночь гудеть будем!"},
+    {73, Gift::SlotWeapon, kWeaponSaw, 5, "Брын - танцор диска!"},
     {74, Gift::AmmoWeapon, kWeaponWand, 0, "Брын взял волшебную палочку!"},
     {75, Gift::Drug, 0, 0, "Брын выжрал банку глиммо!"},
     {200, Gift::Kill, 0, 0, nullptr},
@@ -175,7 +175,7 @@ void HeroController::OnPickup(int itemClass, int item, int amount) {
       if (isTaken && row->value == kWeaponMinigun) PlayHeroVoice("kto_ne_spratalsia");
       break;
     case Gift::SlotWeapon:
-      isTaken = TakeSlotWeapon(row->value, WeaponTable[row->value].slot, pickup);
+      isTaken = TakeSlotWeapon(row->value, row->extra, pickup);
       break;
     case Gift::Drug:
       TakeDrug();
@@ -191,7 +191,7 @@ void HeroController::OnPickup(int itemClass, int item, int amount) {
   if (!isTaken || !row->line) return;
   const std::string line = core::Utf8ToCp1251(row->line);
   if (row->gift == Gift::Ammo) {
-    Say(line.c_str(), row->shown);  // every ammunition line takes one %d
+    Say(line.c_str(), row->extra);  // every ammunition line takes one %d
   } else {
     Say("%s", line.c_str());
   }

@@ -18,8 +18,9 @@ using game::AmmoTable;
 using game::WeaponTable;
 using test::StubAnim;
 
-constexpr const char* kItemNames[] = {"item_knife", "item_axe",        "item_katana", "item_makarov",
-                                      "item_ak",    "item_thunderstorm", "item_molotov_coctail", "item_grenade_f1"};
+constexpr const char* kItemNames[] = {"item_knife",           "item_axe",        "item_katana", "item_makarov", "item_ak",
+                                      "item_thunderstorm",    "item_horn",       "item_circular_saw",
+                                      "item_molotov_coctail", "item_grenade_f1"};
 
 class HeroPickupsTest : public test::HeroTest {
  protected:
@@ -302,6 +303,20 @@ TEST_F(HeroPickupsTest, ASwapWithoutAPickupDropsTheOldWeaponAtTheHero) {
   EXPECT_NEAR(position.z, heroPosition.z, 1e-3);
   EXPECT_NEAR(rotation.z, 30, 1e-3);
   EXPECT_EQ(Said(), "Тварь я дрожащая иль право имею?");
+}
+
+TEST_F(HeroPickupsTest, TheHornAndTheSawShareTheSixthSlot) {
+  EXPECT_TRUE(Offer(Item(72), 72)) << "an empty slot takes it without USE";
+  EXPECT_EQ(game::SlotWeaponMap[5], game::kWeaponHorn);
+  EXPECT_EQ(Hero()->currentSlot, 5);
+  EXPECT_EQ(Said(), "Всю ночь гудеть будем!");
+  EXPECT_FALSE(Offer(Item(73), 73));
+  EXPECT_EQ(game::SlotWeaponMap[5], game::kWeaponHorn);
+  Press(test::kKeyUse);
+  EXPECT_TRUE(Offer(Item(73), 73));
+  EXPECT_EQ(game::SlotWeaponMap[5], game::kWeaponSaw);
+  EXPECT_NE(Newest("item_horn"), nullptr);
+  EXPECT_EQ(Said(), "Брын - танцор диска!");
 }
 
 TEST_F(HeroPickupsTest, AForcedGunSwapsOnceWithoutUse) {
