@@ -255,6 +255,9 @@ TEST_F(HeroPickupsTest, ASwappedAkTakesItsClipAlongAndGivesItBack) {
   EXPECT_EQ(dropped->amount, 12);
   EXPECT_STREQ(dropped->name, "_picableweapon_12");
   EXPECT_EQ(game::ChooseController(dropped->name).number, 12) << "a saved level brings the 12 back";
+  const std::string saved = ak->SaveXML();
+  EXPECT_NE(saved.find("scriptname=\"_picableweapon_12\""), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("variables"), std::string::npos) << "the item's controller saves nothing\n" << saved;
   EXPECT_EQ(dropped->cooldown, game::kDropCooldownTicks);
   EXPECT_EQ(WeaponTable[game::kWeaponAk].loaded, 0);
   EXPECT_EQ(WeaponTable[game::kWeaponGroza].loaded, 30) << "the groza: a fresh clip";
