@@ -109,7 +109,8 @@ class HeroController : public ProximityController {
 
   // The pickups (HeroPickups.cpp): an item offered with EM_COLLISION, by its class code;
   // item is the pickup's node handle (0: none, as scripts may send), amount the
-  // ammunition it carries (-1 one clip). Each returns whether the item was taken.
+  // ammunition it carries (-1 one clip). AddAmmo and the two Take calls return whether
+  // the item was taken; a refused one stays where it lies.
   void OnPickup(int itemClass, int item, int amount);
   bool AddAmmo(int ammoKind, scene::GAME_OBJECT* pickup);
   bool TakeSlotWeapon(int weaponId, int slot, scene::GAME_OBJECT* pickup);
