@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/ControllerFactory.h"
+#include "game/GameLogic.h"
 #include "game/GameFixture.h"
 #include "game/PickableWeapon.h"
 #include "game/ScriptTimer.h"
@@ -115,6 +116,9 @@ TEST_F(PickableWeaponTest, AnItemOffersItselfInsideTheBoxAroundTheHero) {
       EXPECT_EQ(static_cast<uint32_t>(offer.rparam), item->Handle());
       EXPECT_EQ(offer.i[8], 5) << "the ammunition carried";
       EXPECT_EQ(ItemOf(item)->cooldown, game::kOfferCooldownTicks);
+      std::string line;
+      game::AppendObjectState(line, *item);
+      EXPECT_NE(line.find(" controller=PickableWeaponController amount=5 cooldown=10 "), std::string::npos) << line;
     }
     Scene().DeleteObjectNow(item);
   }
