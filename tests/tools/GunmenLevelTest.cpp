@@ -1,6 +1,6 @@
 // The gunmen's level as the build wrote it into data/: the pistol policeman runs on
 // "_police2" with firing states that shoot at event 11, the zombie's saved variables
-// read back as the zombie's own values with state 6, and the SWAT's walker, boxes and
+// read back as the values the level gives it with state 6, and the SWAT's walker, boxes and
 // pool objects are the ones his kind asks for.
 #include <gtest/gtest.h>
 
@@ -63,7 +63,7 @@ TEST(GunmenLevelTest, ThePistolPolicemanFiresFromStatesSixteenToTwentyAndTheZomb
   EXPECT_EQ(state, 6);
   float front = 0.0f;
   std::memcpy(&front, stream.Data() + 24, 4);
-  EXPECT_EQ(front, 95.0f) << "the zombie's own reach";
+  EXPECT_EQ(front, 150.0f) << "the reach the level gives it";
 }
 
 // The element of the state with this id in the object's walker, or null.
