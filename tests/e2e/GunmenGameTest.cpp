@@ -40,11 +40,18 @@ TEST_F(GunmenGameTest, TheGunmenAreMadeFromTheirKitsHitTheHeroAndTheProbeKillsTh
   const std::string log = driver.LogText();
   // (Only the three kinds' controllers count: the effects' pool has others that may not
   // be built yet.)
-  for (const char* bad : {" bones, ", ": no walker link.", ": no ragdoll link.", ": no pool object", "has no mesh",
-                          "PoliceAI2: controller not built yet", "ZombieAI: controller not built yet",
-                          "SWATAI: controller not built yet"}) {
+  for (const char* bad : {" bones, ", ": no walker link.", ": no ragdoll link.", ": the walker has no state",
+                          ": no pool object", "has no mesh", ": no mesh \"", "PoliceAI2: controller not built yet",
+                          "ZombieAI: controller not built yet", "SWATAI: controller not built yet"}) {
     EXPECT_EQ(log.find(bad, logged), std::string::npos) << bad << "\n" << log.substr(logged);
   }
+
+  // The SWAT wears the hands of "swat_parts" and holds the rifle "swat_groza".
+  const std::string state = driver.DumpState();
+  const size_t swat = state.find("name=\"swat1\"");
+  ASSERT_NE(swat, std::string::npos) << state;
+  const std::string swatLine = state.substr(swat, state.find('\n', swat) - swat);
+  EXPECT_NE(swatLine.find(" leftHand=1 rightHand=1 gun=1 "), std::string::npos) << swatLine;
 
   // Woken by the level's script, the pistol policeman shoots as soon as he sees the hero
   // and the zombie walks up to bite; the SWAT waits up to 10 s before his first attack
