@@ -55,11 +55,12 @@ korvel_generate(playlevel levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/PlayLeve
 # The policemen's level, reached by "map police", with the kit they share and its probe.
 korvel_generate(policelevel levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/PoliceLevel.txt
                 DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/eza/Figures.txt ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/PoliceKit.txt)
-# The gunmen's level, reached by "map gunmen": the pistol policeman and the zombie, with
-# their kits and its probe.
+# The gunmen's level, reached by "map gunmen": the pistol policeman, the zombie and the
+# SWAT, with their kits and its probe.
 korvel_generate(gunmenlevel levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/GunmenLevel.txt
                 DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/eza/Figures.txt ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/PoliceKit.txt
-                        ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/ZombieKit.txt)
+                        ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/ZombieKit.txt
+                        ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/SwatKit.txt)
 # The hero, one include the levels it plays take: its figure's bones and the FreeWalk
 # state tables of its arms and its HUD face.
 korvel_generate(hero levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Hero.txt

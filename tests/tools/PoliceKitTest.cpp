@@ -1,7 +1,7 @@
-// The policeman's kit as the build wrote it into data/: the police kinds' axes (x up,
-// y forward, z to his left) meet the walker's heading and root motion, his eyes sit in
-// his head, the policeman of the police level loads with the engine's readers, and his
-// walker posts the strike's event at the frame the kit gives it.
+// The police kinds' kits as the build wrote them into data/: the police kinds' axes (x
+// up, y forward, z to his left) meet the walker's heading and root motion, the eyes sit
+// in the head, the policeman of the police level and the SWAT of the gunmen level load
+// with the engine's readers, and their walkers post the strikes' and shots' events.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "FileText.h"
 #include "anim/LinkFixture.h"
@@ -47,8 +48,8 @@ class PoliceKitTest : public test::AnimationLinkTest {
   }
 
   // The element of the level object called name.
-  const platform::XmlNode* LevelObject(const char* name) {
-    EXPECT_TRUE(level.Parse(ReadText(kData / "start_level_police.xml"))) << level.ErrorText();
+  const platform::XmlNode* LevelObject(const char* name, const char* levelFile = "start_level_police.xml") {
+    EXPECT_TRUE(level.Parse(ReadText(kData / levelFile))) << level.ErrorText();
     const platform::XmlNode* found = nullptr;
     std::function<void(const platform::XmlNode*)> walk = [&](const platform::XmlNode* node) {
       for (; node && !found; node = node->NextSibling()) {
@@ -63,13 +64,14 @@ class PoliceKitTest : public test::AnimationLinkTest {
     walk(level.Root());
     return found;
   }
-  // police1 read by the engine as the game reads a level object's position.
-  bool LoadPoliceman() {
-    const platform::XmlNode* police = LevelObject("police1");
+  // police1 (or another level object) read by the engine as the game reads a level
+  // object's position.
+  bool LoadPoliceman(const char* name = "police1", const char* levelFile = "start_level_police.xml") {
+    const platform::XmlNode* police = LevelObject(name, levelFile);
     const platform::XmlNode* position = police ? police->FirstChildElement("position") : nullptr;
     if (!position) return false;
     object = std::make_unique<scene::GAME_OBJECT>();
-    object->SetName("police1");
+    object->SetName(name);
     return object->LoadPosition(*position) && object->GetAniLink() &&
            object->GetAniLink()->GetType() == anim::FreeWalkAnimation::kAnimationClass;
   }
@@ -83,6 +85,32 @@ class PoliceKitTest : public test::AnimationLinkTest {
     heading.FromEuler(0.0f, 0.0f, headingDeg);
     heading.Multiply(root.rotation, turned);
     return turned;
+  }
+
+  // Each state's clip has a track for every bone, track n for bone n.
+  void ExpectEveryClipDrivesEveryBone(const anim::FreeWalkLayer& layer, int boneCount) {
+    for (const anim::FreeWalkState& state : layer.states) {
+      ASSERT_FALSE(state.clips.empty());
+      ASSERT_GE(state.clips[0].clip, 0) << "state " << state.id;
+      const anim::EzaAnimation& clip = *table.Clip(state.clips[0].clip);
+      ASSERT_EQ(clip.TrackCount(), boneCount) << "state " << state.id;
+      for (int i = 0; i < clip.TrackCount(); ++i) {
+        EXPECT_EQ(clip.Track(i).id, static_cast<uint32_t>(i)) << "state " << state.id << ": track n drives bone n";
+      }
+    }
+  }
+  // The object's occluder boxes in order, box n for body part n on that part's bone.
+  static void ExpectBoxesOnPartBones(const platform::XmlNode* object, const std::vector<int>& partBones) {
+    const platform::XmlNode* occluder = object ? object->FirstChildElement("occluder") : nullptr;
+    ASSERT_NE(occluder, nullptr);
+    size_t index = 0;
+    for (const platform::XmlNode* box = occluder->FirstChildElement("box"); box; box = box->NextSiblingElement("box")) {
+      ASSERT_LT(index, partBones.size());
+      EXPECT_EQ(std::stoi(box->Attribute("occluder_id")), static_cast<int>(index)) << "a box's place is its part";
+      EXPECT_EQ(std::stoi(box->Attribute("bone_id")), partBones[index]) << "part " << index;
+      ++index;
+    }
+    EXPECT_EQ(index, partBones.size());
   }
 
   platform::XmlDocument level;
@@ -114,23 +142,27 @@ TEST_F(PoliceKitTest, TheKindsAxesFollowTheWalkersHeading) {
     anim::FreeWalkAnimation walk;
     walk.SetTargetForward({d.x, d.y, 0.0f});
     const float heading = walk.GetHeading();
-    for (const char* clip : {"anims\\police_stand.eza", "anims\\police_run.eza", "anims\\police_strike1.eza"}) {
+    for (const char* clip : {"anims\\police_stand.eza", "anims\\police_run.eza", "anims\\police_strike1.eza",
+                             "anims\\swat_stand.eza", "anims\\swat_run.eza", "anims\\swat_burst.eza",
+                             "anims\\swat_dodge_hold.eza"}) {
       const std::string what = std::string(clip) + " toward " + std::to_string(d.x) + "," + std::to_string(d.y);
       const core::Quaternion q = RootRotation(clip, heading);
       ExpectNear(Turned(q, kUpAxis), {0, 0, 1}, what + ": up");
       ExpectNear(Turned(q, kForwardAxis), {d.x, d.y, 0}, what + ": forward");
       ExpectNear(Turned(q, kSideAxis), {-d.y, d.x, 0}, what + ": the plus side is his left");
     }
-    // The run's root motion, turned by the heading as the walker turns it: ahead only.
-    const int run = table.GetOrLoad("anims\\police_run.eza");
-    ASSERT_GE(run, 0);
-    vec3_t moved;
-    table.Clip(run)->RootDisplacement(0, 0.3f, 0.1f, moved);
-    core::Quaternion turn;
-    turn.FromEuler(0.0f, 0.0f, heading);
-    const vec3_t ahead = Turned(turn, moved);
-    EXPECT_NEAR(ahead.x * d.x + ahead.y * d.y, 60.0f, 0.1f) << "300 a second for 0.2 s";
-    EXPECT_NEAR(ahead.x * -d.y + ahead.y * d.x, 0.0f, 0.1f) << "no sideways drift";
+    // The runs' root motion, turned by the heading as the walker turns it: ahead only.
+    for (const char* clip : {"anims\\police_run.eza", "anims\\swat_run.eza"}) {
+      const int run = table.GetOrLoad(clip);
+      ASSERT_GE(run, 0) << clip;
+      vec3_t moved;
+      table.Clip(run)->RootDisplacement(0, 0.3f, 0.1f, moved);
+      core::Quaternion turn;
+      turn.FromEuler(0.0f, 0.0f, heading);
+      const vec3_t ahead = Turned(turn, moved);
+      EXPECT_NEAR(ahead.x * d.x + ahead.y * d.y, 60.0f, 0.1f) << clip << ": 300 a second for 0.2 s";
+      EXPECT_NEAR(ahead.x * -d.y + ahead.y * d.x, 0.0f, 0.1f) << clip << ": no sideways drift";
+    }
   }
   EXPECT_EQ(LogText(), "");
 }
@@ -174,30 +206,12 @@ TEST_F(PoliceKitTest, ThePolicemanLoadsWithTheEnginesReaders) {
   ASSERT_EQ(walk.LayerCount(), 1);
   const anim::FreeWalkLayer& layer = walk.Layer(0);
   ASSERT_EQ(layer.states.size(), 15u);
-  for (const anim::FreeWalkState& state : layer.states) {
-    ASSERT_FALSE(state.clips.empty());
-    ASSERT_GE(state.clips[0].clip, 0) << "state " << state.id;
-    const anim::EzaAnimation& clip = *table.Clip(state.clips[0].clip);
-    ASSERT_EQ(clip.TrackCount(), 53) << "state " << state.id;
-    for (int i = 0; i < clip.TrackCount(); ++i) {
-      EXPECT_EQ(clip.Track(i).id, static_cast<uint32_t>(i)) << "state " << state.id << ": track n drives bone n";
-    }
-  }
+  ExpectEveryClipDrivesEveryBone(layer, 53);
   EXPECT_EQ(layer.states[13].events.size(), 1u);
   EXPECT_EQ(layer.states[14].events.size(), 1u);
   EXPECT_EQ(walk.GetHeading(), -90.0f) << "facing -x, toward the hero's start";
 
-  const platform::XmlNode* occluder = LevelObject("police1")->FirstChildElement("occluder");
-  ASSERT_NE(occluder, nullptr);
-  const int partBones[] = {4, 2, 1, 0, 7, 8, 27, 28, 46, 47, 48, 50, 51, 52};
-  int index = 0;
-  for (const platform::XmlNode* box = occluder->FirstChildElement("box"); box; box = box->NextSiblingElement("box")) {
-    ASSERT_LT(index, 14);
-    EXPECT_EQ(std::stoi(box->Attribute("occluder_id")), index) << "a box's place is its part";
-    EXPECT_EQ(std::stoi(box->Attribute("bone_id")), partBones[index]) << "part " << index;
-    ++index;
-  }
-  EXPECT_EQ(index, 14);
+  ExpectBoxesOnPartBones(LevelObject("police1"), {4, 2, 1, 0, 7, 8, 27, 28, 46, 47, 48, 50, 51, 52});
 }
 
 // What the police kinds ask for by name is in the level or the game folder: the pool
@@ -278,6 +292,87 @@ TEST_F(PoliceKitTest, TheStrikesPostTheirHitEventAtTheAuthoredFrame) {
     EXPECT_EQ(hitCount, 1);
     EXPECT_NEAR((hitAt - enteredAt) / 1000.0f, strike.hitSec, 0.006f);
     EXPECT_EQ(walk.GetActiveState(0), 0) << "back to standing after the clip";
+  }
+  EXPECT_EQ(LogText(), "");
+}
+
+// The SWAT's figure in the police kinds' frame: the eye at 180 inside his head (bone 3),
+// the rifle's grip (bone 28) on his right hand, the hands' bones as his hit table names
+// them.
+TEST_F(PoliceKitTest, TheSwatsEyeSitsInHisHeadAndHisGripInHisRightHand) {
+  content::Figure swat;
+  ASSERT_TRUE(content::ReadFigure(kFigures, "swat", swat));
+  ASSERT_EQ(swat.bones.size(), 52u);
+  const content::FigureBone& root = swat.bones[0];
+  const float eye = root.Centre().x + root.HalfSize().x;
+  EXPECT_FLOAT_EQ(eye, 180.0f);
+  EXPECT_GT(eye, swat.RestPosition(3).x + swat.bones[3].low.x);
+  EXPECT_LT(eye, swat.RestPosition(3).x + swat.bones[3].high.x);
+  EXPECT_EQ(swat.bones[28].parent, 27) << "the grip on the right hand";
+  EXPECT_EQ(swat.bones[27].parent, 26) << "the right hand on its forearm";
+  EXPECT_EQ(swat.bones[7].parent, 6) << "the left hand on its forearm";
+  EXPECT_GT(swat.RestPosition(7).z, 0.0f) << "left is +z";
+  EXPECT_LT(swat.RestPosition(27).z, 0.0f);
+  for (const int foot : {47, 51}) {
+    EXPECT_NEAR(swat.RestPosition(foot).x + swat.bones[static_cast<size_t>(foot)].low.x, 0.0f, 1e-4f)
+        << "the soles on bone 0's ground";
+  }
+}
+
+// The SWAT of the gunmen level: 52 bones, a walker with states 0 to 52 whose clips load
+// and drive every bone, occluder boxes numbered as his body parts on the parts' bones.
+TEST_F(PoliceKitTest, TheSwatLoadsWithTheEnginesReaders) {
+  if (!fs::exists(kData / "start_level_gunmen.xml")) GTEST_SKIP() << "the sample game is not built";
+  ASSERT_TRUE(LoadPoliceman("swat1", "start_level_gunmen.xml")) << LogText();
+  EXPECT_EQ(object->bones.size(), 52u);
+  anim::FreeWalkAnimation& walk = static_cast<anim::FreeWalkAnimation&>(*object->GetAniLink());
+  ASSERT_EQ(walk.LayerCount(), 1);
+  const anim::FreeWalkLayer& layer = walk.Layer(0);
+  ASSERT_EQ(layer.states.size(), 53u);
+  ExpectEveryClipDrivesEveryBone(layer, 52);
+  EXPECT_EQ(walk.GetHeading(), -90.0f);
+
+  ExpectBoxesOnPartBones(LevelObject("swat1", "start_level_gunmen.xml"), {3, 1, 6, 7, 26, 27, 45, 46, 47, 49, 50, 51});
+}
+
+// A firing state requested from aiming, as the kinds request it (a cross-fade of 4
+// frames, whose events are never posted), posts its shots (event 11) and aims again.
+TEST_F(PoliceKitTest, AFiringStateRequestedFromAimingShootsAndAimsAgain) {
+  if (!fs::exists(kData / "start_level_gunmen.xml")) GTEST_SKIP() << "the sample game is not built";
+  const struct {
+    const char* name;
+    int aim, fire, shots;
+    const char* why;
+  } rows[] = {
+      {"gunman1", 8, 16, 1, "the pistol policeman's shot"},
+      {"swat1", 1, 36, 3, "the SWAT's burst in the first stance"},
+      {"swat1", 29, 31, 3, "the SWAT's burst in the second stance"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.why);
+    ASSERT_TRUE(LoadPoliceman(row.name, "start_level_gunmen.xml")) << LogText();
+    anim::FreeWalkAnimation& walk = static_cast<anim::FreeWalkAnimation&>(*object->GetAniLink());
+    Frame(10);
+    ASSERT_EQ(walk.ForceTransition(0, row.aim, 0, 0), anim::kRequestAccepted);
+    Frame(10);
+    ASSERT_EQ(walk.GetActiveState(0), row.aim);
+    ASSERT_EQ(walk.SetTargetState(0, row.fire), anim::kRequestAccepted);
+    messages.clear();
+    bool isEntered = false;
+    int shots = 0;
+    for (int ms = 0; ms < 3000; ms += 5) {
+      if (isEntered && walk.GetActiveState(0) == row.aim) break;
+      Frame(5);
+      for (const scene::message& m : messages) {
+        if (m.message_id != scene::EN_ANIMATION) continue;
+        if (m.lparam == 1 && m.rparam == row.fire) isEntered = true;
+        if (m.lparam == 11 && m.rparam == row.fire) ++shots;
+      }
+      messages.clear();
+    }
+    EXPECT_TRUE(isEntered);
+    EXPECT_EQ(shots, row.shots);
+    EXPECT_EQ(walk.GetActiveState(0), row.aim) << "aiming again after the clip";
   }
   EXPECT_EQ(LogText(), "");
 }
