@@ -172,3 +172,20 @@ TEST(GunmenLevelTest, TheSwatsGrenadeIsAGrenadeWithABoxBody) {
 }
 
 }  // namespace
+
+// What the gunmen drop is there for the hero to take: each drop is a pickable item whose
+// class is the ammunition it gives.
+TEST(GunmenLevelTest, TheGunmensDropsArePickableAmmunition) {
+  if (!fs::exists(kLevel)) GTEST_SKIP() << "the sample game is not built";
+  platform::XmlDocument level;
+  ASSERT_TRUE(level.Parse(ReadText(kLevel))) << level.ErrorText();
+  const std::pair<const char*, const char*> drops[] = {
+      {"item_pm_magazin", "makarov_bullets"}, {"item_groza_oboima", "ak_bullets"}, {"item_groza_grenade", "groza_ammo"}};
+  for (const auto& [name, itemClass] : drops) {
+    const platform::XmlNode* item = FindObject(level.Root(), name);
+    ASSERT_NE(item, nullptr) << name;
+    EXPECT_EQ(Attribute(item, "superclass"), "ITEMS") << name;
+    EXPECT_EQ(Attribute(item, "class"), itemClass) << name;
+    EXPECT_EQ(Attribute(item, "scriptname"), "_picableweapon") << name;
+  }
+}
