@@ -5,6 +5,7 @@
 #include "game/Grenade.h"
 #include "game/Laser.h"
 #include "game/Rocket.h"
+#include "game/Steam.h"
 
 namespace game {
 
@@ -32,6 +33,11 @@ const EffectRow kEffectRows[] = {
     {ControllerType::LaserEmitter,
      [](scene::GAME_OBJECT&, const ControllerChoice& choice, const platform::XmlNode*) -> scene::ObjectController* {
        return new LaserEmitterController(choice.number);
+     }},
+    {ControllerType::Steam,
+     [](scene::GAME_OBJECT&, const ControllerChoice& choice, const platform::XmlNode*) -> scene::ObjectController* {
+       return new SteamController(choice.steamFloats[0], choice.steamFloats[1], choice.steamInts[0],
+                                  choice.steamInts[1]);
      }},
     {ControllerType::Grenade, Make<GrenadeController>},
     {ControllerType::Molotov, Make<MolotovController>},
