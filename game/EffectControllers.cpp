@@ -1,4 +1,5 @@
-// The factory rows of the effect and projectile controllers.
+// The factory rows of the effect and projectile controllers, and of the swarm.
+#include "game/Boids.h"
 #include "game/ControllerFactory.h"
 #include "game/EffectKit.h"
 #include "game/Explosion.h"
@@ -44,6 +45,7 @@ const EffectRow kEffectRows[] = {
     {ControllerType::Laser, Make<LaserController>},
     {ControllerType::Spit, Make<SpitController>},
     {ControllerType::Rocket, Make<RocketController>},
+    {ControllerType::Boids, Make<BoidsController>},
 };
 
 }  // namespace
