@@ -1,5 +1,7 @@
-// The factory rows of the effect and projectile controllers, and of the swarm.
+// The factory rows of the effect and projectile controllers, the swarm and the camera rig
+// with its zones.
 #include "game/Boids.h"
+#include "game/Camera.h"
 #include "game/ControllerFactory.h"
 #include "game/EffectKit.h"
 #include "game/Explosion.h"
@@ -46,6 +48,8 @@ const EffectRow kEffectRows[] = {
     {ControllerType::Spit, Make<SpitController>},
     {ControllerType::Rocket, Make<RocketController>},
     {ControllerType::Boids, Make<BoidsController>},
+    {ControllerType::WatchCamera, Make<WatchCameraController>},
+    {ControllerType::CameraZone, Make<CameraZoneController>},
 };
 
 }  // namespace

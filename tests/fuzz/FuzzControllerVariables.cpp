@@ -5,7 +5,8 @@
 // each of its four saved layouts (the first byte picks one), whose written size never
 // changes and whose bytes read back write the same again; the rocket's launch state
 // and flight flag (8 bytes, the same again when read back); a steam vent's phase and
-// period (the same, and the cycle run from them); and the hero, whose arsenal
+// period (the same, and the cycle run from them); a camera zone's settings (36 bytes, the
+// same again); and the hero, whose arsenal
 // read from any bytes indexes its tables safely and writes 398 bytes that read back the
 // same.
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "DadU/Src/Native.h"
 #include "core/ResourceList.h"
 #include "game/Arsenal.h"
+#include "game/Camera.h"
 #include "game/HeroController.h"
 #include "game/Rocket.h"
 #include "game/Steam.h"
@@ -201,6 +203,12 @@ void FuzzSteam(const uint8_t* data, size_t size) {
   for (int tick = 0; tick < 4; ++tick) (void)steam->AdvanceCycle();
 }
 
+// A camera zone's settings: nine 4-byte fields, the same again when read back.
+void FuzzCameraZone(const uint8_t* data, size_t size) {
+  (void)FuzzRoundTrip(data, size, game::CameraZoneController::kSavedSize,
+                      [] { return std::make_unique<game::CameraZoneController>(); });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -208,6 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzHero(data, size);
   FuzzRocket(data, size);
   FuzzSteam(data, size);
+  FuzzCameraZone(data, size);
   (void)Cache();
   game::ScriptController controller;
   if (!controller.SetScript("saver.scv")) __builtin_trap();
