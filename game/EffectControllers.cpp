@@ -1,5 +1,5 @@
-// The factory rows of the effect and projectile controllers, the swarm and the camera rig
-// with its zones.
+// The factory rows of the effect and projectile controllers, the swarm, the camera rig
+// with its zones and the third-person player.
 #include "game/Boids.h"
 #include "game/Camera.h"
 #include "game/ControllerFactory.h"
@@ -9,6 +9,7 @@
 #include "game/Laser.h"
 #include "game/Rocket.h"
 #include "game/Steam.h"
+#include "game/TpsPlayer.h"
 
 namespace game {
 
@@ -50,6 +51,7 @@ const EffectRow kEffectRows[] = {
     {ControllerType::Boids, Make<BoidsController>},
     {ControllerType::WatchCamera, Make<WatchCameraController>},
     {ControllerType::CameraZone, Make<CameraZoneController>},
+    {ControllerType::TpsPlayer, Make<TPSPlayerController>},
 };
 
 }  // namespace
