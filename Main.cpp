@@ -29,6 +29,7 @@
 #include "platform/Clock.h"
 #include "platform/Window.h"
 #include "sound/Sound.h"
+#include "game/Camera.h"
 #include "game/Controller.h"
 #include "game/Arsenal.h"
 #include "game/EffectKit.h"
@@ -445,6 +446,9 @@ int main(int argc, char** argv) {
     return mesh ? mesh->name.c_str() : "";
   };
   game::ai::InstallMonsterAI(sceneHooks, *scene);
+  // Every clear leaves no camera zone active.
+  game::ChainCameraStackClear(sceneHooks);
+  game::SetFieldOfViewSetter([&](float fieldOfViewDeg) { renderDevice.fieldOfViewDeg = fieldOfViewDeg; });
   scene->SetHooks(std::move(sceneHooks));
 
   core::ShellHooks hooks;
@@ -531,6 +535,7 @@ int main(int argc, char** argv) {
   // them give nothing back.
   game::SetHitEffectSpawner(nullptr);
   game::SetWallMarkPlacer(nullptr);
+  game::SetFieldOfViewSetter(nullptr);
   objects::InstallObjectContext(nullptr);
   objects::InstallEnvironmentServices(nullptr);
   render::InstallSceneObjectServices(nullptr);

@@ -1,10 +1,15 @@
-// The factory rows of the effect and projectile controllers.
+// The factory rows of the effect and projectile controllers, the swarm, the camera rig
+// with its zones and the third-person player.
+#include "game/Boids.h"
+#include "game/Camera.h"
 #include "game/ControllerFactory.h"
 #include "game/EffectKit.h"
 #include "game/Explosion.h"
 #include "game/Grenade.h"
 #include "game/Laser.h"
 #include "game/Rocket.h"
+#include "game/Steam.h"
+#include "game/TpsPlayer.h"
 
 namespace game {
 
@@ -33,11 +38,20 @@ const EffectRow kEffectRows[] = {
      [](scene::GAME_OBJECT&, const ControllerChoice& choice, const platform::XmlNode*) -> scene::ObjectController* {
        return new LaserEmitterController(choice.number);
      }},
+    {ControllerType::Steam,
+     [](scene::GAME_OBJECT&, const ControllerChoice& choice, const platform::XmlNode*) -> scene::ObjectController* {
+       return new SteamController(choice.steamFloats[0], choice.steamFloats[1], choice.steamInts[0],
+                                  choice.steamInts[1]);
+     }},
     {ControllerType::Grenade, Make<GrenadeController>},
     {ControllerType::Molotov, Make<MolotovController>},
     {ControllerType::Laser, Make<LaserController>},
     {ControllerType::Spit, Make<SpitController>},
     {ControllerType::Rocket, Make<RocketController>},
+    {ControllerType::Boids, Make<BoidsController>},
+    {ControllerType::WatchCamera, Make<WatchCameraController>},
+    {ControllerType::CameraZone, Make<CameraZoneController>},
+    {ControllerType::TpsPlayer, Make<TPSPlayerController>},
 };
 
 }  // namespace

@@ -48,13 +48,13 @@ TEST_F(ScriptedObjectsTest, TheLevelLogsWhatTheFactoryBuiltAndDumpStateListsTheC
   EXPECT_NE(log.find("\n> void ON_CREATE() { events = events + 1; }\n", error), std::string::npos) << log;
   for (const char* line : {
                            "Скрипт не найден: scripts\\missing.scv\n", "DoorController: controller not built yet\n",
-                           "RespawnController: controller not built yet\n",
-                           "SteamController: controller not built yet\n"}) {
+                           "RespawnController: controller not built yet\n"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   }
   EXPECT_EQ(log.find("Скрипт не найден: scripts\\counter.scv"), std::string::npos) << log;
   EXPECT_EQ(log.find("LaserEmitterController: controller not built yet"), std::string::npos)
       << "the trap runs (its level's pool has no laser to fire)\n" << log;
+  EXPECT_EQ(log.find("SteamController: controller not built yet"), std::string::npos) << "the vent runs\n" << log;
   EXPECT_EQ(log.find("has no variable self"), std::string::npos) << log;
 
   ASSERT_TRUE(driver.WaitForGameWindow()) << Log();
@@ -73,9 +73,15 @@ TEST_F(ScriptedObjectsTest, TheLevelLogsWhatTheFactoryBuiltAndDumpStateListsTheC
       {"keyed_door", " class=8 ", " controller=none timers=none"},
       {"spawn_point", " class=5 ", " controller=none timers=none"},
       {"laser_trap", " class=", ":1500:-1"},
+      {"steam_vent", " class=", ":300:-1"},
   };
   const std::string trap = StateLineOf(state, "laser_trap");
   EXPECT_NE(trap.find(" controller=LaserEmitterController period=1500 timers="), std::string::npos) << trap;
+  // "_steam_10_2": a cone 10 degrees wide hurting by 2, blowing all the time.
+  const std::string vent = StateLineOf(state, "steam_vent");
+  EXPECT_NE(vent.find(" controller=SteamController phase=-1000000 period=-1 damage=2 spread=10 box=0 timers="),
+            std::string::npos)
+      << vent;
   // The counters each run their own endless 250 ms timer, made through "self".
   for (const char* name : {"scripted_counter", "scripted_counter2"}) {
     const std::string line = StateLineOf(state, name);

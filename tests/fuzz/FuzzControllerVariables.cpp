@@ -4,7 +4,9 @@
 // script that transfers three ints and uses one as an index, and the monster base with
 // each of its four saved layouts (the first byte picks one), whose written size never
 // changes and whose bytes read back write the same again; the rocket's launch state
-// and flight flag (8 bytes, the same again when read back); and the hero, whose arsenal
+// and flight flag (8 bytes, the same again when read back); a steam vent's phase and
+// period (the same, and the cycle run from them); a camera zone's settings (36 bytes, the
+// same again); and the hero, whose arsenal
 // read from any bytes indexes its tables safely and writes 398 bytes that read back the
 // same; and the pickable item, which keeps its ammunition in its scriptname: any bytes
 // read leave it as it was and it writes none.
@@ -15,15 +17,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "DadU/Src/Host.h"
 #include "DadU/Src/Native.h"
 #include "core/ResourceList.h"
 #include "game/Arsenal.h"
+#include "game/Camera.h"
 #include "game/HeroController.h"
 #include "game/PickableWeapon.h"
 #include "game/Rocket.h"
+#include "game/Steam.h"
 #include "game/ScriptCache.h"
 #include "game/ScriptController.h"
 #include "game/ai/MonsterAI.h"
@@ -161,24 +166,49 @@ void FuzzHero(const uint8_t* data, size_t size) {
   }
 }
 
-// A rocket saves its launch state and flight flag: 8 bytes, whatever it read.
-void FuzzRocket(const uint8_t* data, size_t size) {
-  game::RocketController read;
+// Any bytes read into a fresh controller from make, written, read into another and
+// written again: both writes hold savedSize bytes and match. The second controller
+// is returned for a further look.
+template <class Make>
+auto FuzzRoundTrip(const uint8_t* data, size_t size, int savedSize, Make make) {
+  auto read = make();
   scene::SerialStream variables;
   variables.FromHex(Hex(data, size));
   scene::SetSerialDirection(scene::SerialDirection::Reading);
-  read.Serialize(&variables);
+  read->Serialize(&variables);
   scene::SetSerialDirection(scene::SerialDirection::Writing);
   scene::SerialStream written;
-  read.Serialize(&written);
-  if (written.Size() != 8) __builtin_trap();
-  game::RocketController again;
+  read->Serialize(&written);
+  if (written.Size() != savedSize) __builtin_trap();
+  auto again = make();
   scene::SetSerialDirection(scene::SerialDirection::Reading);
-  again.Serialize(&written);
+  again->Serialize(&written);
   scene::SetSerialDirection(scene::SerialDirection::Writing);
   scene::SerialStream rewritten;
-  again.Serialize(&rewritten);
-  if (rewritten.Size() != 8 || std::memcmp(rewritten.Data(), written.Data(), 8) != 0) __builtin_trap();
+  again->Serialize(&rewritten);
+  if (rewritten.Size() != savedSize ||
+      std::memcmp(rewritten.Data(), written.Data(), static_cast<size_t>(savedSize)) != 0) {
+    __builtin_trap();
+  }
+  return again;
+}
+
+// A rocket saves its launch state and flight flag: 8 bytes, whatever it read.
+void FuzzRocket(const uint8_t* data, size_t size) {
+  (void)FuzzRoundTrip(data, size, 8, [] { return std::make_unique<game::RocketController>(); });
+}
+
+// A steam vent saves its phase and period: 8 bytes; the cycle then runs from what was
+// read (any phase, any period) without an int overflow.
+void FuzzSteam(const uint8_t* data, size_t size) {
+  auto steam = FuzzRoundTrip(data, size, 8, [] { return std::make_unique<game::SteamController>(25, 5, 0, -1); });
+  for (int tick = 0; tick < 4; ++tick) (void)steam->AdvanceCycle();
+}
+
+// A camera zone's settings: nine 4-byte fields, the same again when read back.
+void FuzzCameraZone(const uint8_t* data, size_t size) {
+  (void)FuzzRoundTrip(data, size, game::CameraZoneController::kSavedSize,
+                      [] { return std::make_unique<game::CameraZoneController>(); });
 }
 
 // A pickable item saves nothing, whatever it was given to read.
@@ -202,6 +232,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzHero(data, size);
   FuzzRocket(data, size);
   FuzzPickable(data, size);
+  FuzzSteam(data, size);
+  FuzzCameraZone(data, size);
   (void)Cache();
   game::ScriptController controller;
   if (!controller.SetScript("saver.scv")) __builtin_trap();
