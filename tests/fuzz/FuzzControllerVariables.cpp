@@ -4,11 +4,14 @@
 // script that transfers three ints and uses one as an index, and the monster base with
 // each of its four saved layouts (the first byte picks one), whose written size never
 // changes and whose bytes read back write the same again; the rocket's launch state
-// and flight flag (8 bytes, the same again when read back); and the hero, whose arsenal
+// and flight flag (8 bytes, the same again when read back); the hinged and the sliding
+// door (18 and 19 bytes, their flags 0 or 1, their numbers finite, the same again when
+// read back); and the hero, whose arsenal
 // read from any bytes indexes its tables safely and writes 398 bytes that read back the
 // same.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +23,7 @@
 #include "DadU/Src/Native.h"
 #include "core/ResourceList.h"
 #include "game/Arsenal.h"
+#include "game/DefaultController.h"
 #include "game/HeroController.h"
 #include "game/Rocket.h"
 #include "game/ScriptCache.h"
@@ -159,9 +163,11 @@ void FuzzHero(const uint8_t* data, size_t size) {
   }
 }
 
-// A rocket saves its launch state and flight flag: 8 bytes, whatever it read.
-void FuzzRocket(const uint8_t* data, size_t size) {
-  game::RocketController read;
+// A controller of class Saver read from the bytes, written, read into a fresh one and
+// written again: savedSize bytes each time, the same bytes.
+template <class Saver>
+void FuzzFixedSave(const uint8_t* data, size_t size, int savedSize) {
+  Saver read;
   scene::SerialStream variables;
   variables.FromHex(Hex(data, size));
   scene::SetSerialDirection(scene::SerialDirection::Reading);
@@ -169,14 +175,36 @@ void FuzzRocket(const uint8_t* data, size_t size) {
   scene::SetSerialDirection(scene::SerialDirection::Writing);
   scene::SerialStream written;
   read.Serialize(&written);
-  if (written.Size() != 8) __builtin_trap();
-  game::RocketController again;
+  if (written.Size() != savedSize) __builtin_trap();
+  Saver again;
   scene::SetSerialDirection(scene::SerialDirection::Reading);
   again.Serialize(&written);
   scene::SetSerialDirection(scene::SerialDirection::Writing);
   scene::SerialStream rewritten;
   again.Serialize(&rewritten);
-  if (rewritten.Size() != 8 || std::memcmp(rewritten.Data(), written.Data(), 8) != 0) __builtin_trap();
+  if (rewritten.Size() != savedSize || std::memcmp(rewritten.Data(), written.Data(), size_t(savedSize)) != 0) {
+    __builtin_trap();
+  }
+}
+
+// The doors' flags read as 0 or 1 and their numbers finite, whatever the bytes.
+void FuzzDoors(const uint8_t* data, size_t size) {
+  FuzzFixedSave<game::DoorController>(data, size, 18);
+  FuzzFixedSave<game::AutoDoorController>(data, size, 19);
+  game::DoorController door;
+  game::AutoDoorController slider;
+  scene::SerialStream variables;
+  variables.FromHex(Hex(data, size));
+  scene::SetSerialDirection(scene::SerialDirection::Reading);
+  door.Serialize(&variables);
+  scene::SetSerialDirection(scene::SerialDirection::Writing);
+  if (door.opening > 1 || door.needsKey > 1 || !std::isfinite(door.closedRotation.x)) __builtin_trap();
+  scene::SerialStream sliderVariables;
+  sliderVariables.FromHex(Hex(data, size));
+  scene::SetSerialDirection(scene::SerialDirection::Reading);
+  slider.Serialize(&sliderVariables);
+  scene::SetSerialDirection(scene::SerialDirection::Writing);
+  if (!(slider.slide >= 0.0f && slider.slide <= 1.0f) || !std::isfinite(slider.closedPosition.z)) __builtin_trap();
 }
 
 }  // namespace
@@ -184,7 +212,9 @@ void FuzzRocket(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzMonster(data, size);
   FuzzHero(data, size);
-  FuzzRocket(data, size);
+  // A rocket saves its launch state and flight flag: 8 bytes, whatever it read.
+  FuzzFixedSave<game::RocketController>(data, size, 8);
+  FuzzDoors(data, size);
   (void)Cache();
   game::ScriptController controller;
   if (!controller.SetScript("saver.scv")) __builtin_trap();
