@@ -4,6 +4,7 @@
 
 #include "core/CLocale.h"
 #include "game/ControllerFactory.h"
+#include "game/DefaultController.h"
 #include "game/EffectKit.h"
 #include "game/HeroController.h"
 #include "game/PickableWeapon.h"
@@ -36,6 +37,7 @@ GameLogic::GameLogic(scene::Scene& gameScene, scene::NodeServices& nodeServices,
   SetTimerPost([this](scene::message& m) { (void)scene.PostMessage(m); });
   ProximityController::SetDynamicList(&scene.DynamicObjects());
   InstallEffectControllers(true);
+  InstallPropControllers(true);
   SetControllerConstructor(ControllerType::Hero, [](scene::GAME_OBJECT&, const ControllerChoice&,
                                                     const platform::XmlNode*) -> scene::ObjectController* {
     return new HeroController;
@@ -45,6 +47,7 @@ GameLogic::GameLogic(scene::Scene& gameScene, scene::NodeServices& nodeServices,
 
 GameLogic::~GameLogic() {
   InstallEffectControllers(false);
+  InstallPropControllers(false);
   ProximityController::SetDynamicList(nullptr);
   SetControllerConstructor(ControllerType::Hero, nullptr);
   SetControllerConstructor(ControllerType::PickableWeapon, nullptr);

@@ -20,6 +20,43 @@ const render::ZLod3* FirstMesh(const scene::GAME_OBJECT& object) {
   return static_cast<const render::ZLod3*>(scene::FirstNodeOfType(&object, scene::kLinkTypeMesh));
 }
 
+// Corner k of triangle in the world. A node skinned on the CPU keeps its vertices posed in
+// its own copy; one skinned by the GPU (or a pool template) has only the mesh as it was
+// modelled, so the corner goes through the skin matrix of its first bone (the owner's
+// bone times the mesh's bind matrix), as the drawing does: on a crate that was pushed
+// or a door that swung, effects and marks land on the face that is shown.
+core::vec3_t WorldCorner(const render::ZLod3& node, const scene::GAME_OBJECT& owner, int triangle, int k) {
+  const float* vertex = node.GetIndexedVertex(3 * triangle + k);
+  const core::vec3_t stored(vertex[0], vertex[1], vertex[2]);
+  const render::Meat* mesh = node.Mesh();
+  if (!node.vertexCopy.empty() || !mesh) return stored;
+  const size_t vertexIndex = mesh->indices[size_t(3 * triangle + k)];
+  int bone = 0;
+  if (vertexIndex < mesh->skin.size()) bone = static_cast<int>(mesh->skin[vertexIndex].boneIndices[0]);
+  const scene::Bone* ownerBone = owner.FindBone(bone);
+  if (!ownerBone) return stored;
+  core::Matrix4x4 skin = ownerBone->world;
+  if (bone < static_cast<int>(mesh->boneMatrices.size())) {
+    ownerBone->world.Multiply(mesh->boneMatrices[size_t(bone)], skin);
+  }
+  core::vec3_t world;
+  stored.Transform(skin, world);
+  return world;
+}
+
+// The triangle's corners in the world and its unit normal ((b - a) x (c - a)); the
+// caller has checked that the mesh has the triangle.
+void WorldTriangle(const render::ZLod3& node, const scene::GAME_OBJECT& owner, int triangle, core::vec3_t corners[3],
+                   core::vec3_t& normal) {
+  for (int k = 0; k < 3; ++k) corners[k] = WorldCorner(node, owner, triangle, k);
+  core::vec3_t ab;
+  core::vec3_t ac;
+  corners[1].Sub(ab, corners[0]);
+  corners[2].Sub(ac, corners[0]);
+  ab.Cross(normal, ac);
+  if (normal.Len() != 0.0f) normal.normalize();
+}
+
 }  // namespace
 
 scene::GAME_OBJECT* SpawnHitEffect(scene::GAME_OBJECT& owner, const core::vec3_t& point, const char* name, int bone,
@@ -32,6 +69,7 @@ scene::GAME_OBJECT* SpawnHitEffect(scene::GAME_OBJECT& owner, const core::vec3_t
 
   core::vec3_t place = point;
   core::vec3_t facing;
+  core::vec3_t corners[3];
   if (isBoneHit) {
     owner.Attach(effect);
     effect->ownerBoneId = bone;
@@ -46,14 +84,14 @@ scene::GAME_OBJECT* SpawnHitEffect(scene::GAME_OBJECT& owner, const core::vec3_t
   } else {
     const render::ZLod3* mesh = FirstMesh(owner);
     if (!mesh || !MeshHasTriangle(*mesh, triangle)) return nullptr;
-    mesh->GetTriangleNormal(facing, triangle);
+    WorldTriangle(*mesh, owner, triangle, corners, facing);
   }
   (void)effect->SetBonePosition(0, place);
   if (scene::Bone* root = effect->FindBone(0)) root->rotation.FromTwoVectors(core::vec3_t(0, 0, 1), facing);
 
   if (!isBoneHit && kind != -1) {
     if (WallMarks* wallMarks = Objects().wallMarks) {
-      wallMarks->PlaceWallMark(kind, point, *FirstMesh(owner), triangle, -1.0f, -1.0f);
+      wallMarks->PlaceWallMark(kind, point, corners, -1.0f, -1.0f);
     }
   }
   return effect;

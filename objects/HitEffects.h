@@ -22,7 +22,8 @@ namespace objects {
 // owner lacks is bone 0), placed at the point in that bone's frame and turned along the
 // bone, and no mark is left. Otherwise the clone goes to the dynamic list at the world
 // point, turned along the triangle's normal of owner's mesh, and a mark of kind (unless
-// -1) goes on that triangle. Null when the pool has no such object, or for a mesh hit
+// -1) goes on that triangle, both taken where the mesh is shown (through the owner's
+// bone when the node keeps no posed copy of its vertices). Null when the pool has no such object, or for a mesh hit
 // when owner has no mesh or the mesh no such triangle (the clone then stays, unturned).
 scene::GAME_OBJECT* SpawnHitEffect(scene::GAME_OBJECT& owner, const core::vec3_t& point, const char* name, int bone,
                                    int triangle, int kind);

@@ -47,11 +47,12 @@ TEST_F(ScriptedObjectsTest, TheLevelLogsWhatTheFactoryBuiltAndDumpStateListsTheC
   ASSERT_NE(error, std::string::npos) << log;
   EXPECT_NE(log.find("\n> void ON_CREATE() { events = events + 1; }\n", error), std::string::npos) << log;
   for (const char* line : {
-                           "Скрипт не найден: scripts\\missing.scv\n", "DoorController: controller not built yet\n",
+                           "Скрипт не найден: scripts\\missing.scv\n",
                            "RespawnController: controller not built yet\n"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   }
   EXPECT_EQ(log.find("Скрипт не найден: scripts\\counter.scv"), std::string::npos) << log;
+  EXPECT_EQ(log.find("DoorController: controller not built yet"), std::string::npos) << "the key door runs\n" << log;
   EXPECT_EQ(log.find("LaserEmitterController: controller not built yet"), std::string::npos)
       << "the trap runs (its level's pool has no laser to fire)\n" << log;
   EXPECT_EQ(log.find("SteamController: controller not built yet"), std::string::npos) << "the vent runs\n" << log;
@@ -70,11 +71,14 @@ TEST_F(ScriptedObjectsTest, TheLevelLogsWhatTheFactoryBuiltAndDumpStateListsTheC
       {"scripted_counter2", " class=", ":250:-1"},
       {"scripted_broken", " class=", " controller=none timers=none"},
       {"scripted_missing", " class=", " controller=none timers=none"},
-      {"keyed_door", " class=8 ", " controller=none timers=none"},
+      {"keyed_door", " class=8 ", ":20:-1"},
       {"spawn_point", " class=5 ", " controller=none timers=none"},
       {"laser_trap", " class=", ":1500:-1"},
       {"steam_vent", " class=", ":300:-1"},
   };
+  // The key door stands shut, wants the key and ticks every 20 ms.
+  const std::string door = StateLineOf(state, "keyed_door");
+  EXPECT_NE(door.find(" controller=DoorController angle=0 opening=0 needskey=1 timers="), std::string::npos) << door;
   const std::string trap = StateLineOf(state, "laser_trap");
   EXPECT_NE(trap.find(" controller=LaserEmitterController period=1500 timers="), std::string::npos) << trap;
   // "_steam_10_2": a cone 10 degrees wide hurting by 2, blowing all the time.

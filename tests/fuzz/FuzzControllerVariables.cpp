@@ -6,12 +6,14 @@
 // changes and whose bytes read back write the same again; the rocket's launch state
 // and flight flag (8 bytes, the same again when read back); a steam vent's phase and
 // period (the same, and the cycle run from them); a camera zone's settings (36 bytes, the
-// same again); and the hero, whose arsenal
+// same again); the hinged and the sliding door (18 and 19 bytes, their flags 0 or 1,
+// their numbers finite, the same again when read back); and the hero, whose arsenal
 // read from any bytes indexes its tables safely and writes 398 bytes that read back the
 // same; and the pickable item, which keeps its ammunition in its scriptname: any bytes
 // read leave it as it was and it writes none.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,6 +27,7 @@
 #include "core/ResourceList.h"
 #include "game/Arsenal.h"
 #include "game/Camera.h"
+#include "game/DefaultController.h"
 #include "game/HeroController.h"
 #include "game/PickableWeapon.h"
 #include "game/Rocket.h"
@@ -225,6 +228,14 @@ void FuzzPickable(const uint8_t* data, size_t size) {
   if (written.Size() != 0) __builtin_trap();
 }
 
+// The doors' flags read as 0 or 1 and their numbers finite, whatever the bytes.
+void FuzzDoors(const uint8_t* data, size_t size) {
+  auto door = FuzzRoundTrip(data, size, 18, [] { return std::make_unique<game::DoorController>(); });
+  if (door->opening > 1 || door->needsKey > 1 || !std::isfinite(door->closedRotation.x)) __builtin_trap();
+  auto slider = FuzzRoundTrip(data, size, 19, [] { return std::make_unique<game::AutoDoorController>(); });
+  if (!(slider->slide >= 0.0f && slider->slide <= 1.0f) || !std::isfinite(slider->closedPosition.z)) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -234,6 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzPickable(data, size);
   FuzzSteam(data, size);
   FuzzCameraZone(data, size);
+  FuzzDoors(data, size);
   (void)Cache();
   game::ScriptController controller;
   if (!controller.SetScript("saver.scv")) __builtin_trap();

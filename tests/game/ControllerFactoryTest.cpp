@@ -175,19 +175,25 @@ TEST_F(ControllerFactoryLogTest, TheFactoryWritesTheClassAndLogsAnUnbuiltClassOn
   struct Row {
     const char* name;
     int objectClass;
+    ControllerType built;  // None: nothing built
   };
-  const Row rows[] = {{"_door_key", 8}, {"_door_auto", 9}, {"_respawn_zombie_1", 5}, {"_zombie", 3}, {"_none", 3}};
+  const Row rows[] = {{"_door_key", 8, ControllerType::Door},
+                      {"_door_auto", 9, ControllerType::AutoDoor},
+                      {"_respawn_zombie_1", 5, ControllerType::None},
+                      {"_zombie", 3, ControllerType::None},
+                      {"_none", 3, ControllerType::None},
+                      {"", 3, ControllerType::Default}};
   for (const Row& row : rows) {
     scene::GAME_OBJECT object;
     object.objectClass = 3;
-    EXPECT_EQ(game::CreateController(object, row.name, nullptr), nullptr) << row.name;
+    scene::ObjectController* controller = game::CreateController(object, row.name, nullptr);
+    EXPECT_EQ(game::TypeOf(controller), row.built) << row.name;
     EXPECT_EQ(object.objectClass, row.objectClass) << row.name;
+    delete controller;
   }
   scene::GAME_OBJECT other;
-  EXPECT_EQ(game::CreateController(other, "_door", nullptr), nullptr);
+  EXPECT_EQ(game::CreateController(other, "_respawn_crate", nullptr), nullptr);
   EXPECT_EQ(LogText(),
-            "DoorController: controller not built yet\n"
-            "AutoDoorController: controller not built yet\n"
             "RespawnController: controller not built yet\n"
             "ZombieAI: controller not built yet\n")
       << "once per class; a name of no row says nothing";

@@ -2,7 +2,8 @@
 //   meshgen DESCRIPTION GAMEFOLDER
 // One line per mesh; `out` is the file's path below the game folder without ".meat3":
 //   box      out=meshes/crate size=X,Y,Z material=NAME [uv=UNITS] [centred=1]
-//            (standing on z = 0; centred=1 puts its middle at the origin)
+//            [hinged=1]   (standing on z = 0; centred=1 puts its middle at the origin,
+//            hinged=1 its -x face on the z axis)
 //   ramp     out=... size=X,Y,Z material=NAME [uv=UNITS]
 //   cylinder out=... radius=R height=H sides=N material=NAME
 //   panel    out=... width=W height=H material=NAME [twosided=1]
@@ -56,7 +57,7 @@ bool BuildMesh(const content::Entry& entry, Mesh& mesh) {
   const float uvUnits = entry.Float("uv", 128);
   if (entry.kind == "box") {
     meshgen::BuildBox(mesh, ToVec(entry.Vec3("size", {64, 64, 64})), material, uvUnits,
-                      entry.Int("centred", 0) != 0);
+                      entry.Int("centred", 0) != 0, entry.Int("hinged", 0) != 0);
   } else if (entry.kind == "ramp") {
     meshgen::BuildRamp(mesh, ToVec(entry.Vec3("size", {128, 64, 32})), material, uvUnits);
   } else if (entry.kind == "cylinder") {

@@ -151,11 +151,13 @@ void BuildRoomShell(Mesh& mesh, const vec3_t& l, const vec3_t& h, const std::vec
   }
 }
 
-void BuildBox(Mesh& mesh, const vec3_t& size, const std::string& material, float uvUnits, bool isCentred) {
+void BuildBox(Mesh& mesh, const vec3_t& size, const std::string& material, float uvUnits, bool isCentred,
+              bool isHinged) {
   MeshBuilder builder(mesh, uvUnits);
   builder.UseMaterial(material);
   const float bottom = isCentred ? -size.z / 2 : 0.0f;
-  builder.Box({-size.x / 2, -size.y / 2, bottom}, {size.x / 2, size.y / 2, bottom + size.z});
+  const float left = isHinged ? 0.0f : -size.x / 2;
+  builder.Box({left, -size.y / 2, bottom}, {left + size.x, size.y / 2, bottom + size.z});
 }
 
 void BuildRamp(Mesh& mesh, const vec3_t& size, const std::string& material, float uvUnits) {

@@ -50,9 +50,11 @@ struct RoomMaterials {
 void BuildRoomShell(Mesh& mesh, const core::vec3_t& low, const core::vec3_t& high,
                     const std::vector<Opening>& openings, const RoomMaterials& materials, float uvUnits);
 // A box standing on z = 0, centred on the z axis; centred on the origin when isCentred
-// (the shape of a rigid body, whose bone sits at the body's centre).
+// (the shape of a rigid body, whose bone sits at the body's centre); with isHinged its
+// -x face stands on the z axis instead (a door swinging about its bone).
 void BuildBox(Mesh& mesh, const core::vec3_t& size, const std::string& material, float uvUnits,
-              bool isCentred = false);
+              bool isCentred = false,
+              bool isHinged = false);
 // A wedge standing on z = 0: rises from 0 at x = -size.x/2 to size.z at x = +size.x/2.
 void BuildRamp(Mesh& mesh, const core::vec3_t& size, const std::string& material, float uvUnits);
 // An upright cylinder on z = 0 with smooth sides and flat caps.
