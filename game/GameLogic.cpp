@@ -43,6 +43,13 @@ GameLogic::GameLogic(scene::Scene& gameScene, scene::NodeServices& nodeServices,
     return new HeroController;
   });
   SetControllerConstructor(ControllerType::PickableWeapon, MakePickableWeapon);
+  // A key door's line goes to the hero's hint.
+  SetDoorHintSetter([this](const char* text) {
+    scene::GAME_OBJECT* hero = scene.FindObjectByName("hero");
+    if (HeroController* controller = hero ? ControllerCast<HeroController>(hero->GetController()) : nullptr) {
+      controller->SetHintText(text);
+    }
+  });
 }
 
 GameLogic::~GameLogic() {
@@ -51,6 +58,7 @@ GameLogic::~GameLogic() {
   ProximityController::SetDynamicList(nullptr);
   SetControllerConstructor(ControllerType::Hero, nullptr);
   SetControllerConstructor(ControllerType::PickableWeapon, nullptr);
+  SetDoorHintSetter(nullptr);
   SetTimerPost(nullptr);
   scene::NodeHooks& hooks = services.hooks;
   hooks.createController = nullptr;
