@@ -1,9 +1,11 @@
-// The factory rows of the effect and projectile controllers.
+// The factory rows of the effect and projectile controllers, the short-lived objects
+// and the spawn points.
 #include "game/ControllerFactory.h"
 #include "game/EffectKit.h"
 #include "game/Explosion.h"
 #include "game/Grenade.h"
 #include "game/Laser.h"
+#include "game/Respawn.h"
 #include "game/Rocket.h"
 
 namespace game {
@@ -38,6 +40,14 @@ const EffectRow kEffectRows[] = {
     {ControllerType::Laser, Make<LaserController>},
     {ControllerType::Spit, Make<SpitController>},
     {ControllerType::Rocket, Make<RocketController>},
+    {ControllerType::Lifetime,
+     [](scene::GAME_OBJECT&, const ControllerChoice& choice, const platform::XmlNode*) -> scene::ObjectController* {
+       return new LifetimeController(choice.number);
+     }},
+    {ControllerType::Respawn,
+     [](scene::GAME_OBJECT&, const ControllerChoice& choice, const platform::XmlNode*) -> scene::ObjectController* {
+       return new RespawnController(choice);
+     }},
 };
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Controllers by scriptname in the real program on the sample game: the level's scripted
 // objects log what the factory says of them (a compile error with its line, scripts not
 // found, classes not built yet), and "dumpstate" typed at the console through xdotool
-// lists each object's class, controller and timers; the running script's timer ticks and
-// the laser trap runs its own.
+// lists each object's class, controller and timers; the running script's timer ticks,
+// the laser trap runs its own and the spawn point polls for a hero the level lacks.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -48,7 +48,7 @@ TEST_F(ScriptedObjectsTest, TheLevelLogsWhatTheFactoryBuiltAndDumpStateListsTheC
   EXPECT_NE(log.find("\n> void ON_CREATE() { events = events + 1; }\n", error), std::string::npos) << log;
   for (const char* line : {
                            "Скрипт не найден: scripts\\missing.scv\n", "DoorController: controller not built yet\n",
-                           "RespawnController: controller not built yet\n",
+                           "spawn_point has no activators\n",
                            "SteamController: controller not built yet\n"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   }
@@ -71,9 +71,16 @@ TEST_F(ScriptedObjectsTest, TheLevelLogsWhatTheFactoryBuiltAndDumpStateListsTheC
       {"scripted_broken", " class=", " controller=none timers=none"},
       {"scripted_missing", " class=", " controller=none timers=none"},
       {"keyed_door", " class=8 ", " controller=none timers=none"},
-      {"spawn_point", " class=5 ", " controller=none timers=none"},
+      {"spawn_point", " class=5 ", ":-1"},
       {"laser_trap", " class=", ":1500:-1"},
   };
+  // The spawn point runs its poll, with no hero in this level to spawn for.
+  const std::string point = StateLineOf(state, "spawn_point");
+  EXPECT_NE(point.find(" controller=RespawnController template=zombie remaining=3 active=1 pending=0 spawned=0 "
+                       "areas=0 hero=none timers="),
+            std::string::npos)
+      << point;
+  EXPECT_EQ(log.find("spawn_point spawn "), std::string::npos) << log;
   const std::string trap = StateLineOf(state, "laser_trap");
   EXPECT_NE(trap.find(" controller=LaserEmitterController period=1500 timers="), std::string::npos) << trap;
   // The counters each run their own endless 250 ms timer, made through "self".

@@ -4,7 +4,8 @@
 // script that transfers three ints and uses one as an index, and the monster base with
 // each of its four saved layouts (the first byte picks one), whose written size never
 // changes and whose bytes read back write the same again; the rocket's launch state
-// and flight flag (8 bytes, the same again when read back); and the hero, whose arsenal
+// and flight flag (8 bytes, the same again when read back); a spawn point's flags and
+// counts (10 bytes, the same again) and a lifetime object (nothing); and the hero, whose arsenal
 // read from any bytes indexes its tables safely and writes 398 bytes that read back the
 // same.
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "DadU/Src/Host.h"
@@ -21,6 +23,7 @@
 #include "core/ResourceList.h"
 #include "game/Arsenal.h"
 #include "game/HeroController.h"
+#include "game/Respawn.h"
 #include "game/Rocket.h"
 #include "game/ScriptCache.h"
 #include "game/ScriptController.h"
@@ -159,24 +162,49 @@ void FuzzHero(const uint8_t* data, size_t size) {
   }
 }
 
-// A rocket saves its launch state and flight flag: 8 bytes, whatever it read.
-void FuzzRocket(const uint8_t* data, size_t size) {
-  game::RocketController read;
+// A controller whose save has a fixed size: any bytes read, then written at that size,
+// read back into a fresh one (made by make) and written again the same; check looks
+// at what was read.
+template <class Make, class Check>
+void FuzzFixedSave(const uint8_t* data, size_t size, int savedSize, Make make, Check check) {
+  auto read = make();
   scene::SerialStream variables;
   variables.FromHex(Hex(data, size));
   scene::SetSerialDirection(scene::SerialDirection::Reading);
-  read.Serialize(&variables);
+  read->Serialize(&variables);
+  if (!check(*read)) __builtin_trap();
   scene::SetSerialDirection(scene::SerialDirection::Writing);
   scene::SerialStream written;
-  read.Serialize(&written);
-  if (written.Size() != 8) __builtin_trap();
-  game::RocketController again;
+  read->Serialize(&written);
+  if (written.Size() != savedSize) __builtin_trap();
+  auto again = make();
   scene::SetSerialDirection(scene::SerialDirection::Reading);
-  again.Serialize(&written);
+  again->Serialize(&written);
   scene::SetSerialDirection(scene::SerialDirection::Writing);
   scene::SerialStream rewritten;
-  again.Serialize(&rewritten);
-  if (rewritten.Size() != 8 || std::memcmp(rewritten.Data(), written.Data(), 8) != 0) __builtin_trap();
+  again->Serialize(&rewritten);
+  if (rewritten.Size() != savedSize ||
+      std::memcmp(rewritten.Data(), written.Data(), static_cast<size_t>(savedSize)) != 0) {
+    __builtin_trap();
+  }
+}
+
+// A rocket saves its launch state and flight flag: 8 bytes, whatever it read.
+void FuzzRocket(const uint8_t* data, size_t size) {
+  FuzzFixedSave(
+      data, size, 8, [] { return std::make_unique<game::RocketController>(); },
+      [](const game::RocketController&) { return true; });
+}
+
+// A spawn point saves 10 bytes, its flags read as 0 or 1; a lifetime object nothing.
+void FuzzSpawnPoint(const uint8_t* data, size_t size) {
+  FuzzFixedSave(
+      data, size, game::RespawnController::kSaveSize,
+      [] { return std::make_unique<game::RespawnController>(game::ChooseController("_respawn_zombie_3#1_2_3_4")); },
+      [](const game::RespawnController& point) { return point.active <= 1 && point.spawnPending <= 1; });
+  FuzzFixedSave(
+      data, size, 0, [] { return std::make_unique<game::LifetimeController>(3000); },
+      [](const game::LifetimeController& lifetime) { return lifetime.lifetime == 3000; });
 }
 
 }  // namespace
@@ -185,6 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzMonster(data, size);
   FuzzHero(data, size);
   FuzzRocket(data, size);
+  FuzzSpawnPoint(data, size);
   (void)Cache();
   game::ScriptController controller;
   if (!controller.SetScript("saver.scv")) __builtin_trap();
