@@ -48,7 +48,6 @@ TEST_F(ScriptedObjectsTest, TheLevelLogsWhatTheFactoryBuiltAndDumpStateListsTheC
   EXPECT_NE(log.find("\n> void ON_CREATE() { events = events + 1; }\n", error), std::string::npos) << log;
   for (const char* line : {
                            "Скрипт не найден: scripts\\missing.scv\n", "DoorController: controller not built yet\n",
-                           "spawn_point has no activators\n",
                            "SteamController: controller not built yet\n"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   }
@@ -80,7 +79,9 @@ TEST_F(ScriptedObjectsTest, TheLevelLogsWhatTheFactoryBuiltAndDumpStateListsTheC
                        "areas=0 hero=none timers="),
             std::string::npos)
       << point;
-  EXPECT_EQ(log.find("spawn_point spawn "), std::string::npos) << log;
+  // Created at the first frame: without areas it says so, and it spawns nothing.
+  EXPECT_NE(Log().find("spawn_point has no activators\n"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("spawn_point spawn "), std::string::npos) << Log();
   const std::string trap = StateLineOf(state, "laser_trap");
   EXPECT_NE(trap.find(" controller=LaserEmitterController period=1500 timers="), std::string::npos) << trap;
   // The counters each run their own endless 250 ms timer, made through "self".
