@@ -183,8 +183,9 @@ void FuzzFixedSave(const uint8_t* data, size_t size, int savedSize, Make make, C
   scene::SetSerialDirection(scene::SerialDirection::Writing);
   scene::SerialStream rewritten;
   again->Serialize(&rewritten);
+  // An empty stream has no buffer to compare.
   if (rewritten.Size() != savedSize ||
-      std::memcmp(rewritten.Data(), written.Data(), static_cast<size_t>(savedSize)) != 0) {
+      (savedSize > 0 && std::memcmp(rewritten.Data(), written.Data(), static_cast<size_t>(savedSize)) != 0)) {
     __builtin_trap();
   }
 }
