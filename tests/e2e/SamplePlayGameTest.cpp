@@ -42,11 +42,12 @@ TEST_F(SamplePlayGameTest, TheLevelScriptTicksAndSpawnQuitEndsTheGame) {
     at = next;
   }
   // The hero's and the effects' includes came with the level (the hero, the ledge,
-  // ladder and passage, the crate, barrel and laser trap, the effects' pool), and
-  // nothing of it was missing or refused: no mesh, material, texture, clip, FreeWalk or
-  // sound (the hero makes every weapon sound of his arsenal as he appears).
+  // ladder and passage, the crate, barrel and laser trap, the spawn point and its crate,
+  // the effects' pool), and nothing of it was missing or refused: no mesh, material,
+  // texture, clip, FreeWalk or sound (the hero makes every weapon sound of his arsenal
+  // as he appears).
   const std::string played = log.substr(logged);
-  EXPECT_NE(played.find("LoadLevel(start_level_play.xml): 2 rooms; objects: 4 static, 5 dynamic, 48 pool, "
+  EXPECT_NE(played.find("LoadLevel(start_level_play.xml): 2 rooms; objects: 4 static, 6 dynamic, 49 pool, "
                         "1 interface."),
             std::string::npos)
       << Log();
