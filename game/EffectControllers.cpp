@@ -1,5 +1,6 @@
-// The factory rows of the effect and projectile controllers, the swarm, the camera rig
-// with its zones and the third-person player.
+// The factory rows of the effect and projectile controllers, the short-lived objects
+// and the spawn points, the swarm, the camera rig with its zones and the third-person
+// player.
 #include "game/Boids.h"
 #include "game/Camera.h"
 #include "game/ControllerFactory.h"
@@ -7,6 +8,7 @@
 #include "game/Explosion.h"
 #include "game/Grenade.h"
 #include "game/Laser.h"
+#include "game/Respawn.h"
 #include "game/Rocket.h"
 #include "game/Steam.h"
 #include "game/TpsPlayer.h"
@@ -52,6 +54,14 @@ const EffectRow kEffectRows[] = {
     {ControllerType::WatchCamera, Make<WatchCameraController>},
     {ControllerType::CameraZone, Make<CameraZoneController>},
     {ControllerType::TpsPlayer, Make<TPSPlayerController>},
+    {ControllerType::Lifetime,
+     [](scene::GAME_OBJECT&, const ControllerChoice& choice, const platform::XmlNode*) -> scene::ObjectController* {
+       return new LifetimeController(choice.number);
+     }},
+    {ControllerType::Respawn,
+     [](scene::GAME_OBJECT&, const ControllerChoice& choice, const platform::XmlNode*) -> scene::ObjectController* {
+       return new RespawnController(choice);
+     }},
 };
 
 }  // namespace

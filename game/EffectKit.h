@@ -92,8 +92,8 @@ using WallMarkPlacer = std::function<void(int kind, const core::vec3_t& point, s
 void SetWallMarkPlacer(WallMarkPlacer placer);
 void PlaceWallMark(int kind, const core::vec3_t& point, scene::LINK& mesh, int triangle);
 
-// The factory rows of the effect controllers; GameLogic sets them at its start and
-// clears them when it goes.
+// The factory rows of the effect controllers, the lifetime controller and the spawn
+// point; GameLogic sets them at its start and clears them when it goes.
 void InstallEffectControllers(bool isInstalled);
 
 }  // namespace game

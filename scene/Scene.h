@@ -326,6 +326,8 @@ class Scene {
   // lists of objects that lights and render-target boxes keep.
   void FindObjectHandles(const std::vector<std::string>& names, uint32_t* handles) const;
   GAME_OBJECT* FindObjectByUID(uint32_t uid) const;
+  // The live monsters as game logic counts them (its liveMonsterCount hook); 0 without it.
+  int LiveMonsterCount() const;
   bool IsValidDynamicObject(const GAME_OBJECT* object) const;
   bool IsValidObject(const LINK* node) const;
   int CollectObjectsNear(float x, float y, float z, float radius, GAME_OBJECT** out, int superclass, int objectClass,

@@ -217,7 +217,7 @@ void Scene::CountFrame() {
                     position.z);
       Notify(text, kNotifyError);
     }
-    core::FormatC(text, sizeof text, "Active monster in game: %d", AskHook(hooks.liveMonsterCount, 0));
+    core::FormatC(text, sizeof text, "Active monster in game: %d", LiveMonsterCount());
     Notify(text, kNotifyMonsters);
   }
   stages = StageTimes{};

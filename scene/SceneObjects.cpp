@@ -167,6 +167,8 @@ GAME_OBJECT* Scene::FindObjectByUID(uint32_t uid) const {
   return nullptr;
 }
 
+int Scene::LiveMonsterCount() const { return AskHook(hooks.liveMonsterCount, 0); }
+
 bool Scene::IsValidDynamicObject(const GAME_OBJECT* object) const {
   for (const GAME_OBJECT* root : dynamicObjects) {
     if (root == object) return true;

@@ -2,7 +2,8 @@
 // blast" has a script set off an explosion beside the crate, which moves it, and the
 // blast's 150 Hz tone reaches OpenAL Soft's wave writer; the burning barrel, a
 // persistent fire, burns on through a quick save (F5) and a quick load (F9); the hero,
-// walked into the laser trap's line of fire, is hit and loses health.
+// walked into the laser trap's line of fire, is hit and loses health; the spawn point
+// copies its short-lived crate twice and goes.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -155,6 +157,59 @@ TEST_F(EffectsPlayGameTest, WalkingIntoTheLaserCorridorLowersHealth) {
   const std::string hit = StateLineOf(driver.DumpState(), "hero");
   driver.CloseConsole();
   EXPECT_LT(Number(hit, "health"), 100.0) << hit;
+  Stop();
+}
+
+// The dumpstate line of the dynamic object of that name ("" when none): the pool's
+// template of the same name is listed too.
+std::string DynamicLineOf(const std::string& state, const std::string& name) {
+  std::istringstream in(state);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("object list=dynamic ") && line.find(" name=\"" + name + "\"") != std::string::npos) return line;
+  }
+  return "";
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// With the hero standing at his start, inside its area, the spawn point copies the
+// pool's short-lived crate to its place and logs the spawn, spawns the second once the
+// first has lived its 3000 ms, and goes once that one has.
+TEST_F(EffectsPlayGameTest, TheSpawnPointCopiesItsShortLivedCrateTwiceAndGoes) {
+  StartGame();
+  ConsoleDriver driver(xvfb->Display(), game, korvel, folder.path);
+  const size_t logged = driver.LogText().size();
+  StartPlayLevel(driver);
+  const std::string spawned = "crate_spawner spawn crate at 256.00,448.00,24.00\n";
+  ASSERT_TRUE(driver.WaitForLogLine(spawned, logged)) << Log();
+  const std::string first = driver.DumpState();
+  EXPECT_NE(StateLineOf(first, "crate_spawner").find(" controller=RespawnController template=crate remaining="),
+            std::string::npos)
+      << first;
+  // A slow frame may have ended the first crate's life already.
+  const std::string crate = DynamicLineOf(first, "crate");
+  if (!crate.empty()) {
+    EXPECT_NE(crate.find(" controller=LifetimeController lifetime=3000 "), std::string::npos) << crate;
+  }
+
+  // The first crate lives 3000 ms of game time; the second follows it.
+  const size_t firstSpawn = driver.LogText().find(spawned, logged);
+  ASSERT_TRUE(driver.WaitForLogLine(spawned, firstSpawn + 1)) << Log();
+  // The second goes after its time, and the point with it, its count used up.
+  bool isGone = false;
+  std::string state;
+  for (int i = 0; i < 60 && !isGone; ++i) {
+    state = driver.DumpState();
+    isGone = !state.empty() && StateLineOf(state, "crate_spawner").empty() && DynamicLineOf(state, "crate").empty();
+    if (!isGone) std::this_thread::sleep_for(1s);
+  }
+  EXPECT_TRUE(isGone) << state;
+  EXPECT_EQ(Count(driver.LogText().substr(logged), " spawn crate at "), 2u) << Log();
+
   Stop();
 }
 

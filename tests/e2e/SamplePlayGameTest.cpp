@@ -44,11 +44,11 @@ TEST_F(SamplePlayGameTest, TheLevelScriptTicksAndSpawnQuitEndsTheGame) {
   // The hero's and the effects' includes came with the level (the hero, the ledge,
   // ladder and passage, the crate, barrel and laser trap, the effects' pool, the seven
   // pickups and the three items a swap drops, the four doors and the switch, the props'
-  // hit particles and gib fountains), and
+  // hit particles and gib fountains, the spawn point and its crate), and
   // nothing of it was missing or refused: no mesh, material, texture, clip, FreeWalk or
   // sound (the hero makes every weapon sound of his arsenal as he appears).
   const std::string played = log.substr(logged);
-  EXPECT_NE(played.find("LoadLevel(start_level_play.xml): 2 rooms; objects: 4 static, 17 dynamic, 64 pool, "
+  EXPECT_NE(played.find("LoadLevel(start_level_play.xml): 2 rooms; objects: 4 static, 18 dynamic, 65 pool, "
                         "1 interface."),
             std::string::npos)
       << Log();

@@ -1,8 +1,8 @@
 // Controllers by scriptname in the real program on the sample game: the level's scripted
 // objects log what the factory says of them (a compile error with its line, scripts not
 // found, classes not built yet), and "dumpstate" typed at the console through xdotool
-// lists each object's class, controller and timers; the running script's timer ticks and
-// the laser trap runs its own.
+// lists each object's class, controller and timers; the running script's timer ticks,
+// the laser trap runs its own and the spawn point polls for a hero the level lacks.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -47,8 +47,7 @@ TEST_F(ScriptedObjectsTest, TheLevelLogsWhatTheFactoryBuiltAndDumpStateListsTheC
   ASSERT_NE(error, std::string::npos) << log;
   EXPECT_NE(log.find("\n> void ON_CREATE() { events = events + 1; }\n", error), std::string::npos) << log;
   for (const char* line : {
-                           "Скрипт не найден: scripts\\missing.scv\n",
-                           "RespawnController: controller not built yet\n"}) {
+                           "Скрипт не найден: scripts\\missing.scv\n"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   }
   EXPECT_EQ(log.find("Скрипт не найден: scripts\\counter.scv"), std::string::npos) << log;
@@ -72,13 +71,22 @@ TEST_F(ScriptedObjectsTest, TheLevelLogsWhatTheFactoryBuiltAndDumpStateListsTheC
       {"scripted_broken", " class=", " controller=none timers=none"},
       {"scripted_missing", " class=", " controller=none timers=none"},
       {"keyed_door", " class=8 ", ":20:-1"},
-      {"spawn_point", " class=5 ", " controller=none timers=none"},
+      {"spawn_point", " class=5 ", ":-1"},
       {"laser_trap", " class=", ":1500:-1"},
       {"steam_vent", " class=", ":300:-1"},
   };
   // The key door stands shut, wants the key and ticks every 20 ms.
   const std::string door = StateLineOf(state, "keyed_door");
   EXPECT_NE(door.find(" controller=DoorController angle=0 opening=0 needskey=1 timers="), std::string::npos) << door;
+  // The spawn point runs its poll, with no hero in this level to spawn for.
+  const std::string point = StateLineOf(state, "spawn_point");
+  EXPECT_NE(point.find(" controller=RespawnController template=zombie remaining=3 active=1 pending=0 spawned=0 "
+                       "areas=0 hero=none timers="),
+            std::string::npos)
+      << point;
+  // Created at the first frame: without areas it says so, and it spawns nothing.
+  EXPECT_NE(Log().find("spawn_point has no activators\n"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("spawn_point spawn "), std::string::npos) << Log();
   const std::string trap = StateLineOf(state, "laser_trap");
   EXPECT_NE(trap.find(" controller=LaserEmitterController period=1500 timers="), std::string::npos) << trap;
   // "_steam_10_2": a cone 10 degrees wide hurting by 2, blowing all the time.

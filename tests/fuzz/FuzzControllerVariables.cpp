@@ -6,7 +6,8 @@
 // changes and whose bytes read back write the same again; the rocket's launch state
 // and flight flag (8 bytes, the same again when read back); a steam vent's phase and
 // period (the same, and the cycle run from them); a camera zone's settings (36 bytes, the
-// same again); the hinged and the sliding door (18 and 19 bytes, their flags 0 or 1,
+// same again); a spawn point's flags and counts (10 bytes, the same again) and a
+// lifetime object (nothing); the hinged and the sliding door (18 and 19 bytes, their flags 0 or 1,
 // their numbers finite, the same again when read back); and the hero, whose arsenal
 // read from any bytes indexes its tables safely and writes 398 bytes that read back the
 // same; and the pickable item, which keeps its ammunition in its scriptname: any bytes
@@ -30,6 +31,7 @@
 #include "game/DefaultController.h"
 #include "game/HeroController.h"
 #include "game/PickableWeapon.h"
+#include "game/Respawn.h"
 #include "game/Rocket.h"
 #include "game/Steam.h"
 #include "game/ScriptCache.h"
@@ -189,8 +191,9 @@ auto FuzzRoundTrip(const uint8_t* data, size_t size, int savedSize, Make make) {
   scene::SetSerialDirection(scene::SerialDirection::Writing);
   scene::SerialStream rewritten;
   again->Serialize(&rewritten);
+  // An empty stream has no buffer to compare.
   if (rewritten.Size() != savedSize ||
-      std::memcmp(rewritten.Data(), written.Data(), static_cast<size_t>(savedSize)) != 0) {
+      (savedSize > 0 && std::memcmp(rewritten.Data(), written.Data(), static_cast<size_t>(savedSize)) != 0)) {
     __builtin_trap();
   }
   return again;
@@ -234,6 +237,16 @@ void FuzzDoors(const uint8_t* data, size_t size) {
   if (door->opening > 1 || door->needsKey > 1 || !std::isfinite(door->closedRotation.x)) __builtin_trap();
   auto slider = FuzzRoundTrip(data, size, 19, [] { return std::make_unique<game::AutoDoorController>(); });
   if (!(slider->slide >= 0.0f && slider->slide <= 1.0f) || !std::isfinite(slider->closedPosition.z)) __builtin_trap();
+
+// A spawn point saves 10 bytes, its flags read as 0 or 1; a lifetime object nothing.
+void FuzzSpawnPoint(const uint8_t* data, size_t size) {
+  auto point = FuzzRoundTrip(data, size, game::RespawnController::kSaveSize, [] {
+    return std::make_unique<game::RespawnController>(game::ChooseController("_respawn_zombie_3#1_2_3_4"));
+  });
+  if (point->active > 1 || point->spawnPending > 1) __builtin_trap();
+  auto lifetime = FuzzRoundTrip(data, size, 0, [] { return std::make_unique<game::LifetimeController>(3000); });
+  if (lifetime->lifetime != 3000) __builtin_trap();
+}
 }
 
 }  // namespace
@@ -246,6 +259,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzSteam(data, size);
   FuzzCameraZone(data, size);
   FuzzDoors(data, size);
+  FuzzSpawnPoint(data, size);
   (void)Cache();
   game::ScriptController controller;
   if (!controller.SetScript("saver.scv")) __builtin_trap();

@@ -7,6 +7,7 @@
 #include "game/ControllerFactory.h"
 #include "game/Explosion.h"
 #include "game/Laser.h"
+#include "game/Respawn.h"
 #include "platform/Xml.h"
 
 namespace {
@@ -179,7 +180,7 @@ TEST_F(ControllerFactoryLogTest, TheFactoryWritesTheClassAndLogsAnUnbuiltClassOn
   };
   const Row rows[] = {{"_door_key", 8, ControllerType::Door},
                       {"_door_auto", 9, ControllerType::AutoDoor},
-                      {"_respawn_zombie_1", 5, ControllerType::None},
+                      {"_respawn_zombie_1", 5, ControllerType::Respawn},
                       {"_zombie", 3, ControllerType::None},
                       {"_none", 3, ControllerType::None},
                       {"", 3, ControllerType::Default}};
@@ -192,9 +193,8 @@ TEST_F(ControllerFactoryLogTest, TheFactoryWritesTheClassAndLogsAnUnbuiltClassOn
     delete controller;
   }
   scene::GAME_OBJECT other;
-  EXPECT_EQ(game::CreateController(other, "_respawn_crate", nullptr), nullptr);
+  EXPECT_EQ(game::CreateController(other, "_zombie", nullptr), nullptr);
   EXPECT_EQ(LogText(),
-            "RespawnController: controller not built yet\n"
             "ZombieAI: controller not built yet\n")
       << "once per class; a name of no row says nothing";
 }
@@ -226,7 +226,8 @@ TEST_F(ControllerFactoryLogTest, ARowWithAConstructorBuildsItsClass) {
 }
 
 // The effect and projectile rows are built: the trap of the sample level's gallery
-// ("_laser_emitter_1500") runs, and the suffixes reach the controllers.
+// ("_laser_emitter_1500") runs, and the suffixes reach the controllers; so are the
+// lifetime and spawn point rows, the spawn point's object of class 5.
 TEST_F(ControllerFactoryLogTest, TheEffectRowsBuildTheirClassesWithTheirSuffixes) {
   struct Row {
     const char* name;
@@ -235,10 +236,23 @@ TEST_F(ControllerFactoryLogTest, TheEffectRowsBuildTheirClassesWithTheirSuffixes
   const Row rows[] = {{"_laser_emitter_1500", ControllerType::LaserEmitter}, {"_laser", ControllerType::Laser},
                       {"_spit", ControllerType::Spit},           {"_rocket", ControllerType::Rocket},
                       {"_grenade", ControllerType::Grenade},     {"_molotov_coctail", ControllerType::Molotov},
-                      {"_fire_persistent", ControllerType::Fire}, {"_explosion_katana", ControllerType::Explosion}};
+                      {"_fire_persistent", ControllerType::Fire}, {"_explosion_katana", ControllerType::Explosion},
+                      {"_lifetime_3000", ControllerType::Lifetime}, {"_respawn_zombie_3#1_2_3_4", ControllerType::Respawn}};
   for (const Row& row : rows) {
     scene::GAME_OBJECT object;
     object.CreateController(row.name, nullptr);
+    if (row.type == ControllerType::Lifetime) {
+      EXPECT_EQ(game::ControllerCast<game::LifetimeController>(object.GetController())->lifetime, 3000);
+    }
+    if (row.type == ControllerType::Respawn) {
+      const auto* point = game::ControllerCast<game::RespawnController>(object.GetController());
+      ASSERT_NE(point, nullptr);
+      EXPECT_EQ(object.objectClass, 5);
+      EXPECT_EQ(point->templateName, "zombie");
+      EXPECT_EQ(point->remaining, 3);
+      EXPECT_EQ(point->areaCount, 1);
+      EXPECT_EQ(point->areas[0].radius, 4.0f);
+    }
     EXPECT_EQ(game::TypeOf(object.GetController()), row.type) << row.name;
     if (row.type == ControllerType::LaserEmitter) {
       EXPECT_EQ(game::ControllerCast<game::LaserEmitterController>(object.GetController())->period, 1500);

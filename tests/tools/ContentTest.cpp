@@ -31,7 +31,7 @@ TEST(ContentTest, DescriptionLinesGiveKindValuesAndBody) {
       "# a comment line\n"
       "box out=meshes/crate size=64,32,16 uv=8   # trailing comment\n"
       "\n"
-      "object name=lamp\r\n"
+      "object name=lamp scriptname=_respawn_a_2#1_2_3_4\t# a \"#\" in a value is the value's\r\n"
       "  <light_source light_type=\"1\">\n"
       "  </light_source>\n");
   ASSERT_EQ(entries.size(), 2u);
@@ -42,6 +42,8 @@ TEST(ContentTest, DescriptionLinesGiveKindValuesAndBody) {
   EXPECT_EQ(entries[0].Int("missing", 7), 7);
   EXPECT_FALSE(entries[0].isBroken);
   EXPECT_EQ(entries[1].Text("name"), "lamp");
+  EXPECT_EQ(entries[1].Text("scriptname"), "_respawn_a_2#1_2_3_4");
+  EXPECT_EQ(entries[1].values.size(), 2u);
   ASSERT_EQ(entries[1].body.size(), 2u);
   EXPECT_EQ(entries[1].body[0], "  <light_source light_type=\"1\">");
 }

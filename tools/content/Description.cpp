@@ -78,8 +78,14 @@ std::array<float, 3> Entry::Vec3(const std::string& key, std::array<float, 3> fa
 bool ParseEntryLine(std::string line, int lineNumber, Entry& entry) {
   entry = Entry();
   entry.line = lineNumber;
-  const size_t comment = line.find('#');
-  if (comment != std::string::npos) line.erase(comment);
+  // A comment's "#" starts the line or follows a blank: inside a value it is the value's
+  // (a spawn point's scriptname "_respawn_crate_2#x_y_z_r").
+  for (size_t at = line.find('#'); at != std::string::npos; at = line.find('#', at + 1)) {
+    if (at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t') {
+      line.erase(at);
+      break;
+    }
+  }
   std::istringstream words(line);
   if (!(words >> entry.kind)) return true;
   for (std::string word; words >> word;) {

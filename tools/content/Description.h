@@ -1,5 +1,6 @@
 // The text descriptions the content generators read. One entry per line:
 //   kind key=value key=value ...      # a comment runs to the end of the line
+// A comment's "#" starts the line or follows a blank; a "#" inside a value belongs to it.
 // Values hold no blanks; vectors are comma-separated ("size=64,64,32"). Lines that start
 // with a blank belong to the entry above them as its body, kept verbatim (the level
 // generator copies such lines of XML into the level). Numbers are read in the C locale.
