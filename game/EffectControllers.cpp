@@ -68,6 +68,11 @@ const EffectRow kEffectRows[] = {
 
 void InstallEffectControllers(bool isInstalled) {
   for (const EffectRow& row : kEffectRows) SetControllerConstructor(row.type, isInstalled ? row.construct : nullptr);
+  // A swarm a spawn point copies takes the spawns left as its size, before its EM_CREATE.
+  SetSwarmSizer(isInstalled ? SwarmSizer([](scene::GAME_OBJECT& swarm, int32_t size) {
+    if (auto* boids = ControllerCast<BoidsController>(swarm.GetController())) boids->SetCountOverride(size);
+  })
+                            : SwarmSizer());
 }
 
 }  // namespace game

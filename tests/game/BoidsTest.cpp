@@ -1,13 +1,15 @@
 // Bee swarms: the size (20, a spawn point's, at most 50, none below 0), the bees hung on
 // the swarm and placed by their boids, the rules seen on a few boids set by hand (two
 // identical boids do not see each other, the wall pushes by 7 up to the speed cap, a
-// lone bee), and a swarm of 20 spreading from one point.
+// lone bee), a swarm of 20 spreading from one point, and a spawn point's swarm sized by
+// its count.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "EffectFixture.h"
 #include "game/Boids.h"
+#include "game/Respawn.h"
 
 namespace {
 
@@ -144,6 +146,29 @@ TEST_F(BoidsTest, ALoneBeeFarOutsideIsPushedBackBy7PerTickUpToTheSpeedCap) {
   EXPECT_NEAR(boids->boids[0].velocity.x, -each, 1e-5f);
   EXPECT_NEAR(boids->boids[0].velocity.y, -each, 1e-5f);
   EXPECT_NEAR(boids->boids[0].velocity.z, each, 1e-5f);
+}
+
+// The spawn point's count is the size of the swarm it copies: 25 bees, 24 spawns left.
+TEST_F(BoidsTest, ASpawnPointsSwarmOf25TakesItsCountAsItsSize) {
+  AddPoolObject("boids", "_boids", 10.0f);
+  scene::GAME_OBJECT* point = MakeBody("spawner", 1, vec3_t(500, 0, 100), 8.0f);
+  point->CreateController("_respawn_boids_25", nullptr);
+  Post(point, scene::EM_CREATE);
+  Scene().DispatchMessages();
+  scene::message spawn = scene::MakeMessage(scene::EM_NOTIFY, point->Handle());
+  spawn.lparam = game::kNotifySpawnNow;
+  ASSERT_TRUE(Scene().PostMessage(spawn));
+  Scene().DispatchMessages();
+  Scene().DispatchMessages();  // the copy's EM_CREATE
+  auto* respawn = ControllerOf<game::RespawnController>(point);
+  ASSERT_NE(respawn, nullptr);
+  EXPECT_EQ(respawn->remaining, 24);
+  swarm = Scene().FindObjectByName("boids");
+  ASSERT_NE(swarm, nullptr);
+  auto* boids = ControllerOf<BoidsController>(swarm);
+  ASSERT_NE(boids, nullptr);
+  EXPECT_EQ(boids->count, 25);
+  EXPECT_EQ(BeesOnSwarm(), 25);
 }
 
 TEST_F(BoidsTest, WithoutABeeInThePoolTheSwarmFliesItsBoidsAlone) {
