@@ -267,6 +267,7 @@ void HeroController::OnCreate() {
   ammoIcon = HandleOf(scene ? scene->FindObjectByName("ammo") : nullptr);
   grenadeIcon = HandleOf(scene ? scene->FindObjectByName("grenade") : nullptr);
   keyIcon = HandleOf(scene ? scene->FindObjectByName("key") : nullptr);
+  slotBar = HandleOf(scene ? scene->FindObjectByName("weapons") : nullptr);
   CreateWeaponSounds();
   if (CurrentWeapon >= 0 && CurrentWeapon < kWeaponCount) currentSlot = WeaponTable[CurrentWeapon].slot;
   ShowWeapon(CurrentWeapon);
@@ -539,6 +540,12 @@ void HeroController::DescribeFields(std::string& line) const {
     core::AppendFormatC(line, "%s%d:%d/%d", separator, id, entry.loaded, reserve);
     separator = ",";
   }
+  // The HUD: the slot bar's fade and the hint shown, in UTF-8 with each blank written
+  // "_" so the line keeps one value per field (empty while no hint shows).
+  core::AppendFormatC(line, " fade=%d hint=", slotBarFade);
+  std::string hint = core::Cp1251ToUtf8(hintText);
+  std::replace(hint.begin(), hint.end(), ' ', '_');
+  line += hint;
 }
 
 }  // namespace game

@@ -7,8 +7,8 @@
 // message the hero gets, and saves the arsenal (game/Arsenal.h) with the level in 398
 // bytes. HeroUpdate.cpp holds the per-frame step (movement, view, noise, use);
 // HeroWeapons.cpp the weapon input, switching and view models; HeroWeaponEvents.cpp the
-// weapon actions on the arms' animation events. The pickups and HUD arrive later as the
-// seam OnPickup, which does nothing yet.
+// weapon actions on the arms' animation events; HeroHud.cpp the head-up display. The
+// pickups arrive later as the seam OnPickup, which does nothing yet.
 //
 // Reaches the scene, the sound manager and the marks through the object context
 // (objects/ObjectContext.h), the physics world through the physics link context, the
@@ -107,6 +107,10 @@ class HeroController : public ProximityController {
   bool CanHit(float range) const;
   void OnPickup(int /*itemClass*/, int /*item*/, int /*ammo*/) {}
 
+  // The head-up display (HeroHud.cpp): once a frame in the 2D pass, through the scene's
+  // drawHud hook. Steps the slot bar's fade by the frame's milliseconds.
+  void DrawHud();
+
   // What the weapon actions share: a request of the arms (true when taken, or without
   // arms), a view model's state (nothing for a model that is not there), the models.
   bool RequestHands(int state);
@@ -124,6 +128,9 @@ class HeroController : public ProximityController {
   // Hears every weapon sound played, restarted or stopped: "play H", "restart H",
   // "stop H" by handle; tests listen.
   std::function<void(const std::string&)> weaponSoundSpy;
+  // Hears every HUD text drawn: centre, size, Windows-1251 text and wrap width (-1
+  // none); tests listen.
+  std::function<void(float x, float y, float size, const char* text, float wrap)> hudTextSpy;
 
   // The links EM_CREATE binds; tests put stubs in their place.
   void BindHands(std::unique_ptr<HeroAnim> link) { handsAnim = std::move(link); }
@@ -166,7 +173,9 @@ class HeroController : public ProximityController {
   uint8_t attackNeedsPress = 0;     // the first attack after a pause needs a new press
   uint32_t weaponInputHoldoff = 0;  // game time of the last pause or camera change
   uint32_t sawParticles = 0;        // node handle of the saw's "saw_particles", 0 none
-  std::string hintText;
+  std::string hintText;  // shown by the HUD until a second after hintTime
+  uint32_t hintTime = 0;  // game time the hint was last set
+  uint32_t slotBar = 0;   // node handle of the HUD object "weapons", 0 none
   // Runs of the death presentation, and noises made (MakeNoise): what the tests count.
   int deathCount = 0;
   int noiseCount = 0;
@@ -190,6 +199,8 @@ class HeroController : public ProximityController {
   // The wand's ray for a spell of arm state state: true when it found a victim and
   // asked for the spell.
   bool CastWand(int state);
+  void DrawHudText(float x, float y, float size, const char* text, float wrap);
+  void DrawSlotBar();
 
   std::unique_ptr<HeroAnim> handsAnim;
   std::unique_ptr<HeroAnim> faceAnim;
