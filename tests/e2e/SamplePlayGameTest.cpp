@@ -42,12 +42,13 @@ TEST_F(SamplePlayGameTest, TheLevelScriptTicksAndSpawnQuitEndsTheGame) {
     at = next;
   }
   // The hero's and the effects' includes came with the level (the hero, the ledge,
-  // ladder and passage, the crate, barrel and laser trap, the effects' pool), and
+  // ladder and passage, the crate, barrel and laser trap, the effects' pool, the face
+  // and the four HUD objects), and
   // nothing of it was missing or refused: no mesh, material, texture, clip, FreeWalk or
   // sound (the hero makes every weapon sound of his arsenal as he appears).
   const std::string played = log.substr(logged);
   EXPECT_NE(played.find("LoadLevel(start_level_play.xml): 2 rooms; objects: 4 static, 5 dynamic, 48 pool, "
-                        "1 interface."),
+                        "5 interface."),
             std::string::npos)
       << Log();
   std::istringstream lines(played);
