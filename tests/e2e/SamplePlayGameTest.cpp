@@ -1,7 +1,8 @@
 // The play level's scripts in the running game, typed at its console: "map play"
 // starts the level script, which logs its start and five ticks, with the hero of its
 // include and nothing missing; "spawn quit" copies the pool's item_quit, whose script
-// closes the game, which ends with exit code 0.
+// closes the game, which ends with exit code 0. The play level as the first level, on
+// the stepped clock: the hero's HUD draws his health and, for the fists, the em dash.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 
 #include "ChildProcess.h"
 #include "ConsoleDriver.h"
+#include "Picture.h"
 #include "SampleGameFolder.h"
 
 namespace {
@@ -64,6 +66,38 @@ TEST_F(SamplePlayGameTest, TheLevelScriptTicksAndSpawnQuitEndsTheGame) {
   korvel = -1;
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Log();
   EXPECT_NE(Log().find("quit: closing the game"), std::string::npos) << Log();
+}
+
+// The HUD's corners of the hero's first view: "100 %" bottom left, the fists' em dash
+// bottom right, each against its reference and each holding light text pixels.
+TEST_F(SamplePlayGameTest, TheHudShowsTheHealthAndTheFistsDash) {
+  WriteText(game / "Start.XML", ReadText(game / "start_level_play.xml"));
+  const std::optional<std::string> run = RunToGrab(4, "", 20, "Play_hud");
+  ASSERT_TRUE(run);
+  const std::optional<Picture> picture = ReadTga(game / "grab.tga");
+  ASSERT_TRUE(picture) << "no TGA written\n" << *run;
+  struct Corner {
+    const char* name;
+    int left, top, width, height;
+  } const corners[] = {
+      {"Play_hud_health", 16, 720, 96, 48},
+      {"Play_hud_ammo", 912, 720, 96, 48},
+  };
+  for (const Corner& corner : corners) {
+    const Picture crop = CropPicture(*picture, corner.left, corner.top, corner.width, corner.height);
+    int lightPixels = 0;
+    for (int y = 0; y < crop.height; ++y) {
+      for (int x = 0; x < crop.width; ++x) {
+        const uint8_t* pixel = crop.At(x, y);
+        lightPixels += pixel[0] > 200 && pixel[1] > 200 && pixel[2] > 200;
+      }
+    }
+    EXPECT_GT(lightPixels, 4) << corner.name << ": no text";
+    const PictureMatch match =
+        ComparePicture(crop, std::filesystem::path(KORVEL_SOURCE_DIR) / "tests/e2e/pictures" / (std::string(corner.name) + ".png"),
+                       PictureTolerance{}, {}, std::filesystem::path(KORVEL_BINARY_DIR) / "Testing/Temporary", corner.name);
+    EXPECT_TRUE(match.isMatch) << match.report;
+  }
 }
 
 }  // namespace
