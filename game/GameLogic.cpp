@@ -6,6 +6,7 @@
 #include "game/ControllerFactory.h"
 #include "game/EffectKit.h"
 #include "game/HeroController.h"
+#include "game/PickableWeapon.h"
 #include "game/ProximityController.h"
 #include "game/ScriptController.h"
 #include "game/ScriptTimer.h"
@@ -39,12 +40,14 @@ GameLogic::GameLogic(scene::Scene& gameScene, scene::NodeServices& nodeServices,
                                                     const platform::XmlNode*) -> scene::ObjectController* {
     return new HeroController;
   });
+  SetControllerConstructor(ControllerType::PickableWeapon, MakePickableWeapon);
 }
 
 GameLogic::~GameLogic() {
   InstallEffectControllers(false);
   ProximityController::SetDynamicList(nullptr);
   SetControllerConstructor(ControllerType::Hero, nullptr);
+  SetControllerConstructor(ControllerType::PickableWeapon, nullptr);
   SetTimerPost(nullptr);
   scene::NodeHooks& hooks = services.hooks;
   hooks.createController = nullptr;

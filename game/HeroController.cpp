@@ -540,12 +540,9 @@ void HeroController::DescribeFields(std::string& line) const {
     core::AppendFormatC(line, "%s%d:%d/%d", separator, id, entry.loaded, reserve);
     separator = ",";
   }
-  // The HUD: the slot bar's fade and the hint shown, in UTF-8 with each blank written
-  // "_" so the line keeps one value per field (empty while no hint shows).
-  core::AppendFormatC(line, " fade=%d hint=", slotBarFade);
-  std::string hint = core::Cp1251ToUtf8(hintText);
-  std::replace(hint.begin(), hint.end(), ' ', '_');
-  line += hint;
+  // The HUD: the slot bar's fade, and the hint as it holds it (Windows-1251, quotes and
+  // all) until it is cleared.
+  core::AppendFormatC(line, " fade=%d hint=\"%s\"", slotBarFade, hintText.c_str());
 }
 
 }  // namespace game

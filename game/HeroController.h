@@ -7,8 +7,8 @@
 // message the hero gets, and saves the arsenal (game/Arsenal.h) with the level in 398
 // bytes. HeroUpdate.cpp holds the per-frame step (movement, view, noise, use);
 // HeroWeapons.cpp the weapon input, switching and view models; HeroWeaponEvents.cpp the
-// weapon actions on the arms' animation events; HeroHud.cpp the head-up display. The
-// pickups arrive later as the seam OnPickup, which does nothing yet.
+// weapon actions on the arms' animation events; HeroPickups.cpp the pickups and their
+// lines; HeroHud.cpp the head-up display, which reads hintText and hintTime.
 //
 // Reaches the scene, the sound manager and the marks through the object context
 // (objects/ObjectContext.h), the physics world through the physics link context, the
@@ -32,6 +32,7 @@ class SerialStream;
 namespace game {
 
 constexpr int kHeroSaveSize = 398;
+constexpr int kHintTextSize = 128;  // the hint's buffer, with the terminator
 
 // Face kinds, indexes of the face table.
 enum FaceKind : int32_t {
@@ -105,7 +106,19 @@ class HeroController : public ProximityController {
   void HeroAttack(float range, float spread, core::vec3_t originOffset = {}, core::vec3_t directionOffset = {});
   // Something is closer than range straight ahead of the eye.
   bool CanHit(float range) const;
-  void OnPickup(int /*itemClass*/, int /*item*/, int /*ammo*/) {}
+
+  // The pickups (HeroPickups.cpp): an item offered with EM_COLLISION, by its class code;
+  // item is the pickup's node handle (0: none, as scripts may send), amount the
+  // ammunition it carries (-1 one clip). Each returns whether the item was taken.
+  void OnPickup(int itemClass, int item, int amount);
+  bool AddAmmo(int ammoKind, scene::GAME_OBJECT* pickup);
+  bool TakeSlotWeapon(int weaponId, int slot, scene::GAME_OBJECT* pickup);
+  bool TakeAmmoWeapon(int weaponId, int amount, scene::GAME_OBJECT* pickup);
+  // A white notify line of the Windows-1251 text (when there is a format), the pickup
+  // face and a flash of the view.
+  void Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // The hint under the top of the screen, cut to kHintTextSize - 1 bytes, stamped now.
+  void SetHintText(const char* text);
 
   // The head-up display (HeroHud.cpp): once a frame in the 2D pass, through the scene's
   // drawHud hook. Steps the slot bar's fade by the frame's milliseconds.
@@ -173,9 +186,11 @@ class HeroController : public ProximityController {
   uint8_t attackNeedsPress = 0;     // the first attack after a pause needs a new press
   uint32_t weaponInputHoldoff = 0;  // game time of the last pause or camera change
   uint32_t sawParticles = 0;        // node handle of the saw's "saw_particles", 0 none
-  std::string hintText;  // shown by the HUD until a second after hintTime
-  uint32_t hintTime = 0;  // game time the hint was last set
-  uint32_t slotBar = 0;   // node handle of the HUD object "weapons", 0 none
+  // The hint the HUD shows for a second after hintTime (game ms): a locked door's line,
+  // a refused weapon swap. Windows-1251, at most kHintTextSize - 1 bytes.
+  std::string hintText;
+  uint32_t hintTime = 0;
+  uint32_t slotBar = 0;  // node handle of the HUD object "weapons", 0 none
   // Runs of the death presentation, and noises made (MakeNoise): what the tests count.
   int deathCount = 0;
   int noiseCount = 0;
@@ -192,6 +207,9 @@ class HeroController : public ProximityController {
   void TimeScreenEffects(uint32_t nowMs);
   void UseAhead();
   void SetHandsAtRest(bool isWalking);
+  void TakeDrug();
+  // The old weapon of a swap as its item, where the pickup lay (or the hero stands).
+  void DropWeapon(int weaponId, const scene::GAME_OBJECT* pickup);
   void TurnView(float mouseX, float mouseY);
   void StartAttack();
   void StartAltAttack();

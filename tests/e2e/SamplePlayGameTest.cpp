@@ -7,6 +7,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <sstream>
@@ -49,7 +50,7 @@ TEST_F(SamplePlayGameTest, TheLevelScriptTicksAndSpawnQuitEndsTheGame) {
   // nothing of it was missing or refused: no mesh, material, texture, clip, FreeWalk or
   // sound (the hero makes every weapon sound of his arsenal as he appears).
   const std::string played = log.substr(logged);
-  EXPECT_NE(played.find("LoadLevel(start_level_play.xml): 2 rooms; objects: 4 static, 5 dynamic, 48 pool, "
+  EXPECT_NE(played.find("LoadLevel(start_level_play.xml): 2 rooms; objects: 4 static, 12 dynamic, 51 pool, "
                         "5 interface."),
             std::string::npos)
       << Log();
@@ -69,35 +70,43 @@ TEST_F(SamplePlayGameTest, TheLevelScriptTicksAndSpawnQuitEndsTheGame) {
 }
 
 // The HUD's corners of the hero's first view: "100 %" bottom left, the fists' em dash
-// bottom right, each against its reference and each holding light text pixels.
+// bottom right. The level's items change what stands behind them, so the check is for
+// the text's light pixels (none in the floor just above each corner), and for the dash
+// its shape: one short horizontal stroke.
 TEST_F(SamplePlayGameTest, TheHudShowsTheHealthAndTheFistsDash) {
   WriteText(game / "Start.XML", ReadText(game / "start_level_play.xml"));
   const std::optional<std::string> run = RunToGrab(4, "", 20, "Play_hud");
   ASSERT_TRUE(run);
   const std::optional<Picture> picture = ReadTga(game / "grab.tga");
   ASSERT_TRUE(picture) << "no TGA written\n" << *run;
-  struct Corner {
-    const char* name;
-    int left, top, width, height;
-  } const corners[] = {
-      {"Play_hud_health", 16, 720, 96, 48},
-      {"Play_hud_ammo", 912, 720, 96, 48},
+  struct LightPixels {
+    int count = 0;
+    int top = 1 << 30, bottom = -1, left = 1 << 30, right = -1;
   };
-  for (const Corner& corner : corners) {
-    const Picture crop = CropPicture(*picture, corner.left, corner.top, corner.width, corner.height);
-    int lightPixels = 0;
-    for (int y = 0; y < crop.height; ++y) {
-      for (int x = 0; x < crop.width; ++x) {
-        const uint8_t* pixel = crop.At(x, y);
-        lightPixels += pixel[0] > 200 && pixel[1] > 200 && pixel[2] > 200;
+  const auto lightPixels = [&](int left, int top, int width, int height) {
+    LightPixels light;
+    for (int y = top; y < top + height; ++y) {
+      for (int x = left; x < left + width; ++x) {
+        const uint8_t* pixel = picture->At(x, y);
+        if (pixel[0] <= 215 || pixel[1] <= 215 || pixel[2] <= 215) continue;
+        ++light.count;
+        light.top = std::min(light.top, y);
+        light.bottom = std::max(light.bottom, y);
+        light.left = std::min(light.left, x);
+        light.right = std::max(light.right, x);
       }
     }
-    EXPECT_GT(lightPixels, 4) << corner.name << ": no text";
-    const PictureMatch match =
-        ComparePicture(crop, std::filesystem::path(KORVEL_SOURCE_DIR) / "tests/e2e/pictures" / (std::string(corner.name) + ".png"),
-                       PictureTolerance{}, {}, std::filesystem::path(KORVEL_BINARY_DIR) / "Testing/Temporary", corner.name);
-    EXPECT_TRUE(match.isMatch) << match.report;
-  }
+    return light;
+  };
+  EXPECT_GT(lightPixels(16, 720, 96, 48).count, 30) << "the health text";
+  EXPECT_EQ(lightPixels(16, 660, 96, 48).count, 0) << "the floor above it";
+  const LightPixels dash = lightPixels(912, 720, 96, 48);
+  EXPECT_GE(dash.count, 8) << "the ammunition text";
+  EXPECT_LE(dash.bottom - dash.top, 2) << "the dash is one horizontal stroke";
+  EXPECT_GE(dash.right - dash.left, 6) << "the dash is one horizontal stroke";
+  EXPECT_LT(dash.right, 975) << "centred on x 961";
+  EXPECT_GT(dash.left, 947) << "centred on x 961";
+  EXPECT_EQ(lightPixels(912, 660, 96, 48).count, 0) << "the floor above it";
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 // changes and whose bytes read back write the same again; the rocket's launch state
 // and flight flag (8 bytes, the same again when read back); and the hero, whose arsenal
 // read from any bytes indexes its tables safely and writes 398 bytes that read back the
-// same.
+// same; and the pickable item, which keeps its ammunition in its scriptname: any bytes
+// read leave it as it was and it writes none.
 #include <unistd.h>
 
 #include <cstddef>
@@ -21,6 +22,7 @@
 #include "core/ResourceList.h"
 #include "game/Arsenal.h"
 #include "game/HeroController.h"
+#include "game/PickableWeapon.h"
 #include "game/Rocket.h"
 #include "game/ScriptCache.h"
 #include "game/ScriptController.h"
@@ -179,12 +181,27 @@ void FuzzRocket(const uint8_t* data, size_t size) {
   if (rewritten.Size() != 8 || std::memcmp(rewritten.Data(), written.Data(), 8) != 0) __builtin_trap();
 }
 
+// A pickable item saves nothing, whatever it was given to read.
+void FuzzPickable(const uint8_t* data, size_t size) {
+  game::PickableWeaponController read(12);
+  scene::SerialStream variables;
+  variables.FromHex(Hex(data, size));
+  scene::SetSerialDirection(scene::SerialDirection::Reading);
+  read.Serialize(&variables);
+  if (read.amount != 12 || read.cooldown != 0) __builtin_trap();
+  scene::SetSerialDirection(scene::SerialDirection::Writing);
+  scene::SerialStream written;
+  read.Serialize(&written);
+  if (written.Size() != 0) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzMonster(data, size);
   FuzzHero(data, size);
   FuzzRocket(data, size);
+  FuzzPickable(data, size);
   (void)Cache();
   game::ScriptController controller;
   if (!controller.SetScript("saver.scv")) __builtin_trap();

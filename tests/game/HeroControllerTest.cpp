@@ -467,9 +467,13 @@ TEST_F(HeroTest, DumpstateLineCarriesTheHero) {
   Hero()->DescribeFields(line);
   for (const char* key : {" health=100 ", " pos=", " eye=", " heading=", " pitch=", " ground=", " ladder=",
                           " crouch=", " weapon=1 ", " slot=0 ", " face=0 ", " drugged=0 ", " effect=_glow ",
-                          " playerView=1"}) {
+                          " playerView=1", " hint=\"\""}) {
     EXPECT_NE(line.find(key), std::string::npos) << key << " in " << line;
   }
+  Hero()->SetHintText("locked");
+  line.clear();
+  Hero()->DescribeFields(line);
+  EXPECT_NE(line.find(" hint=\"locked\""), std::string::npos) << line;
 }
 
 }  // namespace

@@ -298,7 +298,7 @@ TEST_F(HeroHudTest, DumpstateCarriesTheFadeAndTheHint) {
   controller->hintText = core::Utf8ToCp1251("Нужен ключик!");
   std::string line;
   controller->DescribeFields(line);
-  EXPECT_NE(line.find(" fade=42 hint=Нужен_ключик!"), std::string::npos) << line;
+  EXPECT_NE(line.find(" fade=42 hint=\"" + core::Utf8ToCp1251("Нужен ключик!") + "\""), std::string::npos) << line;
 }
 
 }  // namespace
