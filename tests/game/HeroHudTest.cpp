@@ -292,6 +292,22 @@ TEST_F(HeroHudTest, OutOfViewOnlyTheHintIsDrawnButIconsArePlaced) {
   ExpectAt(key, vec3_t(105, 704, 0), "key icon");
 }
 
+// The interface layer updates only the objects it draws: a face out of sight still
+// animates, because the HUD walks it at the game time.
+TEST_F(HeroHudTest, FaceIsUpdatedAtTheGameTime) {
+  auto* face = new scene::GAME_OBJECT;
+  face->SetName("morda");
+  (void)face->MakeBones(1);
+  (void)face->SetBonePosition(0, game::kHudIconHidden);
+  auto* mesh = new render::ZLod3;
+  face->Attach(mesh);
+  Scene().Add(face, scene::kListInterface);
+  MakeHudHero();
+  HudFrame(20);
+  EXPECT_EQ(face->lastUpdateMs, Scene().GetTime());
+  EXPECT_EQ(mesh->lastUpdateMs, Scene().GetTime());
+}
+
 TEST_F(HeroHudTest, DumpstateCarriesTheFadeAndTheHint) {
   game::HeroController* controller = MakeHudHero();
   controller->slotBarFade = 42;
