@@ -2,7 +2,7 @@
 // starts the level script, which logs its start and five ticks, with the hero of its
 // include and nothing missing; "spawn quit" copies the pool's item_quit, whose script
 // closes the game, which ends with exit code 0. The play level as the first level, on
-// the stepped clock: the hero's HUD draws his health and, for the fists, the em dash.
+// the stepped clock: the hero's HUD draws his face, his health and, for the fists, the em dash.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -72,8 +72,9 @@ TEST_F(SamplePlayGameTest, TheLevelScriptTicksAndSpawnQuitEndsTheGame) {
 // The HUD's corners of the hero's first view: "100 %" bottom left, the fists' em dash
 // bottom right. The level's items change what stands behind them, so the check is for
 // the text's light pixels (none in the floor just above each corner), and for the dash
-// its shape: one short horizontal stroke.
-TEST_F(SamplePlayGameTest, TheHudShowsTheHealthAndTheFistsDash) {
+// its shape: one short horizontal stroke. Above the health the face "morda", a 96 x 96
+// square about (80, 688), shows the green quarter of its atlas that full health picks.
+TEST_F(SamplePlayGameTest, TheHudShowsTheFaceTheHealthAndTheFistsDash) {
   WriteText(game / "Start.XML", ReadText(game / "start_level_play.xml"));
   const std::optional<std::string> run = RunToGrab(4, "", 20, "Play_hud");
   ASSERT_TRUE(run);
@@ -107,6 +108,25 @@ TEST_F(SamplePlayGameTest, TheHudShowsTheHealthAndTheFistsDash) {
   EXPECT_LT(dash.right, 975) << "centred on x 961";
   EXPECT_GT(dash.left, 947) << "centred on x 961";
   EXPECT_EQ(lightPixels(912, 660, 96, 48).count, 0) << "the floor above it";
+
+  // The face's green (70, 190, 80): nothing else in the level is that colour.
+  LightPixels green;
+  for (int y = 600; y < 768; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      const uint8_t* pixel = picture->At(x, y);
+      if (pixel[1] < 150 || pixel[0] > 110 || pixel[2] > 120) continue;
+      ++green.count;
+      green.top = std::min(green.top, y);
+      green.bottom = std::max(green.bottom, y);
+      green.left = std::min(green.left, x);
+      green.right = std::max(green.right, x);
+    }
+  }
+  EXPECT_GT(green.count, 96 * 96 * 3 / 4) << "the face";
+  EXPECT_NEAR(green.left, 32, 2) << "the face's left edge";
+  EXPECT_NEAR(green.right, 127, 2) << "the face's right edge";
+  EXPECT_NEAR(green.top, 640, 2) << "the face's top edge";
+  EXPECT_NEAR(green.bottom, 735, 2) << "the face's bottom edge";
 }
 
 }  // namespace
