@@ -4,6 +4,7 @@
 // save and load that keep the hero's saved state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -161,16 +162,25 @@ TEST_F(SampleHeroGameTest, BatonHitsAreLoggedAndEndInTheDeathView) {
   ASSERT_TRUE(picture);
   int red = 0;
   int outside = 0;
+  int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
   for (int y = 600; y < 768; ++y) {
     for (int x = 0; x < 200; ++x) {
       const uint8_t* pixel = picture->At(x, y);
       if (pixel[0] < 170 || pixel[1] > 70 || pixel[2] > 70) continue;
       const bool isInFace = x >= 30 && x <= 129 && y >= 638 && y <= 737;
       ++(isInFace ? red : outside);
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
     }
   }
-  EXPECT_GT(red, 96 * 96 * 3 / 4) << "the dead face";
+  EXPECT_GT(red, 96 * 96 * 2 / 3) << "the dead face";
   EXPECT_EQ(outside, 0) << "the face's square";
+  // The dead face's clip turns it 25 degrees about its upright axis: still 96 high, its
+  // width about 96 x cos 25 = 87.
+  EXPECT_NEAR(bottom - top + 1, 96, 2) << "the dead face's height";
+  EXPECT_NEAR(right - left + 1, 87, 3) << "the dead face's width";
 }
 
 TEST_F(SampleHeroGameTest, QuickSaveAndLoadKeepTheHerosVariables) {
