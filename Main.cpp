@@ -34,6 +34,7 @@
 #include "game/Arsenal.h"
 #include "game/EffectKit.h"
 #include "game/GameLogic.h"
+#include "game/HeroHud.h"
 #include "game/HeroController.h"
 #include "game/ai/InstallMonsterAI.h"
 #include "game/PictureGrab.h"
@@ -335,7 +336,7 @@ int main(int argc, char** argv) {
   physicsLinks.marks = &directedMarks;
 
   // What the scene reaches of the rest. Not wired yet, so the frame skips them: game
-  // logic (quick keys, monsters, HUD, play time), saves and the loader, and the
+  // logic (quick keys, monsters, play time), saves and the loader, and the
   // camera's view from an object.
   // The screenshot, the save thumbnail and the picture tests' grab: the whole viewport
   // as it stands.
@@ -351,6 +352,7 @@ int main(int argc, char** argv) {
   sceneHooks.pollInput = core::PollInput;
   sceneHooks.isActionPressed = [](int action, bool prev) { return core::KeyPressed(action, prev); };
   game::FillScriptVariableHooks(sceneHooks);
+  game::FillHudHook(sceneHooks);
   sceneHooks.playTimeMs = game::HeroPlayTimeMs;
   sceneHooks.processPhysics = [&](bool isForced) { (void)physicsWorld.ProcessPhysics(isForced); };
   sceneHooks.setPhysicsInterpolation = [&](float factor) { physicsWorld.SetPhysicsInterpolation(factor); };

@@ -267,6 +267,7 @@ void HeroController::OnCreate() {
   ammoIcon = HandleOf(scene ? scene->FindObjectByName("ammo") : nullptr);
   grenadeIcon = HandleOf(scene ? scene->FindObjectByName("grenade") : nullptr);
   keyIcon = HandleOf(scene ? scene->FindObjectByName("key") : nullptr);
+  slotBar = HandleOf(scene ? scene->FindObjectByName("weapons") : nullptr);
   CreateWeaponSounds();
   if (CurrentWeapon >= 0 && CurrentWeapon < kWeaponCount) currentSlot = WeaponTable[CurrentWeapon].slot;
   ShowWeapon(CurrentWeapon);
@@ -539,8 +540,9 @@ void HeroController::DescribeFields(std::string& line) const {
     core::AppendFormatC(line, "%s%d:%d/%d", separator, id, entry.loaded, reserve);
     separator = ",";
   }
-  // The hint as the HUD holds it (Windows-1251, quotes and all), until it is cleared.
-  core::AppendFormatC(line, " hint=\"%s\"", hintText.c_str());
+  // The HUD: the slot bar's fade, and the hint as it holds it (Windows-1251, quotes and
+  // all) until it is cleared.
+  core::AppendFormatC(line, " fade=%d hint=\"%s\"", slotBarFade, hintText.c_str());
 }
 
 }  // namespace game

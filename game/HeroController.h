@@ -8,7 +8,7 @@
 // bytes. HeroUpdate.cpp holds the per-frame step (movement, view, noise, use);
 // HeroWeapons.cpp the weapon input, switching and view models; HeroWeaponEvents.cpp the
 // weapon actions on the arms' animation events; HeroPickups.cpp the pickups and their
-// lines. The HUD arrives later; it reads hintText and hintTime.
+// lines; HeroHud.cpp the head-up display, which reads hintText and hintTime.
 //
 // Reaches the scene, the sound manager and the marks through the object context
 // (objects/ObjectContext.h), the physics world through the physics link context, the
@@ -121,6 +121,10 @@ class HeroController : public ProximityController {
   // The hint under the top of the screen, cut to kHintTextSize - 1 bytes, stamped now.
   void SetHintText(const char* text);
 
+  // The head-up display (HeroHud.cpp): once a frame in the 2D pass, through the scene's
+  // drawHud hook. Steps the slot bar's fade by the frame's milliseconds.
+  void DrawHud();
+
   // What the weapon actions share: a request of the arms (true when taken, or without
   // arms), a view model's state (nothing for a model that is not there), the models.
   bool RequestHands(int state);
@@ -138,6 +142,9 @@ class HeroController : public ProximityController {
   // Hears every weapon sound played, restarted or stopped: "play H", "restart H",
   // "stop H" by handle; tests listen.
   std::function<void(const std::string&)> weaponSoundSpy;
+  // Hears every HUD text drawn: centre, size, Windows-1251 text and wrap width (-1
+  // none); tests listen.
+  std::function<void(float x, float y, float size, const char* text, float wrap)> hudTextSpy;
 
   // The links EM_CREATE binds; tests put stubs in their place.
   void BindHands(std::unique_ptr<HeroAnim> link) { handsAnim = std::move(link); }
@@ -184,6 +191,7 @@ class HeroController : public ProximityController {
   // a refused weapon swap. Windows-1251, at most kHintTextSize - 1 bytes.
   std::string hintText;
   uint32_t hintTime = 0;
+  uint32_t slotBar = 0;  // node handle of the HUD object "weapons", 0 none
   // Runs of the death presentation, and noises made (MakeNoise): what the tests count.
   int deathCount = 0;
   int noiseCount = 0;
@@ -210,6 +218,8 @@ class HeroController : public ProximityController {
   // The wand's ray for a spell of arm state state: true when it found a victim and
   // asked for the spell.
   bool CastWand(int state);
+  void DrawHudText(float x, float y, float size, const char* text, float wrap);
+  void DrawSlotBar();
 
   std::unique_ptr<HeroAnim> handsAnim;
   std::unique_ptr<HeroAnim> faceAnim;

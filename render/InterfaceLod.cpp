@@ -96,8 +96,9 @@ void InterfaceLod::Render(uint32_t) {
 
   // R x M, R the quarter turn about x, its translation the bone's own position. The
   // vertices the mesh node skins already stand where the bone's world matrix W puts
-  // them, so W is taken off first: the turn is about the model's own origin, and the
-  // model is centred at the bone (not carried to twice its position).
+  // them, so W's translation is taken off first: the turn is about the model's own
+  // origin, and the model is centred at the bone (not carried to twice its position).
+  // W's turn stays, so an animated bone turns the model (the HUD face looks about).
   gl.MatrixMode(GL_MODELVIEW);
   gl.PushMatrix();
   core::Matrix4x4 current;
@@ -115,7 +116,8 @@ void InterfaceLod::Render(uint32_t) {
   placed.m[13] = bone->position.y;
   placed.m[14] = bone->position.z;
   core::Matrix4x4 unplaced;
-  if (bone->world.InverseAffine(unplaced)) placed.MultiplyAssign(unplaced);
+  unplaced.Translate(-bone->world.m[12], -bone->world.m[13], -bone->world.m[14]);
+  placed.MultiplyAssign(unplaced);
   gl.LoadMatrixf(placed.m);
 
   core::vec3_t uvShift;

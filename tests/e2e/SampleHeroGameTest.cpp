@@ -1,19 +1,24 @@
 // The hero of the play level in the running game, driven by keys and the mouse through
 // xdotool and read back from dumpstate's hero line: walking, turning and pitching the
-// view, hits from a script and the death view, and a quick save and load that keep the
-// hero's saved state.
+// view, hits from a script and the death view with the HUD face turned red, and a quick
+// save and load that keep the hero's saved state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ConsoleDriver.h"
 #include "FileText.h"
 #include "HeroState.h"
+#include "Picture.h"
 #include "SampleGameFolder.h"
 
 namespace {
@@ -146,6 +151,36 @@ TEST_F(SampleHeroGameTest, BatonHitsAreLoggedAndEndInTheDeathView) {
   const Point body = PointField(dead, "pos");
   const Point eye = PointField(dead, "eye");
   EXPECT_NEAR(eye.z - body.z, 30.0, 0.5) << "the view on the floor\n" << dead;
+
+  // The HUD face at health 0 shows the red quarter of its atlas (200, 30, 30), a 96 x 96
+  // square about (80, 688); the console the screenshot is typed in drops from the top.
+  const std::vector<std::filesystem::path> before = driver->FilesStartingWith("screen__");
+  ASSERT_TRUE(driver->EnterConsoleLine("screenshot")) << Log();
+  const std::filesystem::path shot = driver->WaitForNewFile("screen__", before);
+  ASSERT_FALSE(shot.empty()) << Log();
+  const std::optional<Picture> picture = ReadTga(shot);
+  ASSERT_TRUE(picture);
+  int red = 0;
+  int outside = 0;
+  int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+  for (int y = 600; y < 768; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      const uint8_t* pixel = picture->At(x, y);
+      if (pixel[0] < 170 || pixel[1] > 70 || pixel[2] > 70) continue;
+      const bool isInFace = x >= 30 && x <= 129 && y >= 638 && y <= 737;
+      ++(isInFace ? red : outside);
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  EXPECT_GT(red, 96 * 96 * 2 / 3) << "the dead face";
+  EXPECT_EQ(outside, 0) << "the face's square";
+  // The dead face's clip turns it 25 degrees about its upright axis: still 96 high, its
+  // width about 96 x cos 25 = 87.
+  EXPECT_NEAR(bottom - top + 1, 96, 2) << "the dead face's height";
+  EXPECT_NEAR(right - left + 1, 87, 3) << "the dead face's width";
 }
 
 TEST_F(SampleHeroGameTest, QuickSaveAndLoadKeepTheHerosVariables) {

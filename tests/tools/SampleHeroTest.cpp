@@ -5,12 +5,15 @@
 // level loads them without a refusal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
 
 #include "anim/FreeWalk.h"
+#include "FileText.h"
 #include "anim/SampleSceneFixture.h"
+#include "game/HeroHud.h"
 #include "tools/content/Description.h"
 
 namespace {
@@ -84,6 +87,35 @@ class SampleHeroTest : public test::SampleSceneTest {
     return static_cast<int>(std::floor(state.Duration() * anim::kFramesPerSec));
   }
 };
+
+// The HUD objects the hero places: three icons starting out of sight and the slot bar,
+// whose chain holds the six planes of the slots; its atlas has every weapon's cell, dim
+// and highlighted, where HudIconTable looks.
+TEST_F(SampleHeroTest, ThePlayLevelHasTheHudObjectsAndTheIconAtlas) {
+  for (const char* name : {"ammo", "grenade", "key", "weapons"}) {
+    const auto& list = Scene().InterfaceObjects();
+    EXPECT_NE(std::find_if(list.begin(), list.end(), [&](const scene::GAME_OBJECT* o) { return o->name == std::string(name); }),
+              list.end())
+        << name << " in the interface list";
+  }
+  int slotNodes = 0;
+  for (const scene::LINK* node = Find("weapons")->GetChild(); node; node = node->GetChild()) ++slotNodes;
+  EXPECT_EQ(slotNodes, 6);
+
+  const std::string tga = ReadText(kData / "textures" / "hud_icons.tga");
+  ASSERT_EQ(tga.size(), 18u + 256 * 256 * 4);
+  // Rows bottom up: row 0 is t = 0. The alpha of the pixel at (u, t).
+  const auto alphaAt = [&](float u, float t) {
+    const int x = static_cast<int>(u * 256), y = static_cast<int>(t * 256);
+    return static_cast<uint8_t>(tga[18 + (static_cast<size_t>(y) * 256 + x) * 4 + 3]);
+  };
+  for (int id = game::kWeaponFists; id < game::kWeaponCount; ++id) {
+    const core::vec3_t at = game::HudIconTable[id];
+    EXPECT_EQ(alphaAt(at.x + 0.08f, at.y - 0.045f), 255) << "weapon " << id;
+    EXPECT_EQ(alphaAt(at.x + game::HighlightShift(id) + 0.08f, at.y - 0.045f), 255) << "weapon " << id << " lit";
+  }
+  EXPECT_EQ(alphaAt(0.1f, 0.1f), 0) << "ground";
+}
 
 TEST_F(SampleHeroTest, ThePlayLevelTakesTheHeroFromItsIncludeWithoutARefusal) {
   const scene::GAME_OBJECT* hero = Find("hero");

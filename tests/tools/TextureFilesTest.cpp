@@ -116,6 +116,32 @@ TEST(TextureFilesTest, QuartersHoldTheirColoursInReadingOrder) {
   }
 }
 
+// An icon atlas cell covers its rectangle below its corner of highest t, framed, on a
+// transparent ground; a cell reaching past the edge is cut there.
+TEST(TextureFilesTest, IconAtlasCellsFillTheirRectangles) {
+  const Rgba red = {200, 0, 0, 255}, green = {0, 200, 0, 255};
+  const Image image = IconAtlas(16, 16, {{0.25f, 0.75f, 0.5f, 0.25f, red}, {0.75f, 1.0f, 0.5f, 0.25f, green}});
+  struct Probe {
+    int x, y;
+    int red, alpha;
+    const char* reason;
+  } const probes[] = {
+      {6, 10, 200, 255, "inside the first cell: t 0.5 .. 0.75 is rows 8 .. 11"},
+      {4, 10, 100, 255, "its left column is the frame"},
+      {6, 11, 100, 255, "its top row (highest t) is the frame"},
+      {6, 12, 0, 0, "above it: ground"},
+      {6, 7, 0, 0, "below it: ground"},
+      {12, 11, 0, 0, "the second cell starts at row 12"},
+      {13, 13, 0, 255, "the second cell, cut at the right edge"},
+      {15, 13, 0, 255, "its frame on the last column"},
+  };
+  for (const Probe& p : probes) {
+    const uint8_t* got = image.At(p.x, p.y);
+    EXPECT_EQ(got[0], p.red) << p.reason;
+    EXPECT_EQ(got[3], p.alpha) << p.reason;
+  }
+}
+
 TEST(TextureFilesTest, DdsHeaderDescribesEveryLevel) {
   const Image image = Noise(64, 16, 4, {0, 0, 0, 0}, {255, 255, 255, 255}, 3);
   for (const DdsCase& c : kDdsCases) {

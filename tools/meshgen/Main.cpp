@@ -7,8 +7,9 @@
 //   ramp     out=... size=X,Y,Z material=NAME [uv=UNITS]
 //   cylinder out=... radius=R height=H sides=N material=NAME
 //   panel    out=... width=W height=H material=NAME [twosided=1]
-//   face     out=... width=W height=H material=NAME [uvspan=S] [twosided=1]
-//            (in the x-y plane, facing +z; its picture spans u and v 0 .. S, 1 by default)
+//   face     out=... width=W height=H material=NAME [uvspan=S] [twosided=1] [upright=1]
+//            (in the x-y plane, facing +z; its picture spans u and v 0 .. S, 1 by default;
+//            upright=1: in the x-z plane facing -y, as an interface mesh faces the screen)
 //   crossed  out=... width=W height=H material=NAME   (two upright quads crossing)
 //   rock     out=... radius=R height=H sides=N rings=N material=NAME
 //   sphere   out=... radius=R rings=N sides=N material=NAME   (centred on the origin)
@@ -68,7 +69,7 @@ bool BuildMesh(const content::Entry& entry, Mesh& mesh) {
                         material);
   } else if (entry.kind == "face") {
     meshgen::BuildFacePanel(mesh, entry.Float("width", 64), entry.Float("height", 64), material,
-                            entry.Float("uvspan", 1), entry.Int("twosided", 0) != 0);
+                            entry.Float("uvspan", 1), entry.Int("twosided", 0) != 0, entry.Int("upright", 0) != 0);
   } else if (entry.kind == "crossed") {
     meshgen::BuildCrossedQuads(mesh, entry.Float("width", 4), entry.Float("height", 4), material);
   } else if (entry.kind == "rock") {

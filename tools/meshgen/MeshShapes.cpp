@@ -219,16 +219,23 @@ void BuildPanel(Mesh& mesh, float width, float height, bool isTwoSided, const st
 }
 
 void BuildFacePanel(Mesh& mesh, float width, float height, const std::string& material, float uvSpan,
-                    bool isTwoSided) {
+                    bool isTwoSided, bool isUpright) {
   MeshBuilder builder(mesh, width);
   builder.UseMaterial(material);
   const float x = width / 2;
   const float y = height / 2;
-  builder.Quad({-x, -y, 0}, {x, -y, 0}, {x, y, 0}, {-x, y, 0});
-  if (isTwoSided) builder.Quad({x, -y, 0}, {-x, -y, 0}, {-x, y, 0}, {x, y, 0});
+  if (isUpright) {
+    builder.Quad({-x, 0, -y}, {x, 0, -y}, {x, 0, y}, {-x, 0, y});
+    if (isTwoSided) builder.Quad({x, 0, -y}, {-x, 0, -y}, {-x, 0, y}, {x, 0, y});
+  } else {
+    builder.Quad({-x, -y, 0}, {x, -y, 0}, {x, y, 0}, {-x, y, 0});
+    if (isTwoSided) builder.Quad({x, -y, 0}, {-x, -y, 0}, {-x, y, 0}, {x, y, 0});
+  }
   for (Vertex& vertex : mesh.vertices) {
+    // Upright, v runs down from the top edge, as the picture lies in its texture.
+    const float down = isUpright ? 0.5f - vertex.position.z / height : vertex.position.y / height + 0.5f;
     vertex.uv[0][0] = vertex.uv[1][0] = (vertex.position.x / width + 0.5f) * uvSpan;
-    vertex.uv[0][1] = vertex.uv[1][1] = (vertex.position.y / height + 0.5f) * uvSpan;
+    vertex.uv[0][1] = vertex.uv[1][1] = down * uvSpan;
   }
 }
 

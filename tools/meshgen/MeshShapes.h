@@ -65,8 +65,10 @@ void BuildPanel(Mesh& mesh, float width, float height, bool isTwoSided, const st
 // The face of a render-target box: a panel in the x-y plane centred on the origin,
 // facing +z, the axis the box's mirror plane takes from its bone. Its picture spans u and v
 // 0 .. uvSpan (a part of an atlas when below 1); a two-sided one shows it from behind too.
+// An upright one stands in the x-z plane instead, facing -y, centred on the origin: the
+// way an interface mesh shows its model, turned up to face the screen.
 void BuildFacePanel(Mesh& mesh, float width, float height, const std::string& material, float uvSpan = 1.0f,
-                    bool isTwoSided = false);
+                    bool isTwoSided = false, bool isUpright = false);
 // A tuft: two upright quads of width x height crossing on the z axis (along x and along
 // y), standing on z = 0; one-sided (the plants are drawn without culling). The plants
 // share one atlas: a tuft shows its left half once, a rock (below) its right half.

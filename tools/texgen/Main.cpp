@@ -9,12 +9,16 @@
 //   bands color= color2= (color3= color4= outside= outside_rows=)
 //   lightpools seed=                    emptyslot
 //   quarters color= color2= color3= color4=   (a 2 x 2 atlas, top left to bottom right)
+//   hudicons (the HUD's weapon icons where the game's HudIconTable looks for them)
 // Colours are r,g,b,a in 0..255. Formats: tga8 (grey, from red), tga24, tga32; dxt1,
 // dxt3, dxt5 (always with mips); dds24, dds32 (mips unless mips=0); pal8 (a paletted DDS
 // of the picture's colours, at most 256 of them).
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 
+#include "game/HeroHud.h"
 #include "tools/content/Generator.h"
 #include "tools/texgen/Patterns.h"
 #include "tools/texgen/TextureFiles.h"
@@ -33,6 +37,31 @@ Rgba ColorOf(const content::Entry& entry, const std::string& key, Rgba fallback)
     return fallback;
   }
   return {static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[2]), static_cast<uint8_t>(c[3])};
+}
+
+// The HUD's slot icons: each weapon's cell at its HudIconTable entry in a colour of its
+// own, dim, and its highlighted copy further in u, bright. A cell is one column step of
+// the table wide and its smallest row step high.
+Image HudIcons(int w, int h) {
+  constexpr float kCellU = 0.166015625f, kCellT = 0.0908203125f;
+  std::vector<texgen::AtlasCell> cells;
+  for (int id = game::kWeaponFists; id < game::kWeaponCount; ++id) {
+    const core::vec3_t& at = game::HudIconTable[id];
+    // Hues round the colour wheel in steps of 7/16, so neighbours differ.
+    const float hue = static_cast<float>((id * 7) % 16) / 16.0f * 6.0f;
+    const auto channel = [hue](float offset) {
+      const float d = std::fabs(std::fmod(hue + offset, 6.0f) - 3.0f);
+      return std::clamp(d - 1.0f, 0.0f, 1.0f);
+    };
+    const float r = channel(0.0f), g = channel(4.0f), b = channel(2.0f);
+    const auto shade = [&](float scale, float floor) -> Rgba {
+      return {static_cast<uint8_t>(floor + r * scale), static_cast<uint8_t>(floor + g * scale),
+              static_cast<uint8_t>(floor + b * scale), 255};
+    };
+    cells.push_back({at.x, at.y, kCellU, kCellT, shade(120.0f, 40.0f)});
+    cells.push_back({at.x + game::HighlightShift(id), at.y, kCellU, kCellT, shade(175.0f, 80.0f)});
+  }
+  return texgen::IconAtlas(w, h, cells);
 }
 
 bool MakePicture(const content::Entry& entry, const std::string& kind, int w, int h, Image& image) {
@@ -59,6 +88,7 @@ bool MakePicture(const content::Entry& entry, const std::string& kind, int w, in
   else if (kind == "quarters") {
     image = texgen::Quarters(w, h, {color, color2, ColorOf(entry, "color3", color), ColorOf(entry, "color4", color2)});
   }
+  else if (kind == "hudicons") image = HudIcons(w, h);
   else if (kind == "lightpools") image = texgen::LightPools(w, h, seed);
   else if (kind == "emptyslot") image = texgen::EmptySlot(w, h);
   else if (kind == "face") {

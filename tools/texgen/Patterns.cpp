@@ -243,6 +243,24 @@ Image Quarters(int width, int height, const std::vector<Rgba>& colors) {
   return image;
 }
 
+Image IconAtlas(int width, int height, const std::vector<AtlasCell>& cells) {
+  Image image(width, height);
+  const auto pixel = [](float coordinate, int size) {
+    return std::clamp(static_cast<int>(std::lround(coordinate * static_cast<float>(size))), 0, size);
+  };
+  for (const AtlasCell& cell : cells) {
+    const int x0 = pixel(cell.u, width), x1 = pixel(cell.u + cell.du, width);
+    const int y0 = pixel(cell.t - cell.dt, height), y1 = pixel(cell.t, height);
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const bool isFrame = x == x0 || y == y0 || x == x1 - 1 || y == y1 - 1;
+        image.Set(x, y, isFrame ? Mix(cell.color, {0, 0, 0, 255}, 0.5f) : cell.color);
+      }
+    }
+  }
+  return image;
+}
+
 std::vector<Image> CubeFaces(int size) {
   // +X red, -X cyan, +Y green, -Y magenta, +Z sky blue (up), -Z brown (down): any face
   // seen in a reflection tells which one it is.

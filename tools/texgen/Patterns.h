@@ -48,6 +48,16 @@ Image Bands(int width, int height, const std::vector<Rgba>& colors, std::optiona
 // top left, top right, bottom left, bottom right; each with a darker ring a sixteenth
 // of the width in from its edge, so a picture showing a quarter shows where it ends.
 Image Quarters(int width, int height, const std::vector<Rgba>& colors);
+// Cells of an icon atlas on a transparent ground, not tiling: each a rectangle in
+// texture coordinates (u to the right, t up the rows) filled with its colour inside a
+// frame of half its brightness, one pixel wide, so a plane showing a cell shows where
+// it ends. Later cells paint over earlier ones where they overlap.
+struct AtlasCell {
+  float u, t;    // the corner of lowest u and highest t (a plane's uvorigin with a
+  float du, dt;  // negative uvsize t shows the cell upright in the y-down layer)
+  Rgba color;
+};
+Image IconAtlas(int width, int height, const std::vector<AtlasCell>& cells);
 // Six faces of one size, each its own colour, for cube maps (GL face order).
 std::vector<Image> CubeFaces(int size);
 // Soft light pools on a dark ground: the level's small lightmap.
