@@ -237,6 +237,7 @@ void FuzzDoors(const uint8_t* data, size_t size) {
   if (door->opening > 1 || door->needsKey > 1 || !std::isfinite(door->closedRotation.x)) __builtin_trap();
   auto slider = FuzzRoundTrip(data, size, 19, [] { return std::make_unique<game::AutoDoorController>(); });
   if (!(slider->slide >= 0.0f && slider->slide <= 1.0f) || !std::isfinite(slider->closedPosition.z)) __builtin_trap();
+}
 
 // A spawn point saves 10 bytes, its flags read as 0 or 1; a lifetime object nothing.
 void FuzzSpawnPoint(const uint8_t* data, size_t size) {
@@ -246,7 +247,6 @@ void FuzzSpawnPoint(const uint8_t* data, size_t size) {
   if (point->active > 1 || point->spawnPending > 1) __builtin_trap();
   auto lifetime = FuzzRoundTrip(data, size, 0, [] { return std::make_unique<game::LifetimeController>(3000); });
   if (lifetime->lifetime != 3000) __builtin_trap();
-}
 }
 
 }  // namespace
