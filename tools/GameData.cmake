@@ -74,6 +74,11 @@ korvel_generate(rangelevel levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/RangeLe
 # The pool of effects and projectiles the play level and the family levels include.
 korvel_generate(effects levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Effects.txt
                 DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Walks.txt ${CMAKE_CURRENT_SOURCE_DIR}/eza/Clips.txt)
+# The full level, reached by "map full": one of every element a scene document holds,
+# the level a saved game's whole text is checked on.
+korvel_generate(fulllevel levelgen ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/FullLevel.txt
+                DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/eza/Figures.txt ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/HeroKit.txt
+                        ${CMAKE_CURRENT_SOURCE_DIR}/levelgen/Walks.txt ${CMAKE_CURRENT_SOURCE_DIR}/eza/Clips.txt)
 korvel_generate(clips eza ${CMAKE_CURRENT_SOURCE_DIR}/eza/Clips.txt)
 korvel_generate(faces facetrack ${CMAKE_CURRENT_SOURCE_DIR}/facetrack/Tracks.txt)
 korvel_generate(videos video ${CMAKE_CURRENT_SOURCE_DIR}/video/Videos.txt)

@@ -117,12 +117,13 @@ TEST(LevelWriterTest, JoinRefusesRoomsThatCannotShareAnOpening) {
 TEST(LevelWriterTest, DocumentReadsBackWithRoomsPortalsAndObjects) {
   platform::XmlDocument document;
   WriteAndParse(
-      "scene out=Start.XML\n"
+      "scene out=Start.XML screen=shot\n"
       "  <fog start=\"10\" end=\"20\"/>\n"
       "room id=1 min=0,0,0 max=512,512,256 snd_env=3\n"
       "room id=2 min=512,0,0 max=1024,512,256\n"
+      "  <ai_plane id=\"4\" link_to=\"1\" type=\"2\"/>\n"
       "portal rooms=1,2\n"
-      "object name=box list=static room=2 pos=600,100,0 bones=2 bonestep=10,0,0\n"
+      "object name=box list=static room=2 uid=77 pos=600,100,0 bones=2 bonestep=10,0,0\n"
       "  <lod3 meatname=\"meshes\\crate.meat3\"/>\n"
       "object name=mover list=dynamic pos=1,2,3\n",
       document);
@@ -130,6 +131,7 @@ TEST(LevelWriterTest, DocumentReadsBackWithRoomsPortalsAndObjects) {
   const platform::XmlNode* scene = document.Root();
   ASSERT_NE(scene, nullptr);
   EXPECT_EQ(scene->Name(), "scene");
+  EXPECT_STREQ(scene->Attribute("screen"), "shot");
   ASSERT_NE(scene->FirstChildElement("fog"), nullptr);
   const platform::XmlNode* area = scene->FirstChildElement("area_objects");
   ASSERT_NE(area, nullptr);
@@ -142,9 +144,16 @@ TEST(LevelWriterTest, DocumentReadsBackWithRoomsPortalsAndObjects) {
   EXPECT_STREQ(portal->Attribute("linkto"), "2");
   EXPECT_STREQ(portal->FirstChildElement("point3")->Attribute("z"), "192.000000");
   EXPECT_STREQ(room1->FirstChildElement("frustum")->FirstChildElement("plane2")->Attribute("d"), "512.000000");
+  EXPECT_EQ(room1->FirstChildElement("ai_area")->FirstChildElement(), nullptr) << "room 1 has no AI lines";
+  const platform::XmlNode* room2 = room1->NextSiblingElement("room");
+  ASSERT_NE(room2, nullptr);
+  const platform::XmlNode* aiPlane = room2->FirstChildElement("ai_area")->FirstChildElement("ai_plane");
+  ASSERT_NE(aiPlane, nullptr) << "a room's body lines go into its ai_area";
+  EXPECT_STREQ(aiPlane->Attribute("id"), "4");
   const platform::XmlNode* box = scene->FirstChildElement("static_objects")->FirstChildElement("object");
   ASSERT_NE(box, nullptr);
   EXPECT_STREQ(box->Attribute("room"), "2");
+  EXPECT_STREQ(box->Attribute("UID"), "77");
   const platform::XmlNode* position = box->FirstChildElement("position");
   EXPECT_STREQ(position->Attribute("bonecount"), "2");
   const platform::XmlNode* bone1 = position->FirstChildElement("bones")->FirstChildElement("bone")->NextSiblingElement("bone");

@@ -114,7 +114,9 @@ std::string AreaObjects(const std::vector<Room>& rooms, const std::vector<Portal
       }
       xml += "</portal>\n";
     }
-    xml += "</portals>\n<ai_area>\n</ai_area>\n</room>\n";
+    xml += "</portals>\n<ai_area>\n";
+    for (const std::string& line : room.aiArea) xml += line + "\n";
+    xml += "</ai_area>\n</room>\n";
   }
   return xml + "</area_objects>\n";
 }
@@ -335,7 +337,7 @@ bool VariablesElement(const content::Entry& entry, std::string& out) {
 }
 
 // object name=N list=static|dynamic|pool|interface [room=R] [superclass=S class=C]
-//   [scriptname=S] [selectable=1] pos=X,Y,Z [rot=X,Y,Z] [center=...] [half=...]
+//   [scriptname=S] [selectable=1] [uid=U] pos=X,Y,Z [rot=X,Y,Z] [center=...] [half=...]
 //   [bones=N bonestep=X,Y,Z bend=X,Y,Z | figures=FILE figure=NAME [turnbone=B turn=X,Y,Z]
 //   [ragdoll=1 ...]] [freewalks=FILE freewalk=NAME] [arsenal=NAME | variables=...]
 // Body lines from "<animations>" to "</animations>" go inside the position element,
@@ -344,6 +346,7 @@ bool Object(const content::Entry& entry, std::string& out, const std::string& sa
   std::string xml = Format("<object name=\"%s\" ", entry.Text("name").c_str());
   if (entry.Has("scriptname")) xml += Format("scriptname=\"%s\" ", entry.Text("scriptname").c_str());
   if (entry.Int("selectable", 0) == 1) xml += "selectable=\"1\" ";
+  if (entry.Has("uid")) xml += Format("UID=\"%d\" ", entry.Int("uid", 0));
   if (entry.Has("superclass")) xml += Format("superclass=\"%s\" ", entry.Text("superclass").c_str());
   if (entry.Has("class")) xml += Format("class=\"%s\" ", entry.Text("class").c_str());
   if (entry.Has("room")) xml += Format("room=\"%d\" ", entry.Int("room", -1));
@@ -607,6 +610,7 @@ bool WriteLevel(const std::vector<content::Entry>& entries, std::vector<Room>& r
   std::vector<Portal> portals;
   std::string header;
   std::string levelName;
+  std::string screen;  // the loading screen the scene entry names, if any
   std::map<std::string, std::string> lists;
   std::map<std::string, Kit> kits;
   std::vector<ProbeTarget> targets;
@@ -660,6 +664,7 @@ bool WriteLevel(const std::vector<content::Entry>& entries, std::vector<Room>& r
       }
     } else if (entry.kind == "scene") {
       levelName = entry.Text("out");
+      if (entry.Has("screen")) screen = entry.Text("screen");
       for (const std::string& line : entry.body) header += line + "\n";
     } else if (entry.kind == "room") {
       Room room;
@@ -667,6 +672,7 @@ bool WriteLevel(const std::vector<content::Entry>& entries, std::vector<Room>& r
       room.low = ToVec(entry.Vec3("min", {0, 0, 0}));
       room.high = ToVec(entry.Vec3("max", {0, 0, 0}));
       room.soundEnvironment = entry.Int("snd_env", 0);
+      room.aiArea = entry.body;
       if (room.id != static_cast<int>(rooms.size()) + 1 || room.low.x >= room.high.x || room.low.y >= room.high.y ||
           room.low.z >= room.high.z) {
         std::fprintf(stderr, "line %d: rooms are numbered 1, 2, ... in order and have a size\n", entry.line);
@@ -713,7 +719,7 @@ bool WriteLevel(const std::vector<content::Entry>& entries, std::vector<Room>& r
     if (!Object(object, lists["pool"])) return false;
     files.push_back({script, ProbeScript(levelName, targets)});
   }
-  xml = "<scene>\n" + header;
+  xml = (screen.empty() ? std::string("<scene>\n") : "<scene screen=\"" + screen + "\">\n") + header;
   for (const char* list : {"static", "dynamic", "pool"}) {
     xml += "<" + kListElements.at(list) + ">\n" + lists[list] + "</" + kListElements.at(list) + ">\n";
   }

@@ -44,6 +44,7 @@ struct Room {
   int id = 0;  // 1-based
   core::vec3_t low, high;
   int soundEnvironment = 0;
+  std::vector<std::string> aiArea;         // the XML lines inside its ai_area, as written
   std::vector<meshgen::Opening> openings;  // filled by JoinRooms
 };
 

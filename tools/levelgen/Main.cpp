@@ -1,8 +1,11 @@
 // levelgen: writes a level and the shells of its rooms into the game folder.
 //   levelgen DESCRIPTION GAMEFOLDER
 // Entries (Level.txt shows them all):
-//   scene out=Start.XML             followed by indented XML lines for the scene's own elements
+//   scene out=Start.XML [screen=T]  followed by indented XML lines for the scene's own elements;
+//                                    T names the loading screen's texture
 //   room id=N min=X,Y,Z max=X,Y,Z [snd_env=E] mesh=meshes/roomN floor=M wall=M [ceiling=M] [decal=M]
+//                                    followed by indented XML lines of its ai_area
+//                                    (FullLevel.txt shows them)
 //   portal rooms=A,B [width=W] [height=H]
 //   object name=N list=... pos=X,Y,Z ...   followed by indented XML lines of its nodes
 //                                          (an <animations> block goes into its position);
