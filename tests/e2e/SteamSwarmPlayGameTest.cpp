@@ -54,12 +54,13 @@ TEST_F(SteamSwarmPlayGameTest, TheHeroInTheVentIsScalded) {
   std::string state;
   std::string line;
   auto stepUntil = [&](const char* key, auto isThere) {
-    for (int tries = 0; tries < 5; ++tries) {
+    for (int tries = 0; tries < 12; ++tries) {
       (void)driver.Xdotool({"keydown", "z", "keydown", key, "sleep", "4", "keyup", key, "keyup", "z"});
       state = driver.DumpState();
       line = StateLineOf(state, "hero");
       driver.CloseConsole();
-      std::this_thread::sleep_for(300ms);
+      // The console slides away over a few frames and takes the keys until it has gone.
+      std::this_thread::sleep_for(1000ms);
       if (!line.empty() && isThere(PointField(line, "pos"))) return;
     }
   };
