@@ -2,10 +2,11 @@
 // console: the hero, crawled to the passage's far corner where the vent blows, is scalded
 // ("Ожог пар") and loses health; the spawn point by the hall's -x wall copies the pool's
 // swarm once, with its count of 25 as the size, leaving 24, beside the level's own swarm
-// of 20.
+// of 20; both swarms fly.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -80,7 +81,7 @@ TEST_F(SteamSwarmPlayGameTest, TheHeroInTheVentIsScalded) {
   Stop();
 }
 
-TEST_F(SteamSwarmPlayGameTest, TheSpawnedSwarmIsSizedByTheCount) {
+TEST_F(SteamSwarmPlayGameTest, TheSwarmsFlyAndTheSpawnedOneIsSizedByTheCount) {
   StartGame();
   ConsoleDriver driver(xvfb->Display(), game, korvel, folder.path);
   const size_t logged = driver.LogText().size();
@@ -90,6 +91,8 @@ TEST_F(SteamSwarmPlayGameTest, TheSpawnedSwarmIsSizedByTheCount) {
   ASSERT_TRUE(driver.WaitForLogLine("swarm_spawner spawn boids at 64.00,150.00,300.00\n", logged)) << Log();
   std::this_thread::sleep_for(500ms);
   const std::string first = driver.DumpState();
+  std::this_thread::sleep_for(1s);
+  const std::string second = driver.DumpState();
   driver.CloseConsole();
 
   EXPECT_NE(StateLineOf(first, "swarm").find(" controller=BoidsController boids=20"), std::string::npos) << first;
@@ -97,6 +100,22 @@ TEST_F(SteamSwarmPlayGameTest, TheSpawnedSwarmIsSizedByTheCount) {
   ASSERT_EQ(spawned.size(), 1u) << "one copy: a swarm never goes\n" << first;
   EXPECT_NE(spawned[0].find(" boids=25"), std::string::npos) << spawned[0];
   EXPECT_NE(StateLineOf(first, "swarm_spawner").find(" remaining=24 "), std::string::npos) << first;
+
+  // Both swarms fly: the first bee of each has moved between the dumps, and the soft
+  // walls of its box (40 x 72 x 40 either way) keep it near.
+  for (const char* name : {"swarm", "boids"}) {
+    const std::vector<std::string> was = LinesNamed(first, name);
+    const std::vector<std::string> is = LinesNamed(second, name);
+    ASSERT_EQ(was.size(), 1u) << name << "\n" << first;
+    ASSERT_EQ(is.size(), 1u) << name << "\n" << second;
+    ASSERT_NE(Field(was[0], "first"), "") << was[0];
+    const Point from = PointField(was[0], "first");
+    const Point to = PointField(is[0], "first");
+    EXPECT_GT(std::hypot(to.x - from.x, to.y - from.y, to.z - from.z), 1.0) << was[0] << "\n" << is[0];
+    for (const Point& at : {from, to}) {
+      EXPECT_LT(std::hypot(at.x, at.y, at.z), 400.0) << was[0] << "\n" << is[0];
+    }
+  }
 
   Stop();
 }
