@@ -116,6 +116,11 @@ void BoidsController::PlaceBees() const {
 
 void BoidsController::DescribeFields(std::string& line) const {
   core::AppendFormatC(line, " boids=%d", count);
+  // Where the first bee is, in the swarm's frame: two dumps show the swarm flying.
+  if (count > 0) {
+    core::AppendFormatC(line, " first=%.2f,%.2f,%.2f", boids[0].position.x, boids[0].position.y,
+                        boids[0].position.z);
+  }
 }
 
 }  // namespace game

@@ -42,6 +42,7 @@ class BoidsController : public Controller {
   BoidsController() : Controller(kType) {}
   void OnEvent(scene::message* m) override;
   ObjectController* Clone() const override { return new BoidsController; }
+  // The size and, with any bees, the first one's position.
   void DescribeFields(std::string& line) const override;
 
   // The size of a swarm before its EM_CREATE (the spawn point's remaining count); 0

@@ -21,6 +21,7 @@
 #include "ChildProcess.h"
 #include "ConsoleDriver.h"
 #include "HeroState.h"
+#include "PlayLevelGame.h"
 #include "SampleGameFolder.h"
 #include "sound/WaveFile.h"
 
@@ -45,23 +46,9 @@ Place PlaceOf(const std::string& line) {
   return place;
 }
 
-class EffectsPlayGameTest : public SampleGameFolder {
+class EffectsPlayGameTest : public PlayLevelGame {
  protected:
-  EffectsPlayGameTest() : SampleGameFolder("korvel-effects-play") {}
-
-  // Starts the game and loads the play level through the console.
-  void StartPlayLevel(ConsoleDriver& driver) {
-    ASSERT_TRUE(driver.WaitForLogLine("LoadLevel(Start.XML): ")) << Log();
-    ASSERT_TRUE(driver.WaitForGameWindow()) << Log();
-    ASSERT_TRUE(driver.EnterConsoleLine("map play")) << Log();
-    ASSERT_TRUE(driver.WaitForLogLine("LoadLevel(start_level_play.xml): ")) << Log();
-  }
-  void Stop() {
-    ::kill(korvel, SIGTERM);
-    const std::optional<int> status = WaitForExit(korvel, 60s);
-    korvel = -1;
-    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Log();
-  }
+  EffectsPlayGameTest() : PlayLevelGame("korvel-effects-play") {}
 };
 
 TEST_F(EffectsPlayGameTest, AnExplosionBesideTheCrateMovesItAndIsHeard) {

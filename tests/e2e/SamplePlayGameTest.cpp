@@ -47,11 +47,12 @@ TEST_F(SamplePlayGameTest, TheLevelScriptTicksAndSpawnQuitEndsTheGame) {
   // The hero's and the effects' includes came with the level (the hero, the ledge,
   // ladder and passage, the crate, barrel and laser trap, the effects' pool, the seven
   // pickups and the three items a swap drops, the four doors and the switch, the props'
-  // hit particles and gib fountains, the spawn point and its crate, the face and the four HUD objects), and
+  // hit particles and gib fountains, the spawn point and its crate, the steam vent, the swarm, the
+  // swarms' spawn point and the pool's swarm and bee, the face and the four HUD objects), and
   // nothing of it was missing or refused: no mesh, material, texture, clip, FreeWalk or
   // sound (the hero makes every weapon sound of his arsenal as he appears).
   const std::string played = log.substr(logged);
-  EXPECT_NE(played.find("LoadLevel(start_level_play.xml): 2 rooms; objects: 4 static, 18 dynamic, 65 pool, "
+  EXPECT_NE(played.find("LoadLevel(start_level_play.xml): 2 rooms; objects: 4 static, 21 dynamic, 67 pool, "
                         "5 interface."),
             std::string::npos)
       << Log();
