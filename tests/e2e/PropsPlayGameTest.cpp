@@ -123,6 +123,16 @@ class PropsPlayGameTest : public SampleGameFolder {
     return state;
   }
 
+  // The object's line once its field has that value (a minute at most), with the hero's
+  // line below it; the last such lines.
+  std::string LineWhen(ConsoleDriver& driver, const std::string& object, const std::string& key,
+                       const std::string& value) {
+    const std::string state = StateWhen(driver, [&](const std::string& all) {
+      return Field(StateLineOf(all, object), key) == value;
+    });
+    return StateLineOf(state, object) + "\n" + StateLineOf(state, "hero");
+  }
+
   // Turns the view to look at the point (the pitch left alone when z is NaN), within a
   // degree; the hero's last line.
   std::string LookAt(ConsoleDriver& driver, double x, double y, double z = NAN) {
@@ -272,21 +282,14 @@ TEST_F(PropsPlayGameTest, TheHingedDoorOpensOnUseAndTheSlidingDoorAsTheHeroComes
   (void)WalkTo(*driver, 500.0, 256.0, 40.0);
   (void)LookAt(*driver, 552.0, 170.0, 120.0);
   Hold(*driver, "e");
-  const std::string hinged = StateWhen(*driver, [](const std::string& state) {
-    return Field(StateLineOf(state, "door_hinged"), "angle") == "90";
-  });
-  EXPECT_EQ(Field(StateLineOf(hinged, "door_hinged"), "angle"), "90") << StateLineOf(hinged, "door_hinged") << "\n"
-                                                                      << StateLineOf(hinged, "hero");
+  const std::string hinged = LineWhen(*driver, "door_hinged", "angle", "90");
+  EXPECT_EQ(Field(hinged, "angle"), "90") << hinged;
 
   // Ahead past the sliding door (760, 185): it opens while he is within its reach.
   (void)WalkTo(*driver, 940.0, 256.0, 40.0);
-  const std::string slid = StateWhen(*driver, [](const std::string& state) {
-    return Field(StateLineOf(state, "door_sliding"), "slide") == "1";
-  });
-  EXPECT_EQ(Field(StateLineOf(slid, "door_sliding"), "slide"), "1") << StateLineOf(slid, "door_sliding") << "\n"
-                                                                    << StateLineOf(slid, "hero");
-
-    Stop();
+  const std::string slid = LineWhen(*driver, "door_sliding", "slide", "1");
+  EXPECT_EQ(Field(slid, "slide"), "1") << slid;
+  Stop();
 }
 
 // Ahead along the hall to the key door, which only tells the hero he needs the key; back
@@ -325,12 +328,9 @@ TEST_F(PropsPlayGameTest, TheKeyDoorWantsTheKeyThenOpens) {
   (void)WalkTo(*driver, 940.0, 256.0, 40.0);
   (void)LookAt(*driver, 952.0, 170.0, 120.0);
   Hold(*driver, "e");
-  const std::string opened = StateWhen(*driver, [](const std::string& all) {
-    return Field(StateLineOf(all, "door_key"), "angle") == "90";
-  });
-  EXPECT_EQ(Field(StateLineOf(opened, "door_key"), "angle"), "90") << StateLineOf(opened, "door_key") << "\n"
-                                                                   << StateLineOf(opened, "hero");
-  EXPECT_EQ(Field(StateLineOf(opened, "door_key"), "needskey"), "0") << StateLineOf(opened, "door_key");
+  const std::string opened = LineWhen(*driver, "door_key", "angle", "90");
+  EXPECT_EQ(Field(opened, "angle"), "90") << opened;
+  EXPECT_EQ(Field(opened, "needskey"), "0") << opened;
   Stop();
 }
 
